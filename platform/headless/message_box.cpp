@@ -1,0 +1,40 @@
+#include "platform/message_box.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/codepage.h"
+
+namespace platform {
+
+namespace {
+std::mutex g_responderLock;
+MessageBoxResponder g_responder = nullptr;
+void* g_responderUser = nullptr;
+}  // namespace
+
+int ShowMessageBox(const char* caption, const char* text, int buttons) {
+    {
+        std::lock_guard<std::mutex> lock(g_responderLock);
+        if (g_responder != nullptr) return g_responder(caption, text, buttons, g_responderUser);
+    }
+    const std::string c = AnsiToUtf8(caption != nullptr ? caption : "");
+    const std::string t = AnsiToUtf8(text != nullptr ? text : "");
+    std::fprintf(stderr, "%s\n%s\n", c.c_str(), t.c_str());
+    std::fflush(stderr);
+    switch (buttons) {
+        case kMessageBoxYesNo: return kIdNo;
+        case kMessageBoxOkCancel: return kIdCancel;
+        default: return kIdOk;
+    }
+}
+
+void SetMessageBoxResponder(MessageBoxResponder responder, void* user) {
+    std::lock_guard<std::mutex> lock(g_responderLock);
+    g_responder = responder;
+    g_responderUser = user;
+}
+
+}  // namespace platform

@@ -1,0 +1,126 @@
+#include "platform/sync.h"
+
+#include <condition_variable>
+#include <condition_variable>
+#include <mutex>
+#include <pthread.h>
+
+namespace platform {
+
+struct CriticalSection::Impl {
+    std::recursive_mutex mutex;
+};
+
+CriticalSection::CriticalSection() : impl_(std::make_unique<Impl>()) {}
+CriticalSection::~CriticalSection() = default;
+void CriticalSection::Enter() { impl_->mutex.lock(); }
+void CriticalSection::Leave() { impl_->mutex.unlock(); }
+bool CriticalSection::TryEnter() { return impl_->mutex.try_lock(); }
+
+// All events share one lock; a waiter registers a node on every event it waits for, all nodes
+// pointing at its one condition, so that a wait for any of several events needs no polling.
+namespace {
+std::mutex g_eventLock;
+using Clock = std::chrono::steady_clock;
+}  // namespace
+
+struct Event::Waiter {
+    std::condition_variable* wake;
+    Waiter* next;
+};
+
+Event::Event(bool manualReset, bool initiallySet) : manualReset_(manualReset), set_(initiallySet) {}
+
+Event::~Event() = default;
+
+void Event::Set() {
+    std::lock_guard<std::mutex> lock(g_eventLock);
+    set_ = true;
+    for (Waiter* w = waiters_; w != nullptr; w = w->next) w->wake->notify_one();
+}
+
+void Event::Reset() {
+    std::lock_guard<std::mutex> lock(g_eventLock);
+    set_ = false;
+}
+
+bool Event::IsSet() const {
+    std::lock_guard<std::mutex> lock(g_eventLock);
+    return set_;
+}
+
+int Event::Wait(std::uint32_t timeoutMs) {
+    Event* self = this;
+    return WaitForAnyEvent(&self, 1, timeoutMs) == 0 ? 0 : kWaitTimeout;
+}
+
+int WaitForAnyEvent(Event* const* events, int count, std::uint32_t timeoutMs) {
+    constexpr int kMaxEvents = 64;
+    if (count <= 0 || count > kMaxEvents) return kWaitTimeout;
+    // Takes the first set event, clearing an automatic one.
+    auto take = [&]() {
+        for (int i = 0; i < count; ++i) {
+            if (events[i]->set_) {
+                if (!events[i]->manualReset_) events[i]->set_ = false;
+                return i;
+            }
+        }
+        return -1;
+    };
+    std::unique_lock<std::mutex> lock(g_eventLock);
+    int index = take();
+    if (index >= 0 || timeoutMs == 0) return index >= 0 ? index : kWaitTimeout;
+
+    std::condition_variable wake;
+    Event::Waiter nodes[kMaxEvents];
+    for (int i = 0; i < count; ++i) {
+        nodes[i] = {&wake, events[i]->waiters_};
+        events[i]->waiters_ = &nodes[i];
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while ((index = take()) < 0) {
+        if (timeoutMs == kInfinite) {
+            wake.wait(lock);
+        } else if (wake.wait_until(lock, deadline) == std::cv_status::timeout) {
+            index = take();
+            break;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        Event::Waiter** link = &events[i]->waiters_;
+        while (*link != &nodes[i]) link = &(*link)->next;
+        *link = nodes[i].next;
+    }
+    return index >= 0 ? index : kWaitTimeout;
+}
+
+struct TimedMutex::Impl {
+    std::recursive_timed_mutex mutex;
+};
+
+TimedMutex::TimedMutex() : impl_(std::make_unique<Impl>()) {}
+TimedMutex::~TimedMutex() = default;
+
+bool TimedMutex::Lock(std::uint32_t timeoutMs) {
+    if (timeoutMs == kInfinite) {
+        impl_->mutex.lock();
+        return true;
+    }
+    return impl_->mutex.try_lock_for(std::chrono::milliseconds(timeoutMs));
+}
+
+void TimedMutex::Unlock() { impl_->mutex.unlock(); }
+
+ThreadSlot::ThreadSlot() {
+    pthread_key_t key;
+    pthread_key_create(&key, nullptr);
+    key_ = static_cast<unsigned>(key);
+}
+
+ThreadSlot::~ThreadSlot() { pthread_key_delete(static_cast<pthread_key_t>(key_)); }
+
+void* ThreadSlot::Get() const { return pthread_getspecific(static_cast<pthread_key_t>(key_)); }
+
+void ThreadSlot::Set(void* value) { pthread_setspecific(static_cast<pthread_key_t>(key_), value); }
+
+}  // namespace platform
