@@ -8,8 +8,9 @@
 class VString : public VStringBase<char> {
     TZK_DECLARE_CLASS(VString, VStringBase<char>)
 public:
-    // VString() has no buffer; VString(text) is made from NUL-terminated text; one character
-    // is VStringBaseFromChar (capacity 15).
+    // Construction: VString() has no buffer; VString(text) copies NUL-terminated text
+    // (VStringBaseFromText); the copy constructor is VStringCopy; one character is
+    // VStringBaseFromChar (VStringFromChar), capacity 15.
     using VStringBase::VStringBase;
 
     // length bytes of text (a negative length: up to its NUL); 0 gives no buffer, otherwise

@@ -7,8 +7,9 @@
 class VWideString : public VStringBase<char16_t> {
     TZK_DECLARE_CLASS(VWideString, VStringBase<char16_t>)
 public:
-    // VWideString() has no buffer; VWideString(text) is made from NUL-terminated text; one
-    // character is VStringBaseFromChar (capacity 15).
+    // Construction: VWideString() has no buffer; VWideString(text) copies NUL-terminated text
+    // (VStringBaseFromText); the copy constructor is VWideStringCopy; one character is
+    // VStringBaseFromChar, capacity 15.
     using VStringBase::VStringBase;
 
     // length units of text (a negative length: up to its NUL); 0 gives no buffer, otherwise
