@@ -1,6 +1,8 @@
 // The engine heap (a chunked first-fit allocator with a lock per heap) and the stack heap
 // (16-byte aligned last-in-first-out work areas). Exported by name so that plug-in modules share
-// the program's heaps.
+// the program's heaps. Payloads are 8-byte aligned; a request too large for a block's size field
+// (about 1 GiB) gets null. Freeing or reallocating an address that is no live block of the heap
+// (freed already, interior, foreign) is reported on the debug-output channel and changes nothing.
 #pragma once
 #include <cstdint>
 
@@ -26,21 +28,28 @@ TZK_EXPORT void tzkHeapDestroy(TZKHeap heap);
 TZK_EXPORT void* tzkHeapAllocate(TZKHeap heap, std::uint32_t size, std::uint32_t flags);
 TZK_EXPORT void tzkHeapFree(TZKHeap heap, void* address, std::uint32_t flags);
 TZK_EXPORT void* tzkHeapReallocate(TZKHeap heap, void* address, std::uint32_t size, std::uint32_t flags);
+// The payload size of a live block, -1 for anything else; the heap argument is not used.
 TZK_EXPORT std::int32_t tzkHeapGetLength(TZKHeap heap, const void* address);
 TZK_EXPORT void tzkHeapLock(TZKHeap heap);
 TZK_EXPORT void tzkHeapUnlock(TZKHeap heap);
 TZK_EXPORT std::uint32_t tzkHeapGetGlobalFlag();
 TZK_EXPORT void tzkHeapSetGlobalFlag(std::uint32_t flags);
 TZK_EXPORT void tzkHeapHookNoMemory(TZKNoMemoryHook hook);
+// Lists up to maximumCount live blocks on the debug-output channel.
 TZK_EXPORT void tzkHeapDump(TZKHeap heap, std::int32_t maximumCount);
+// The global heap, created with default sizes and no flags on first use.
 TZK_EXPORT TZKHeap tzkGetGlobalHeap();
+// Dumps up to 100 live blocks, destroys the global heap and forgets it.
 TZK_EXPORT void tzkFreeGlobalHeap();
+// 0 when the chunk chain is consistent; 1 (reported on the debug-output channel) when damaged.
 TZK_EXPORT std::int32_t tzkVerifyHeapChain(TZKHeap heap);
 
 TZK_EXPORT TZKStackHeap tzkStackHeapCreate(std::uint32_t initialSize, std::uint32_t growSize);
 TZK_EXPORT void tzkStackHeapDestroy(TZKStackHeap heap);
 TZK_EXPORT void* tzkStackHeapAllocate(TZKStackHeap heap, std::uint32_t size);
+// Rolls the current chunk back to an address inside its used part; anything else is ignored.
 TZK_EXPORT void tzkStackHeapLeave(TZKStackHeap heap, void* address);
+// Releases every chunk but the first and empties the first.
 TZK_EXPORT void tzkStackHeapFree(TZKStackHeap heap);
 
 // Replaces the global heap pointer and returns the previous one.
