@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <new>
 
 #include "platform/memory.h"
@@ -16,6 +17,41 @@ constexpr const char* kNoMemoryText =
 
 // A chunk taken from a parent starts at the first 16-byte boundary of a block this much larger.
 constexpr std::uint32_t kParentBlockSlack = 16;
+
+// Heap locks live outside the chunks, whose header has no room for one. They are kept on a list
+// that static memory reaches: chunk memory comes straight from the system, and leak checkers do
+// not look into it for pointers (the global heap lives until the library closes).
+struct RegisteredLock : platform::CriticalSection {
+    RegisteredLock* previous = nullptr;
+    RegisteredLock* next = nullptr;
+};
+std::mutex g_lockListGuard;
+RegisteredLock* g_locks = nullptr;
+
+platform::CriticalSection* CreateHeapLock() {
+    auto* lock = new (std::nothrow) RegisteredLock;
+    if (lock == nullptr) return nullptr;
+    std::lock_guard<std::mutex> hold(g_lockListGuard);
+    lock->next = g_locks;
+    if (g_locks != nullptr) g_locks->previous = lock;
+    g_locks = lock;
+    return lock;
+}
+
+void DestroyHeapLock(platform::CriticalSection* section) {
+    if (section == nullptr) return;
+    auto* lock = static_cast<RegisteredLock*>(section);
+    {
+        std::lock_guard<std::mutex> hold(g_lockListGuard);
+        if (lock->previous != nullptr) {
+            lock->previous->next = lock->next;
+        } else {
+            g_locks = lock->next;
+        }
+        if (lock->next != nullptr) lock->next->previous = lock->previous;
+    }
+    delete lock;
+}
 
 std::atomic_ref<std::int32_t> ReferenceCount(TZKHeap heap) { return std::atomic_ref<std::int32_t>(heap->referenceCount); }
 
@@ -51,7 +87,7 @@ TZKHeapChunk* CreateHeapChunk(std::uint32_t size, std::uint32_t defaultChunkSize
 
     platform::CriticalSection* lock = nullptr;
     if ((flags & kHeapNoLock) == 0) {
-        lock = new (std::nothrow) platform::CriticalSection;
+        lock = CreateHeapLock();
         if (lock == nullptr) {
             if (parent != nullptr) {
                 tzkHeapFree(parent, parentBlock, 0);
@@ -168,7 +204,7 @@ TZKHeap tzkHeapCreate(std::uint32_t initialSize, std::uint32_t defaultChunkSize,
 void tzkHeapDestroy(TZKHeap heap) {
     if (heap == nullptr || ReferenceCount(heap).fetch_sub(1) != 1) return;
     ForgetGlobalHeap(heap);
-    delete heap->lock;
+    DestroyHeapLock(heap->lock);
     heap->lock = nullptr;
     for (TZKHeapChunk* chunk = heap->next; chunk != nullptr;) {
         TZKHeapChunk* next = chunk->next;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory.h"
 #include "platform/message_box.h"
 #include "tests/foundation/heap_walk.h"
+#include "tests/foundation/system_memory.h"
 #include "tests/support/debug_capture.h"
 
 namespace {
@@ -38,21 +38,6 @@ bool AllBytesAre(const unsigned char* p, std::size_t from, std::size_t to, int v
     }
     return true;
 }
-
-// The system refuses the next `failures` reservations (all of them for -1).
-int g_reserveFailures = 0;
-class SystemOutOfMemory {
-public:
-    explicit SystemOutOfMemory(int failures = -1) {
-        g_reserveFailures = failures;
-        platform::SetReserveFailureHook([](std::size_t) {
-            if (g_reserveFailures == 0) return false;
-            if (g_reserveFailures > 0) --g_reserveFailures;
-            return true;
-        });
-    }
-    ~SystemOutOfMemory() { platform::SetReserveFailureHook(nullptr); }
-};
 
 // Answers the out-of-memory dialog and remembers what it showed.
 struct DialogCall {
@@ -343,7 +328,9 @@ TEST(HeapReallocate, GrowingIntoTheFollowingFreeBlockOrElsewhere) {
         EXPECT_EQ(grown == block, c.inPlace) << c.newSize;
         EXPECT_EQ(tzkHeapGetLength(heap, grown), c.length) << c.newSize;
         EXPECT_TRUE(AllBytesAre(grown, 0, 200, 2)) << c.newSize;
-        if (c.inPlace) EXPECT_EQ(heap.heap->freeBytes, freeBefore - (c.length == 1208 ? 1000 : c.length - 200));
+        if (c.inPlace) {
+            EXPECT_EQ(heap.heap->freeBytes, freeBefore - (c.length == 1208 ? 1000 : c.length - 200));
+        }
         EXPECT_EQ(CheckHeapStructure(heap), "") << c.newSize;
     }
 }
