@@ -110,28 +110,50 @@ TEST(HeapAllocate, RequestsRoundUpToEightBytes) {
     EXPECT_EQ(CheckHeapStructure(heap), "");
 }
 
-TEST(HeapAllocate, ExactFitIsPassedOverAndOneEightLargerIsTakenWhole) {
-    // One 4096-byte chunk: 4008 free bytes after the chunk and block headers.
-    ScopedHeap heap(4096, 0x10000);
-    unsigned char* c = Filled(heap, 256, 1);
-    Filled(heap, 8, 2);
-    unsigned char* b = Filled(heap, 72, 3);
-    Filled(heap, 8, 4);
-    unsigned char* a = Filled(heap, 64, 5);
-    Filled(heap, 8, 6);
-    ASSERT_NE(Filled(heap, 3512, 7), nullptr);  // leaves 24 bytes in the first block
-    ASSERT_EQ(HeapChunks(heap).size(), 1u);
-    // Freed with live neighbours, so the list reads: first block, a (64), b (72), c (256).
-    tzkHeapFree(heap, c, 0);
-    tzkHeapFree(heap, b, 0);
-    tzkHeapFree(heap, a, 0);
+TEST(HeapAllocate, ExactFitIsPassedOverAndBlocksTooSmallToSplitAreTakenWhole) {
+    // The free list holds the first block (24 bytes), a (64), b, c (256); the request is 64.
+    const struct {
+        std::uint32_t bSize;
+        bool whole;
+    } cases[] = {{72, true}, {88, true}, {96, false}};
+    for (const auto& k : cases) {
+        ScopedHeap heap(4096, 0x10000);
+        unsigned char* c = Filled(heap, 256, 1);
+        Filled(heap, 8, 2);
+        unsigned char* b = Filled(heap, k.bSize, 3);
+        Filled(heap, 8, 4);
+        unsigned char* a = Filled(heap, 64, 5);
+        Filled(heap, 8, 6);
+        ASSERT_NE(Filled(heap, heap.heap->FirstBlock()->PayloadSize() - 32, 7), nullptr);
+        ASSERT_EQ(heap.heap->FirstBlock()->PayloadSize(), 24u);
+        // Freed between live neighbours, each stays a block of its own; the last freed comes first.
+        tzkHeapFree(heap, c, 0);
+        tzkHeapFree(heap, b, 0);
+        tzkHeapFree(heap, a, 0);
 
-    EXPECT_EQ(tzkHeapAllocate(heap, 64, 0), b);
-    EXPECT_EQ(tzkHeapGetLength(heap, b), 72);
-    // c is large enough to split: the new block comes off its end.
-    EXPECT_EQ(tzkHeapAllocate(heap, 64, 0), c + 256 - 64);
-    EXPECT_EQ(HeaderOfPayload(c)->PayloadSize(), 256u - 64 - 8);  // still free
-    EXPECT_EQ(HeapChunks(heap).size(), 1u);
+        unsigned char* taken = static_cast<unsigned char*>(tzkHeapAllocate(heap, 64, 0));
+        EXPECT_EQ(taken, k.whole ? b : b + k.bSize - 64) << k.bSize;
+        EXPECT_EQ(tzkHeapGetLength(heap, taken), k.whole ? static_cast<std::int32_t>(k.bSize) : 64) << k.bSize;
+        // c is large enough to split: the new block comes off its end.
+        EXPECT_EQ(tzkHeapAllocate(heap, 64, 0), c + 256 - 64);
+        EXPECT_EQ(HeaderOfPayload(c)->PayloadSize(), 256u - 64 - 8);  // still free
+        EXPECT_EQ(HeapChunks(heap).size(), 1u);
+        EXPECT_EQ(CheckHeapStructure(heap), "");
+    }
+}
+
+TEST(HeapAllocate, WalkEndsWhenTheFreeBytesLeftCannotHoldTheRequest) {
+    ScopedHeap heap(4096, 0x10000);
+    unsigned char* fit = Filled(heap, 72, 1);
+    Filled(heap, 8, 2);
+    ASSERT_NE(Filled(heap, heap.heap->FirstBlock()->PayloadSize() - 32, 3), nullptr);
+    tzkHeapFree(heap, fit, 0);
+    // 24 + 72 free bytes less 32, less the first block's 24, leave 40: below 64, so the block that
+    // would fit is never looked at, and the chunk's hint drops to 40.
+    void* p = tzkHeapAllocate(heap, 64, 0);
+    EXPECT_NE(p, fit);
+    EXPECT_EQ(HeapChunks(heap).size(), 2u);
+    EXPECT_EQ(heap.heap->largestFreeHint, 40u);
     EXPECT_EQ(CheckHeapStructure(heap), "");
 }
 
@@ -310,14 +332,14 @@ TEST(HeapReallocate, GrowingIntoTheFollowingFreeBlockOrElsewhere) {
         bool inPlace;
         std::int32_t length;
     } cases[] = {
-        {400, true, 400},    // 200 more bytes, less than half of the free 1000: the free block is cut
-        {700, true, 1208},   // half or more: the free block is taken whole
-        {1208, true, 1208},  // exactly the room there is
-        {1216, false, 1216},
+        {400, true, 400},    // 200 more bytes, less than half of the free 1008: the free block is cut
+        {704, true, 1216},   // exactly half: the free block is taken whole
+        {1216, true, 1216},  // exactly the room there is
+        {1224, false, 1224},
     };
     for (const auto& c : cases) {
         ScopedHeap heap(8192, 0x10000);
-        unsigned char* follower = Filled(heap, 1000, 1);
+        unsigned char* follower = Filled(heap, 1008, 1);
         unsigned char* block = Filled(heap, 200, 2);
         Filled(heap, 8, 3);
         tzkHeapFree(heap, follower, 0);
@@ -329,7 +351,7 @@ TEST(HeapReallocate, GrowingIntoTheFollowingFreeBlockOrElsewhere) {
         EXPECT_EQ(tzkHeapGetLength(heap, grown), c.length) << c.newSize;
         EXPECT_TRUE(AllBytesAre(grown, 0, 200, 2)) << c.newSize;
         if (c.inPlace) {
-            EXPECT_EQ(heap.heap->freeBytes, freeBefore - (c.length == 1208 ? 1000 : c.length - 200));
+            EXPECT_EQ(heap.heap->freeBytes, freeBefore - (c.length == 1216 ? 1008 : c.length - 200));
         }
         EXPECT_EQ(CheckHeapStructure(heap), "") << c.newSize;
     }
@@ -578,6 +600,10 @@ TEST(HeapInvalidAddress, IsReportedAndChangesNothing) {
     tzkHeapFree(heap, lone, 0);  // stays a free block of its own
     tzkHeapFree(heap, merged, 0);
     tzkHeapFree(heap, tail, 0);  // merges into the free block before it: its header is gone
+    // Bytes inside a live block that look like a block header of their own.
+    unsigned char* forged = Filled(heap, 64, 6);
+    const HeapBlockHeader fake{kBlockValid | 2, 8};
+    std::memcpy(forged, &fake, sizeof fake);
     std::uint64_t local = 0;
     const struct {
         const char* what;
@@ -587,6 +613,7 @@ TEST(HeapInvalidAddress, IsReportedAndChangesNothing) {
         {"freed block that took in its neighbour", merged},
         {"freed block taken in by its neighbour", tail},
         {"inside a live block", live + 8},
+        {"a forged header inside a live block", forged + 8},
         {"misaligned", live + 1},
         {"the chunk's first block", heap.heap->FirstBlock()->Payload()},
         {"another heap's block", tzkHeapAllocate(other, 64, 0)},
