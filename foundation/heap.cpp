@@ -24,11 +24,16 @@ constexpr std::uint64_t kMaxRequest = kHeapMaxChunkSize - kNewChunkOverhead;
 // heap's chunk size), so that the chunk's end can be given back.
 constexpr std::uint32_t kSmallBlock = 256;
 
-constexpr const char* kInvalidBlockText = "TZK 解放済みか、このヒープのものではないメモリブロックです : %s (%p)\n";
+constexpr const char* kInvalidBlockText =
+    "TZK 解放済みか、このヒープのものではないメモリブロックです : %s (%p)\n";
 
-std::uint64_t RequestSize(std::uint32_t size) { return std::max<std::uint64_t>(RoundUp(size, 8), 8); }
+std::uint64_t RequestSize(std::uint32_t size) {
+    return std::max<std::uint64_t>(RoundUp(size, 8), 8);
+}
 
-TZKHeap ResolveHeap(TZKHeap heap) { return heap != nullptr ? heap : tzkGetGlobalHeap(); }
+TZKHeap ResolveHeap(TZKHeap heap) {
+    return heap != nullptr ? heap : tzkGetGlobalHeap();
+}
 
 void ReportInvalidBlock(const char* function, const void* address) {
     char text[160];
@@ -105,7 +110,8 @@ HeapBlockHeader* FindFit(TZKHeapChunk* chunk, std::uint64_t n) {
         if (budget < static_cast<std::int64_t>(n)) break;
     }
     const std::int64_t estimate = std::max<std::int64_t>(budget, largest);
-    chunk->largestFreeHint = static_cast<std::uint32_t>(std::min<std::int64_t>(chunk->largestFreeHint, estimate));
+    chunk->largestFreeHint =
+        static_cast<std::uint32_t>(std::min<std::int64_t>(chunk->largestFreeHint, estimate));
     return nullptr;
 }
 
@@ -182,7 +188,8 @@ void TidyChain(TZKHeap head, TZKHeapChunk* chunk, HeapBlockHeader* merged) {
         if (spare->freeList != nullptr && spare->FirstBlock()->Is(kBlockLast)) ReleaseHeapChunk(head, spare);
         return;
     }
-    if (chunk->previous != head && chunk->previous->freeBytes < chunk->freeBytes) MoveHeapChunkForward(head, chunk);
+    if (chunk->previous != head && chunk->previous->freeBytes < chunk->freeBytes)
+        MoveHeapChunkForward(head, chunk);
 }
 
 void ReleaseBlock(TZKHeap head, TZKHeapChunk* chunk, HeapBlockHeader* block) {
@@ -215,7 +222,8 @@ bool LiesOnBlockBoundary(TZKHeapChunk* chunk, HeapBlockHeader* block) {
     if (offset < kHeapChunkOverhead || !block->IsLiveBlock()) return false;
     const std::uint64_t end = offset + kHeapBlockHeaderSize + block->PayloadSize();
     if (end > chunk->chunkSize) return false;
-    if (block->back < kHeapBlockHeaderSize || block->back % 8 != 0 || block->back > offset - kHeapChunkHeaderSize) {
+    if (block->back < kHeapBlockHeaderSize || block->back % 8 != 0 ||
+        block->back > offset - kHeapChunkHeaderSize) {
         return false;
     }
     HeapBlockHeader* preceding = block->Preceding();
@@ -226,8 +234,7 @@ bool LiesOnBlockBoundary(TZKHeapChunk* chunk, HeapBlockHeader* block) {
     if (block->Is(kBlockLast)) return end == chunk->chunkSize;
     if (end + kHeapBlockHeaderSize > chunk->chunkSize) return false;
     HeapBlockHeader* following = block->Following();
-    return following->Is(kBlockValid) && !following->Is(kBlockFirst) &&
-           following->back == end - offset;
+    return following->Is(kBlockValid) && !following->Is(kBlockFirst) && following->back == end - offset;
 }
 
 // The chunk that holds the live block at `address`, or null (reported) for anything else.
@@ -259,7 +266,8 @@ void* Shrink(TZKHeap head, TZKHeapChunk* chunk, HeapBlockHeader* block, std::uin
              std::uint32_t flags) {
     const std::uint32_t p = block->PayloadSize();
     if (block->Is(kBlockLast)) {
-        if (d <= kSmallBlock || d <= head->defaultChunkSize / 16) return MoveBlock(head, chunk, block, size, d, flags);
+        if (d <= kSmallBlock || d <= head->defaultChunkSize / 16)
+            return MoveBlock(head, chunk, block, size, d, flags);
     } else if (HeapBlockHeader* following = block->Following(); following->Is(kBlockFree)) {
         // The cut-off tail joins the free block that follows.
         MoveFreeHeader(chunk, following, -std::int64_t{p - d}, following->PayloadSize() + (p - d),
@@ -276,12 +284,14 @@ void* Grow(TZKHeap head, TZKHeapChunk* chunk, HeapBlockHeader* block, std::uint3
     const std::uint32_t p = block->PayloadSize();
     HeapBlockHeader* following = block->Is(kBlockLast) ? nullptr : block->Following();
     if (following != nullptr && !following->Is(kBlockFree)) following = nullptr;
-    const std::uint64_t room = p + (following != nullptr ? kHeapBlockHeaderSize + following->PayloadSize() : 0);
+    const std::uint64_t room =
+        p + (following != nullptr ? kHeapBlockHeaderSize + following->PayloadSize() : 0);
     if (room < d) return MoveBlock(head, chunk, block, size, p, flags);
     const auto extra = static_cast<std::uint32_t>(d - p);
     const std::uint32_t spare = following->PayloadSize();
     if (extra < spare / 2) {
-        MoveFreeHeader(chunk, following, extra, spare - extra, kHeapBlockHeaderSize + static_cast<std::uint32_t>(d));
+        MoveFreeHeader(chunk, following, extra, spare - extra,
+                       kHeapBlockHeaderSize + static_cast<std::uint32_t>(d));
         block->SetPayloadSize(static_cast<std::uint32_t>(d));
         chunk->freeBytes -= extra;
     } else {
@@ -309,7 +319,8 @@ void tzkHeapFree(TZKHeap heap, void* address, std::uint32_t flags) {
     if (heap == nullptr) return ReportInvalidBlock("tzkHeapFree", address);
     HeapLockHold hold(heap, HeapEffectiveFlags(heap, flags));
     HeapBlockHeader* block;
-    if (TZKHeapChunk* chunk = LocateBlock(heap, address, "tzkHeapFree", block)) ReleaseBlock(heap, chunk, block);
+    if (TZKHeapChunk* chunk = LocateBlock(heap, address, "tzkHeapFree", block))
+        ReleaseBlock(heap, chunk, block);
 }
 
 void* tzkHeapReallocate(TZKHeap heap, void* address, std::uint32_t size, std::uint32_t flags) {

@@ -12,9 +12,9 @@ using TZKHeap = TZKHeapChunk*;            // the heap's first chunk
 using TZKStackHeap = TZKStackHeapChunk*;  // the stack heap's first chunk
 
 // Heap flags; each operation uses the heap's flags OR the global flags OR the call's flags.
-constexpr std::uint32_t kHeapZeroFill = 1;   // zero every allocation and every byte gained
-constexpr std::uint32_t kHeapNoLock = 2;     // no critical section: one thread only
-constexpr std::uint32_t kHeapSilent = 4;     // no dialog when memory cannot be obtained
+constexpr std::uint32_t kHeapZeroFill = 1;  // zero every allocation and every byte gained
+constexpr std::uint32_t kHeapNoLock = 2;    // no critical section: one thread only
+constexpr std::uint32_t kHeapSilent = 4;    // no dialog when memory cannot be obtained
 
 // Called with the number of retries so far when memory cannot be obtained: 0 or 6 tries again,
 // any other value gives up.

@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char* kNoMemoryCaption = "◆ TZK メモリアロケーション ◆";
 constexpr const char* kNoMemoryText =
-    "メモリ確保に失敗しました。\n他のアプリケーションで使用しているメモリを解放してください。\nメモリ確保を再実行しますか？";
+    "メモリ確保に失敗しました。\n他のアプリケーションで使用しているメモリを解放してください。\nメモリ確保を再"
+    "実行しますか？";
 
 // A chunk taken from a parent starts at the first 16-byte boundary of a block this much larger.
 constexpr std::uint32_t kParentBlockSlack = 16;
@@ -53,7 +54,9 @@ void DestroyHeapLock(platform::CriticalSection* section) {
     delete lock;
 }
 
-std::atomic_ref<std::int32_t> ReferenceCount(TZKHeap heap) { return std::atomic_ref<std::int32_t>(heap->referenceCount); }
+std::atomic_ref<std::int32_t> ReferenceCount(TZKHeap heap) {
+    return std::atomic_ref<std::int32_t>(heap->referenceCount);
+}
 
 // Asks the hook, or else the user unless the call is silent, whether to try once more.
 bool RetryAfterNoMemory(std::int32_t& retries, std::uint32_t flags) {
@@ -62,7 +65,8 @@ bool RetryAfterNoMemory(std::int32_t& retries, std::uint32_t flags) {
         return answer == 0 || answer == platform::kIdYes;
     }
     if (((flags | tzkHeapGetGlobalFlag()) & kHeapSilent) != 0) return false;
-    return platform::ShowMessageBox(kNoMemoryCaption, kNoMemoryText, platform::kMessageBoxYesNo) == platform::kIdYes;
+    return platform::ShowMessageBox(kNoMemoryCaption, kNoMemoryText, platform::kMessageBoxYesNo) ==
+           platform::kIdYes;
 }
 
 }  // namespace

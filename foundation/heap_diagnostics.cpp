@@ -20,9 +20,10 @@ bool BlockFits(TZKHeapChunk* chunk, HeapBlockHeader* block) {
 
 void DumpBlock(HeapBlockHeader* block) {
     char line[160];
-    int length = std::snprintf(line, sizeof line, "block %016llXH (%d bytes) :",
-                               static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(block->Payload())),
-                               static_cast<int>(block->PayloadSize()));
+    int length =
+        std::snprintf(line, sizeof line, "block %016llXH (%d bytes) :",
+                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(block->Payload())),
+                      static_cast<int>(block->PayloadSize()));
     // Never more than the block holds: a small block's neighbour is none of the dump's business.
     const std::uint32_t shown = std::min(kDumpedBytes, block->PayloadSize());
     for (std::uint32_t i = 0; i < shown; ++i) {

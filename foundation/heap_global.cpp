@@ -20,7 +20,9 @@ std::uint32_t HeapEffectiveFlags(TZKHeap heap, std::uint32_t flags) {
     return heap->flags | g_globalFlags.load(std::memory_order_relaxed) | flags;
 }
 
-TZKNoMemoryHook HeapNoMemoryHook() { return g_noMemoryHook.load(); }
+TZKNoMemoryHook HeapNoMemoryHook() {
+    return g_noMemoryHook.load();
+}
 
 void ForgetGlobalHeap(TZKHeap heap) {
     TZKHeap expected = heap;
@@ -45,13 +47,21 @@ void tzkFreeGlobalHeap() {
     tzkHeapDestroy(heap);
 }
 
-TZKHeap SetGlobalHeap(TZKHeap heap) { return g_globalHeap.exchange(heap); }
+TZKHeap SetGlobalHeap(TZKHeap heap) {
+    return g_globalHeap.exchange(heap);
+}
 
-std::uint32_t tzkHeapGetGlobalFlag() { return g_globalFlags.load(std::memory_order_relaxed); }
+std::uint32_t tzkHeapGetGlobalFlag() {
+    return g_globalFlags.load(std::memory_order_relaxed);
+}
 
-void tzkHeapSetGlobalFlag(std::uint32_t flags) { g_globalFlags.store(flags, std::memory_order_relaxed); }
+void tzkHeapSetGlobalFlag(std::uint32_t flags) {
+    g_globalFlags.store(flags, std::memory_order_relaxed);
+}
 
-void tzkHeapHookNoMemory(TZKNoMemoryHook hook) { g_noMemoryHook.store(hook); }
+void tzkHeapHookNoMemory(TZKNoMemoryHook hook) {
+    g_noMemoryHook.store(hook);
+}
 
 void tzkHeapLock(TZKHeap heap) {
     if (heap == nullptr) heap = tzkGetGlobalHeap();

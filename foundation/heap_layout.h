@@ -20,7 +20,9 @@ constexpr std::uint32_t kHeapDefaultChunkSize = 0x10000;
 // The largest chunk whose single block a 28-bit size field in 4-byte units can still describe.
 constexpr std::uint32_t kHeapMaxChunkSize = 0x40000000;
 
-constexpr std::uint64_t RoundUp(std::uint64_t value, std::uint64_t unit) { return (value + unit - 1) / unit * unit; }
+constexpr std::uint64_t RoundUp(std::uint64_t value, std::uint64_t unit) {
+    return (value + unit - 1) / unit * unit;
+}
 
 // Bits of a block header's first word; the low 28 bits are the payload size in 4-byte units.
 constexpr std::uint32_t kBlockFree = 0x80000000u;
@@ -64,8 +66,8 @@ private:
 };
 
 inline HeapBlockHeader* HeaderOfPayload(const void* payload) {
-    return reinterpret_cast<HeapBlockHeader*>(const_cast<unsigned char*>(static_cast<const unsigned char*>(payload)) -
-                                              kHeapBlockHeaderSize);
+    return reinterpret_cast<HeapBlockHeader*>(
+        const_cast<unsigned char*>(static_cast<const unsigned char*>(payload)) - kHeapBlockHeaderSize);
 }
 
 // The chunk header. A heap handle is its head chunk; the fields marked "head" mean something there
@@ -76,17 +78,19 @@ struct TZKHeapChunk {
     HeapBlockHeader* freeList;  // the chunk's first block, or null in a chunk of one large block
     std::uint32_t freeBytes;    // sum of the free payloads
     std::uint32_t largestFreeHint;
-    TZKHeapChunk* lastChunk;          // head: the last chunk, null while the head is alone
-    std::uint32_t defaultChunkSize;   // head: size of the chunks added as the heap grows
+    TZKHeapChunk* lastChunk;         // head: the last chunk, null while the head is alone
+    std::uint32_t defaultChunkSize;  // head: size of the chunks added as the heap grows
     std::uint32_t flags;
-    std::uint32_t chunkSize;          // bytes, header included
+    std::uint32_t chunkSize;  // bytes, header included
     std::int32_t referenceCount;
     TZKHeapChunk* parentHeap;         // where the chunk's memory came from, null for the system
     void* parentBlock;                // the unaligned parent block, released through the parent
     platform::CriticalSection* lock;  // head without flag 2 only
 
     unsigned char* Base() { return reinterpret_cast<unsigned char*>(this); }
-    HeapBlockHeader* FirstBlock() { return reinterpret_cast<HeapBlockHeader*>(Base() + kHeapChunkHeaderSize); }
+    HeapBlockHeader* FirstBlock() {
+        return reinterpret_cast<HeapBlockHeader*>(Base() + kHeapChunkHeaderSize);
+    }
     HeapBlockHeader* BlockAt(std::uint32_t offset) {
         return offset == 0 ? nullptr : reinterpret_cast<HeapBlockHeader*>(Base() + offset);
     }
@@ -99,7 +103,8 @@ struct TZKHeapChunk {
         return at >= base && at - base < chunkSize;
     }
 };
-static_assert(sizeof(TZKHeapChunk) <= kHeapChunkHeaderSize, "the chunk header must leave byte 80 to the first block");
+static_assert(sizeof(TZKHeapChunk) <= kHeapChunkHeaderSize,
+              "the chunk header must leave byte 80 to the first block");
 
 // The stack heap's chunk header; its data area starts at kStackHeapHeaderSize.
 constexpr std::uint32_t kStackHeapHeaderSize = 32;

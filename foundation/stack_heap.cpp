@@ -48,7 +48,8 @@ void* tzkStackHeapAllocate(TZKStackHeap heap, std::uint32_t size) {
     const std::uint64_t request = RoundUp(size, kStackHeapAlignment);
     TZKStackHeapChunk* current = heap->current;
     if (current->used + request > current->capacity) {
-        const std::uint64_t bytes = std::max<std::uint64_t>(current->growSize, request + kStackHeapHeaderSize);
+        const std::uint64_t bytes =
+            std::max<std::uint64_t>(current->growSize, request + kStackHeapHeaderSize);
         TZKStackHeapChunk* added = CreateStackChunk(RoundUp(bytes, kHeapPageSize), current->growSize);
         if (added == nullptr) return nullptr;
         current->next = added;

@@ -13,8 +13,8 @@
 namespace {
 
 struct LiveBlock {
-    std::uint32_t size;    // bytes asked for and filled
-    std::int32_t length;   // the block's payload
+    std::uint32_t size;   // bytes asked for and filled
+    std::int32_t length;  // the block's payload
     unsigned char fill;
 };
 
@@ -29,7 +29,8 @@ std::uint32_t RandomSize(std::mt19937& random) {
 
 class Model {
 public:
-    Model(TZKHeap heap, std::uint32_t seed, bool zeroFill) : heap_(heap), random_(seed), zeroFill_(zeroFill) {}
+    Model(TZKHeap heap, std::uint32_t seed, bool zeroFill)
+        : heap_(heap), random_(seed), zeroFill_(zeroFill) {}
 
     void Step() {
         const std::uint32_t choice = random_() % 100;

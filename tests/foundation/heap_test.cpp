@@ -84,7 +84,9 @@ public:
 
 class GlobalFlags {
 public:
-    explicit GlobalFlags(std::uint32_t flags) : saved_(tzkHeapGetGlobalFlag()) { tzkHeapSetGlobalFlag(flags); }
+    explicit GlobalFlags(std::uint32_t flags) : saved_(tzkHeapGetGlobalFlag()) {
+        tzkHeapSetGlobalFlag(flags);
+    }
     ~GlobalFlags() { tzkHeapSetGlobalFlag(saved_); }
 
 private:
@@ -133,7 +135,8 @@ TEST(HeapAllocate, ExactFitIsPassedOverAndBlocksTooSmallToSplitAreTakenWhole) {
 
         unsigned char* taken = static_cast<unsigned char*>(tzkHeapAllocate(heap, 64, 0));
         EXPECT_EQ(taken, k.whole ? b : b + k.bSize - 64) << k.bSize;
-        EXPECT_EQ(tzkHeapGetLength(heap, taken), k.whole ? static_cast<std::int32_t>(k.bSize) : 64) << k.bSize;
+        EXPECT_EQ(tzkHeapGetLength(heap, taken), k.whole ? static_cast<std::int32_t>(k.bSize) : 64)
+            << k.bSize;
         // c is large enough to split: the new block comes off its end.
         EXPECT_EQ(tzkHeapAllocate(heap, 64, 0), c + 256 - 64);
         EXPECT_EQ(HeaderOfPayload(c)->PayloadSize(), 256u - 64 - 8);  // still free
@@ -300,7 +303,8 @@ TEST(HeapReallocate, ShrinkingTheLastBlockOfAChunk) {
         auto* q = static_cast<unsigned char*>(tzkHeapReallocate(heap, p, c.newSize, 0));
         ASSERT_NE(q, nullptr);
         EXPECT_EQ(q != p, c.moves) << c.newSize;
-        EXPECT_EQ(tzkHeapGetLength(heap, q), c.moves ? static_cast<std::int32_t>(RoundUp(c.newSize, 8)) : 10000);
+        EXPECT_EQ(tzkHeapGetLength(heap, q),
+                  c.moves ? static_cast<std::int32_t>(RoundUp(c.newSize, 8)) : 10000);
         EXPECT_TRUE(AllBytesAre(q, 0, c.newSize, 0x3C)) << c.newSize;
         EXPECT_EQ(CheckHeapStructure(heap), "") << c.newSize;
     }
@@ -493,7 +497,9 @@ TEST(HeapNoMemory, DialogAsksTheUserToTryAgain) {
         std::deque<int> answers;
         bool allocated;
         std::size_t dialogs;
-    } cases[] = {{{platform::kIdNo}, false, 1}, {{platform::kIdYes}, true, 1}, {{platform::kIdYes, platform::kIdYes}, true, 2}};
+    } cases[] = {{{platform::kIdNo}, false, 1},
+                 {{platform::kIdYes}, true, 1},
+                 {{platform::kIdYes, platform::kIdYes}, true, 2}};
     for (const auto& c : cases) {
         ScopedHeap heap(4096, 0x10000);
         ASSERT_NE(tzkHeapAllocate(heap, 3000, 0), nullptr);
@@ -503,7 +509,8 @@ TEST(HeapNoMemory, DialogAsksTheUserToTryAgain) {
         ASSERT_EQ(dialog.calls.size(), c.dialogs);
         EXPECT_EQ(dialog.calls[0].caption, "◆ TZK メモリアロケーション ◆");
         EXPECT_EQ(dialog.calls[0].text,
-                  "メモリ確保に失敗しました。\n他のアプリケーションで使用しているメモリを解放してください。\nメモリ確保を再実行しますか？");
+                  "メモリ確保に失敗しました。\n他のアプリケーションで使用しているメモリを解放してください。\n"
+                  "メモリ確保を再実行しますか？");
         EXPECT_EQ(dialog.calls[0].buttons, platform::kMessageBoxYesNo);
     }
 }
@@ -575,7 +582,8 @@ TEST(HeapVerify, DamagedChainIsReportedAndTheHeapWorksAgainWhenMended) {
     ASSERT_EQ(chunks.size(), 3u);
     EXPECT_EQ(tzkVerifyHeapChain(heap), 0);
 
-    TZKHeapChunk** fields[] = {&chunks[1]->previous, &chunks[2]->previous, &heap.heap->lastChunk, &heap.heap->previous};
+    TZKHeapChunk** fields[] = {&chunks[1]->previous, &chunks[2]->previous, &heap.heap->lastChunk,
+                               &heap.heap->previous};
     for (TZKHeapChunk** field : fields) {
         TZKHeapChunk* saved = *field;
         *field = chunks[1] == saved ? chunks[2] : chunks[1];
@@ -624,7 +632,8 @@ TEST(HeapInvalidAddress, IsReportedAndChangesNothing) {
         {
             DebugCapture capture;
             tzkHeapFree(heap, c.address, 0);
-            EXPECT_EQ(capture.Text().rfind(std::string(kInvalidBlockPrefix) + "tzkHeapFree (", 0), 0u) << c.what;
+            EXPECT_EQ(capture.Text().rfind(std::string(kInvalidBlockPrefix) + "tzkHeapFree (", 0), 0u)
+                << c.what;
         }
         {
             DebugCapture capture;
@@ -646,7 +655,8 @@ TEST(HeapInvalidAddress, GetLengthRefusesWhatIsNoLiveBlock) {
     const struct {
         const void* address;
         std::int32_t length;
-    } cases[] = {{live, 64},      {nullptr, -1}, {live + 1, -1}, {live + 4, -1}, {heap.heap->FirstBlock()->Payload(), -1},
-                 {freed, -1}};
+    } cases[] = {
+        {live, 64}, {nullptr, -1}, {live + 1, -1}, {live + 4, -1}, {heap.heap->FirstBlock()->Payload(), -1},
+        {freed, -1}};
     for (const auto& c : cases) EXPECT_EQ(tzkHeapGetLength(nullptr, c.address), c.length) << c.address;
 }

@@ -8,7 +8,9 @@ std::vector<TZKHeapChunk*> HeapChunks(TZKHeap heap) {
     return chunks;
 }
 
-bool IsEmptyChunk(TZKHeapChunk* chunk) { return chunk->FirstBlock()->Is(kBlockLast); }
+bool IsEmptyChunk(TZKHeapChunk* chunk) {
+    return chunk->FirstBlock()->Is(kBlockLast);
+}
 
 namespace {
 
@@ -22,12 +24,14 @@ std::string CheckChunk(TZKHeapChunk* chunk, std::size_t index) {
     std::uint32_t previous = 0;
     bool previousFree = false;
     for (std::uint32_t offset = kHeapChunkHeaderSize;;) {
-        if (offset + kHeapBlockHeaderSize > chunk->chunkSize) return Fault(index, offset, "runs past the chunk");
+        if (offset + kHeapBlockHeaderSize > chunk->chunkSize)
+            return Fault(index, offset, "runs past the chunk");
         HeapBlockHeader* block = chunk->BlockAt(offset);
         const bool first = offset == kHeapChunkHeaderSize;
         if (!block->Is(kBlockValid)) return Fault(index, offset, "not valid");
         if (block->Is(kBlockFirst) != first) return Fault(index, offset, "first bit wrong");
-        if (block->back != (first ? kHeapChunkHeaderSize : offset - previous)) return Fault(index, offset, "back distance");
+        if (block->back != (first ? kHeapChunkHeaderSize : offset - previous))
+            return Fault(index, offset, "back distance");
         if (block->PayloadSize() % 8 != 0) return Fault(index, offset, "payload not a multiple of 8");
         const std::uint64_t end = std::uint64_t{offset} + kHeapBlockHeaderSize + block->PayloadSize();
         if (end > chunk->chunkSize) return Fault(index, offset, "ends past the chunk");
@@ -52,12 +56,14 @@ std::string CheckChunk(TZKHeapChunk* chunk, std::size_t index) {
     std::set<std::uint32_t> listed;
     std::uint32_t before = 0;
     for (std::uint32_t at = kHeapChunkHeaderSize; at != 0; at = chunk->BlockAt(at)->NextFree()) {
-        if (!freeBlocks.count(at) || !listed.insert(at).second) return Fault(index, at, "listed block not free, or listed twice");
+        if (!freeBlocks.count(at) || !listed.insert(at).second)
+            return Fault(index, at, "listed block not free, or listed twice");
         if (chunk->BlockAt(at)->PreviousFree() != before) return Fault(index, at, "previous link");
         before = at;
     }
     if (listed != freeBlocks) return Fault(index, 0, "a free block is missing from the list");
-    if (chunk->freeList == nullptr && freeBlocks.size() != 1) return Fault(index, 0, "large chunk with free blocks");
+    if (chunk->freeList == nullptr && freeBlocks.size() != 1)
+        return Fault(index, 0, "large chunk with free blocks");
     return {};
 }
 

@@ -39,9 +39,7 @@ TEST(StackHeap, CreationRoundsTheFirstChunkAndDefaultsTheGrowSize) {
 }
 
 TEST(StackHeap, AllocationsAreSixteenByteAlignedAndFollowEachOther) {
-    const struct {
-        std::uint32_t size, advance;
-    } cases[] = {{0, 0}, {1, 16}, {16, 16}, {17, 32}, {100, 112}};
+    const struct { std::uint32_t size, advance; } cases[] = {{0, 0}, {1, 16}, {16, 16}, {17, 32}, {100, 112}};
     for (const auto& c : cases) {
         ScopedStackHeap heap(4096, 0);
         unsigned char* a = Take(heap, c.size);
@@ -79,7 +77,8 @@ TEST(StackHeap, LeaveRollsBackOnlyWithinTheCurrentChunk) {
     tzkStackHeapLeave(heap, a2);
     EXPECT_EQ(Take(heap, 16), a2);
     // Misaligned or beyond the used part: nothing changes.
-    for (unsigned char* ignored : {a2 + 8, a2 + 64, static_cast<unsigned char*>(nullptr)}) tzkStackHeapLeave(heap, ignored);
+    for (unsigned char* ignored : {a2 + 8, a2 + 64, static_cast<unsigned char*>(nullptr)})
+        tzkStackHeapLeave(heap, ignored);
     EXPECT_EQ(Take(heap, 16), a2 + 16);
 
     unsigned char* b = Take(heap, 4000);  // a new chunk

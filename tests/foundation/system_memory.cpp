@@ -21,4 +21,6 @@ SystemOutOfMemory::SystemOutOfMemory(int failures) {
     platform::SetReserveFailureHook(&Refuse);
 }
 
-SystemOutOfMemory::~SystemOutOfMemory() { platform::SetReserveFailureHook(nullptr); }
+SystemOutOfMemory::~SystemOutOfMemory() {
+    platform::SetReserveFailureHook(nullptr);
+}
