@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <pthread.h>
+#include <thread>
 
 namespace platform {
 
@@ -94,22 +95,44 @@ int WaitForAnyEvent(Event* const* events, int count, std::uint32_t timeoutMs) {
     return index >= 0 ? index : kWaitTimeout;
 }
 
+// Built on a plain mutex and a condition so that waits with a time-out use the same clock as
+// every other wait here.
 struct TimedMutex::Impl {
-    std::recursive_timed_mutex mutex;
+    std::mutex lock;
+    std::condition_variable released;
+    std::thread::id owner;
+    std::uint32_t depth = 0;
 };
 
 TimedMutex::TimedMutex() : impl_(std::make_unique<Impl>()) {}
 TimedMutex::~TimedMutex() = default;
 
 bool TimedMutex::Lock(std::uint32_t timeoutMs) {
-    if (timeoutMs == kInfinite) {
-        impl_->mutex.lock();
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(impl_->lock);
+    if (impl_->depth > 0 && impl_->owner == self) {
+        ++impl_->depth;
         return true;
     }
-    return impl_->mutex.try_lock_for(std::chrono::milliseconds(timeoutMs));
+    auto free = [&] { return impl_->depth == 0; };
+    if (timeoutMs == kInfinite) {
+        impl_->released.wait(lock, free);
+    } else if (!impl_->released.wait_for(lock, std::chrono::milliseconds(timeoutMs), free)) {
+        return false;
+    }
+    impl_->owner = self;
+    impl_->depth = 1;
+    return true;
 }
 
-void TimedMutex::Unlock() { impl_->mutex.unlock(); }
+void TimedMutex::Unlock() {
+    std::lock_guard<std::mutex> lock(impl_->lock);
+    if (impl_->depth == 0 || impl_->owner != std::this_thread::get_id()) return;
+    if (--impl_->depth == 0) {
+        impl_->owner = std::thread::id();
+        impl_->released.notify_one();
+    }
+}
 
 ThreadSlot::ThreadSlot() {
     pthread_key_t key;
