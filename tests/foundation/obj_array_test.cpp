@@ -1,6 +1,6 @@
 #include "foundation/obj_array.h"
 
-#include <string>
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "foundation/sorted_array.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
