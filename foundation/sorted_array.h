@@ -90,14 +90,23 @@ public:
             entry->value = value;
             return index;
         }
+        return InsertEntry(index, key, value) ? index : -1;
+    }
+
+    // Inserts a new entry {copy of the key, value} at the index, whatever keys are there (an index
+    // from FindInsertIndex puts it before an entry with an equal key). False when memory cannot be
+    // obtained or the index lies outside 0..count: the array is unchanged and the value stays the
+    // caller's.
+    bool InsertEntry(std::int32_t index, const Key& key, Value* value) {
+        if (index < 0 || index > this->GetCount()) return false;
         Entry* entry = NewGlobalRecord<Entry>();
-        if (entry == nullptr) return -1;
+        if (entry == nullptr) return false;
         if (!Order::Copy(entry->key, key) || !this->InsertAt(index, entry)) {
             DeleteGlobalRecord(entry);
-            return -1;
+            return false;
         }
         entry->value = value;
-        return index;
+        return true;
     }
 
     const Key* GetKeyAt(std::int32_t index) const {

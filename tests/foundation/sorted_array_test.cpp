@@ -154,3 +154,17 @@ TEST_F(SortedArrayTest, PlainRecordValues) {
     ASSERT_EQ(array.InsertSorted(2, NewGlobalRecord<std::string>("again")), 0);
     EXPECT_EQ(*array.FindSorted(2), "again");
 }
+
+TEST_F(SortedArrayTest, InsertEntryPlacesBeforeAnEqualKey) {
+    VSortedArray<int, VValue> array;
+    for (int key : {1, 5, 9}) ASSERT_GE(array.InsertSorted(key, new VValue(key)), 0);
+    ASSERT_TRUE(array.InsertEntry(array.FindInsertIndex(5), 5, new VValue(55)));
+    EXPECT_EQ(Keys(array), (std::vector<int>{1, 5, 5, 9}));
+    EXPECT_EQ(array.GetValueAt(1)->number, 55);
+    EXPECT_EQ(array.GetValueAt(2)->number, 5);
+    VValue stray(77);
+    EXPECT_FALSE(array.InsertEntry(5, 20, &stray));  // past the count: no gap of missing entries
+    EXPECT_FALSE(array.InsertEntry(-1, 0, &stray));
+    EXPECT_EQ(array.GetCount(), 4);
+    EXPECT_TRUE(deleted_.empty());
+}
