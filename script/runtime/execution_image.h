@@ -1,0 +1,99 @@
+// A compiled script program in memory: the byte code of all functions in one code area, the named
+// function entries, the declared globals with their initial values, the static data objects, the
+// constant strings, the initialiser entries and the link information with which images are merged
+// and named references bound. Stored as a record container described as "Qurello Image file".
+#pragma once
+#include <cstdint>
+
+#include "foundation/narrow_string.h"
+#include "foundation/object.h"
+#include "foundation/ptr_array.h"
+#include "foundation/stream_buffer.h"
+#include "foundation/typed_ptr_array.h"
+#include "script/runtime/qs_global.h"
+#include "script/runtime/qs_tag_entry.h"
+
+class TZKFileObject;
+class VQSString;
+class VWideString;
+
+class VQSExecutionImage : public TZKObject {
+    TZK_DECLARE_CLASS(VQSExecutionImage, TZKObject)
+public:
+    // Which space a variable reference belongs to.
+    enum Space : std::int32_t { kGlobalSpace = 0, kDataSpace = 1 };
+
+    VQSExecutionImage();
+    ~VQSExecutionImage() override;
+
+    void Clear();
+    // 0 on success, 1 on any failure (what was read before stays).
+    std::int32_t Read(TZKFileObject* file);
+    // 0 on success, 1 on a short write, or the container's failure code.
+    std::int32_t Write(TZKFileObject* file);
+
+    // The cell holding the function's entry address, or null.
+    std::int32_t* FindFunction(const char16_t* name) const;
+    // A run-time global of that name, else a data object, else null (still owned by its space).
+    VQSObject* FindVariable(const char16_t* name);
+
+    // Code emission; the code view is stale until UpdateCodeView.
+    bool WriteByte(std::uint8_t byte);
+    bool WriteBytes(const void* bytes, std::uint32_t count);
+    bool WriteString(const VWideString& text);
+    bool WriteConstStringRef(const VWideString& text);
+    void UpdateCodeView();
+    // The code length written so far (the position of the next byte).
+    std::uint32_t GetCodeLength() const;
+
+    TZKError AddFunction(const char16_t* name, std::int32_t address);
+    void AddResolvedReference(Space space, std::int32_t position);
+    bool AddUnresolvedReference(Space space, const char16_t* name, std::int32_t position);
+    void DeclareUnresolvedName(Space space, const char16_t* name);
+
+    TZKError Link(const VQSExecutionImage& other);
+    TZKError ResolveLinks();
+    std::int32_t GetUnresolvedCount() const;
+    VWideString& GetUnresolvedName(VWideString& out, std::int32_t index) const;
+    void ClearResolvedLists();
+
+    const std::uint8_t* GetCode() const { return code_; }
+    std::uint32_t GetCodeSize() const { return codeSize_; }
+    std::int32_t GetHeaderWord() const { return headerWord_; }
+    std::int32_t GetIntegerWidth() const { return integerWidth_; }
+    void SetIntegerWidth(std::int32_t width) { integerWidth_ = width; }
+    VQSGlobal& GetGlobalVariables() { return globalVariables_; }
+    VQSGlobal& GetDataObjects() { return dataObjects_; }
+    VQSGlobal& GetDeclaredGlobals() { return declaredGlobals_; }
+    // Constant string number n, or null for a number outside the table.
+    VQSString* GetConstString(std::int32_t number) const;
+    std::int32_t GetConstStringCount() const;
+    VPtrArray& GetInitializers() { return initializers_; }  // int32 code addresses
+    VPtrArray& GetSecondaryEntries() { return secondaryEntries_; }
+    const VQSTagEntryArray& GetFunctions() const { return functions_; }
+
+private:
+    TZKError MergeVariables(VQSGlobal& mine, const VQSGlobal& other);
+    TZKError RelocateReferences(VPtrArray& mine, const VPtrArray& other, std::uint32_t codeOffset,
+                                std::int32_t numberOffset);
+    TZKError ComposeError(const VString& text);
+
+    const std::uint8_t* code_ = nullptr;
+    std::uint32_t codeSize_ = 0;
+    std::int32_t headerWord_ = 1;
+    std::int32_t integerWidth_ = 64;
+    VQSGlobal globalVariables_;
+    VQSGlobal dataObjects_;
+    VObjArray<VQSString> constStrings_;
+    VStreamBuffer codeBuffer_;
+    VPtrArray initializers_;
+    VPtrArray secondaryEntries_;
+    VQSGlobal declaredGlobals_;
+    VQSTagEntryArray functions_;          // value: a cell holding the entry address
+    VPtrArray resolvedGlobals_;
+    VPtrArray resolvedData_;
+    VQSTagEntryArray unresolvedGlobals_;  // value: a position list
+    VQSTagEntryArray unresolvedData_;
+    VQSTagEntryArray constStringRefs_;    // value: a position list, in text order
+    VString errorText_;
+};
