@@ -32,7 +32,6 @@ public:
     TZKError Save(TZKFileObject* file, VQSContext* context) override;
     TZKError Load(TZKFileObject* file, VQSContext* context) override;
     std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
-    void* GetInterface(const char16_t* name) override;
 
     // Adds a copy of every entry of the source that has a value, each at its sorted place.
     void CopyFrom(const VQSHash& source);

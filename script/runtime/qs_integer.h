@@ -23,7 +23,6 @@ public:
     TZKError Save(TZKFileObject* file, VQSContext* context) override;
     TZKError Load(TZKFileObject* file, VQSContext* context) override;
     std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
-    void* GetInterface(const char16_t* name) override;
 
     std::int64_t GetValue() const { return value_; }
     // Stores through the mask: the low bits the mask keeps, the rest filled with the sign when

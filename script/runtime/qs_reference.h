@@ -36,7 +36,6 @@ public:
     TZKError Load(TZKFileObject* file, VQSContext* context) override;
     std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
     void NotifyDeleted(VQSObject* object) override;
-    void* GetInterface(const char16_t* name) override;
 
     // Binds the reference to a new target (null unbinds), under the reference lock; see the
     // chain rule: a temporary reference never points at a temporary reference.

@@ -26,7 +26,6 @@ public:
     TZKError Save(TZKFileObject* file, VQSContext* context) override;
     TZKError Load(TZKFileObject* file, VQSContext* context) override;
     std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
-    void* GetInterface(const char16_t* name) override;
 
     VWideString& GetText() { return text_; }
     const VWideString& GetText() const { return text_; }
