@@ -19,6 +19,27 @@ constexpr int kSeekBegin = 0;
 constexpr int kSeekCurrent = 1;
 constexpr int kSeekEnd = 2;
 
+// The target of a seek by the method from the start, from `current` or from `end`; false for an
+// unknown method or a sum outside 64 bits. The target may be negative.
+inline bool ComputeSeekTarget(std::int64_t offset, int method, std::uint64_t current, std::uint64_t end,
+                              std::int64_t* target) {
+    std::uint64_t base;
+    switch (method) {
+        case kSeekBegin:
+            base = 0;
+            break;
+        case kSeekCurrent:
+            base = current;
+            break;
+        case kSeekEnd:
+            base = end;
+            break;
+        default:
+            return false;
+    }
+    return base <= INT64_MAX && !__builtin_add_overflow(static_cast<std::int64_t>(base), offset, target);
+}
+
 class TZKFileObject : public TZKObject {
     TZK_DECLARE_CLASS(TZKFileObject, TZKObject)
 

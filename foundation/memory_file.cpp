@@ -128,21 +128,9 @@ std::uint32_t VMemoryFile::GetLength() {
 
 std::uint32_t VMemoryFile::Seek(std::int32_t offset, int method) {
     platform::CriticalSectionGuard guard(lock_);
-    std::int64_t base;
-    switch (method) {
-        case kSeekBegin:
-            base = 0;
-            break;
-        case kSeekCurrent:
-            base = position_;
-            break;
-        case kSeekEnd:
-            base = length_;
-            break;
-        default:
-            return position_;
-    }
-    const std::int64_t target = std::max<std::int64_t>(base + offset, 0);
+    std::int64_t target;
+    if (!ComputeSeekTarget(offset, method, position_, length_, &target)) return position_;
+    target = std::max<std::int64_t>(target, 0);
     if (target > static_cast<std::int64_t>(kMaxSize)) return position_;
     if (target > length_ && (attributes_ & kFileWrite) != 0) {
         if (!owned_ || target > capacity_) {

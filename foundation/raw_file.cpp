@@ -115,22 +115,10 @@ std::uint32_t VRawFile::Seek(std::int32_t offset, int method) {
 std::uint64_t VRawFile::SeekLarge(std::int64_t offset, int method) {
     CriticalSectionGuard guard(lock_);
     if (handle_ == platform::kInvalidFileHandle || !seekable_) return 0;
-    std::uint64_t base;
-    switch (method) {
-        case kSeekBegin:
-            base = 0;
-            break;
-        case kSeekCurrent:
-            base = position_;
-            break;
-        case kSeekEnd:
-            if (!platform::GetFileSize(handle_, &base)) return 0;
-            break;
-        default:
-            return 0;
-    }
+    std::uint64_t end = 0;
+    if (method == kSeekEnd && !platform::GetFileSize(handle_, &end)) return 0;
     std::int64_t target;
-    if (__builtin_add_overflow(static_cast<std::int64_t>(base), offset, &target) || target < 0) return 0;
+    if (!ComputeSeekTarget(offset, method, position_, end, &target) || target < 0) return 0;
     position_ = static_cast<std::uint64_t>(target);
     return position_;
 }
