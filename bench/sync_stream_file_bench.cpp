@@ -4,10 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "foundation/memory_file.h"
+#include "foundation/raw_file.h"
 #include "foundation/sync_stream_file.h"
 
 namespace {
@@ -19,9 +21,13 @@ void SyncStreamTransfer(benchmark::State &state) {
     const bool spill = state.range(1) != 0;
     std::vector<std::uint8_t> out(piece, 0x5A);
     std::vector<std::uint8_t> in(piece);
+    const std::string path = (std::filesystem::temp_directory_path() / "qurello-stream-bench").string();
     for (auto _ : state) {
-        VMemoryFile backing;
-        backing.Create(0);
+        VRawFile backing;
+        if (spill && backing.Open(path.c_str(), kFileCreate | kFileRead | kFileWrite) != 0) {
+            state.SkipWithError("no backing file");
+            break;
+        }
         VSyncStreamFile stream;
         stream.Initialize(kStreamBytes, spill ? &backing : nullptr);
         std::thread producer([&] {
@@ -32,6 +38,7 @@ void SyncStreamTransfer(benchmark::State &state) {
         }
         producer.join();
     }
+    std::filesystem::remove(path);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kStreamBytes));
 }
 BENCHMARK(SyncStreamTransfer)

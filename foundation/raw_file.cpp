@@ -33,7 +33,6 @@ int VRawFile::Open(const char* path, std::uint32_t flags) {
     const platform::FileHandle handle = platform::OpenFile(path, flags);
     if (handle == platform::kInvalidFileHandle) return 1;
     Adopt(handle, flags);
-    position_ = 0;
     const std::string full = platform::GetFullPath(path);
     if (!path_.AssignText(full.c_str())) path_.FreeBuffer();
     const char* name = path_.GetFileName();
