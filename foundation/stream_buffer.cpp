@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/file_object.h"
 #include "foundation/global_record.h"
 
 namespace {
@@ -121,4 +122,29 @@ std::uint8_t* VStreamBuffer::GetRangePointer(std::uint32_t offset, std::uint32_t
         chunk->dataLength += pulled;
     }
     return chunk->buffer + chunk->readOffset + offset;
+}
+
+std::int32_t VStreamBuffer::AppendFromFile(TZKFileObject* file) {
+    constexpr std::uint32_t kBlock = 8192;
+    if (file == nullptr) return 1;
+    for (;;) {
+        std::uint8_t* area = GetWriteBuffer(kBlock);
+        if (area == nullptr) return 1;
+        const std::uint32_t n = file->Read(area, kBlock);
+        CommitWriteBuffer(n);
+        if (n < kBlock) return 0;
+    }
+}
+
+std::int32_t VStreamBuffer::WriteToFile(TZKFileObject* file) {
+    constexpr std::uint32_t kBlock = 8192;
+    if (file == nullptr) return 1;
+    while (total_ != 0) {
+        const VByteBlock view = GetReadBuffer(std::min(total_, kBlock));
+        if (view.data == nullptr) return 1;
+        const std::uint32_t written = file->Write(view.data, view.length);
+        ReleaseReadBuffer(std::min(written, view.length));
+        if (written < view.length) return 1;
+    }
+    return 0;
 }

@@ -8,6 +8,8 @@
 #include "foundation/object.h"
 #include "foundation/stream_buffer_chunk.h"
 
+class TZKFileObject;
+
 class VStreamBuffer : public TZKObject {
     TZK_DECLARE_CLASS(VStreamBuffer, TZKObject)
 public:
@@ -44,6 +46,14 @@ public:
     std::uint8_t* GetRangePointer(std::uint32_t offset, std::uint32_t n);
     // Releases every chunk.
     void RemoveAll();
+
+    // Appends the rest of the file, read in blocks of 8192 bytes until a read gives fewer: 0, or
+    // 1 when memory for a block cannot be obtained (what was read stays queued).
+    std::int32_t AppendFromFile(TZKFileObject* file);
+    // Writes the whole queue to the file through views of up to 8192 bytes, consuming what was
+    // written: 0 once the queue is empty, 1 as soon as a write takes fewer bytes than asked (the
+    // rest stays queued).
+    std::int32_t WriteToFile(TZKFileObject* file);
 
     // The first chunk, for inspection; null when the queue has none.
     const VStreamBufferChunk* GetHeadChunk() const { return head_; }
