@@ -1,9 +1,6 @@
 #include "foundation/library.h"
 
 #include <thread>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <gtest/gtest.h>
 
@@ -94,10 +91,6 @@ TEST(TaskRecord, AFreedSlotForgetsRecordsOfOtherThreads) {
     platform::Event started(true, false), closed(true, false);
     std::thread worker([&] {
         zrmInitializeTask();
-#if defined(__SANITIZE_ADDRESS__)
-        // The forgotten record goes with the global heap, which the library's close frees whole.
-        __lsan_ignore_object(GetTaskRecord());
-#endif
         started.Set();
         closed.Wait(platform::kInfinite);
         EXPECT_EQ(GetTaskRecord(), nullptr);
