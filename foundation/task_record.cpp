@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "foundation/crash_handler.h"
 #include "foundation/library.h"
 #include "foundation/object.h"
 
@@ -57,7 +58,10 @@ void zrmInitializeTask() {
     if (!IsTaskSlotAllocated()) return;
     TaskRecord* record = EnsureRecord();
     if (record == nullptr) return;
-    if (record->referenceCount.fetch_add(1) + 1 == 1) InitializeCodeThread();
+    if (record->referenceCount.fetch_add(1) + 1 == 1) {
+        InitializeCodeThread();
+        InstallCrashHandler();
+    }
 }
 
 bool ReleaseTaskRecord() {
