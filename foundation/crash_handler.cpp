@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "foundation/raw_file.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/debug_output.h"
@@ -59,20 +60,6 @@ std::atomic_flag g_reporting = ATOMIC_FLAG_INIT;
 std::mutex g_installLock;
 char g_moduleName[4096];
 char g_presetLog[4096];
-
-// The crash-log file.
-class ReportFile final : public CrashLogOutput {
-public:
-    explicit ReportFile(int handle) : handle_(handle) {}
-    ~ReportFile() { platform::CloseReportFile(handle_); }
-    std::uint32_t Write(const void* buffer, std::uint32_t count) override {
-        platform::WriteReportFile(handle_, buffer, count);
-        return count;
-    }
-
-private:
-    int handle_;
-};
 
 void CopyText(char (&to)[4096], const std::string& text) {
     const std::size_t n = text.size() < sizeof to - 1 ? text.size() : sizeof to - 1;
@@ -165,11 +152,11 @@ void WriteReport(const platform::FaultContext& c) {
     const char* name = GetExceptionName(c.code);
     const std::string path = AskForLog(c, name);
     if (path.empty()) return;
-    const int handle = platform::CreateReportFile(path.c_str());
-    if (handle < 0) return;
-    ReportFile file(handle);
+    VRawFile file;
+    if (file.Open(path.c_str(), kFileCreate | kFileWrite) != 0) return;
     WriteCrashLog(&file, c, g_moduleName, name);
     if (ExceptionLogHook hook = g_hook.load()) hook(&file);
+    file.Close();
 }
 
 std::int32_t Report(const platform::FaultContext& c) {

@@ -17,7 +17,7 @@ constexpr std::int32_t kExceptionContinueExecution = -1;
 constexpr std::int32_t kExceptionContinueSearch = 0;
 
 // Called with the open crash log after the handler's own report.
-using ExceptionLogHook = void (*)(CrashLogOutput* file);
+using ExceptionLogHook = void (*)(TZKFileObject* file);
 void SetExceptionLogHook(ExceptionLogHook hook);
 ExceptionLogHook GetExceptionLogHook();
 

@@ -22,7 +22,7 @@ public:
         for (std::size_t n = std::strlen(text); n < width; ++n) Text(" ");
         return Text(text);
     }
-    void WriteTo(CrashLogOutput* file) {
+    void WriteTo(TZKFileObject* file) {
         file->Write(buffer_, static_cast<std::uint32_t>(length_));
         length_ = 0;
     }
@@ -51,12 +51,12 @@ constexpr NamedRegister kDataRegisters[] = {
     {"R15", "R15+0000H", &platform::FaultContext::r15},
 };
 
-void WriteText(CrashLogOutput* file, const char* text) {
+void WriteText(TZKFileObject* file, const char* text) {
     file->Write(text, static_cast<std::uint32_t>(std::strlen(text)));
 }
 
 // Four registers to a line: "RAX = …, RBX = …".
-void WriteRegisterLine(CrashLogOutput* file, const char* const (&names)[4],
+void WriteRegisterLine(TZKFileObject* file, const char* const (&names)[4],
                        const std::uint64_t (&values)[4]) {
     Line line;
     for (int i = 0; i < 4; ++i) {
@@ -68,7 +68,7 @@ void WriteRegisterLine(CrashLogOutput* file, const char* const (&names)[4],
 
 }  // namespace
 
-void DumpHexLines(CrashLogOutput* file, std::uintptr_t base, const char* label, std::int64_t start,
+void DumpHexLines(TZKFileObject* file, std::uintptr_t base, const char* label, std::int64_t start,
                   std::int64_t end) {
     for (std::int64_t offset = start; offset < end; offset += 16) {
         const std::uintptr_t at = base + static_cast<std::uintptr_t>(offset);
@@ -98,7 +98,7 @@ void DumpHexLines(CrashLogOutput* file, std::uintptr_t base, const char* label, 
     WriteText(file, "\r\n\r\n");
 }
 
-void WriteCrashLog(CrashLogOutput* file, const platform::FaultContext& c, const char* moduleName,
+void WriteCrashLog(TZKFileObject* file, const platform::FaultContext& c, const char* moduleName,
                    const char* exceptionName) {
     Line line;
     line.Text("モジュール：").Text(moduleName).Text("\r\n").WriteTo(file);

@@ -50,12 +50,6 @@ void InstallFaultHandler(FaultHandler handler);
 // readable from the start. Safe inside the handler.
 std::size_t ReadMemorySafely(void* destination, std::uintptr_t address, std::size_t count);
 
-// The fault handler's report file: made anew at the narrow path, written unbuffered. Create gives
-// -1 when the file cannot be made.
-int CreateReportFile(const char* narrowPath);
-void WriteReportFile(int file, const void* bytes, std::size_t count);
-void CloseReportFile(int file);
-
 // The program's own file (UTF-8), or empty.
 std::string ProgramFileName();
 

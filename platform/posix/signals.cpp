@@ -10,7 +10,6 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include "platform/codepage.h"
 
 namespace platform {
 
@@ -132,23 +131,6 @@ std::size_t ReadMemorySafely(void* destination, std::uintptr_t address, std::siz
     close(pipe[1]);
     return done;
 }
-
-int CreateReportFile(const char* narrowPath) {
-    const std::string path = AnsiToUtf8(narrowPath);
-    return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-}
-
-void WriteReportFile(int file, const void* bytes, std::size_t count) {
-    const auto* p = static_cast<const char*>(bytes);
-    while (count > 0) {
-        const ssize_t written = write(file, p, count);
-        if (written <= 0) return;
-        p += written;
-        count -= static_cast<std::size_t>(written);
-    }
-}
-
-void CloseReportFile(int file) { close(file); }
 
 std::string ProgramFileName() {
     char path[4096];

@@ -43,7 +43,7 @@ std::string ReadFile(const std::string& path) {
 // The same in a death test's child, which runs the test again from its start.
 std::string TemporaryPath(const char* name) { return testing::TempDir() + "qurello_" + name + ".log"; }
 
-void AppendHookText(CrashLogOutput* file) { file->Write("HOOK\r\n", 6); }
+void AppendHookText(TZKFileObject* file) { file->Write("HOOK\r\n", 6); }
 
 // AddressSanitizer keeps invalid memory accesses to itself and reports them its own way.
 bool SanitizerOwnsAccessFaults() {

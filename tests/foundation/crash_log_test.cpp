@@ -5,17 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "foundation/crash_handler.h"
+#include "foundation/memory_file.h"
 
 namespace {
 
-class TextOutput : public CrashLogOutput {
-public:
-    std::string text;
-    std::uint32_t Write(const void* buffer, std::uint32_t count) override {
-        text.append(static_cast<const char*>(buffer), count);
-        return count;
-    }
-};
+// What was written into a memory file.
+std::string TextOf(VMemoryFile& file) {
+    return std::string(reinterpret_cast<const char*>(file.GetBuffer()), file.GetLength());
+}
 
 std::string Hex16(std::uintptr_t value) {
     char text[17];
@@ -29,7 +26,8 @@ std::string Hex16(std::uintptr_t value) {
 TEST(DumpHexLines, LabelsTheBaseLineAndShowsBytesAsHexAndCharacters) {
     alignas(16) unsigned char memory[48];
     for (int i = 0; i < 48; ++i) memory[i] = static_cast<unsigned char>(i < 16 ? 'A' + i : i == 16 ? 0x1F : i);
-    TextOutput out;
+    VMemoryFile out;
+    out.Create(0);
     const auto base = reinterpret_cast<std::uintptr_t>(memory + 16);
     DumpHexLines(&out, base, "RSP+0000H", -16, 32);
     const std::string expected =
@@ -37,13 +35,14 @@ TEST(DumpHexLines, LabelsTheBaseLineAndShowsBytesAsHexAndCharacters) {
         "        RSP+0000H : 1F 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F     ................ \r\n" +
         Hex16(base + 16) + "H : 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F      !\"#$%&'()*+,-./ \r\n" +
         "\r\n\r\n";
-    EXPECT_EQ(out.text, expected);
+    EXPECT_EQ(TextOf(out), expected);
 }
 
 TEST(DumpHexLines, UnreadableMemoryShowsAsQuestionMarks) {
-    TextOutput out;
+    VMemoryFile out;
+    out.Create(0);
     DumpHexLines(&out, 0, "RAX+0000H", 0, 16);
-    EXPECT_EQ(out.text, "        RAX+0000H : ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ??     ???????????????? \r\n\r\n\r\n");
+    EXPECT_EQ(TextOf(out), "        RAX+0000H : ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ??     ???????????????? \r\n\r\n\r\n");
 }
 
 TEST(CrashLog, HeaderAndRegistersComeFirstAndSmallRegistersHaveNoDataDump) {
@@ -58,9 +57,10 @@ TEST(CrashLog, HeaderAndRegistersComeFirstAndSmallRegistersHaveNoDataDump) {
     c.rbx = reinterpret_cast<std::uintptr_t>(data);
     c.cs = 0x33;
     c.ss = 0x2B;
-    TextOutput out;
+    VMemoryFile out;
+    out.Create(0);
     WriteCrashLog(&out, c, "/opt/game/dravel", GetExceptionName(c.code));
-    const std::string& t = out.text;
+    const std::string t = TextOf(out);
     const std::string header = std::string("モジュール：/opt/game/dravel\r\n") +
                                "例外エラーがスレッド 00001234H で発生しました。\r\n" +
                                "例外エラーコード：C0000005H\r\n" + "例外エラーの種類：ページアクセス例外\r\n\r\n\r\n" +
@@ -81,10 +81,11 @@ TEST(CrashLog, WordsThatPointAtReadableMemoryAreDumpedToo) {
     alignas(16) std::uint64_t words[8] = {reinterpret_cast<std::uintptr_t>(target), 0x10, 0x1000000};
     platform::FaultContext c{};
     c.rsi = reinterpret_cast<std::uintptr_t>(words);
-    TextOutput out;
+    VMemoryFile out;
+    out.Create(0);
     WriteCrashLog(&out, c, "m", "n");
-    EXPECT_NE(out.text.find("RSI+0000H : "), std::string::npos);
+    EXPECT_NE(TextOf(out).find("RSI+0000H : "), std::string::npos);
     const std::string label = Hex16(reinterpret_cast<std::uintptr_t>(target)) + "H : 54 ";
-    EXPECT_NE(out.text.find(label), std::string::npos);
-    EXPECT_EQ(out.text.find("0000000001000000H : "), std::string::npos);  // not readable
+    EXPECT_NE(TextOf(out).find(label), std::string::npos);
+    EXPECT_EQ(TextOf(out).find("0000000001000000H : "), std::string::npos);  // not readable
 }
