@@ -113,7 +113,8 @@ std::int32_t OnBreakpoint(platform::FaultContext* c) {
         return kExceptionContinueSearch;
     }
     std::uint8_t instruction = 0;
-    if (platform::ReadMemorySafely(&instruction, c->rip, 1) == 1 && instruction == kBreakpointInstruction) c->rip += 1;
+    if (platform::ReadMemorySafely(&instruction, c->rip, 1) == 1 && instruction == kBreakpointInstruction)
+        c->rip += 1;
     return kExceptionContinueExecution;
 }
 
@@ -133,11 +134,12 @@ std::string AskForLog(const platform::FaultContext& c, const char* name) {
         platform::DebugOutput(text);
         return g_presetLog;
     }
-    p = AppendText(p,
-                   "\n\n詳細をログファイルに保存しますか？\n\n※このログファイルをプログラム開発者に送ると何らかの修正"
-                   "情報が得られるかもしれません。\n\n≫ログを保存して実行を継続する場合には「はい」を、\n≫ログを保存"
-                   "せずに実行を継続する場合には「いいえ」を、\n≫ログを保存せずに終了する場合には「キャンセル」を選択"
-                   "してください。");
+    p = AppendText(
+        p,
+        "\n\n詳細をログファイルに保存しますか？\n\n※このログファイルをプログラム開発者に送ると何らかの修正"
+        "情報が得られるかもしれません。\n\n≫ログを保存して実行を継続する場合には「はい」を、\n≫ログを保存"
+        "せずに実行を継続する場合には「いいえ」を、\n≫ログを保存せずに終了する場合には「キャンセル」を選択"
+        "してください。");
     *p = '\0';
     const int answer = platform::ShowMessageBox(kCaption, text, platform::kMessageBoxYesNoCancel);
     if (answer == platform::kIdCancel) std::_Exit(-1);
@@ -173,9 +175,13 @@ platform::FaultAction OnFault(platform::FaultContext* context) {
 
 }  // namespace
 
-void SetExceptionLogHook(ExceptionLogHook hook) { g_hook.store(hook); }
+void SetExceptionLogHook(ExceptionLogHook hook) {
+    g_hook.store(hook);
+}
 
-ExceptionLogHook GetExceptionLogHook() { return g_hook.load(); }
+ExceptionLogHook GetExceptionLogHook() {
+    return g_hook.load();
+}
 
 const char* GetExceptionName(std::uint32_t code) {
     for (const ExceptionName& e : kExceptionNames) {
@@ -189,8 +195,10 @@ std::int32_t ExceptionReportFilter(platform::FaultContext* context) {
         case platform::kFaultSingleStep:
             context->rflags &= ~kTrapFlag;
             return kExceptionContinueExecution;
-        case platform::kFaultBreakpoint: return OnBreakpoint(context);
-        default: break;
+        case platform::kFaultBreakpoint:
+            return OnBreakpoint(context);
+        default:
+            break;
     }
     if (ShouldRetry(*context)) {
         platform::Sleep(kRetryPause);
@@ -202,7 +210,8 @@ std::int32_t ExceptionReportFilter(platform::FaultContext* context) {
 void InstallCrashHandler() {
     {
         std::lock_guard<std::mutex> lock(g_installLock);
-        if (g_moduleName[0] == '\0') CopyText(g_moduleName, platform::Utf8ToAnsi(platform::ProgramFileName()));
+        if (g_moduleName[0] == '\0')
+            CopyText(g_moduleName, platform::Utf8ToAnsi(platform::ProgramFileName()));
         CopyText(g_presetLog, platform::PresetSaveFileName(kCrashLogVariable));
     }
     platform::InstallFaultHandler(&OnFault);

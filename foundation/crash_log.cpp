@@ -56,8 +56,7 @@ void WriteText(TZKFileObject* file, const char* text) {
 }
 
 // Four registers to a line: "RAX = …, RBX = …".
-void WriteRegisterLine(TZKFileObject* file, const char* const (&names)[4],
-                       const std::uint64_t (&values)[4]) {
+void WriteRegisterLine(TZKFileObject* file, const char* const (&names)[4], const std::uint64_t (&values)[4]) {
     Line line;
     for (int i = 0; i < 4; ++i) {
         if (i > 0) line.Text(", ");
@@ -131,7 +130,8 @@ void WriteCrashLog(TZKFileObject* file, const platform::FaultContext& c, const c
             std::uint8_t probe;
             if (words[i] <= kSmallValue || platform::ReadMemorySafely(&probe, words[i], 1) == 0) continue;
             char label[kAddressDigits + 2];
-            for (int d = 0; d < kAddressDigits; ++d) label[d] = "0123456789ABCDEF"[(words[i] >> (4 * (15 - d))) & 15];
+            for (int d = 0; d < kAddressDigits; ++d)
+                label[d] = "0123456789ABCDEF"[(words[i] >> (4 * (15 - d))) & 15];
             label[kAddressDigits] = 'H';
             label[kAddressDigits + 1] = '\0';
             DumpHexLines(file, words[i], label, 0, 128);

@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr std::int64_t Align16(std::int64_t v) { return (v + 15) & ~std::int64_t{15}; }
+constexpr std::int64_t Align16(std::int64_t v) {
+    return (v + 15) & ~std::int64_t{15};
+}
 // Offsets from the record: the line table, then the palette and the pixels.
 constexpr std::int64_t kLineTableOffset = Align16(sizeof(ImageBuffer));
 // The raw block is 32 bytes larger, for the prefix and the alignment.
@@ -30,7 +32,8 @@ ImageBuffer* AllocateRecord(std::int64_t bytes) {
     void* block = tzkHeapAllocate(zrmGetImageGlobalHeap(), static_cast<std::uint32_t>(bytes + kBlockExtra),
                                   kHeapZeroFill);
     if (block == nullptr) return nullptr;
-    auto* record = reinterpret_cast<ImageBuffer*>((reinterpret_cast<std::uintptr_t>(block) + 31) & ~std::uintptr_t{15});
+    auto* record =
+        reinterpret_cast<ImageBuffer*>((reinterpret_cast<std::uintptr_t>(block) + 31) & ~std::uintptr_t{15});
     PrefixOf(record)->block = block;
     PrefixOf(record)->references = 0;
     return record;
@@ -57,7 +60,8 @@ ImageBuffer* CreateView(const ImageBufferInfo* source, const ImageArea& area) {
         return nullptr;
     }
     view->recordSize = kImageBufferSize;
-    view->lineTable = reinterpret_cast<std::uint8_t**>(reinterpret_cast<std::uint8_t*>(view) + kLineTableOffset);
+    view->lineTable =
+        reinterpret_cast<std::uint8_t**>(reinterpret_cast<std::uint8_t*>(view) + kLineTableOffset);
     ImageBuildLineTable(view);
     auto* held = const_cast<ImageBuffer*>(static_cast<const ImageBuffer*>(source));
     if (ImageAddRef(held) == 0) view->source = held;
@@ -117,9 +121,11 @@ ImageBuffer* ImageCreateBuffer(std::uint32_t formatType, std::int32_t width, std
     return image;
 }
 
-ImageBuffer* ImageCreateBufferFrom(const ImageBufferInfo* source, const ImageRect* rect, std::uint32_t flags) {
+ImageBuffer* ImageCreateBufferFrom(const ImageBufferInfo* source, const ImageRect* rect,
+                                   std::uint32_t flags) {
     if (source == nullptr) return nullptr;
-    const ImageArea area = rect != nullptr ? AreaOfRect(*rect) : ImageArea{0, 0, source->width, source->height};
+    const ImageArea area =
+        rect != nullptr ? AreaOfRect(*rect) : ImageArea{0, 0, source->width, source->height};
     if (area.width <= 0 || area.height <= 0) return nullptr;
     if (source->bitsPerPixel == 32 || (flags & kImageCreateView) != 0) return CreateView(source, area);
 
@@ -135,19 +141,21 @@ ImageBuffer* ImageCreateBufferFrom(const ImageBufferInfo* source, const ImageRec
 
 ImageBuffer* ImageDuplicateBuffer(const ImageBufferInfo* source, std::uint32_t creationFlags) {
     if (source == nullptr) return nullptr;
-    ImageBuffer* image =
-        ImageCreateBuffer(source->formatType, source->width, source->height, source->bitsPerPixel, creationFlags);
+    ImageBuffer* image = ImageCreateBuffer(source->formatType, source->width, source->height,
+                                           source->bitsPerPixel, creationFlags);
     if (image == nullptr) return nullptr;
     if (source->pitch < 0) ImageFlipVertical(image);
     if (source->palette != nullptr && image->palette != nullptr) {
         const std::uint32_t count = std::min(source->paletteCount, image->paletteCount);
         std::copy(source->palette, source->palette + count, image->palette);
-        if (image->surface != nullptr) image->surface->SetPalette(image->palette, static_cast<int>(image->paletteCount));
+        if (image->surface != nullptr)
+            image->surface->SetPalette(image->palette, static_cast<int>(image->paletteCount));
     }
     // A transfer between pictures of one format is a plain copy of each row's pixels.
     const std::int64_t width = std::min(image->width, source->width);
     const std::int32_t height = std::min(image->height, source->height);
-    const auto rowBytes = static_cast<std::size_t>((std::max<std::int64_t>(width, 0) * image->bitsPerPixel + 7) / 8);
+    const auto rowBytes =
+        static_cast<std::size_t>((std::max<std::int64_t>(width, 0) * image->bitsPerPixel + 7) / 8);
     for (std::int32_t y = 0; y < height; ++y) std::memcpy(ImageRow(image, y), ImageRow(source, y), rowBytes);
     return image;
 }
@@ -164,4 +172,6 @@ std::int32_t ImageRelease(ImageBufferInfo* image) {
     return 0;
 }
 
-void SetImageFormatConverter(ImageFormatConverter converter) { g_converter.store(converter); }
+void SetImageFormatConverter(ImageFormatConverter converter) {
+    g_converter.store(converter);
+}

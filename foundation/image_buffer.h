@@ -75,15 +75,19 @@ ImageBuffer* ImageDuplicateBuffer(const ImageBufferInfo* source, std::uint32_t c
 std::int32_t ImageAddRef(ImageBufferInfo* image);
 // Gives up a reference; the last frees the buffer. 0, or 1 when the argument is not a buffer.
 std::int32_t ImageRelease(ImageBufferInfo* image);
-inline std::int32_t ImageDeleteBuffer(ImageBufferInfo* image) { return ImageRelease(image); }
+inline std::int32_t ImageDeleteBuffer(ImageBufferInfo* image) {
+    return ImageRelease(image);
+}
 
 // The graphics subsystem's format conversion into a new 32-bit buffer of the source's size.
-using ImageFormatConverter = std::int32_t (*)(ImageBuffer* destination, const ImageBufferInfo* source, std::int32_t);
+using ImageFormatConverter = std::int32_t (*)(ImageBuffer* destination, const ImageBufferInfo* source,
+                                              std::int32_t);
 void SetImageFormatConverter(ImageFormatConverter converter);
 
 // Describes a rectangle of the source (null: all of it), clipped to it, without copying: 0, or 1
 // when there is no source or nothing remains.
-std::int32_t ImageMakeSubImage(ImageBufferInfo* destination, const ImageBufferInfo* source, const ImageArea* area);
+std::int32_t ImageMakeSubImage(ImageBufferInfo* destination, const ImageBufferInfo* source,
+                               const ImageArea* area);
 inline std::int32_t ImageGetSubImage(ImageBufferInfo* destination, const ImageBufferInfo* source,
                                      const ImageArea* area) {
     return ImageMakeSubImage(destination, source, area);

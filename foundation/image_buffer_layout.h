@@ -7,7 +7,7 @@
 
 // The 16 bytes in front of a buffer record.
 struct ImageBufferPrefix {
-    void* block;                // the raw heap block
+    void* block;              // the raw heap block
     std::int32_t references;  // references minus one
 };
 

@@ -39,7 +39,8 @@ void FillRowsScalar(const ImageBufferInfo* image, const std::uint8_t (&pattern)[
     const std::size_t bytes = static_cast<std::size_t>(image->width) * (image->bitsPerPixel / 8);
     for (std::int32_t y = 0; y < image->height; ++y) {
         std::uint8_t* row = ImageRow(image, y);
-        for (std::size_t i = 0; i < bytes; i += 48) std::memcpy(row + i, pattern, bytes - i < 48 ? bytes - i : 48);
+        for (std::size_t i = 0; i < bytes; i += 48)
+            std::memcpy(row + i, pattern, bytes - i < 48 ? bytes - i : 48);
     }
 }
 
@@ -63,8 +64,8 @@ std::int32_t ImageFill(ImageBufferInfo* image, std::uint32_t value) {
     MakePattern(pattern, bpp, value);
     // Whole rows only when their padding is this image's own: a view narrower than its source
     // shares its rows with pixels that are not its own.
-    const bool ownRows = (image->pitch < 0 ? -std::int64_t{image->pitch} : image->pitch) ==
-                         ImagePitchFor(image->width, bpp);
+    const bool ownRows =
+        (image->pitch < 0 ? -std::int64_t{image->pitch} : image->pitch) == ImagePitchFor(image->width, bpp);
     if (ownRows && (reinterpret_cast<std::uintptr_t>(image->pixels) & 15) == 0 && (image->pitch & 15) == 0 &&
         (GetProcessorFlags() & kProcessorSSE) != 0) {
         FillRowsStreaming(image, pattern);

@@ -4,7 +4,8 @@
 #include "foundation/image_buffer.h"
 #include "foundation/image_buffer_layout.h"
 
-std::int32_t ImageMakeSubImage(ImageBufferInfo* destination, const ImageBufferInfo* source, const ImageArea* area) {
+std::int32_t ImageMakeSubImage(ImageBufferInfo* destination, const ImageBufferInfo* source,
+                               const ImageArea* area) {
     if (source == nullptr) return 1;
     const ImageArea whole{0, 0, source->width, source->height};
     const ImageArea& a = area != nullptr ? *area : whole;
@@ -68,8 +69,8 @@ ImageArea* ImageClipRect(ImageArea* out, const ImageRect* clip, const ImageRect*
         }
     }
     if (width <= 0 || height <= 0) return nullptr;
-    *out = ImageArea{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(width),
-                     static_cast<std::int32_t>(height)};
+    *out = ImageArea{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                     static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
     return out;
 }
 

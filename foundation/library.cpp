@@ -23,7 +23,9 @@ void InitializeCodeLibrary() {
 
 }  // namespace
 
-std::uint32_t zrmGetLibraryVersion() { return kLibraryVersion; }
+std::uint32_t zrmGetLibraryVersion() {
+    return kLibraryVersion;
+}
 
 void zrmInitializeLibrary() {
     if (!IsTaskSlotAllocated()) AllocateTaskSlot();
@@ -58,8 +60,12 @@ TZKHeap zrmGetImageGlobalHeap() {
     return g_imageHeap;
 }
 
-void InitializeCodeThread() { InitializeFPUState(); }
+void InitializeCodeThread() {
+    InitializeFPUState();
+}
 
 void CloseCodeThread() {}
 
-void SetCosineTableInitializer(void (*initializer)()) { g_cosineInitializer.store(initializer); }
+void SetCosineTableInitializer(void (*initializer)()) {
+    g_cosineInitializer.store(initializer);
+}

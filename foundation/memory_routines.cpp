@@ -13,7 +13,9 @@ bool Aligned(const void* p, std::uintptr_t alignment) {
     return (reinterpret_cast<std::uintptr_t>(p) & (alignment - 1)) == 0;
 }
 
-bool Streaming(std::size_t count) { return count >= kMemoryStreamingThreshold && (GetProcessorFlags() & kProcessorSSE) != 0; }
+bool Streaming(std::size_t count) {
+    return count >= kMemoryStreamingThreshold && (GetProcessorFlags() & kProcessorSSE) != 0;
+}
 
 // Single bytes to 4-byte alignment, 8 bytes at a time, single bytes.
 void FillScalar(std::uint8_t* d, std::uint8_t value, std::size_t count) {
@@ -51,7 +53,8 @@ void MoveForwardStreaming(std::uint8_t* d, const std::uint8_t* s, std::size_t co
     for (; !Aligned(d, 16); --count) *d++ = *s++;
     if (Aligned(s, 16)) {
         for (; count >= 32; count -= 32, d += 32, s += 32) {
-            if (count > kPrefetchDistance) _mm_prefetch(reinterpret_cast<const char*>(s + kPrefetchDistance), _MM_HINT_NTA);
+            if (count > kPrefetchDistance)
+                _mm_prefetch(reinterpret_cast<const char*>(s + kPrefetchDistance), _MM_HINT_NTA);
             const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(s));
             const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(s + 16));
             _mm_stream_si128(reinterpret_cast<__m128i*>(d), a);
@@ -59,7 +62,8 @@ void MoveForwardStreaming(std::uint8_t* d, const std::uint8_t* s, std::size_t co
         }
     } else {
         for (; count >= 16; count -= 16, d += 16, s += 16) {
-            _mm_stream_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
         }
     }
     _mm_sfence();
@@ -72,7 +76,8 @@ void MoveBackwardStreaming(std::uint8_t* d, const std::uint8_t* s, std::size_t c
         for (; count >= 32; count -= 32) {
             d -= 32;
             s -= 32;
-            if (count > kPrefetchDistance) _mm_prefetch(reinterpret_cast<const char*>(s - kPrefetchDistance), _MM_HINT_NTA);
+            if (count > kPrefetchDistance)
+                _mm_prefetch(reinterpret_cast<const char*>(s - kPrefetchDistance), _MM_HINT_NTA);
             const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(s));
             const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(s + 16));
             _mm_stream_si128(reinterpret_cast<__m128i*>(d), a);
@@ -82,7 +87,8 @@ void MoveBackwardStreaming(std::uint8_t* d, const std::uint8_t* s, std::size_t c
         for (; count >= 16; count -= 16) {
             d -= 16;
             s -= 16;
-            _mm_stream_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
         }
     }
     _mm_sfence();

@@ -35,7 +35,9 @@ void DetectProcessorType(std::uint32_t flags) {
     g_processorFlags.store(flags == 0 ? present : flags & present, std::memory_order_relaxed);
 }
 
-void MaskProcessorType(std::uint32_t flags) { g_processorFlags.fetch_and(~flags, std::memory_order_relaxed); }
+void MaskProcessorType(std::uint32_t flags) {
+    g_processorFlags.fetch_and(~flags, std::memory_order_relaxed);
+}
 
 void zrmEnableProcessorType(std::uint32_t flags) {
     DetectProcessorType(flags);
@@ -47,9 +49,13 @@ void zrmDisableProcessorType(std::uint32_t flags) {
     SelectVectorMathRoutines();
 }
 
-std::uint32_t zrmGetEnabledProcessorType() { return GetProcessorFlags(); }
+std::uint32_t zrmGetEnabledProcessorType() {
+    return GetProcessorFlags();
+}
 
-void InitializeFPUState() { platform::ResetFloatingPointState((GetProcessorFlags() & kProcessorSSE) != 0); }
+void InitializeFPUState() {
+    platform::ResetFloatingPointState((GetProcessorFlags() & kProcessorSSE) != 0);
+}
 
 std::int32_t RoundFloatToInt(float value) {
     const double rounded = std::nearbyint(static_cast<double>(value));

@@ -20,7 +20,9 @@ TZK_EXPORT std::uint32_t zrmGetEnabledProcessorType();
 
 // The flags word itself, for routines that choose their form.
 inline std::atomic<std::uint32_t> g_processorFlags{0};
-inline std::uint32_t GetProcessorFlags() { return g_processorFlags.load(std::memory_order_relaxed); }
+inline std::uint32_t GetProcessorFlags() {
+    return g_processorFlags.load(std::memory_order_relaxed);
+}
 
 // 0 detects the processor's features; other flags are kept where the processor has them.
 void DetectProcessorType(std::uint32_t flags);

@@ -40,7 +40,9 @@ TaskRecord* EnsureRecord() {
 
 }  // namespace
 
-bool IsTaskSlotAllocated() { return g_slotGeneration.load() != 0; }
+bool IsTaskSlotAllocated() {
+    return g_slotGeneration.load() != 0;
+}
 
 void AllocateTaskSlot() {
     std::uint32_t expected = 0;
@@ -48,11 +50,17 @@ void AllocateTaskSlot() {
     g_slotGeneration.compare_exchange_strong(expected, generation);
 }
 
-void FreeTaskSlot() { g_slotGeneration.store(0); }
+void FreeTaskSlot() {
+    g_slotGeneration.store(0);
+}
 
-TaskRecord* GetTaskRecord() { return SlotValue(); }
+TaskRecord* GetTaskRecord() {
+    return SlotValue();
+}
 
-void SetRenderContextService(const RenderContextService* service) { g_renderService.store(service); }
+void SetRenderContextService(const RenderContextService* service) {
+    g_renderService.store(service);
+}
 
 void zrmInitializeTask() {
     if (!IsTaskSlotAllocated()) return;
@@ -68,7 +76,8 @@ bool ReleaseTaskRecord() {
     TaskRecord* record = SlotValue();
     if (record == nullptr || record->referenceCount.fetch_sub(1) - 1 != 0) return false;
     if (record->renderContext != nullptr) {
-        if (const RenderContextService* service = g_renderService.load()) service->release(record->renderContext);
+        if (const RenderContextService* service = g_renderService.load())
+            service->release(record->renderContext);
     }
     record->~TaskRecord();
     GlobalOperatorDelete(record);
@@ -76,14 +85,17 @@ bool ReleaseTaskRecord() {
     return true;
 }
 
-void zrmCloseTask() { ReleaseTaskRecord(); }
+void zrmCloseTask() {
+    ReleaseTaskRecord();
+}
 
 VRenderContext* GetTaskRenderContext() {
     if (!IsTaskSlotAllocated()) zrmInitializeLibrary();
     TaskRecord* record = EnsureRecord();
     if (record == nullptr) return nullptr;
     if (record->renderContext == nullptr) {
-        if (const RenderContextService* service = g_renderService.load()) record->renderContext = service->create();
+        if (const RenderContextService* service = g_renderService.load())
+            record->renderContext = service->create();
     }
     return record->renderContext;
 }

@@ -4,7 +4,9 @@
 #include "foundation/task_record.h"
 #include "platform/clock.h"
 
-VZRMThread::~VZRMThread() { CloseThread(); }
+VZRMThread::~VZRMThread() {
+    CloseThread();
+}
 
 std::int32_t VZRMThread::Begin(std::uint32_t stackSize, std::uint32_t) {
     if (thread_) return 1;
@@ -37,7 +39,9 @@ std::uint32_t VZRMThread::Run() {
     return 0;
 }
 
-void VZRMThread::Dispatch(const platform::Message& message) { platform::DispatchMessage(message); }
+void VZRMThread::Dispatch(const platform::Message& message) {
+    platform::DispatchMessage(message);
+}
 
 void VZRMThread::CloseThread() {
     thread_.reset();
@@ -68,7 +72,9 @@ std::int32_t VZRMThread::WaitThread(std::uint32_t timeLimit, std::uintptr_t targ
     }
 }
 
-std::uint32_t VZRMThread::GetElapsedTime() const { return platform::GetTickCount() - startTime_.load(); }
+std::uint32_t VZRMThread::GetElapsedTime() const {
+    return platform::GetTickCount() - startTime_.load();
+}
 
 void VZRMThread::StartProgress(std::int32_t duration, std::int32_t scale) {
     progressOffset_.store(static_cast<std::int32_t>(GetElapsedTime()));

@@ -5,7 +5,7 @@
 namespace platform {
 
 struct ProcessorIdentity {
-    char vendor[13];           // "GenuineIntel", "AuthenticAMD", …
+    char vendor[13];            // "GenuineIntel", "AuthenticAMD", …
     std::uint32_t highestLeaf;  // the highest identification leaf
     std::uint32_t featuresEcx;  // leaf 1, ECX
     std::uint32_t featuresEdx;  // leaf 1, EDX

@@ -19,6 +19,8 @@ std::uint16_t GetX87ControlWord() {
     return word;
 }
 
-std::uint32_t GetSseControlStatus() { return _mm_getcsr(); }
+std::uint32_t GetSseControlStatus() {
+    return _mm_getcsr();
+}
 
 }  // namespace platform

@@ -134,7 +134,8 @@ bool PeekMessage(Message* message, const MessageFilter& filter, bool remove) {
     return Take(OwnQueue(), message, filter, remove);
 }
 
-int WaitForEventsOrMessage(Event* const* events, int count, std::uint32_t timeoutMs, const MessageFilter& filter) {
+int WaitForEventsOrMessage(Event* const* events, int count, std::uint32_t timeoutMs,
+                           const MessageFilter& filter) {
     constexpr int kMaxEvents = 63;
     if (count < 0 || count > kMaxEvents) return kWaitTimeout;
     Queue& q = OwnQueue();

@@ -10,7 +10,6 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-
 namespace platform {
 
 namespace {
@@ -35,21 +34,35 @@ thread_local AlternateStack t_stack;
 
 std::uint32_t CodeOf(int signal, int code) {
     switch (signal) {
-        case SIGSEGV: return kFaultAccessViolation;
-        case SIGBUS: return code == BUS_ADRALN ? kFaultMisalignment : kFaultInPageError;
-        case SIGILL: return code == ILL_PRVOPC || code == ILL_PRVREG ? kFaultPrivilegedInstruction : kFaultIllegalInstruction;
-        case SIGTRAP: return code == TRAP_TRACE ? kFaultSingleStep : kFaultBreakpoint;
-        default: break;
+        case SIGSEGV:
+            return kFaultAccessViolation;
+        case SIGBUS:
+            return code == BUS_ADRALN ? kFaultMisalignment : kFaultInPageError;
+        case SIGILL:
+            return code == ILL_PRVOPC || code == ILL_PRVREG ? kFaultPrivilegedInstruction
+                                                            : kFaultIllegalInstruction;
+        case SIGTRAP:
+            return code == TRAP_TRACE ? kFaultSingleStep : kFaultBreakpoint;
+        default:
+            break;
     }
     switch (code) {
-        case FPE_INTDIV: return kFaultIntegerDivideByZero;
-        case FPE_INTOVF: return kFaultIntegerOverflow;
-        case FPE_FLTDIV: return kFaultFloatDivideByZero;
-        case FPE_FLTOVF: return kFaultFloatOverflow;
-        case FPE_FLTUND: return kFaultFloatUnderflow;
-        case FPE_FLTRES: return kFaultFloatInexact;
-        case FPE_FLTSUB: return kFaultArrayBounds;
-        default: return kFaultFloatInvalid;
+        case FPE_INTDIV:
+            return kFaultIntegerDivideByZero;
+        case FPE_INTOVF:
+            return kFaultIntegerOverflow;
+        case FPE_FLTDIV:
+            return kFaultFloatDivideByZero;
+        case FPE_FLTOVF:
+            return kFaultFloatOverflow;
+        case FPE_FLTUND:
+            return kFaultFloatUnderflow;
+        case FPE_FLTRES:
+            return kFaultFloatInexact;
+        case FPE_FLTSUB:
+            return kFaultArrayBounds;
+        default:
+            return kFaultFloatInvalid;
     }
 }
 
@@ -68,7 +81,8 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
     // CS, GS, FS and SS share one word; DS and ES are not saved, and user code never changes them.
     const auto segments = static_cast<std::uint64_t>(r[REG_CSGSFS]);
     fault.cs = static_cast<std::uint16_t>(segments), fault.gs = static_cast<std::uint16_t>(segments >> 16);
-    fault.fs = static_cast<std::uint16_t>(segments >> 32), fault.ss = static_cast<std::uint16_t>(segments >> 48);
+    fault.fs = static_cast<std::uint16_t>(segments >> 32),
+    fault.ss = static_cast<std::uint16_t>(segments >> 48);
     asm("mov %%ds, %0" : "=r"(fault.ds));
     asm("mov %%es, %0" : "=r"(fault.es));
     // The processor reports a breakpoint after its one-byte instruction.
@@ -82,7 +96,7 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
         return;
     }
     // The signal is blocked while this runs: raised now, it ends the process once we return.
-    struct sigaction standard{};
+    struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigaction(signal, &standard, nullptr);
     raise(signal);
@@ -93,7 +107,8 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
 void InstallFaultHandler(FaultHandler handler) {
     g_handler.store(handler);
     if (t_stack.memory == nullptr) {
-        void* memory = mmap(nullptr, kAlternateStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* memory =
+            mmap(nullptr, kAlternateStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory != MAP_FAILED) {
             stack_t stack{};
             stack.ss_sp = memory;
@@ -105,7 +120,7 @@ void InstallFaultHandler(FaultHandler handler) {
             }
         }
     }
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = &OnSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);

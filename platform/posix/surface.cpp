@@ -6,7 +6,9 @@
 
 namespace platform {
 
-bool IsPixelDepth(std::uint32_t bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32; }
+bool IsPixelDepth(std::uint32_t bpp) {
+    return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+}
 
 std::uint32_t ReadPixel(const std::uint8_t* row, std::uint32_t x, std::uint32_t bpp) {
     switch (bpp) {
@@ -24,16 +26,22 @@ std::uint32_t ReadPixel(const std::uint8_t* row, std::uint32_t x, std::uint32_t 
             std::memcpy(&v, row + 2 * static_cast<std::size_t>(x), 2);
             return v;
         }
-        case 8: return row[x];
-        case 4: return (x & 1) == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
-        case 1: return (row[x / 8] >> (7 - (x & 7))) & 1;
-        default: return 0;
+        case 8:
+            return row[x];
+        case 4:
+            return (x & 1) == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
+        case 1:
+            return (row[x / 8] >> (7 - (x & 7))) & 1;
+        default:
+            return 0;
     }
 }
 
 void WritePixel(std::uint8_t* row, std::uint32_t x, std::uint32_t bpp, std::uint32_t value) {
     switch (bpp) {
-        case 32: std::memcpy(row + 4 * static_cast<std::size_t>(x), &value, 4); break;
+        case 32:
+            std::memcpy(row + 4 * static_cast<std::size_t>(x), &value, 4);
+            break;
         case 24: {
             std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
             p[0] = static_cast<std::uint8_t>(value);
@@ -46,7 +54,9 @@ void WritePixel(std::uint8_t* row, std::uint32_t x, std::uint32_t bpp, std::uint
             std::memcpy(row + 2 * static_cast<std::size_t>(x), &v, 2);
             break;
         }
-        case 8: row[x] = static_cast<std::uint8_t>(value); break;
+        case 8:
+            row[x] = static_cast<std::uint8_t>(value);
+            break;
         case 4: {
             std::uint8_t& b = row[x / 2];
             b = (x & 1) == 0 ? static_cast<std::uint8_t>((b & 0x0F) | ((value & 0x0F) << 4))
@@ -59,7 +69,8 @@ void WritePixel(std::uint8_t* row, std::uint32_t x, std::uint32_t bpp, std::uint
             b = (value & 1) != 0 ? static_cast<std::uint8_t>(b | bit) : static_cast<std::uint8_t>(b & ~bit);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -81,7 +92,9 @@ Surface* Surface::Create(int width, int height, int bitsPerPixel) {
     return surface;
 }
 
-Surface::~Surface() { std::free(bits_); }
+Surface::~Surface() {
+    std::free(bits_);
+}
 
 void Surface::SetPalette(const std::uint32_t* entries, int count) {
     paletteCount_ = std::clamp(count, 0, 256);
@@ -98,14 +111,16 @@ namespace {
 std::uint32_t ToColour(std::uint32_t value, const BitmapView& source) {
     switch (source.bitsPerPixel) {
         case 32:
-        case 24: return value;
+        case 24:
+            return value;
         case 16: {
             auto expand = [](std::uint32_t c) { return (c << 3) | (c >> 2); };
             return expand((value >> 10) & 31) << 16 | expand((value >> 5) & 31) << 8 | expand(value & 31);
         }
         default:
-            return static_cast<int>(value) < source.paletteCount && source.palette != nullptr ? source.palette[value]
-                                                                                                : 0;
+            return static_cast<int>(value) < source.paletteCount && source.palette != nullptr
+                       ? source.palette[value]
+                       : 0;
     }
 }
 

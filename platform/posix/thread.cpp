@@ -27,7 +27,9 @@ struct Thread::State {
     }
 };
 
-ThreadId CurrentThreadId() { return static_cast<ThreadId>(gettid()); }
+ThreadId CurrentThreadId() {
+    return static_cast<ThreadId>(gettid());
+}
 
 void* Thread::Entry(void* parameter) {
     auto* state = static_cast<State*>(parameter);
@@ -44,7 +46,7 @@ void* Thread::Entry(void* parameter) {
 
 namespace {
 
-// Windows-style priority steps as nice values.
+// The five priority steps, lowest to highest, as nice values.
 constexpr int kNiceOfPriority[] = {10, 5, 0, -5, -10};
 
 }  // namespace
@@ -75,11 +77,17 @@ Thread* Thread::Start(ThreadProcedure procedure, void* argument, std::size_t sta
     return new Thread(state);
 }
 
-Thread::~Thread() { state_->Release(); }
+Thread::~Thread() {
+    state_->Release();
+}
 
-ThreadId Thread::Id() const { return state_->id.load(); }
+ThreadId Thread::Id() const {
+    return state_->id.load();
+}
 
-Event* Thread::Ended() { return &state_->ended; }
+Event* Thread::Ended() {
+    return &state_->ended;
+}
 
 bool Thread::GetExitCode(std::uint32_t* code) const {
     if (!state_->finished.load(std::memory_order_acquire)) return false;

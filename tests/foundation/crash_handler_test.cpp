@@ -41,9 +41,13 @@ std::string ReadFile(const std::string& path) {
 }
 
 // The same in a death test's child, which runs the test again from its start.
-std::string TemporaryPath(const char* name) { return testing::TempDir() + "qurello_" + name + ".log"; }
+std::string TemporaryPath(const char* name) {
+    return testing::TempDir() + "qurello_" + name + ".log";
+}
 
-void AppendHookText(TZKFileObject* file) { file->Write("HOOK\r\n", 6); }
+void AppendHookText(TZKFileObject* file) {
+    file->Write("HOOK\r\n", 6);
+}
 
 // AddressSanitizer keeps invalid memory accesses to itself and reports them its own way.
 bool SanitizerOwnsAccessFaults() {
@@ -63,8 +67,8 @@ TEST(ExceptionNames, TableLookupAndUnknownCodes) {
     };
     const Case cases[] = {
         {0xC0000005, "ページアクセス例外"}, {0xC0000094, "ゼロ除算例外"},
-        {0x80000001, "保護ページ例外"},   {0xC00000FD, "スタックオーバーフロー例外"},
-        {0x12345678, "無効例外"},        {0xFFFFFFFF, "無効例外"},
+        {0x80000001, "保護ページ例外"},     {0xC00000FD, "スタックオーバーフロー例外"},
+        {0x12345678, "無効例外"},           {0xFFFFFFFF, "無効例外"},
     };
     for (const Case& c : cases) EXPECT_STREQ(GetExceptionName(c.code), c.name) << std::hex << c.code;
 }
@@ -132,10 +136,12 @@ TEST(ExceptionReportFilter, TheLogIsWrittenOnlyToAFileTheUserChose) {
     std::remove(path.c_str());
     static std::string chosen;
     chosen = path;
-    platform::SetSaveFileChooser([](const platform::SaveFileRequest& r, void*) {
-        EXPECT_STREQ(r.filterName, "error log file (*.log)");
-        return chosen;
-    }, nullptr);
+    platform::SetSaveFileChooser(
+        [](const platform::SaveFileRequest& r, void*) {
+            EXPECT_STREQ(r.filterName, "error log file (*.log)");
+            return chosen;
+        },
+        nullptr);
     platform::FaultContext c{};
     c.code = platform::kFaultIntegerDivideByZero;
     c.rip = 0x500000;
@@ -177,7 +183,8 @@ TEST(CrashHandlerDeathTest, NullDereferenceWritesTheLogNamedBeforehand) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.rfind("モジュール：", 0), 0u);
     EXPECT_NE(log.find("test_foundation\r\n例外エラーがスレッド "), std::string::npos);
-    EXPECT_NE(log.find("例外エラーコード：C0000005H\r\n例外エラーの種類：ページアクセス例外\r\n"), std::string::npos);
+    EXPECT_NE(log.find("例外エラーコード：C0000005H\r\n例外エラーの種類：ページアクセス例外\r\n"),
+              std::string::npos);
     EXPECT_NE(log.find("\r\nCS:RIP  = 0033:"), std::string::npos);
     EXPECT_NE(log.find("\r\nRAX = "), std::string::npos);
     EXPECT_NE(log.find("\r\nコードダンプ；\r\n"), std::string::npos);

@@ -25,7 +25,8 @@ std::string Hex16(std::uintptr_t value) {
 
 TEST(DumpHexLines, LabelsTheBaseLineAndShowsBytesAsHexAndCharacters) {
     alignas(16) unsigned char memory[48];
-    for (int i = 0; i < 48; ++i) memory[i] = static_cast<unsigned char>(i < 16 ? 'A' + i : i == 16 ? 0x1F : i);
+    for (int i = 0; i < 48; ++i)
+        memory[i] = static_cast<unsigned char>(i < 16 ? 'A' + i : i == 16 ? 0x1F : i);
     VMemoryFile out;
     out.Create(0);
     const auto base = reinterpret_cast<std::uintptr_t>(memory + 16);
@@ -42,7 +43,9 @@ TEST(DumpHexLines, UnreadableMemoryShowsAsQuestionMarks) {
     VMemoryFile out;
     out.Create(0);
     DumpHexLines(&out, 0, "RAX+0000H", 0, 16);
-    EXPECT_EQ(TextOf(out), "        RAX+0000H : ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ??     ???????????????? \r\n\r\n\r\n");
+    EXPECT_EQ(TextOf(out),
+              "        RAX+0000H : ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ??     ???????????????? "
+              "\r\n\r\n\r\n");
 }
 
 TEST(CrashLog, HeaderAndRegistersComeFirstAndSmallRegistersHaveNoDataDump) {
@@ -61,12 +64,12 @@ TEST(CrashLog, HeaderAndRegistersComeFirstAndSmallRegistersHaveNoDataDump) {
     out.Create(0);
     WriteCrashLog(&out, c, "/opt/game/dravel", GetExceptionName(c.code));
     const std::string t = TextOf(out);
-    const std::string header = std::string("モジュール：/opt/game/dravel\r\n") +
-                               "例外エラーがスレッド 00001234H で発生しました。\r\n" +
-                               "例外エラーコード：C0000005H\r\n" + "例外エラーの種類：ページアクセス例外\r\n\r\n\r\n" +
-                               "レジスタダンプ；\r\n" + "CS:RIP  = 0033:" + Hex16(c.rip) + "\r\n" +
-                               "RAX = 0000000000001234, RBX = " + Hex16(c.rbx) +
-                               ", RCX = 0000000000000000, RDX = 0000000000000000\r\n";
+    const std::string header =
+        std::string("モジュール：/opt/game/dravel\r\n") +
+        "例外エラーがスレッド 00001234H で発生しました。\r\n" + "例外エラーコード：C0000005H\r\n" +
+        "例外エラーの種類：ページアクセス例外\r\n\r\n\r\n" + "レジスタダンプ；\r\n" +
+        "CS:RIP  = 0033:" + Hex16(c.rip) + "\r\n" + "RAX = 0000000000001234, RBX = " + Hex16(c.rbx) +
+        ", RCX = 0000000000000000, RDX = 0000000000000000\r\n";
     EXPECT_EQ(t.substr(0, header.size()), header);
     EXPECT_NE(t.find("DS = "), std::string::npos);
     EXPECT_NE(t.find(", SS = 002B\r\n\r\n\r\nコードダンプ；\r\n"), std::string::npos);

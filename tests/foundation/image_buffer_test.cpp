@@ -19,7 +19,9 @@ struct Held {
     ImageBuffer* operator->() const { return image; }
 };
 
-bool Aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }
+bool Aligned16(const void* p) {
+    return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0;
+}
 
 }  // namespace
 
@@ -32,10 +34,8 @@ TEST(ImageCreateBuffer, LayoutFollowsSizeAndDepth) {
         std::int32_t widthMask, heightMask;
     };
     const Case cases[] = {
-        {10, 3, 24, 32, 10, 3, 0, 7, 3},
-        {100, 50, 8, 112, 100, 50, 256, 63, 31},
-        {129, 2, 1, 32, 129, 2, 2, 127, 1},
-        {3, 1, 4, 16, 3, 1, 16, 3, 1},
+        {10, 3, 24, 32, 10, 3, 0, 7, 3},      {100, 50, 8, 112, 100, 50, 256, 63, 31},
+        {129, 2, 1, 32, 129, 2, 2, 127, 1},   {3, 1, 4, 16, 3, 1, 16, 3, 1},
         {0, -5, 32, 16, 1, 1, 0, 1, 1},  // sizes below 1 become 1
         {64, 64, 16, 128, 64, 64, 0, 63, 63},
     };
@@ -53,7 +53,8 @@ TEST(ImageCreateBuffer, LayoutFollowsSizeAndDepth) {
         EXPECT_EQ(image->heightMask, c.heightMask) << c.height;
         EXPECT_TRUE(Aligned16(image.image));
         EXPECT_TRUE(Aligned16(image->pixels));
-        for (std::int32_t y = 0; y < image->height; ++y) EXPECT_EQ(image->lineTable[y], image->pixels + y * c.pitch);
+        for (std::int32_t y = 0; y < image->height; ++y)
+            EXPECT_EQ(image->lineTable[y], image->pixels + y * c.pitch);
         // Zero-filled, and every allocated row (height + 1) is there to write.
         for (std::int32_t i = 0; i < image->imageSize; ++i) ASSERT_EQ(image->pixels[i], 0) << i;
         std::memset(image->pixels, 0xAB, static_cast<std::size_t>(image->imageSize));
@@ -74,14 +75,15 @@ TEST(ImageCreateBuffer, SizesBeyond32BitsGiveNull) {
         std::uint32_t bpp;
     };
     const Case cases[] = {
-        {0x7FFFFFFF, 1, 32},   // row bytes
-        {0x20000000, 1, 32},   // row bytes exactly 2^31
-        {65536, 65536, 32},    // image size
-        {16, 0x7FFFFFFF, 8},   // rows + 1
-        {1, 0x8000000, 128},   // rows × row bytes
+        {0x7FFFFFFF, 1, 32},  // row bytes
+        {0x20000000, 1, 32},  // row bytes exactly 2^31
+        {65536, 65536, 32},   // image size
+        {16, 0x7FFFFFFF, 8},  // rows + 1
+        {1, 0x8000000, 128},  // rows × row bytes
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ImageCreateBuffer(kImageFormatRGB, c.width, c.height, c.bpp, 0), nullptr) << c.width << "x" << c.height;
+        EXPECT_EQ(ImageCreateBuffer(kImageFormatRGB, c.width, c.height, c.bpp, 0), nullptr)
+            << c.width << "x" << c.height;
     }
 }
 
@@ -164,7 +166,8 @@ TEST(ImageDuplicateBuffer, CopiesPixelsPaletteAndRowOrder) {
     Held source(ImageCreateBuffer(kImageFormatRGB | kImageFormatPalette, 5, 4, 4, 0));
     source->palette[3] = 0xABCDEF;
     for (std::int32_t y = 0; y < 4; ++y) {
-        for (std::int32_t x = 0; x < 5; ++x) ImageSetPixel(source.image, x, y, static_cast<std::uint32_t>(x + y));
+        for (std::int32_t x = 0; x < 5; ++x)
+            ImageSetPixel(source.image, x, y, static_cast<std::uint32_t>(x + y));
     }
     ImageFlipVertical(source.image);
     Held copy(ImageDuplicateBuffer(source.image, 0));
@@ -173,7 +176,8 @@ TEST(ImageDuplicateBuffer, CopiesPixelsPaletteAndRowOrder) {
     EXPECT_NE(copy->pixels, source->pixels);
     EXPECT_EQ(copy->palette[3], 0xABCDEFu);
     for (std::int32_t y = 0; y < 4; ++y) {
-        for (std::int32_t x = 0; x < 5; ++x) EXPECT_EQ(ImageGetPixel(copy.image, x, y), ImageGetPixel(source.image, x, y));
+        for (std::int32_t x = 0; x < 5; ++x)
+            EXPECT_EQ(ImageGetPixel(copy.image, x, y), ImageGetPixel(source.image, x, y));
     }
     EXPECT_EQ(ImageDuplicateBuffer(nullptr, 0), nullptr);
 }
@@ -186,10 +190,10 @@ TEST(ImageMakeSubImage, ClipsToTheSource) {
     };
     const Case cases[] = {
         {{2, 1, 3, 4}, 0, 2, 1, 3, 4},
-        {{-2, -3, 5, 5}, 0, 0, 0, 3, 2},   // negative origin shortens
-        {{8, 6, 10, 10}, 0, 8, 6, 2, 2},    // right and bottom clipped
-        {{-5, 0, 5, 2}, 1, 0, 0, 0, 0},     // nothing left
-        {{10, 0, 1, 1}, 1, 0, 0, 0, 0},     // beyond the right edge
+        {{-2, -3, 5, 5}, 0, 0, 0, 3, 2},  // negative origin shortens
+        {{8, 6, 10, 10}, 0, 8, 6, 2, 2},  // right and bottom clipped
+        {{-5, 0, 5, 2}, 1, 0, 0, 0, 0},   // nothing left
+        {{10, 0, 1, 1}, 1, 0, 0, 0, 0},   // beyond the right edge
         {{0, 0, 0x7FFFFFFF, 0x7FFFFFFF}, 0, 0, 0, 10, 8},
     };
     for (const Case& c : cases) {
@@ -224,10 +228,10 @@ TEST(ImageClipRect, KeepsWhatLandsInsideTheClip) {
         {nullptr, {}, false, {0, 0}, true, {0, 0, 100, 50}},
         {nullptr, {-5, -5, 200, 20}, true, {0, 0}, true, {0, 0, 100, 21}},
         {&clip, {0, 0, 9, 9}, true, {20, 20}, true, {0, 0, 10, 10}},
-        {&clip, {0, 0, 9, 9}, true, {55, 35}, true, {0, 0, 5, 5}},   // beyond right and bottom
-        {&clip, {0, 0, 9, 9}, true, {5, 8}, true, {5, 2, 5, 8}},     // left of and above the clip
-        {&clip, {0, 0, 9, 9}, true, {60, 20}, false, {}},            // wholly to the right
-        {nullptr, {5, 5, 4, 9}, true, {0, 0}, false, {}},            // empty source
+        {&clip, {0, 0, 9, 9}, true, {55, 35}, true, {0, 0, 5, 5}},  // beyond right and bottom
+        {&clip, {0, 0, 9, 9}, true, {5, 8}, true, {5, 2, 5, 8}},    // left of and above the clip
+        {&clip, {0, 0, 9, 9}, true, {60, 20}, false, {}},           // wholly to the right
+        {nullptr, {5, 5, 4, 9}, true, {0, 0}, false, {}},           // empty source
     };
     for (const Case& c : cases) {
         ImageArea out{};
@@ -252,7 +256,8 @@ TEST(ImageFlipVertical, ReversesRowsAndTwiceRestores) {
     EXPECT_EQ(image->pitch, -16);
     EXPECT_EQ(image->imageSize, -64);
     EXPECT_EQ(image->lineTable[0], pixels + 32);
-    for (std::int32_t y = 0; y < 3; ++y) EXPECT_EQ(ImageGetPixel(image.image, 0, y), static_cast<std::uint32_t>(3 - y));
+    for (std::int32_t y = 0; y < 3; ++y)
+        EXPECT_EQ(ImageGetPixel(image.image, 0, y), static_cast<std::uint32_t>(3 - y));
     ImageFlipVertical(image.image);
     EXPECT_EQ(image->pixels, pixels);
     EXPECT_EQ(image->lineTable[2], pixels + 32);
@@ -264,12 +269,17 @@ TEST(ImagePixels, EveryDepthStoresItsOwnBitsOnly) {
         std::uint32_t value, expected;
     };
     const Case cases[] = {
-        {32, 0xDEADBEEF, 0xDEADBEEF}, {24, 0xFF123456, 0x123456}, {16, 0x12345678, 0x5678},
-        {8, 0x1FF, 0xFF},             {4, 0xA, 0xA},              {1, 3, 1},
+        {32, 0xDEADBEEF, 0xDEADBEEF},
+        {24, 0xFF123456, 0x123456},
+        {16, 0x12345678, 0x5678},
+        {8, 0x1FF, 0xFF},
+        {4, 0xA, 0xA},
+        {1, 3, 1},
     };
     for (const Case& c : cases) {
         Held image(ImageCreateBuffer(kImageFormatRGB, 9, 3, c.bpp, 0));
-        for (std::int32_t x = 0; x < 9; ++x) ASSERT_EQ(ImageSetPixel(image.image, x, 1, x % 2 == 0 ? 0 : c.value), 0);
+        for (std::int32_t x = 0; x < 9; ++x)
+            ASSERT_EQ(ImageSetPixel(image.image, x, 1, x % 2 == 0 ? 0 : c.value), 0);
         for (std::int32_t x = 0; x < 9; ++x) {
             EXPECT_EQ(ImageGetPixel(image.image, x, 1), x % 2 == 0 ? 0 : c.expected) << c.bpp << " x=" << x;
         }
@@ -303,7 +313,8 @@ TEST(ImageFill, FillsEveryPixelInEitherFormAndNothingElse) {
             const std::uint32_t mask = bpp == 32 ? 0xFFFFFFFF : (1u << bpp) - 1;
             for (std::int32_t y = 0; y < 5; ++y) {
                 for (std::int32_t x = 0; x < 13; ++x) {
-                    ASSERT_EQ(ImageGetPixel(image.image, x, y), 0x89ABCDEF & mask) << bpp << " " << x << "," << y;
+                    ASSERT_EQ(ImageGetPixel(image.image, x, y), 0x89ABCDEF & mask)
+                        << bpp << " " << x << "," << y;
                 }
             }
             // The spare row after the last stays as it was.

@@ -16,7 +16,8 @@ std::uint32_t SurfacePixel(platform::Surface& s, int x, int y) {
 }  // namespace
 
 TEST(ImageSurface, SurfaceBuffersHaveADeviceContextOverTheirPixels) {
-    ImageBuffer* image = ImageCreateBuffer(kImageFormatRGB | kImageFormatPalette, 10, 4, 8, kImageCreateSurface);
+    ImageBuffer* image =
+        ImageCreateBuffer(kImageFormatRGB | kImageFormatPalette, 10, 4, 8, kImageCreateSurface);
     ASSERT_NE(image, nullptr);
     platform::Surface* dc = ImageGetDC(image);
     ASSERT_NE(dc, nullptr);
@@ -26,8 +27,8 @@ TEST(ImageSurface, SurfaceBuffersHaveADeviceContextOverTheirPixels) {
     EXPECT_EQ(image->pixels, dc->Bits() + image->pitch);
     ImageRelease(image);
 
-    std::unique_ptr<ImageBuffer, decltype(&ImageRelease)> plain(ImageCreateBuffer(kImageFormatRGB, 4, 4, 32, 0),
-                                                                 &ImageRelease);
+    std::unique_ptr<ImageBuffer, decltype(&ImageRelease)> plain(
+        ImageCreateBuffer(kImageFormatRGB, 4, 4, 32, 0), &ImageRelease);
     EXPECT_EQ(ImageGetDC(plain.get()), nullptr);
     EXPECT_EQ(ImageGetDC(nullptr), nullptr);
 }

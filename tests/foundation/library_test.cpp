@@ -23,7 +23,9 @@ void ReleaseContext(VRenderContext* context) {
 const RenderContextService kCountingService{&CreateContext, &ReleaseContext};
 
 int g_cosineCalls = 0;
-void CountCosineTables() { ++g_cosineCalls; }
+void CountCosineTables() {
+    ++g_cosineCalls;
+}
 
 }  // namespace
 

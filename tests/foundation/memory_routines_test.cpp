@@ -34,7 +34,8 @@ TEST(MemoryRoutines, FillMatchesAPlainFill) {
                 std::vector<std::uint8_t> buffer = Pattern(count + 64), expected = buffer;
                 MemoryFill(buffer.data() + 16 + offset, 0xC3, count);
                 std::memset(expected.data() + 16 + offset, 0xC3, count);
-                ASSERT_EQ(buffer, expected) << "count " << count << " offset " << offset << " flags " << flags;
+                ASSERT_EQ(buffer, expected)
+                    << "count " << count << " offset " << offset << " flags " << flags;
             }
         }
     }
@@ -44,9 +45,11 @@ TEST(MemoryRoutines, MoveMatchesAPlainMoveForOverlapsInBothDirections) {
     FlagsGuard guard;
     for (std::uint32_t flags : {std::uint32_t{kProcessorSSE}, std::uint32_t{kProcessorMMX}}) {
         zrmEnableProcessorType(flags);
-        for (std::size_t count : {std::size_t{1}, std::size_t{9}, std::size_t{300}, kMemoryStreamingThreshold + 21}) {
+        for (std::size_t count :
+             {std::size_t{1}, std::size_t{9}, std::size_t{300}, kMemoryStreamingThreshold + 21}) {
             // Source and destination offsets: disjoint, overlapping either way, aligned or not.
-            for (auto [from, to] : {std::pair{0, 2000}, {16, 0}, {0, 16}, {1, 0}, {0, 1}, {3, 40}, {40, 3}, {5, 5}}) {
+            for (auto [from, to] :
+                 {std::pair{0, 2000}, {16, 0}, {0, 16}, {1, 0}, {0, 1}, {3, 40}, {40, 3}, {5, 5}}) {
                 std::vector<std::uint8_t> buffer = Pattern(count + 4096), expected = buffer;
                 MemoryMove(buffer.data() + 32 + to, buffer.data() + 32 + from, count);
                 std::memmove(expected.data() + 32 + to, expected.data() + 32 + from, count);

@@ -45,8 +45,8 @@ TEST(ProcessorFlags, EnableKeepsOnlyWhatTheProcessorHasAndZeroDetectsAgain) {
     };
     const Case cases[] = {
         {kProcessorMMX, kProcessorMMX & present},
-        {0xFFFFFFFFu, present},                    // a script may pass anything
-        {0x40000000u, 0},                          // an undefined bit alone
+        {0xFFFFFFFFu, present},  // a script may pass anything
+        {0x40000000u, 0},        // an undefined bit alone
         {kProcessorSSE | 0x1u, kProcessorSSE & present},
         {0, present},
     };
@@ -108,8 +108,13 @@ TEST(Rounding, FollowsTheRoundingModeAndGivesTheLowestIntegerOutOfRange) {
         std::int64_t asInt64;
     };
     const Case cases[] = {
-        {2.5, 2, 2},   {3.5, 4, 4},    {-2.5, -2, -2}, {-0.4, 0, 0},
-        {1e10, INT32_MIN, 10000000000LL}, {NAN, INT32_MIN, INT64_MIN}, {1e300, INT32_MIN, INT64_MIN},
+        {2.5, 2, 2},
+        {3.5, 4, 4},
+        {-2.5, -2, -2},
+        {-0.4, 0, 0},
+        {1e10, INT32_MIN, 10000000000LL},
+        {NAN, INT32_MIN, INT64_MIN},
+        {1e300, INT32_MIN, INT64_MIN},
         {2147483520.0, 2147483520, 2147483520LL},
     };
     for (const Case& c : cases) {

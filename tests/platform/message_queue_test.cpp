@@ -70,11 +70,11 @@ TEST(MessageQueue, FiltersSelectByTargetAndCodeRange) {
             std::uint32_t code;
         };
         const Case cases[] = {
-            {{2, 0, 0}, true, 0x402},       // by target
+            {{2, 0, 0}, true, 0x402},          // by target
             {{0, 0x450, 0x600}, true, 0x500},  // by range
-            {{3, 0, 0}, false, 0},          // nothing for that target
-            {{1, 0x402, 0x4FF}, false, 0},  // target matches, range does not
-            {{}, true, 0x401},              // anything: the oldest
+            {{3, 0, 0}, false, 0},             // nothing for that target
+            {{1, 0x402, 0x4FF}, false, 0},     // target matches, range does not
+            {{}, true, 0x401},                 // anything: the oldest
         };
         for (const Case& c : cases) {
             EXPECT_EQ(platform::PeekMessage(&m, c.filter, false), c.found);

@@ -27,8 +27,8 @@ TEST(Surface, DrawConvertsEveryDepthToThirtyTwoBits) {
         {24, {0x33, 0x22, 0x11, 0}, 0x112233},
         {16, {0x1F, 0x7C, 0, 0}, 0xFF00FF},  // 5-5-5: red and blue at full
         {8, {1, 0, 0, 0}, 0x00FF00},
-        {8, {7, 0, 0, 0}, 0},                // beyond the palette
-        {4, {0x10, 0, 0, 0}, 0x00FF00},      // high nibble first
+        {8, {7, 0, 0, 0}, 0},            // beyond the palette
+        {4, {0x10, 0, 0, 0}, 0x00FF00},  // high nibble first
         {1, {0x80, 0, 0, 0}, 0x00FF00},
     };
     for (const Case& c : cases) {
@@ -43,7 +43,8 @@ TEST(Surface, DrawConvertsEveryDepthToThirtyTwoBits) {
 TEST(Surface, DrawLeavesOutWhatLiesOutsideEitherPicture) {
     std::unique_ptr<Surface> target(Surface::Create(4, 4, 8));
     std::unique_ptr<Surface> source(Surface::Create(3, 3, 8));
-    for (int i = 0; i < 3; ++i) std::fill_n(source->Bits() + i * source->Stride(), 3, static_cast<std::uint8_t>(9));
+    for (int i = 0; i < 3; ++i)
+        std::fill_n(source->Bits() + i * source->Stride(), 3, static_cast<std::uint8_t>(9));
     // Partly above and left of the target, and reading past the source's edge.
     ASSERT_TRUE(platform::DrawBitmap(target.get(), -1, -1, 4, 4, source->View(), 0, 0, 4, 4));
     int drawn = 0;

@@ -10,7 +10,9 @@ using platform::Thread;
 
 namespace {
 
-std::uint32_t ReturnArgument(void* argument) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(argument)); }
+std::uint32_t ReturnArgument(void* argument) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(argument));
+}
 
 // The thread reports its id and waits until the test opens the gate.
 struct Gate {
@@ -53,7 +55,8 @@ TEST(Thread, HandleDeletedBeforeTheThreadEndsLeavesItRunning) {
 TEST(Thread, StackSizeIsAMinimum) {
     // A request far below the system's default and one far above it both start.
     for (std::size_t size : {std::size_t{1}, std::size_t{4096}, std::size_t{32} << 20}) {
-        std::unique_ptr<Thread> thread(Thread::Start(&ReturnArgument, reinterpret_cast<void*>(size & 0xFF), size));
+        std::unique_ptr<Thread> thread(
+            Thread::Start(&ReturnArgument, reinterpret_cast<void*>(size & 0xFF), size));
         ASSERT_NE(thread, nullptr) << size;
         ASSERT_EQ(thread->Ended()->Wait(platform::kInfinite), 0);
         std::uint32_t code = 0;
