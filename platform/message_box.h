@@ -4,7 +4,12 @@
 
 namespace platform {
 
-enum MessageBoxButtons { kMessageBoxOk = 0, kMessageBoxOkCancel = 1, kMessageBoxYesNo = 4 };
+enum MessageBoxButtons {
+    kMessageBoxOk = 0,
+    kMessageBoxOkCancel = 1,
+    kMessageBoxYesNoCancel = 3,
+    kMessageBoxYesNo = 4
+};
 enum MessageBoxResult { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 
 // Caption and text are narrow (Shift-JIS).

@@ -26,7 +26,8 @@ int ShowMessageBox(const char* caption, const char* text, int buttons) {
     std::fflush(stderr);
     switch (buttons) {
         case kMessageBoxYesNo: return kIdNo;
-        case kMessageBoxOkCancel: return kIdCancel;
+        case kMessageBoxOkCancel:
+        case kMessageBoxYesNoCancel: return kIdCancel;
         default: return kIdOk;
     }
 }
