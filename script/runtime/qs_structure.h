@@ -32,8 +32,9 @@ public:
     TZKError Load(TZKFileObject* file, VQSContext* context) override;
     std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
 
-    // Adds or replaces a member, taking ownership of the value; the name is appended to the
-    // declaration list; a member named "parent" becomes the parent link.
+    // Adds or replaces a member, taking ownership of the value (deleted when it cannot be
+    // stored); the name is appended to the declaration list; a member named "parent" becomes the
+    // parent link.
     TZKError SetMember(const char16_t* name, VQSObject* value);
 
     VWideString& GetTypeNameString() { return typeName_; }
