@@ -28,7 +28,8 @@ public:
     VQSObject* GetElementAt(std::int32_t index) override;
     VQSObject* SetElementAt(std::int32_t index, VQSObject* object) override;
     TZKError GetMemberFunctionIndex(VQSContext* context, std::int32_t* number, const char16_t* name) override;
-    TZKError CallMemberFunction(VQSContext* context, std::int32_t number, VQSElementArray* arguments) override;
+    TZKError CallMemberFunction(VQSContext* context, std::int32_t number,
+                                VQSElementArray* arguments) override;
     std::int32_t LinkElements() override;
     void ReleaseReference(VQSContext* context) override;
     TZKError CommitAllReference(VQSContext* context) override;
@@ -64,6 +65,28 @@ private:
     TZKError MemberDetachReference(VQSContext* context, VQSElementArray* arguments);
     TZKError MemberIsIdentity(VQSContext* context, VQSElementArray* arguments);
     TZKError MemberDuplicate(VQSContext* context, VQSElementArray* arguments);
+
+    // The helpers below run under the reference lock.
+    // Puts this reference at the head of the object's referrer list and makes it the target.
+    void AttachToTarget(VQSObject* object);
+    // Leaves the target's referrer list (when it is in it) and clears the target.
+    void Unlink();
+    // An object that its owner gave up passes to a remaining referrer or, when none is left, is
+    // released (with a context) and deleted.
+    static void PassOnOwnedObject(VQSObject* object, VQSContext* context);
+    // True when following references from the object leads back to this one.
+    bool LeadsHere(VQSObject* object) const;
+    // The reference that SetReference and DetachReference work on: down the chain while the
+    // current reference is not a variable and its target is a reference.
+    VQSReference* GetChainEnd();
+    // Takes the value that the source stands for away from the reference that owns it (that
+    // reference stays bound to it); null when no reference owns it or when the value is the
+    // container it would be stored in.
+    static VQSObject* TakeOverOwnedValue(VQSReference* source, VQSObject* container,
+                                         VQSReference** formerOwner);
+    // Assignment to an element position whose element does not exist.
+    TZKError StoreNewElement(VQSContext* context, VQSObject* container, std::int32_t index,
+                             VQSObject* source);
 
     VQSObject* target_ = nullptr;
     VQSObject* owned_ = nullptr;

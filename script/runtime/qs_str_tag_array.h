@@ -27,7 +27,9 @@ public:
     const VWideString* GetTag(std::int32_t number) const { return GetAt(number); }
     // Deletes every name (last first) and empties both arrays.
     void RemoveAll();
-    // The table record: int32 count, then per entry int32 length and the UTF-16 units. Both 0.
+    // The table record: int32 count, then per entry int32 length and the UTF-16 units. Write
+    // gives 0. Read appends the entries and gives 0, also when the record ends early (before a
+    // count or a length); a negative length or text the file does not hold ends it with 1.
     std::int32_t Write(TZKFileObject* file) const;
     std::int32_t Read(TZKFileObject* file);
 
