@@ -1,5 +1,6 @@
 #include "foundation/text_encoding.h"
 
+#include <climits>
 #include <cstdint>
 
 #include "foundation/char_codes.h"
@@ -16,6 +17,49 @@ constexpr int kNamedEncodings = 4;  // UTF-16 is found by name but has none to g
 
 const char kInvalidEncodingMessage[] = "不正な文字エンコーディングが指定されました。";
 
+// Shift-JIS and UTF-16 in the form of the other codecs: whole texts, counting with a null output.
+std::uint64_t DecodeShiftJIS(const std::uint8_t* bytes, std::size_t count, char16_t* out) {
+    const int n = static_cast<int>(count);  // strings stay below 2 GB
+    return static_cast<std::uint64_t>(ShiftJISToUTF16(reinterpret_cast<const char*>(bytes), n, out, n));
+}
+
+std::uint64_t EncodeShiftJIS(const char16_t* text, std::size_t count, char* out) {
+    // Written into a buffer sized by the counting pass, which the conversion fills exactly.
+    return static_cast<std::uint64_t>(UTF16ToShiftJIS(text, static_cast<int>(count), out, INT_MAX));
+}
+
+std::uint64_t DecodeUTF16(const std::uint8_t* bytes, std::size_t count, char16_t* out) {
+    if (out != nullptr) {
+        for (std::size_t i = 0; i + 1 < count; i += 2)
+            *out++ = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
+    }
+    return count / 2;
+}
+
+std::uint64_t EncodeUTF16(const char16_t* text, std::size_t count, char* out) {
+    if (out != nullptr) {
+        for (std::size_t i = 0; i < count; ++i) {
+            *out++ = static_cast<char>(text[i] & 0xFF);
+            *out++ = static_cast<char>(text[i] >> 8);
+        }
+    }
+    return static_cast<std::uint64_t>(count) * 2;
+}
+
+using Decoder = std::uint64_t (*)(const std::uint8_t*, std::size_t, char16_t*);
+using Encoder = std::uint64_t (*)(const char16_t*, std::size_t, char*);
+constexpr Decoder kDecoders[kEncodingCount] = {DecodeShiftJIS, DecodeUTF8, DecodeISO2022JP, DecodeEUCJP,
+                                               DecodeUTF16};
+constexpr Encoder kEncoders[kEncodingCount] = {EncodeShiftJIS, EncodeUTF8, EncodeISO2022JP, EncodeEUCJP,
+                                               EncodeUTF16};
+
+// out becomes the conversion of length input units: counted first, then written.
+template <typename String, typename Unit, typename Convert>
+TZKError ConvertText(String& out, const Unit* input, std::int32_t length, Convert convert) {
+    const auto n = static_cast<std::size_t>(length);
+    return StoreBuiltText(out, convert(input, n, nullptr), [&](auto* buffer) { convert(input, n, buffer); });
+}
+
 }  // namespace
 
 int FindTextEncoding(const char* name) {
@@ -30,61 +74,12 @@ const char* GetTextEncodingName(int index) {
 }
 
 TZKError DecodeTextEncoding(VWideString& out, const VString& bytes, int index) {
-    const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.GetText());
-    const auto n = static_cast<std::size_t>(bytes.GetLength());
-    auto decodeWith = [&](std::uint64_t (*decode)(const std::uint8_t*, std::size_t, char16_t*)) {
-        return StoreBuiltText(out, decode(b, n, nullptr), [&](char16_t* buffer) { decode(b, n, buffer); });
-    };
-    switch (index) {
-        case kTextEncodingShiftJIS: {
-            const char* text = bytes.GetText();
-            const int count = bytes.GetLength();
-            return StoreBuiltText(out, static_cast<std::uint64_t>(ShiftJISToUTF16(text, count, nullptr, 0)),
-                                  [&](char16_t* buffer) { ShiftJISToUTF16(text, count, buffer, count); });
-        }
-        case kTextEncodingUTF8:
-            return decodeWith(DecodeUTF8);
-        case kTextEncodingISO2022JP:
-            return decodeWith(DecodeISO2022JP);
-        case kTextEncodingEUCJP:
-            return decodeWith(DecodeEUCJP);
-        case kTextEncodingUTF16:
-            return StoreBuiltText(out, n / 2, [&](char16_t* buffer) {
-                for (std::size_t i = 0; i + 1 < n; i += 2)
-                    *buffer++ = static_cast<char16_t>(b[i] | b[i + 1] << 8);
-            });
-        default:
-            return kInvalidEncodingMessage;
-    }
+    if (index < 0 || index >= kEncodingCount) return kInvalidEncodingMessage;
+    return ConvertText(out, reinterpret_cast<const std::uint8_t*>(bytes.GetText()), bytes.GetLength(),
+                       kDecoders[index]);
 }
 
 TZKError EncodeTextEncoding(VString& out, const VWideString& text, int index) {
-    const char16_t* t = text.GetText();
-    const auto n = static_cast<std::size_t>(text.GetLength());
-    auto encodeWith = [&](std::uint64_t (*encode)(const char16_t*, std::size_t, char*)) {
-        return StoreBuiltText(out, encode(t, n, nullptr), [&](char* buffer) { encode(t, n, buffer); });
-    };
-    switch (index) {
-        case kTextEncodingShiftJIS: {
-            const int count = text.GetLength();
-            const int needed = UTF16ToShiftJIS(t, count, nullptr, 0);
-            return StoreBuiltText(out, static_cast<std::uint64_t>(needed),
-                                  [&](char* buffer) { UTF16ToShiftJIS(t, count, buffer, needed); });
-        }
-        case kTextEncodingUTF8:
-            return encodeWith(EncodeUTF8);
-        case kTextEncodingISO2022JP:
-            return encodeWith(EncodeISO2022JP);
-        case kTextEncodingEUCJP:
-            return encodeWith(EncodeEUCJP);
-        case kTextEncodingUTF16:
-            return StoreBuiltText(out, static_cast<std::uint64_t>(n) * 2, [&](char* buffer) {
-                for (std::size_t i = 0; i < n; ++i) {
-                    *buffer++ = static_cast<char>(t[i] & 0xFF);
-                    *buffer++ = static_cast<char>(t[i] >> 8);
-                }
-            });
-        default:
-            return kInvalidEncodingMessage;
-    }
+    if (index < 0 || index >= kEncodingCount) return kInvalidEncodingMessage;
+    return ConvertText(out, text.GetText(), text.GetLength(), kEncoders[index]);
 }
