@@ -18,9 +18,9 @@ int FindTextEncoding(const char* name);
 // The name of encodings 0-3; null for any other index (UTF-16 has no name here).
 const char* GetTextEncodingName(int index);
 
-// out becomes the UTF-16 text of the bytes. An index outside 0-4 gives "不正な文字エンコーディング
-// が指定されました。"; a text too long for a string, or no memory, gives the general error. On
-// failure out is unchanged.
+// out becomes the UTF-16 text of the bytes. An index outside 0-4 gives the message of an invalid
+// encoding; a text too long for a string, or no memory, gives the general error. On failure out
+// is unchanged.
 //   UTF-8: sequences are not validated; one beyond 16 bits gives a surrogate pair, and encoded
 //   surrogates are taken as they are. ISO-2022-JP starts in one-byte mode. UTF-16: an odd last
 //   byte is dropped.
