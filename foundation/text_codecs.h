@@ -1,4 +1,4 @@
-// The byte codecs of the text encodings other than Shift-JIS, over whole texts. With a null output
+// The byte codecs of UTF-8, ISO-2022-JP and EUC-JP text, over whole texts. With a null output
 // each only counts the units (or bytes) it would write.
 #pragma once
 #include <cstddef>
