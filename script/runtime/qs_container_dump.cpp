@@ -37,3 +37,21 @@ std::int32_t DumpNestedValue(VStreamBuffer* buffer, VString* line, VQSObject* va
     line->AssignText("");
     return value->DumpObject(buffer, depth + 1, context);
 }
+
+std::int32_t DumpVariableLine(VStreamBuffer* buffer, std::int32_t depth, std::int32_t index,
+                              const VWideString* name, VQSObject* value, VQSContext* context) {
+    VString line = MakeDumpLine(depth, index);
+    if (name != nullptr) {
+        line.AppendChar(' ');
+        AppendDumpName(&line, *name);
+    }
+    line.AppendText(" = ");
+    if (value != nullptr) {
+        if (std::int32_t result = DumpNestedValue(buffer, &line, value, depth, context)) return result;
+    } else {
+        line.AppendText("<nothing>");
+    }
+    line.AppendText("\r\n");
+    WriteDumpText(buffer, line);
+    return 0;
+}

@@ -22,3 +22,7 @@ void AppendDumpName(VString* line, const VWideString& name);
 // itself one level deeper; the value's result.
 std::int32_t DumpNestedValue(VStreamBuffer* buffer, VString* line, VQSObject* value, std::int32_t depth,
                              VQSContext* context);
+// One variable's line of the stack and global dumps: the index, the name in quotes when there is
+// one, " = ", then the value or "<nothing>"; the nested dump's result.
+std::int32_t DumpVariableLine(VStreamBuffer* buffer, std::int32_t depth, std::int32_t index,
+                              const VWideString* name, VQSObject* value, VQSContext* context);

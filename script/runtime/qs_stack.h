@@ -39,7 +39,8 @@ public:
     TZKError Compare(VQSContext* context, std::int32_t* result, std::int32_t code, VQSObject* right) override;
     TZKError GetElementIndex(std::int32_t* index, VQSObject* indexObject) override;
     TZKError GetMemberFunctionIndex(VQSContext* context, std::int32_t* number, const char16_t* name) override;
-    TZKError CallMemberFunction(VQSContext* context, std::int32_t number, VQSElementArray* arguments) override;
+    TZKError CallMemberFunction(VQSContext* context, std::int32_t number,
+                                VQSElementArray* arguments) override;
     TZKError Save(TZKFileObject* file, VQSContext* context) override;
     TZKError Load(TZKFileObject* file, VQSContext* context) override;
     std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
@@ -47,9 +48,10 @@ public:
     TZKError PushNamespace(const char16_t* name);
     TZKError PopNamespace(VWideString* name, VQSContext* context);
     TZKError ReleaseTemporaries(VQSContext* context);
-    // Pushes the value as a named variable of the current namespace; the stack owns it.
+    // Pushes the value as a named variable of the current namespace; the stack owns it (on
+    // failure the caller keeps it).
     TZKError AddVariable(const char16_t* name, VQSObject* value);
-    // Appends the value as the new top slot; the stack owns it.
+    // Appends the value as the new top slot; the stack owns it (on failure the caller keeps it).
     TZKError Push(VQSObject* value);
     // The top value, given up by the stack; null when empty or below the current namespace's base.
     VQSObject* Pop();
@@ -61,6 +63,17 @@ public:
     VNamespace* GetNamespace(std::int32_t index) const { return namespaces_.GetAt(index); }
     VNamespace* GetCurrentNamespace() const { return namespaces_.GetFromTop(0); }
 
+    // The most namespaces a loaded stack may have.
+    static constexpr std::int32_t kMaxLoadedNamespaces = 100000;
+
 private:
+    // The index of the current function's first namespace (0 when there is no call boundary).
+    std::int32_t GetFrameStart() const;
+    // Releases the references to the slots from the top down to the height, then deletes them.
+    void CutTo(std::int32_t height, VQSContext* context);
+    // Reads one namespace record of a stack with the given slot count; the record must lie within
+    // the slots and start at or above the previous namespace's base. Null when it does not.
+    static VNamespace* LoadNamespace(TZKFileObject* file, std::int32_t height, std::int32_t lowestBase);
+
     VObjArray<VNamespace> namespaces_;  // oldest first
 };
