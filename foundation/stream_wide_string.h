@@ -16,6 +16,7 @@
 #include "foundation/obj_array.h"
 #include "foundation/wide_string.h"
 
+class TZKFileObject;
 class VFormatNode;
 class VString;
 class VFormatSearch;
@@ -62,6 +63,15 @@ public:
 
     // The text becomes one NUL character (length 1, capacity 15); position 0.
     virtual void Reset();
+    // Loads the rest of a file (from its position), choosing the encoding by name, or by the
+    // byte-order mark and detection when the name is null; position 0. 0, or 1 (nothing changed)
+    // without a file or without memory for the text.
+    virtual std::int32_t LoadFromFile(TZKFileObject* file, const char* encodingName);
+    // Reads length - position bytes through the narrow code page: 0, or 1 (nothing changed) when
+    // fewer bytes arrive.
+    virtual std::int32_t LoadAnsiText(TZKFileObject* file);
+    // Reads (length - position) / 2 UTF-16 units as they are: 0, or 1 when fewer bytes arrive.
+    virtual std::int32_t LoadWideText(TZKFileObject* file);
     // Passes blanks; 1 when the end is reached, else 0.
     virtual std::int32_t SkipSpace();
     // Passes the next line end (CR, LF, CR LF or LF CR); 1 when the end is then reached.
