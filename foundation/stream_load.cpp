@@ -52,6 +52,12 @@ bool ReadRestOfFile(TZKFileObject* file, bool dropMark, VString* bytes, bool* ma
 
 }  // namespace
 
+std::int32_t VStreamWideString::TakeText(VWideString& text) {
+    static_cast<VWideString&>(*this) = std::move(text);
+    position_ = 0;
+    return 0;
+}
+
 std::int32_t VStreamWideString::LoadFromFile(TZKFileObject* file, const char* encodingName) {
     VString bytes;
     bool marked = false;
@@ -67,9 +73,7 @@ std::int32_t VStreamWideString::LoadFromFile(TZKFileObject* file, const char* en
         text = VWideString::VWideStringFromNarrowText(bytes.GetText(), bytes.GetLength());
         if (text.IsEmpty() && !bytes.IsEmpty()) return 1;
     }
-    static_cast<VWideString&>(*this) = std::move(text);
-    position_ = 0;
-    return 0;
+    return TakeText(text);
 }
 
 std::int32_t VStreamWideString::LoadAnsiText(TZKFileObject* file) {
@@ -82,9 +86,7 @@ std::int32_t VStreamWideString::LoadAnsiText(TZKFileObject* file) {
     bytes.FixLength(static_cast<std::int32_t>(rest));
     VWideString text = VWideStringFromNarrowText(bytes.GetText(), bytes.GetLength());
     if (text.IsEmpty() && rest != 0) return 1;
-    static_cast<VWideString&>(*this) = std::move(text);
-    position_ = 0;
-    return 0;
+    return TakeText(text);
 }
 
 std::int32_t VStreamWideString::LoadWideText(TZKFileObject* file) {
@@ -96,7 +98,5 @@ std::int32_t VStreamWideString::LoadWideText(TZKFileObject* file) {
     char16_t* data = text.ReserveBuffer(units);
     if (data == nullptr || file->Read(data, units * 2) != units * 2) return 1;
     text.FixLength(static_cast<std::int32_t>(units));
-    static_cast<VWideString&>(*this) = std::move(text);
-    position_ = 0;
-    return 0;
+    return TakeText(text);
 }

@@ -86,25 +86,30 @@ std::int32_t VStreamWideString::GetNumberRadix() {
     return -1;
 }
 
-double VStreamWideString::GetRealNumber(std::int32_t radix) {
-    if (radix == 0) {
-        radix = GetNumberRadix();
-        if (radix < 0) return 0.0;
-        if (radix == 0) radix = 10;
+bool VStreamWideString::StartNumber(std::int32_t* radix, bool* negative) {
+    if (*radix == 0) {
+        *radix = GetNumberRadix();
+        if (*radix < 0) return false;
+        if (*radix == 0) *radix = 10;
     }
-    if (SkipSpace() != 0) return 0.0;
-    bool negative = false;
-    char16_t c = PeekChar();
-    if (c == u'+' || c == u'-') {
-        negative = c == u'-';
+    if (SkipSpace() != 0) return false;
+    const char16_t sign = PeekChar();
+    if (sign == u'+' || sign == u'-') {
+        *negative = sign == u'-';
         ++position_;
-        if (SkipSpace() != 0) return 0.0;
+        if (SkipSpace() != 0) return false;
     }
+    return true;
+}
+
+double VStreamWideString::GetRealNumber(std::int32_t radix) {
+    bool negative = false;
+    if (!StartNumber(&radix, &negative)) return 0.0;
     double value = 0.0;
     double weight = 1.0;
     bool fraction = false;
     while (!IsAtEnd()) {
-        c = data_[position_];
+        const char16_t c = data_[position_];
         if (c == u'.') {
             if (fraction) break;
             fraction = true;
@@ -126,19 +131,8 @@ double VStreamWideString::GetRealNumber(std::int32_t radix) {
 }
 
 std::int64_t VStreamWideString::GetInteger64(std::int32_t radix) {
-    if (radix == 0) {
-        radix = GetNumberRadix();
-        if (radix < 0) return 0;
-        if (radix == 0) radix = 10;
-    }
-    if (SkipSpace() != 0) return 0;
     bool negative = false;
-    const char16_t sign = PeekChar();
-    if (sign == u'+' || sign == u'-') {
-        negative = sign == u'-';
-        ++position_;
-        if (SkipSpace() != 0) return 0;
-    }
+    if (!StartNumber(&radix, &negative)) return 0;
     // Unsigned arithmetic wraps the way the value is defined to, without overflow.
     std::uint64_t value = 0;
     while (!IsAtEnd()) {

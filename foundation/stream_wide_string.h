@@ -161,6 +161,11 @@ protected:
 
 private:
     void SetDefaultSets();
+    // Resolves radix 0 by look-ahead, then passes blanks and a sign; false when no number can
+    // follow (the readers then give 0).
+    bool StartNumber(std::int32_t* radix, bool* negative);
+    // The text becomes the loaded one, read from its start.
+    std::int32_t TakeText(VWideString& text);
     // The matcher's shared pieces (format_match.cpp).
     TZKError MatchAlternatives(const VFormatNode* node, VString* error, VCaptureArray* captures);
     std::int32_t SearchListIn(VFormatSearch& search, const VFormatNode* group, std::int32_t first,
