@@ -8,6 +8,7 @@
 #include "foundation/narrow_string.h"
 #include "foundation/stream_buffer.h"
 #include "foundation/stream_wide_string.h"
+#include "foundation/text_encoding.h"
 
 namespace {
 
@@ -62,14 +63,11 @@ std::int32_t VStreamWideString::LoadFromFile(TZKFileObject* file, const char* en
     VString bytes;
     bool marked = false;
     if (file == nullptr || !ReadRestOfFile(file, encodingName == nullptr, &bytes, &marked)) return 1;
+    if (marked) encodingName = "utf-16";
+    // A name that is not an encoding's reads as Shift-JIS, as the name lookup answers for it.
+    const int index = encodingName != nullptr ? FindTextEncoding(encodingName) : DetectTextEncoding(bytes);
     VWideString text;
-    if (marked) {
-        const std::int32_t units = bytes.GetLength() / 2;
-        char16_t* data = text.ReserveBuffer(static_cast<std::uint32_t>(units));
-        if (data == nullptr) return 1;
-        std::memcpy(data, bytes.GetText(), static_cast<std::size_t>(units) * 2);
-        text.FixLength(units);
-    } else {
+    if (index < 0 || DecodeTextEncoding(text, bytes, index) != nullptr) {
         text = VWideString::VWideStringFromNarrowText(bytes.GetText(), bytes.GetLength());
         if (text.IsEmpty() && !bytes.IsEmpty()) return 1;
     }

@@ -63,6 +63,15 @@ TEST(VStreamWideStringLoad, LoadFromFileDecodesTheRestOfTheFile) {
         {"x", 0, nullptr, u"x"},
         {"", 0, nullptr, u""},
         {std::string(20000, 'q') + "end", 0, nullptr, std::u16string(20000, u'q') + u"end"},
+        {std::string("\xFF\xFE"
+                     "A\0",
+                     4),
+         0, "utf-16", u"\uFEFFA"},  // a named encoding keeps the mark
+        {"\xE3\x81\x82\x0A", 0, nullptr, u"\u3042\n"},
+        {"\xA4\xA2\x41", 0, nullptr, u"\u3042A"},
+        {"\x1B$B$\x22\x1B(B", 0, nullptr, u"\u3042"},
+        {"\xA4\xA2", 0, "EUC-JP", u"\u3042"},
+        {"\x82\xA0", 0, "latin1", u"\u3042"},
     };
     for (const LoadCase& c : cases) {
         const auto index = &c - cases.data();
