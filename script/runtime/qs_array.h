@@ -34,7 +34,7 @@ public:
     VQSElementArray& GetElements() { return elements_; }
     const VQSElementArray& GetElements() const { return elements_; }
     // Appends Duplicates of the source's elements [start, start + count) (count -1: to the end);
-    // empty slots stay empty.
+    // empty slots stay empty. All or nothing; the source may be this array.
     bool AppendCopies(const VQSArray& source, std::int32_t start = 0, std::int32_t count = -1);
     // Deletes every element (last first) and removes the slots.
     void RemoveAllElements();
@@ -53,5 +53,11 @@ private:
     TZKError MemberDetach(VQSContext* context, VQSElementArray* arguments);
     TZKError MemberMerge(VQSContext* context, VQSElementArray* arguments);
 
+    // Appends Duplicates of the source's elements [start, start + count) to the target; false
+    // when memory runs out or when the source is already being copied (it holds itself).
+    static bool CopyElements(VQSElementArray& target, const VQSArray& source, std::int32_t start = 0,
+                             std::int32_t count = -1);
+
     VQSElementArray elements_;
+    mutable bool copying_ = false;  // set while CopyElements reads this array
 };
