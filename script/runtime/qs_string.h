@@ -12,7 +12,7 @@ class VString;
 class VQSString : public VQSObject {
     TZK_DECLARE_CLASS(VQSString, VQSObject)
 public:
-    VQSString() ;
+    VQSString();
     explicit VQSString(const char16_t* text);
 
     const char16_t* GetTypeName() const override;
@@ -35,6 +35,13 @@ public:
     // narrow message. Outside text must not reach global functions through it.
     using Calculator = TZKError (*)(VQSContext* context, const char16_t* text, VQSObject** value);
     static void SetCalculator(Calculator calculator);
+
+    // A String assigned from a File, or a File added to a String, takes the File's next text
+    // line. The File object belongs to a higher layer, which installs its line reader here: it
+    // stores the line into the target and gives 0, or 1 (target unchanged) when no file is open
+    // for reading.
+    using FileLineReader = std::int32_t (*)(VQSFile* file, VQSObject* target);
+    static void SetFileLineReader(FileLineReader reader);
 
 private:
     // Members: GetLength, Char, SetChar, Left, Right, Middle, MakeUpper, MakeLower, TrimLeft,
@@ -62,6 +69,16 @@ private:
     TZKError MemberCalculate(VQSContext* context, VQSElementArray* arguments);
     TZKError MemberIsMatchUsage(VQSContext* context, VQSElementArray* arguments);
     TZKError MemberCall(VQSContext* context, VQSElementArray* arguments);
+
+    // The text repeated n times (reversed first when n is negative).
+    TZKError Repeat(std::int64_t n);
+    // The text with every match of the pattern replaced by the template; false when the pattern
+    // does not compile.
+    bool ReplacePattern(VWideString* result, const VWideString& pattern, const VWideString& replacement) const;
+    // The pieces of Separate, as new Strings appended to the list; false when memory runs out.
+    bool SeparateAt(VQSElementArray& pieces, const VWideString& separator) const;
+    bool SeparateTokens(VQSElementArray& pieces) const;
+    static bool AddPiece(VQSElementArray& pieces, VWideString text);
 
     VWideString text_;
 };
