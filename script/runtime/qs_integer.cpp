@@ -1,5 +1,6 @@
 #include "script/runtime/qs_integer.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "foundation/file_object.h"
@@ -23,9 +24,11 @@ std::int64_t RoundToInteger(double value) {
     return std::llrint(value);
 }
 
+std::atomic<VQSInteger::FilePositionReader> filePositionReader{nullptr};
+
 // The value of an Integer or a String operand (the String's text read as a number); false for
 // every other type.
-bool ReadOperand(VQSObject* operand, std::int64_t* value) {
+bool ReadNumber(VQSObject* operand, std::int64_t* value) {
     switch (operand->GetTypeTag()) {
         case kQSTypeInteger:
             *value = static_cast<VQSInteger*>(operand)->GetValue();
@@ -36,6 +39,17 @@ bool ReadOperand(VQSObject* operand, std::int64_t* value) {
         default:
             return false;
     }
+}
+
+// ReadNumber, and a File as its position (assignment and operators take Files, comparisons do
+// not).
+bool ReadOperand(VQSObject* operand, std::int64_t* value) {
+    if (ReadNumber(operand, value)) return true;
+    VQSFile* file = VQSFileCast(operand);
+    if (file == nullptr) return false;
+    const VQSInteger::FilePositionReader reader = filePositionReader.load();
+    *value = reader != nullptr ? reader(file) : 0;
+    return true;
 }
 
 // Truth of the right operand of the logical operators: a String is true when it is not empty
@@ -65,6 +79,10 @@ std::uint64_t Bits(std::int64_t value) {
 VQSInteger::VQSInteger(std::int64_t value, std::uint64_t mask) : value_(0), mask_(mask) {
     SetTypeTag(kQSTypeInteger);
     SetValue(value);
+}
+
+void VQSInteger::SetFilePositionReader(FilePositionReader reader) {
+    filePositionReader.store(reader);
 }
 
 const char16_t* VQSInteger::GetTypeName() const {
@@ -182,7 +200,7 @@ TZKError VQSInteger::Compare(VQSContext*, std::int32_t* result, std::int32_t cod
         return nullptr;
     }
     std::int64_t v = 0;
-    if (!ReadOperand(operand, &v)) return "定義されていない Integer 型への変換です。";
+    if (!ReadNumber(operand, &v)) return "定義されていない Integer 型への変換です。";
     CompareNumbers(code, value_, v, result);
     return nullptr;
 }

@@ -31,6 +31,12 @@ public:
     std::uint64_t GetMask() const { return mask_; }
     void SetMask(std::uint64_t mask) { mask_ = mask; }
 
+    // An Integer assigned from a File, or operated with one, takes the File's current 64-bit
+    // position. The File object belongs to a higher layer, which installs its position reader
+    // here; without one a File reads as 0, the position of a File with no open file.
+    using FilePositionReader = std::int64_t (*)(VQSFile* file);
+    static void SetFilePositionReader(FilePositionReader reader);
+
 private:
     // Members: Char, Format, Abs, TestBit, SetBit, ResetBit, RotateLeft, RotateRight, ShiftLeft,
     // ShiftRight.

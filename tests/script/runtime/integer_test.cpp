@@ -343,6 +343,30 @@ TEST_F(IntegerTest, ComparisonsAgainstIntegerRealAndString) {
     }
 }
 
+TEST_F(IntegerTest, AFileCountsAsItsPositionExceptInComparisons) {
+    VQSInteger variable(7, kUint8);
+    auto* file = new FileStandIn(0x1234);
+    ASSERT_EQ(variable.Assign(&context_, file), nullptr);  // without the File's layer: no file open
+    EXPECT_EQ(variable.GetValue(), 0);
+
+    VQSInteger::SetFilePositionReader(&FileStandIn::ReadPosition);
+    file = new FileStandIn(0x1234);
+    ASSERT_EQ(variable.Assign(&context_, file), nullptr);
+    EXPECT_EQ(variable.GetValue(), 0x34);
+
+    VQSInteger sum(1);
+    ASSERT_EQ(sum.BinaryOperate(&context_, kQSBinaryAdd, new FileStandIn(41)), nullptr);
+    EXPECT_EQ(sum.GetValue(), 42);
+    ASSERT_EQ(sum.BinaryOperate(&context_, kQSBinaryLogicalAnd, new FileStandIn(0)), nullptr);
+    EXPECT_EQ(sum.GetValue(), 0);
+
+    FileStandIn same(42);
+    std::int32_t result = 0;
+    EXPECT_STREQ(sum.Compare(&context_, &result, kQSCompareEqual, &same),
+                 "定義されていない Integer 型への変換です。");
+    VQSInteger::SetFilePositionReader(nullptr);
+}
+
 TEST_F(IntegerTest, DuplicateDropsTheWidth) {
     VQSInteger variable(-72, kInt8);
     std::unique_ptr<VQSObject> copy(variable.Duplicate());

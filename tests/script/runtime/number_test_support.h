@@ -37,6 +37,29 @@ public:
     TZKError Compare(VQSContext*, std::int32_t*, std::int32_t, VQSObject*) override { return nullptr; }
 };
 
+// A stand-in for the script File object of a higher layer: it answers to the File's class name,
+// which is how values find a File.
+class FileStandIn : public VQSObject {
+    TZK_DECLARE_CLASS(VQSFile, VQSObject)
+public:
+    explicit FileStandIn(std::int64_t position) : position_(position) {}
+    const char16_t* GetTypeName() const override { return u"File"; }
+    VQSObject* Duplicate() override { return new FileStandIn(position_); }
+    TZKError Assign(VQSContext*, VQSObject*) override { return nullptr; }
+    TZKError UnaryOperate(VQSContext*, std::int32_t) override { return nullptr; }
+    TZKError BinaryOperate(VQSContext*, std::int32_t, VQSObject*) override { return nullptr; }
+    TZKError Compare(VQSContext*, std::int32_t*, std::int32_t, VQSObject*) override { return nullptr; }
+    std::int64_t GetPosition() const { return position_; }
+
+    // The position reader that the File's layer installs.
+    static std::int64_t ReadPosition(VQSFile* file) {
+        return static_cast<FileStandIn*>(static_cast<void*>(file))->position_;
+    }
+
+private:
+    std::int64_t position_;
+};
+
 // Reads from a copy of the bytes it was given; writes are taken only up to the limit.
 class LimitedFile : public TZKFileObject {
 public:

@@ -24,7 +24,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The operand kinds a Real meets; made fresh for each case.
 struct Operand {
-    enum Kind { kReal, kInteger, kString, kOther, kNothing } kind;
+    enum Kind { kReal, kInteger, kString, kOther, kFile, kNothing } kind;
     double real = 0.0;
     std::int64_t integer = 0;
     const char16_t* text = nullptr;
@@ -39,6 +39,8 @@ struct Operand {
                 return new VQSString(text);
             case kOther:
                 return new OtherObject;
+            case kFile:
+                return new FileStandIn(3);
             case kNothing:
                 return new VQSReference;
         }
@@ -57,6 +59,9 @@ Operand S(const char16_t* text) {
 }
 Operand Other() {
     return {Operand::kOther};
+}
+Operand File() {
+    return {Operand::kFile};
 }
 Operand Nothing() {
     return {Operand::kNothing};
@@ -94,6 +99,7 @@ TEST_F(RealTest, AssignmentConvertsIntegersAndStrings) {
         {S(u"101B"), 5.0, nullptr},
         {S(u"x"), 0.0, nullptr},
         {Other(), 7.0, "定義されていない Real 型への代入操作です。"},
+        {File(), 7.0, "定義されていない Real 型への代入操作です。"},
         {Nothing(), 7.0, kMissing},
     };
     for (const Case& c : cases) {
@@ -153,6 +159,7 @@ TEST_F(RealTest, BinaryCodes) {
         {1.5, kQSBinaryLogicalOr, I(1), 1.5, kUndefinedOperation},
         {1.5, 10, R(1.0), 1.5, kUndefinedOperation},
         {1.5, kQSBinaryAdd, Other(), 1.5, kUnknownConversion},
+        {1.5, kQSBinaryAdd, File(), 1.5, kUnknownConversion},
         {1.5, kQSBinaryAdd, Nothing(), 1.5, kMissing},
     };
     for (const Case& c : cases) {
