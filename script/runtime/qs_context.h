@@ -153,6 +153,62 @@ public:
     platform::Event* GetBreakEvent() const { return breakEvent_.get(); }
 
 private:
+    // A string operand: a constant string of the image (the table's String, null for a number
+    // that names none) or inline text copied out of the code.
+    struct StringOperand {
+        bool isConstant = false;
+        VQSString* constant = nullptr;
+        VWideString text;
+        const char16_t* GetText() const;
+    };
+
+    // The instruction handlers, one per opcode, in opcode order.
+    TZKError ExecuteNew();
+    TZKError ExecuteFree();
+    TZKError ExecuteLoad();
+    TZKError ExecuteStore();
+    TZKError ExecuteEnter();
+    TZKError ExecuteLeave();
+    TZKError ExecuteJump();
+    TZKError ExecuteConditionalJump();
+    TZKError ExecuteCall();
+    TZKError ExecuteReturn();
+    TZKError ExecuteElement();
+    TZKError ExecuteElementIndirect();
+    TZKError ExecuteBinaryOperate();
+    TZKError ExecuteUnaryOperate();
+    TZKError ExecuteCompare();
+
+    // Operand readers: each checks that the whole operand lies inside the code and moves the
+    // instruction pointer past it; false (nothing moved) for an operand cut off by the code's end.
+    bool ReadCodeBytes(std::uint8_t* out, std::uint32_t count);
+    bool ReadCodeByte(std::uint8_t* value) { return ReadCodeBytes(value, 1); }
+    bool ReadCodeInt32(std::int32_t* value);
+    bool ReadCodeInt64(std::int64_t* value);
+    bool ReadCodeDouble(double* value);
+    bool ReadStringOperand(StringOperand* operand);
+    // The opcode at the instruction pointer without executing it, or -1 past the code.
+    std::int32_t PeekOpcode(std::uint32_t offset) const;
+
+    // Instruction helpers.
+    TZKError LoadImmediate(std::uint8_t kind);
+    TZKError LoadVariable(std::uint8_t storage, std::uint8_t kind);
+    TZKError EnterConstructor(VQSObject* object, std::int32_t constructor);
+    TZKError PushReturnAddress();
+    VQSObject* NewIntegerValue(std::int64_t value);
+    VQSObject* NewReferenceTo(VQSObject* target);
+    VQSObject* FindReturnAddress() const;
+    // Pushes element number of the popped container (and frees the container); indirect chooses
+    // the message for a container that leads to nothing.
+    TZKError PushElement(VQSObject* container, std::int32_t number, const char16_t* name, bool indirect);
+    TZKError ComposeCallError(VQSObject* target, const char16_t* name, TZKError message);
+    // Turns a failing instruction's message into a script exception.
+    TZKError ThrowMessage(TZKError message);
+    void DeleteArguments() { arguments_.RemoveAllElements(); }
+    // Waits, between two instructions, while the state is paused.
+    void PauseCheck();
+    void CreateEvents();
+
     struct Pool {
         std::uint32_t mask = 0;
         VQSObject* slots[8] = {};
@@ -176,6 +232,7 @@ private:
     std::unique_ptr<platform::Event> resumeEvent_;
     std::unique_ptr<platform::TimedMutex> mutex_;
     std::atomic<std::int32_t> lockCount_{0};
+    std::int32_t lockedState_ = kStopped;  // the state that the first Lock found
     VQSThread* firstThread_ = nullptr;
     Pool pools_[kQSTypeCount];
 };
