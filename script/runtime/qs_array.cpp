@@ -78,6 +78,13 @@ void VQSArray::RemoveAllElements() {
     elements_.DeleteAll();
 }
 
+// Room for the new elements is had before anything is deleted, so the move cannot fail.
+bool VQSArray::ReplaceElements(VQSElementArray& replacement) {
+    if (!elements_.SetLimit(std::max(elements_.GetCount(), replacement.GetCount()))) return false;
+    elements_.DeleteRange(0, elements_.GetCount());
+    return elements_.MoveRange(replacement, 0, replacement.GetCount(), 0);
+}
+
 TZKError VQSArray::Assign(VQSContext* context, VQSObject* source) {
     VQSObject* value = GetRealObject(source);
     if (value == nullptr) return kMissingSource;
@@ -86,11 +93,7 @@ TZKError VQSArray::Assign(VQSContext* context, VQSObject* source) {
         // The copies are made before the own elements go: the source may be one of them.
         VQSElementArray copies;
         if (!CopyElements(copies, *static_cast<VQSArray*>(value))) return kNoMemory;
-        // Room for the copies is had before anything is deleted, so the move cannot fail.
-        const std::int32_t room = std::max(elements_.GetCount(), copies.GetCount());
-        if (!elements_.SetLimit(room)) return kNoMemory;
-        elements_.DeleteRange(0, elements_.GetCount());
-        elements_.MoveRange(copies, 0, copies.GetCount(), 0);
+        if (!ReplaceElements(copies)) return kNoMemory;
     }
     context->FreeObject(source);
     return nullptr;

@@ -38,6 +38,9 @@ public:
     bool AppendCopies(const VQSArray& source, std::int32_t start = 0, std::int32_t count = -1);
     // Deletes every element (last first) and removes the slots.
     void RemoveAllElements();
+    // Deletes every element and takes over the given ones instead; false, with nothing changed,
+    // when memory runs out.
+    bool ReplaceElements(VQSElementArray& replacement);
 
 protected:
     // Members shared with the spaces: the element count as a new Integer.

@@ -266,6 +266,113 @@ TEST_F(StringMembersTest, PlainReplace) {
     }
 }
 
+TEST_F(StringMembersTest, PatternReplace) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* pattern;
+        const char16_t* replacement;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"a b a", u"a", u"c", u"c b c"},
+        {u"x=1 y=2", u"(%t)=(%t)", u"%1%:%0%", u"1:x 2:y"},
+        {u"no match here", u"zz", u"c", u"no match here"},
+        // A pattern that does not compile is replaced as plain text.
+        {u"xa)y", u"a)", u"-", u"x-y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "expected length " << std::u16string(c.expected).size());
+        std::u16string after;
+        const MemberCall call =
+            Call(c.text, u"Replace",
+                 {new VQSString(c.pattern), new VQSString(c.replacement), new VQSInteger(1)}, &after);
+        ASSERT_EQ(call.error, nullptr);
+        ASSERT_NE(call.String(), nullptr);
+        EXPECT_EQ(Text(*call.String()), c.expected);
+        EXPECT_EQ(after, c.text);
+    }
+}
+
+TEST_F(StringMembersTest, SeparateIntoTokens) {
+    struct Case {
+        const char16_t* text;
+        std::vector<std::u16string> pieces;
+    };
+    const Case cases[] = {
+        {u"foo(1, bar)", {u"foo", u"(", u"1", u",", u"bar", u")"}},
+        {u"  a \t b  ", {u"a", u"b"}},
+        {u"", {}},
+        {u"x+=2", {u"x", u"+=", u"2"}},
+        // "<" and ">" stand alone: "<=" is two tokens.
+        {u"a<=b", {u"a", u"<", u"=", u"b"}},
+        {u"\"q r\"", {u"\"", u"q", u"r", u"\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pieces " << c.pieces.size());
+        for (VQSObject* separator :
+             {static_cast<VQSObject*>(new VQSString(u"")), static_cast<VQSObject*>(nullptr)}) {
+            VQSArray array;
+            std::vector<VQSObject*> arguments{Refer(array, context_)};
+            if (separator != nullptr) arguments.push_back(separator);
+            const MemberCall call = Call(c.text, u"Separate", arguments);
+            ASSERT_EQ(call.error, nullptr);
+            EXPECT_EQ(ElementTexts(array), c.pieces);
+        }
+    }
+}
+
+TEST_F(StringMembersTest, IsMatchUsage) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* pattern;
+        std::u16string message;  // the result
+        std::vector<std::u16string> captures;
+        std::int64_t position;
+    };
+    const std::vector<std::u16string> untouched{u"old"};
+    const Case cases[] = {
+        {u"5.1", u"(%s)[.(%s)]\\", u"", {u"5", u"1"}, 3},
+        {u"6", u"(%s)[.(%s)]\\", u"", {u"6", u""}, 1},
+        {u"12x", u"%n", u"", {}, 2},
+        {u"x", u"%n", u"10\u9032\u6570\u5B57\u5217\u3067\u306F\u3042\u308A\u307E\u305B\u3093\u3002",
+         untouched, -5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "position " << c.position);
+        VQSArray captures;
+        captures.GetElements().Add(new VQSString(u"old"));
+        VQSInteger position(-5);
+        const MemberCall call =
+            Call(c.text, u"IsMatchUsage",
+                 {new VQSString(c.pattern), Refer(captures, context_), Refer(position, context_)});
+        ASSERT_EQ(call.error, nullptr);
+        ASSERT_NE(call.String(), nullptr);
+        EXPECT_EQ(Text(*call.String()), c.message);
+        EXPECT_EQ(ElementTexts(captures), c.captures);
+        EXPECT_EQ(position.GetValue(), c.position);
+    }
+}
+
+TEST_F(StringMembersTest, IsMatchUsageReportsPatternErrorsAndIgnoresOtherTargets) {
+    const MemberCall bad = Call(u"abc", u"IsMatchUsage", {new VQSString(u"%q")});
+    ASSERT_EQ(bad.error, nullptr);
+    ASSERT_NE(bad.String(), nullptr);
+    const std::u16string prefix(u"\u66F8\u5F0F\u69CB\u6587\u306E\u30A8\u30E9\u30FC\uFF1A");
+    EXPECT_EQ(Text(*bad.String()).substr(0, prefix.size()), prefix);
+
+    // Captures and position go only into an Array and an Integer.
+    VQSString notArray(u"keep");
+    VQSString notInteger(u"keep");
+    const MemberCall good =
+        Call(u"ab", u"IsMatchUsage",
+             {new VQSString(u"(%t)"), Refer(notArray, context_), Refer(notInteger, context_)});
+    ASSERT_EQ(good.error, nullptr);
+    EXPECT_EQ(Text(*good.String()), u"");
+    EXPECT_EQ(Text(notArray), u"keep");
+    EXPECT_EQ(Text(notInteger), u"keep");
+    EXPECT_STREQ(Call(u"ab", u"IsMatchUsage", {}).error, kArgumentCount);
+}
+
 TEST_F(StringMembersTest, SeparateAtSeparator) {
     struct Case {
         const char16_t* text;
