@@ -25,6 +25,23 @@ void PushText(VQSContext* context, VWideString text) {
     context->PushObject(result);
 }
 
+// The members without arguments: one changes the text in place and gives an Integer 0, the
+// other gives a new String.
+template <typename Change>
+TZKError WithoutArguments(VQSContext* context, VQSElementArray* arguments, Change change) {
+    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+    change();
+    PushIntegerResult(context, 0);
+    return nullptr;
+}
+
+template <typename Make>
+TZKError TextWithoutArguments(VQSContext* context, VQSElementArray* arguments, Make make) {
+    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+    PushText(context, make());
+    return nullptr;
+}
+
 // The argument as a String object when it is one (after references), else null.
 VQSString* StringArgument(const VQSElementArray* arguments, std::int32_t index) {
     VQSObject* value = VQSObject::GetRealObject(arguments->GetAt(index));
@@ -135,20 +152,21 @@ TZKError VQSString::MemberMiddle(VQSContext* context, VQSElementArray* arguments
     return nullptr;
 }
 
-// The in-place members share their form: no arguments, the change, an Integer 0.
-#define QS_STRING_IN_PLACE_MEMBER(Member, Change)                                           \
-    TZKError VQSString::Member(VQSContext* context, VQSElementArray* arguments) {           \
-        if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error; \
-        text_.Change();                                                                     \
-        PushIntegerResult(context, 0);                                                      \
-        return nullptr;                                                                     \
-    }
+TZKError VQSString::MemberMakeUpper(VQSContext* context, VQSElementArray* arguments) {
+    return WithoutArguments(context, arguments, [this] { text_.MakeUpper(); });
+}
 
-QS_STRING_IN_PLACE_MEMBER(MemberMakeUpper, MakeUpper)
-QS_STRING_IN_PLACE_MEMBER(MemberMakeLower, MakeLower)
-QS_STRING_IN_PLACE_MEMBER(MemberTrimLeft, TrimLeft)
-QS_STRING_IN_PLACE_MEMBER(MemberTrimRight, TrimRight)
-#undef QS_STRING_IN_PLACE_MEMBER
+TZKError VQSString::MemberMakeLower(VQSContext* context, VQSElementArray* arguments) {
+    return WithoutArguments(context, arguments, [this] { text_.MakeLower(); });
+}
+
+TZKError VQSString::MemberTrimLeft(VQSContext* context, VQSElementArray* arguments) {
+    return WithoutArguments(context, arguments, [this] { text_.TrimLeft(); });
+}
+
+TZKError VQSString::MemberTrimRight(VQSContext* context, VQSElementArray* arguments) {
+    return WithoutArguments(context, arguments, [this] { text_.TrimRight(); });
+}
 
 TZKError VQSString::MemberOffsetFilePath(VQSContext* context, VQSElementArray* arguments) {
     VWideString path;
@@ -159,35 +177,29 @@ TZKError VQSString::MemberOffsetFilePath(VQSContext* context, VQSElementArray* a
 }
 
 TZKError VQSString::MemberParseFileDrive(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
-    PushText(context, GetPathDrivePart(text_.GetText()));
-    return nullptr;
+    return TextWithoutArguments(context, arguments, [this] { return GetPathDrivePart(text_.GetText()); });
 }
 
 TZKError VQSString::MemberParseFileDirectory(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
-    PushText(context, text_.GetFileDirectory());
-    return nullptr;
+    return TextWithoutArguments(context, arguments, [this] { return text_.GetFileDirectory(); });
 }
 
 TZKError VQSString::MemberParseFileName(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
-    VWideString path(text_);
-    PushText(context, VWideString(path.GetFileName()));
-    return nullptr;
+    return TextWithoutArguments(context, arguments, [this] {
+        VWideString path(text_);
+        return VWideString(path.GetFileName());
+    });
 }
 
 TZKError VQSString::MemberParseFileTitle(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
-    PushText(context, text_.GetFileTitle());
-    return nullptr;
+    return TextWithoutArguments(context, arguments, [this] { return text_.GetFileTitle(); });
 }
 
 TZKError VQSString::MemberParseFileExtension(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
-    VWideString path(text_);
-    PushText(context, VWideString(path.GetFileExtension()));
-    return nullptr;
+    return TextWithoutArguments(context, arguments, [this] {
+        VWideString path(text_);
+        return VWideString(path.GetFileExtension());
+    });
 }
 
 TZKError VQSString::MemberFind(VQSContext* context, VQSElementArray* arguments) {

@@ -110,9 +110,7 @@ TEST_F(StringMembersTest, Substrings) {
         SCOPED_TRACE(testing::Message() << c.arguments.size() << " arguments, first " << c.arguments[0]);
         std::u16string after;
         const MemberCall call = Call(u"abcde", c.name, Integers(c.arguments), &after);
-        ASSERT_EQ(call.error, nullptr);
-        ASSERT_NE(call.String(), nullptr);
-        EXPECT_EQ(Text(*call.String()), c.expected);
+        EXPECT_EQ(ResultText(call), c.expected);
         EXPECT_EQ(after, u"abcde");
     }
     EXPECT_STREQ(Call(u"abc", u"Left", {}).error, kArgumentCount);
@@ -171,9 +169,7 @@ TEST_F(StringMembersTest, FilePathParts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "expected length " << std::u16string(c.expected).size());
         const MemberCall call = Call(c.text, c.name, {});
-        ASSERT_EQ(call.error, nullptr);
-        ASSERT_NE(call.String(), nullptr);
-        EXPECT_EQ(Text(*call.String()), c.expected);
+        EXPECT_EQ(ResultText(call), c.expected);
     }
 }
 
@@ -195,9 +191,7 @@ TEST_F(StringMembersTest, OffsetFilePath) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "expected length " << std::u16string(c.expected).size());
         const MemberCall call = Call(c.base, u"OffsetFilePath", {new VQSString(c.path)});
-        ASSERT_EQ(call.error, nullptr);
-        ASSERT_NE(call.String(), nullptr);
-        EXPECT_EQ(Text(*call.String()), c.expected);
+        EXPECT_EQ(ResultText(call), c.expected);
     }
     EXPECT_STREQ(Call(u"C:", u"OffsetFilePath", {new VQSArray}).error,
                  "文字列型引数に不正な型のオブジェクトが渡されました。");
@@ -259,9 +253,7 @@ TEST_F(StringMembersTest, PlainReplace) {
         SCOPED_TRACE(testing::Message() << "expected length " << std::u16string(c.expected).size());
         std::u16string after;
         const MemberCall call = Call(c.text, u"Replace", {c.oldText, c.newText}, &after);
-        ASSERT_EQ(call.error, nullptr);
-        ASSERT_NE(call.String(), nullptr);
-        EXPECT_EQ(Text(*call.String()), c.expected);
+        EXPECT_EQ(ResultText(call), c.expected);
         EXPECT_EQ(after, c.text);
     }
 }
@@ -286,9 +278,7 @@ TEST_F(StringMembersTest, PatternReplace) {
         const MemberCall call =
             Call(c.text, u"Replace",
                  {new VQSString(c.pattern), new VQSString(c.replacement), new VQSInteger(1)}, &after);
-        ASSERT_EQ(call.error, nullptr);
-        ASSERT_NE(call.String(), nullptr);
-        EXPECT_EQ(Text(*call.String()), c.expected);
+        EXPECT_EQ(ResultText(call), c.expected);
         EXPECT_EQ(after, c.text);
     }
 }
@@ -345,9 +335,7 @@ TEST_F(StringMembersTest, IsMatchUsage) {
         const MemberCall call =
             Call(c.text, u"IsMatchUsage",
                  {new VQSString(c.pattern), Refer(captures, context_), Refer(position, context_)});
-        ASSERT_EQ(call.error, nullptr);
-        ASSERT_NE(call.String(), nullptr);
-        EXPECT_EQ(Text(*call.String()), c.message);
+        EXPECT_EQ(ResultText(call), c.message);
         EXPECT_EQ(ElementTexts(captures), c.captures);
         EXPECT_EQ(position.GetValue(), c.position);
     }

@@ -1,10 +1,11 @@
-// Fixtures of the String and Array tests: texts with any units, temporary references, and the
-// elements of an Array as texts.
+// Fixtures of the String and Array tests: texts with any units, temporary references, the
+// elements of an Array as texts and the String result of a member call.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "foundation/wide_string.h"
+#include "number_test_support.h"
 #include "script/runtime/qs_array.h"
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_reference.h"
@@ -40,6 +41,13 @@ inline std::vector<std::u16string> ElementTexts(const VQSArray& array) {
         texts.push_back(ElementText(array.GetElements().GetAt(i)));
     }
     return texts;
+}
+
+// The String that a member call gave, or a mark for a failure or another result.
+inline std::u16string ResultText(const number_test::MemberCall& call) {
+    if (call.error != nullptr) return u"<failed>";
+    if (call.String() == nullptr) return u"<no String>";
+    return number_test::Text(*call.String());
 }
 
 }  // namespace text_test
