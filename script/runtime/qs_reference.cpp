@@ -122,13 +122,29 @@ TZKError VQSReference::StoreNewElement(VQSContext* context, VQSObject* container
     bool copied = false;
     if (source != nullptr && source->GetTypeTag() == kQSTypeReference) {
         auto* reference = static_cast<VQSReference*>(source);
-        if (reference->target_ != nullptr) {
-            // A value is taken over from the reference that owns it rather than copied.
-            value = TakeOverOwnedValue(reference, container, &formerOwner);
-            if (value == nullptr) {
-                value = reference->target_->Duplicate();
-                copied = true;
+        VQSObject* original = reference->target_;
+        value = nullptr;
+        {
+            // A value is taken over from the reference that owns it rather than copied; the
+            // owner stays bound to it as a plain reference.
+            VQSReferenceLock lock;
+            VQSReference* owner = FindOwner(reference);
+            if (owner != nullptr && owner->owned_ == GetRealObject(container)) {
+                // An object never goes inside itself: the container gets a copy of its value.
+                original = owner->owned_;
+            } else if (owner != nullptr) {
+                value = owner->owned_;
+                owner->Unlink();
+                owner->owned_ = nullptr;
+                owner->AttachToTarget(value);
+                formerOwner = owner;
             }
+        }
+        if (value == nullptr && original != nullptr) {
+            value = original->Duplicate();
+            copied = true;
+        } else if (original == nullptr) {
+            value = source;
         }
     }
     VQSObject* stored = value != nullptr ? container->SetElementAt(index, value) : nullptr;
@@ -149,36 +165,18 @@ TZKError VQSReference::StoreNewElement(VQSContext* context, VQSObject* container
     return nullptr;
 }
 
-VQSObject* VQSReference::TakeOverOwnedValue(VQSReference* source, VQSObject* container,
-                                            VQSReference** formerOwner) {
-    VQSReferenceLock lock;
-    VQSReference* owner = nullptr;
+VQSReference* VQSReference::FindOwner(VQSReference* source) {
     VQSObject* current = source;
     while (current != nullptr && current->GetTypeTag() == kQSTypeReference) {
         auto* reference = static_cast<VQSReference*>(current);
-        if (reference->owned_ != nullptr) {
-            owner = reference;
-            break;
-        }
+        if (reference->owned_ != nullptr) return reference;
         current = reference->target_;
     }
-    if (owner == nullptr && current != nullptr) {
-        for (VQSReference* r = current->GetFirstReferrer(); r != nullptr; r = r->nextReferrer_) {
-            if (r->owned_ == current) {
-                owner = r;
-                break;
-            }
-        }
+    if (current == nullptr) return nullptr;
+    for (VQSReference* r = current->GetFirstReferrer(); r != nullptr; r = r->nextReferrer_) {
+        if (r->owned_ == current) return r;
     }
-    if (owner == nullptr) return nullptr;
-    VQSObject* value = owner->owned_;
-    // An object never goes inside itself: the container gets a copy instead.
-    if (value == GetRealObject(container)) return nullptr;
-    owner->Unlink();
-    owner->owned_ = nullptr;
-    owner->AttachToTarget(value);
-    *formerOwner = owner;
-    return value;
+    return nullptr;
 }
 
 TZKError VQSReference::UnaryOperate(VQSContext* context, std::int32_t code) {

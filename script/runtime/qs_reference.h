@@ -79,11 +79,9 @@ private:
     // The reference that SetReference and DetachReference work on: down the chain while the
     // current reference is not a variable and its target is a reference.
     VQSReference* GetChainEnd();
-    // Takes the value that the source stands for away from the reference that owns it (that
-    // reference stays bound to it); null when no reference owns it or when the value is the
-    // container it would be stored in.
-    static VQSObject* TakeOverOwnedValue(VQSReference* source, VQSObject* container,
-                                         VQSReference** formerOwner);
+    // The reference that owns what the source stands for: the first owner down the chain, else
+    // an owner among the final object's referrers; null when none owns it.
+    static VQSReference* FindOwner(VQSReference* source);
     // Assignment to an element position whose element does not exist.
     TZKError StoreNewElement(VQSContext* context, VQSObject* container, std::int32_t index,
                              VQSObject* source);
