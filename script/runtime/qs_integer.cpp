@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cmath>
 
-#include "foundation/file_object.h"
 #include "foundation/narrow_string.h"
 #include "foundation/stream_buffer.h"
 #include "script/runtime/qs_context.h"
@@ -206,25 +205,21 @@ TZKError VQSInteger::Compare(VQSContext*, std::int32_t* result, std::int32_t cod
 }
 
 TZKError VQSInteger::Save(TZKFileObject* file, VQSContext*) {
-    constexpr const char* kWriteFailed = "整数値の保存に失敗しました。";
-    std::uint8_t field[8];
-    for (const std::uint64_t word : {Bits(value_), mask_}) {
-        for (int i = 0; i < 8; ++i) field[i] = static_cast<std::uint8_t>(word >> (8 * i));
-        if (file->Write(field, sizeof field) != sizeof field) return kWriteFailed;
+    if (!WriteRecordWord64(file, Bits(value_)) || !WriteRecordWord64(file, mask_)) {
+        return "整数値の保存に失敗しました。";
     }
     return nullptr;
 }
 
+// Both fields are read before either is stored, so a short record changes nothing.
 TZKError VQSInteger::Load(TZKFileObject* file, VQSContext*) {
-    std::uint64_t words[2];
-    for (std::uint64_t& word : words) {
-        std::uint8_t field[8];
-        if (file->Read(field, sizeof field) != sizeof field) return "整数値の読み込みに失敗しました。";
-        word = 0;
-        for (int i = 7; i >= 0; --i) word = (word << 8) | field[i];
+    std::uint64_t value = 0;
+    std::uint64_t mask = 0;
+    if (!ReadRecordWord64(file, &value) || !ReadRecordWord64(file, &mask)) {
+        return "整数値の読み込みに失敗しました。";
     }
-    value_ = Wrap(words[0]);
-    mask_ = words[1];
+    value_ = Wrap(value);
+    mask_ = mask;
     return nullptr;
 }
 

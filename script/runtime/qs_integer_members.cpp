@@ -6,6 +6,7 @@
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_integer.h"
 #include "script/runtime/qs_member_table.h"
+#include "script/runtime/qs_result_values.h"
 #include "script/runtime/qs_string.h"
 #include "script/runtime/qurello_script.h"
 
@@ -82,7 +83,7 @@ TZKError ChangeByCount(VQSInteger* self, VQSContext* context, VQSElementArray* a
     if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 0)) return error;
     if (TZKError error = VQSContext::GetArgInteger(&n, arguments, 1, 0)) return error;
     self->SetValue(change(self->GetValue(), n));
-    context->PushObject(new VQSInteger(self->GetValue()));
+    PushIntegerResult(context, self->GetValue());
     return nullptr;
 }
 
@@ -107,8 +108,12 @@ TZKError VQSInteger::CallMemberFunction(VQSContext* context, std::int32_t number
 
 TZKError VQSInteger::MemberChar(VQSContext* context, VQSElementArray* arguments) {
     if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
-    auto* result = new VQSString();
-    if (result != nullptr) result->GetText().AssignChar(static_cast<char16_t>(value_ & 0xFFFF));
+    // One unit, even a NUL, so the text is set by character and not from a terminated text.
+    auto* result = static_cast<VQSString*>(context->AllocateObject(kQSTypeString));
+    if (result != nullptr && !result->GetText().AssignChar(static_cast<char16_t>(value_ & 0xFFFF))) {
+        context->FreeObject(result);
+        result = nullptr;
+    }
     context->PushObject(result);
     return nullptr;
 }
@@ -123,16 +128,14 @@ TZKError VQSInteger::MemberFormat(VQSContext* context, VQSElementArray* argument
     if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 3)) return error;
     if (TZKError error = VQSContext::GetArgInteger(&radix, arguments, 1, 0)) return error;
     if (TZKError error = VQSContext::GetArgInteger(&width, arguments, 2, 0)) return error;
-    auto* result = new VQSString();
-    if (result != nullptr) result->GetText() = FormatInteger(value_, radix, width);
-    context->PushObject(result);
+    PushStringResult(context, FormatInteger(value_, radix, width).GetText());
     return nullptr;
 }
 
 TZKError VQSInteger::MemberAbs(VQSContext* context, VQSElementArray* arguments) {
     if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
     const std::uint64_t bits = static_cast<std::uint64_t>(value_);
-    context->PushObject(new VQSInteger(static_cast<std::int64_t>(value_ < 0 ? 0 - bits : bits)));
+    PushIntegerResult(context, static_cast<std::int64_t>(value_ < 0 ? 0 - bits : bits));
     return nullptr;
 }
 
@@ -141,7 +144,7 @@ TZKError VQSInteger::MemberTestBit(VQSContext* context, VQSElementArray* argumen
     if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 0)) return error;
     if (TZKError error = VQSContext::GetArgInteger(&n, arguments, 1, 0)) return error;
     const bool set = n >= 0 && n < 64 && ((static_cast<std::uint64_t>(value_) >> n) & 1) != 0;
-    context->PushObject(new VQSInteger(set ? kQSTrue : kQSFalse));
+    PushIntegerResult(context, set ? kQSTrue : kQSFalse);
     return nullptr;
 }
 

@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 
-#include "foundation/file_object.h"
 #include "foundation/narrow_string.h"
 #include "foundation/stream_buffer.h"
 #include "script/runtime/qs_context.h"
@@ -36,9 +35,11 @@ bool ReadOperand(VQSObject* operand, double* value) {
     }
 }
 
-// Pushes a new Real (null when memory runs out).
+// Pushes a pooled Real holding the value (null when memory runs out).
 void PushReal(VQSContext* context, double value) {
-    context->PushObject(new VQSReal(value));
+    auto* real = static_cast<VQSReal*>(context->AllocateObject(kQSTypeReal));
+    if (real != nullptr) real->SetValue(value);
+    context->PushObject(real);
 }
 
 // The members without arguments: the count checked, then the result pushed.
@@ -117,18 +118,14 @@ TZKError VQSReal::Compare(VQSContext*, std::int32_t* result, std::int32_t code, 
 }
 
 TZKError VQSReal::Save(TZKFileObject* file, VQSContext*) {
-    const auto bits = std::bit_cast<std::uint64_t>(value_);
-    std::uint8_t field[8];
-    for (int i = 0; i < 8; ++i) field[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    if (file->Write(field, sizeof field) != sizeof field) return "実数値の書き出しに失敗しました。";
+    if (!WriteRecordWord64(file, std::bit_cast<std::uint64_t>(value_)))
+        return "実数値の書き出しに失敗しました。";
     return nullptr;
 }
 
 TZKError VQSReal::Load(TZKFileObject* file, VQSContext*) {
-    std::uint8_t field[8];
-    if (file->Read(field, sizeof field) != sizeof field) return "実数値の読み込みに失敗しました。";
     std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | field[i];
+    if (!ReadRecordWord64(file, &bits)) return "実数値の読み込みに失敗しました。";
     value_ = std::bit_cast<double>(bits);
     return nullptr;
 }

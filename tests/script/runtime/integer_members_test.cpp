@@ -58,7 +58,7 @@ TEST_F(IntegerMembersTest, CharTakesTheLowSixteenBits) {
     const struct {
         std::int64_t value;
         char16_t unit;
-    } cases[] = {{65, u'A'}, {0x10041, u'A'}, {0x3042, u'\u3042'}, {-1, u'\uFFFF'}};
+    } cases[] = {{65, u'A'}, {0x10041, u'A'}, {0x3042, u'\u3042'}, {-1, u'\uFFFF'}, {0x10000, u'\0'}};
     for (const auto& c : cases) {
         VQSInteger value(c.value);
         const MemberCall call = CallMember(context_, value, u"Char", {});
