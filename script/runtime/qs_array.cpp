@@ -190,15 +190,20 @@ TZKError VQSArray::Save(TZKFileObject* file, VQSContext* context) {
 
 TZKError VQSArray::Load(TZKFileObject* file, VQSContext* context) {
     std::int32_t count = 0;
-    if (!ReadRecordInt32(file, &count)) return kReadFailed;
-    // Every element record takes at least its type byte.
-    if (count < 0 || static_cast<std::uint64_t>(count) > GetRecordBytesLeft(file)) return kReadFailed;
+    if (!ReadRecordInt32(file, &count) || count < 0) return kReadFailed;
     RemoveAllElements();
-    if (!elements_.SetSize(count)) return kReadFailed;
+    // Every element record takes at least its type byte. A count beyond the bytes left cannot
+    // be met: its slots are made only as elements arrive, and the read that runs past the end
+    // reports the failure.
+    const bool possible = static_cast<std::uint64_t>(count) <= GetRecordBytesLeft(file);
+    if (!elements_.SetSize(possible ? count : 0)) return kReadFailed;
     for (std::int32_t i = 0; i < count; ++i) {
         VQSObject* element = nullptr;
         if (TZKError error = context->LoadObject(file, &element)) return error;
-        elements_.SetAt(i, element);
+        if (!elements_.SetAt(i, element)) {
+            delete element;
+            return kReadFailed;
+        }
     }
     return nullptr;
 }

@@ -2,7 +2,6 @@
 #include "script/runtime/qs_array.h"
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_member_table.h"
-#include "script/runtime/qs_reference.h"
 #include "script/runtime/qs_result_values.h"
 #include "script/runtime/qurello_script.h"
 
@@ -105,7 +104,7 @@ TZKError VQSArray::MemberDetach(VQSContext* context, VQSElementArray* arguments)
     if (TZKError error = VQSContext::GetArgInteger(&index, arguments, 1, 0)) return error;
     VQSObject* element = elements_.GetAt(index);
     elements_.RemoveAt(index);  // nothing outside the store
-    if (element == nullptr) element = new VQSReference();
+    if (element == nullptr) element = context->AllocateObject(kQSTypeReference);
     context->PushObject(element);
     return nullptr;
 }

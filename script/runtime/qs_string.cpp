@@ -79,7 +79,8 @@ const char16_t* VQSString::GetTypeName() const {
 
 VQSObject* VQSString::Duplicate() {
     auto* copy = new VQSString();
-    if (copy != nullptr && !text_.IsEmpty() && !copy->text_.Assign(text_)) {
+    // A text that never had a buffer stays without one (Find tells the two apart).
+    if (copy != nullptr && text_.GetData() != nullptr && !copy->text_.Assign(text_)) {
         delete copy;
         return nullptr;
     }

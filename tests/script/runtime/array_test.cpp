@@ -260,24 +260,32 @@ TEST_F(ArrayTest, SaveAndLoadRoundTrip) {
     }
 }
 
-TEST_F(ArrayTest, LoadRefusesCountsBeyondTheFile) {
-    const std::string records[] = {
-        std::string("\x01\x00", 2),
-        std::string("\xFF\xFF\xFF\xFF", 4),
-        std::string("\xFF\xFF\xFF\x7F"
-                    "\xFF\xFF",
-                    6),
-        std::string("\x03\x00\x00\x00"
-                    "\xFF\xFF",
-                    6),
+TEST_F(ArrayTest, LoadRefusesDamagedCounts) {
+    struct Case {
+        std::string record;
+        const char* error;
+        std::int32_t count;  // the slots left after the failure
     };
-    for (const std::string& record : records) {
-        SCOPED_TRACE(record.size());
+    const Case cases[] = {
+        {std::string("\x01\x00", 2), kReadFailed, 1},
+        {std::string("\xFF\xFF\xFF\xFF", 4), kReadFailed, 1},
+        // Counts beyond the bytes left end at the first element that is not there.
+        {std::string("\xFF\xFF\xFF\x7F"
+                     "\xFF\xFF",
+                     6),
+         "オブジェクトの読み込みに失敗しました。", 2},
+        {std::string("\x03\x00\x00\x00"
+                     "\xFF\xFF",
+                     6),
+         "オブジェクトの読み込みに失敗しました。", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record.size());
         VQSArray loaded;
         loaded.GetElements().Add(new VQSString(u"kept"));
-        LimitedFile file(0, record);
-        EXPECT_STREQ(loaded.Load(&file, &context_), kReadFailed);
-        EXPECT_EQ(ElementTexts(loaded), (std::vector<std::u16string>{u"kept"}));
+        LimitedFile file(0, c.record);
+        EXPECT_STREQ(loaded.Load(&file, &context_), c.error);
+        EXPECT_EQ(loaded.GetElements().GetCount(), c.count);
     }
 }
 

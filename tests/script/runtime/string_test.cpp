@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,10 @@
 #include "number_test_support.h"
 #include "script/runtime/qs_array.h"
 #include "script/runtime/qs_reference.h"
+#include "text_test_support.h"
 
 using namespace number_test;
+using namespace text_test;
 
 namespace {
 
@@ -160,10 +163,8 @@ TEST_F(StringTest, ComparesCodeUnitsWithoutSign) {
         SCOPED_TRACE(c.code);
         VQSString left;
         VQSString right;
-        left.GetText() =
-            VWideString::VWideStringWithLength(c.left.data(), static_cast<std::int32_t>(c.left.size()));
-        right.GetText() =
-            VWideString::VWideStringWithLength(c.right.data(), static_cast<std::int32_t>(c.right.size()));
+        left.GetText() = WideText(c.left);
+        right.GetText() = WideText(c.right);
         std::int32_t result = 5;
         ASSERT_EQ(left.Compare(&context_, &result, c.code, &right), nullptr);
         EXPECT_EQ(result, c.expected);
@@ -235,6 +236,65 @@ TEST_F(StringTest, DuplicateCopiesText) {
     EXPECT_EQ(Text(*static_cast<VQSString*>(copy.get())), u"abc");
 }
 
+TEST_F(StringTest, DuplicateKeepsAMissingTextMissing) {
+    VQSString never;
+    std::unique_ptr<VQSObject> copy(never.Duplicate());
+    EXPECT_EQ(static_cast<VQSString*>(copy.get())->GetText().GetData(), nullptr);
+    VQSString empty(u"");
+    copy.reset(empty.Duplicate());
+    EXPECT_NE(static_cast<VQSString*>(copy.get())->GetText().GetData(), nullptr);
+}
+
+// A File object as the run time sees it: found by its class name, read through the installed
+// line reader.
+class FakeFile : public OtherObject {
+public:
+    void* DynamicCast(const char* name) override {
+        return std::string(name) == "VQSFile" ? static_cast<void*>(this) : OtherObject::DynamicCast(name);
+    }
+    std::vector<std::u16string> lines;
+};
+
+std::int32_t ReadFakeLine(VQSFile* file, VQSObject* target) {
+    auto* fake = reinterpret_cast<FakeFile*>(file);
+    if (fake->lines.empty() || target->GetTypeTag() != kQSTypeString) return 1;
+    static_cast<VQSString*>(target)->GetText() = WideText(fake->lines.front());
+    fake->lines.erase(fake->lines.begin());
+    return 0;
+}
+
+TEST_F(StringTest, FileOperandsReadLines) {
+    struct Case {
+        bool reader;
+        std::vector<std::u16string> lines;
+        std::int32_t code;  // -1: assignment
+        const char* error;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {true, {u"first", u"second"}, -1, nullptr, u"first"},
+        {true, {u"line"}, kQSBinaryAdd, nullptr, u"text:line"},
+        {true, {}, -1, nullptr, u"text:"},  // nothing to read: the text stays
+        {true, {}, kQSBinaryAdd, nullptr, u"text:"},
+        {false, {u"unread"}, -1, nullptr, u"text:"},
+        {false, {u"unread"}, kQSBinaryAdd, nullptr, u"text:"},
+        {true, {u"line"}, kQSBinaryMultiply, kUndefinedOperation, u"text:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " reader " << c.reader);
+        VQSString::SetFileLineReader(c.reader ? ReadFakeLine : nullptr);
+        auto* file = new FakeFile;
+        file->lines = c.lines;
+        VQSString text(u"text:");
+        const TZKError error =
+            c.code < 0 ? text.Assign(&context_, file) : text.BinaryOperate(&context_, c.code, file);
+        if (error != nullptr) delete file;
+        EXPECT_STREQ(error, c.error);
+        EXPECT_EQ(Text(text), c.expected);
+    }
+    VQSString::SetFileLineReader(nullptr);
+}
+
 TEST_F(StringTest, SaveRecordBytes) {
     VQSString text(u"a\u3042");
     VMemoryFile file;
@@ -260,7 +320,7 @@ TEST_F(StringTest, ShortWritesFail) {
 TEST_F(StringTest, LoadRoundTripKeepsEveryUnit) {
     const std::u16string units(u"x\0\u3042\uFFFF", 4);
     VQSString text;
-    text.GetText() = VWideString::VWideStringWithLength(units.data(), 4);
+    text.GetText() = WideText(units);
     VMemoryFile file;
     ASSERT_EQ(file.Create(0), 0);
     ASSERT_EQ(text.Save(&file, &context_), nullptr);
@@ -314,8 +374,7 @@ TEST_F(StringTest, DumpText) {
     };
     for (const Case& c : cases) {
         VQSString text;
-        text.GetText() =
-            VWideString::VWideStringWithLength(c.text.data(), static_cast<std::int32_t>(c.text.size()));
+        text.GetText() = WideText(c.text);
         EXPECT_EQ(DumpText(text), c.expected);
     }
 }
