@@ -5,6 +5,7 @@
 #include "script/runtime/qs_container_dump.h"
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_integer.h"
+#include "script/runtime/qs_record_io.h"
 #include "script/runtime/qs_string.h"
 
 namespace {
@@ -174,7 +175,8 @@ TZKError VQSStructure::Save(TZKFileObject* file, VQSContext* context) {
 
 TZKError VQSStructure::Load(TZKFileObject* file, VQSContext* context) {
     TZKError error = VQSHash::Load(file, context);
-    if (error == nullptr && declarations_.Read(file) != 0) error = "連想配列の読み込みに失敗しました。";
+    if (error == nullptr && !ReadWholeNameList(file, &declarations_))
+        error = "連想配列の読み込みに失敗しました。";
     parent_ = FindValue(kParentName);
     return error;
 }
