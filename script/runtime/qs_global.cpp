@@ -140,8 +140,8 @@ std::int32_t VQSGlobal::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQ
     const std::int32_t count = GetCount();
     WriteDumpCount(buffer, count);
     for (std::int32_t i = 0; i < count; ++i) {
-        if (std::int32_t result =
-                DumpVariableLine(buffer, depth, i, names_.GetTag(i), GetElements().GetAt(i), context)) {
+        if (std::int32_t result = DumpElementLine(buffer, depth, i, names_.GetTag(i), " = ",
+                                                  GetElements().GetAt(i), true, context)) {
             return result;
         }
     }

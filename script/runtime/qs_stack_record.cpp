@@ -98,7 +98,8 @@ std::int32_t VQSStack::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQS
             WriteDumpText(buffer, line);
         }
         const VWideString* name = current != nullptr ? current->GetTag(i - current->base) : nullptr;
-        if (std::int32_t result = DumpVariableLine(buffer, depth, i, name, GetElements().GetAt(i), context)) {
+        if (std::int32_t result =
+                DumpElementLine(buffer, depth, i, name, " = ", GetElements().GetAt(i), true, context)) {
             return result;
         }
     }
