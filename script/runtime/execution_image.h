@@ -115,6 +115,7 @@ private:
     bool ReadLinkRecord(TZKFileObject* record);
     bool WriteRecords(QPXFile& container) const;
     bool WriteHeaderRecord(TZKFileObject* record) const;
+    bool WriteCodeRecord(TZKFileObject* record) const;
     bool WriteFunctionRecord(TZKFileObject* record) const;
     bool WriteGlobalRecord(TZKFileObject* record) const;
     bool WriteDataRecord(TZKFileObject* record) const;
