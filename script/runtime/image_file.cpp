@@ -39,16 +39,35 @@ bool HoldsWholeRoot(QPXFile& container) {
     return declared <= container.GetLargeLength();
 }
 
-bool ReadNamedValue(TZKFileObject* record, std::int32_t integerWidth, VQSGlobal& space) {
-    VWideString name;
-    if (!ReadImageName(record, &name)) return false;
-    VQSObject* value = ReadImageValue(record, integerWidth);
+// Appends the value under the name; a missing value or one the space cannot take fails (the
+// value is then deleted).
+bool AddReadValue(VQSGlobal& space, const VWideString& name, VQSObject* value) {
     if (value == nullptr) return false;
     if (space.AddVariable(name.GetText(), value) != nullptr) {
         delete value;
         return false;
     }
     return true;
+}
+
+bool ReadNamedValue(TZKFileObject* record, std::int32_t integerWidth, VQSGlobal& space) {
+    VWideString name;
+    return ReadImageName(record, &name) && AddReadValue(space, name, ReadImageValue(record, integerWidth));
+}
+
+// A data object: one value for a negative member count, else a space of that many named values.
+VQSObject* ReadDataObject(TZKFileObject* record, std::int32_t integerWidth, std::int32_t members) {
+    if (members < 0) return ReadImageValue(record, integerWidth);
+    if (!RecordCanHold(record, members, kNamedEntryBytes)) return nullptr;
+    auto* space = new VQSGlobal;
+    if (space == nullptr) return nullptr;
+    for (std::int32_t k = 0; k < members; ++k) {
+        if (!ReadNamedValue(record, integerWidth, *space)) {
+            delete space;
+            return nullptr;
+        }
+    }
+    return space;
 }
 
 bool WriteNamedValue(TZKFileObject* record, std::int32_t integerWidth, const VQSGlobal& space,
@@ -189,27 +208,8 @@ bool VQSExecutionImage::ReadDataRecord(TZKFileObject* record) {
     for (std::int32_t i = 0; i < count; ++i) {
         VWideString name;
         std::int32_t members = 0;
-        if (!ReadImageName(record, &name) || !ReadRecordInt32(record, &members)) return false;
-        if (members < 0) {
-            VQSObject* value = ReadImageValue(record, integerWidth_);
-            if (value == nullptr) return false;
-            if (dataObjects_.AddVariable(name.GetText(), value) != nullptr) {
-                delete value;
-                return false;
-            }
-            continue;
-        }
-        if (!RecordCanHold(record, members, kNamedEntryBytes)) return false;
-        auto* space = new VQSGlobal;
-        if (space == nullptr) return false;
-        for (std::int32_t k = 0; k < members; ++k) {
-            if (!ReadNamedValue(record, integerWidth_, *space)) {
-                delete space;
-                return false;
-            }
-        }
-        if (dataObjects_.AddVariable(name.GetText(), space) != nullptr) {
-            delete space;
+        if (!ReadImageName(record, &name) || !ReadRecordInt32(record, &members) ||
+            !AddReadValue(dataObjects_, name, ReadDataObject(record, integerWidth_, members))) {
             return false;
         }
     }
