@@ -254,8 +254,11 @@ TEST_F(StackTest, RecordCutAfterTheSlots) {
     EXPECT_EQ(LoadRecord(loaded, context_, bytes), kDamaged);
     EXPECT_EQ(loaded.GetHeight(), 2);
     EXPECT_EQ(loaded.GetNamespaceCount(), 0);
-    // Fewer slot records than counted: the slots' own failure.
+    // Fewer slot records than counted: the slots' own failure, and no namespace is left above
+    // the slots that remain.
+    loaded.PushNamespace(u"above");
     EXPECT_NE(LoadRecord(loaded, context_, Record().Int32(5).Bytes()), nullptr);
+    EXPECT_EQ(loaded.GetNamespaceCount(), 0);
 }
 
 // Namespace records of a two-slot stack that do not fit it.

@@ -155,6 +155,23 @@ TEST_F(StructureVMTest, MoveOverloadJudgesTheFunctionsResult) {
     }
 }
 
+// Native code may assign while the context is stopped at position 0: the overload still returns
+// to it, and the position and the state are as they were.
+TEST_F(StructureVMTest, OverloadFromNativeCodeLeavesTheContextAsItWas) {
+    ASSERT_EQ(Build(), nullptr);
+    SetResult(new VQSInteger(0));
+    VQSStructure target(u"T");
+    target.SetMember(u"a", new VQSInteger(1));
+    auto* source = new VQSStructure(u"T");
+    source->SetMember(u"b", new VQSInteger(5));
+    context_.SetInstructionPointer(0);
+    ASSERT_EQ(target.Assign(&context_, source), nullptr);
+    EXPECT_EQ(IntegerOf(target.FindValue(u"a")), 5);
+    EXPECT_EQ(context_.GetInstructionPointer(), 0);
+    EXPECT_EQ(context_.GetState(), VQSContext::kStopped);
+    EXPECT_EQ(context_.GetStack().GetHeight(), 0);
+}
+
 // Each overload's fixed message when its function answers 1.
 TEST_F(StructureVMTest, EveryOverloadReportsAnIntegerFailure) {
     Script(u"unary", [](QSAssembler& code) {
