@@ -31,7 +31,7 @@ bool VQSExecutionImage::WriteBytes(const void* bytes, std::uint32_t count) {
 bool VQSExecutionImage::WriteString(const VWideString& text) {
     const auto units = static_cast<std::uint32_t>(text.GetLength());
     const std::uint64_t size = 4 + std::uint64_t{units} * 2;
-    if (size > 0xFFFFFFFFu) return false;
+    if (size > 0xFFFFFFFFu - GetCodeLength()) return false;  // the code stays within 32-bit sizes
     std::uint8_t* area = codeBuffer_.GetWriteBuffer(static_cast<std::uint32_t>(size));
     if (area == nullptr) return false;
     WriteLittleEndian32(area, units);
