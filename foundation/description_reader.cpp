@@ -260,7 +260,9 @@ bool VDescriptionParser::ReadValue(VWideString& value) {
     } else {
         value = stream_.GetWord();
     }
-    return (escapeFlag_ == 1 ? DecodeEscapeSequences(value) : DecodeXMLEntities(value)) == nullptr;
+    // Values without an escape or an entity decode to themselves.
+    if (escapeFlag_ == 1) return value.FindCharFrom(u'\\', 0) < 0 || DecodeEscapeSequences(value) == nullptr;
+    return value.FindCharFrom(u'&', 0) < 0 || DecodeXMLEntities(value) == nullptr;
 }
 
 bool VDescriptionParser::FlushText(VDescription& node, VWideString& text) {
