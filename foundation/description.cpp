@@ -269,6 +269,16 @@ bool VDescription::SharesBranchWith(const VDescription& other) const {
     return false;
 }
 
+bool VDescription::StoreValuesOf(const VDescription& source) {
+    for (std::int32_t i = 0; i < source.attributes_.GetCount(); ++i) {
+        const auto* value = static_cast<const VWideString*>(source.attributes_.GetValueAt(i));
+        if (value != nullptr &&
+            !StoreValue(source.attributes_.GetKeyAt(i)->GetText(), NewValue(value->GetText())))
+            return false;
+    }
+    return true;
+}
+
 VDescription* VDescription::CopyFrom(const VDescription& source) {
     if (&source == this) return this;
     if (SharesBranchWith(source)) {
@@ -279,12 +289,7 @@ VDescription* VDescription::CopyFrom(const VDescription& source) {
     if (!tag_.Assign(source.tag_) || !contents_.Assign(source.contents_)) return nullptr;
     RemoveAllAttributes();
     DeleteAllChildren();
-    for (std::int32_t i = 0; i < source.attributes_.GetCount(); ++i) {
-        const auto* value = static_cast<const VWideString*>(source.attributes_.GetValueAt(i));
-        if (value != nullptr &&
-            !StoreValue(source.attributes_.GetKeyAt(i)->GetText(), NewValue(value->GetText())))
-            return nullptr;
-    }
+    if (!StoreValuesOf(source)) return nullptr;
     for (std::int32_t i = 0; i < source.children_.GetCount(); ++i) {
         VDescription* child = CreateDescription();
         if (child == nullptr) return nullptr;
@@ -303,12 +308,7 @@ VDescription* VDescription::Merge(const VDescription& source) {
         return Merge(snapshot);
     }
     if (!contents_.Assign(source.contents_)) return nullptr;
-    for (std::int32_t i = 0; i < source.attributes_.GetCount(); ++i) {
-        const auto* value = static_cast<const VWideString*>(source.attributes_.GetValueAt(i));
-        if (value != nullptr &&
-            !StoreValue(source.attributes_.GetKeyAt(i)->GetText(), NewValue(value->GetText())))
-            return nullptr;
-    }
+    if (!StoreValuesOf(source)) return nullptr;
     for (std::int32_t i = 0; i < source.children_.GetCount(); ++i) {
         const VDescription* child = source.children_.GetAt(i);
         VDescription* target = GetOrCreateChild(0, child->tag_.GetText());

@@ -204,6 +204,8 @@ private:
     VWideString* FindValue(const char16_t* name) const;
     // Gives the value (owned from now on; deleted on failure) to the attribute of that name.
     bool StoreValue(const char16_t* name, VWideString* value);
+    // Copies of every attribute of the source, set on this node.
+    bool StoreValuesOf(const VDescription& source);
     // Numbers in attribute text, read and written the way the typed accessors do.
     static std::int32_t ReadInteger(const VWideString* text, std::int32_t defaultValue);
     static double ReadReal(const VWideString* text, double defaultValue);

@@ -13,6 +13,20 @@ VWideString MakeWide(const std::u16string& text) {
     return VWideString::VWideStringWithLength(text.data(), static_cast<std::int32_t>(text.size()));
 }
 
+VDescription* AddElement(VDescription& parent, const char16_t* tag) {
+    VDescription* child = new VDescription();
+    child->SetTag(tag);
+    EXPECT_TRUE(parent.AddChild(child));
+    return child;
+}
+
+VDescription* AddText(VDescription& parent, const std::u16string& text) {
+    VDescription* child = new VDescription();
+    child->SetContents(text.c_str());
+    EXPECT_TRUE(parent.AddChild(child));
+    return child;
+}
+
 std::u16string DumpDescription(const VDescription& node) {
     std::u16string out;
     if (node.IsTextNode()) return u"'" + Wide(node.GetContents()) + u"'";

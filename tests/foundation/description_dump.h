@@ -12,6 +12,10 @@
 // its contents. A node without tag (a document root) is just its children, comma-separated.
 std::u16string DumpDescription(const VDescription& node);
 
+// New children appended to the parent: an element with the tag, a text node with the text.
+VDescription* AddElement(VDescription& parent, const char16_t* tag);
+VDescription* AddText(VDescription& parent, const std::u16string& text);
+
 std::u16string Wide(const VWideString& text);
 VWideString MakeWide(const std::u16string& text);
 

@@ -17,13 +17,6 @@ std::u16string PathString(const VDescription& root, const char16_t* path, const 
     return Wide(out);
 }
 
-VDescription* AddElement(VDescription& parent, const char16_t* tag) {
-    VDescription* child = new VDescription();
-    child->SetTag(tag);
-    EXPECT_TRUE(parent.AddChild(child));
-    return child;
-}
-
 }  // namespace
 
 TEST(VDescriptionPath, PathsSkipEmptyPiecesAndMatchTagsIgnoringCase) {

@@ -22,20 +22,6 @@ std::u16string Attribute(const VDescription& node, const char16_t* name) {
     return Wide(value);
 }
 
-VDescription* AddElement(VDescription& parent, const char16_t* tag) {
-    VDescription* child = new VDescription();
-    child->SetTag(tag);
-    EXPECT_TRUE(parent.AddChild(child));
-    return child;
-}
-
-VDescription* AddText(VDescription& parent, const char16_t* text) {
-    VDescription* child = new VDescription();
-    child->SetContents(text);
-    EXPECT_TRUE(parent.AddChild(child));
-    return child;
-}
-
 // A derived tree whose factory makes its own class, to see which class a copy's children get.
 class VTaggedDescription : public VDescription {
     TZK_DECLARE_CLASS(VTaggedDescription, VDescription)

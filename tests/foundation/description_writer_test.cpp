@@ -12,20 +12,6 @@
 
 namespace {
 
-VDescription* AddElement(VDescription& parent, const char16_t* tag) {
-    VDescription* child = new VDescription();
-    child->SetTag(tag);
-    EXPECT_TRUE(parent.AddChild(child));
-    return child;
-}
-
-VDescription* AddText(VDescription& parent, const std::u16string& text) {
-    VDescription* child = new VDescription();
-    child->SetContents(text.c_str());
-    EXPECT_TRUE(parent.AddChild(child));
-    return child;
-}
-
 // A file that takes at most `room` bytes in all.
 class ShortFile : public TZKFileObject {
 public:
