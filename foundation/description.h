@@ -189,7 +189,8 @@ public:
     TZKError ReadDescription(VStreamBuffer& queue, std::int32_t mode, std::int32_t encoding);
     // Parses from the stream's position to its end, appending to this node; escapeFlag 1 reads
     // attribute values with backslash escapes, 0 with XML entities. 0, or 1 when an error was
-    // reported to this node's ReportError.
+    // reported to this node's ReportError (running out of memory is reported as the general
+    // error and ends the parse).
     std::int32_t ParseDescription(VStreamWideString& stream, std::int32_t escapeFlag);
     // Writes this node and its subtree as XML at the indentation depth, in encoding 0-3. Null once
     // every byte is written; the message of an invalid encoding index (nothing written); the
