@@ -11,7 +11,7 @@
 namespace {
 
 // A node with the children given as (tag, attribute order or null) pairs.
-struct ChildSpec {
+struct ChildEntry {
     const char16_t* tag;
     const char16_t* order;
 };
@@ -314,12 +314,12 @@ TEST(VDescription, SortingByAnAttributePutsTheNodesThatHaveItFirstInTextOrder) {
     };
     for (const auto& c : cases) {
         VDescription root;
-        const ChildSpec children[] = {
+        const ChildEntry children[] = {
             {u"d", nullptr}, {u"b", u"9"}, {u"e", nullptr}, {u"a", u"2"}, {u"c", u"10"},
         };
-        for (const ChildSpec& spec : children) {
-            VDescription* child = AddElement(root, spec.tag);
-            if (spec.order != nullptr) child->SetString(u"order", spec.order);
+        for (const ChildEntry& entry : children) {
+            VDescription* child = AddElement(root, entry.tag);
+            if (entry.order != nullptr) child->SetString(u"order", entry.order);
         }
         EXPECT_EQ(root.SortChildren(c.tag, c.attribute, nullptr), 5);
         EXPECT_EQ(DumpDescription(root), c.expected);
