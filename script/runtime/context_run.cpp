@@ -16,14 +16,18 @@ TZKError VQSContext::Run(std::int32_t state) {
     std::int32_t previous = SetState(state);
     PauseCheck();
     TZKError message = nullptr;
-    do {
+    for (;;) {
         message = Step();
         if (message != nullptr) {
             previous = kStopped;
             break;
         }
         PauseCheck();
-    } while (state_.load(std::memory_order_relaxed) == kRunning);
+        // A pause asked for after the check is no end of the run: the next step does nothing and
+        // the check then holds the loop.
+        const std::int32_t now = state_.load(std::memory_order_relaxed);
+        if (now != kRunning && now != kPaused) break;
+    }
     pauseEvent_->Set();
     SetState(previous);
     return message;
