@@ -128,8 +128,8 @@ private:
 };
 
 void Report(benchmark::State& state, std::int64_t callsPerRun, std::int64_t instructionsPerRun) {
-    state.counters["calls/s"] =
-        benchmark::Counter(static_cast<double>(callsPerRun * state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["calls/s"] = benchmark::Counter(static_cast<double>(callsPerRun * state.iterations()),
+                                                   benchmark::Counter::kIsRate);
     state.counters["instructions/s"] = benchmark::Counter(
         static_cast<double>(instructionsPerRun * state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -144,25 +144,23 @@ void Fibonacci27(benchmark::State& state) {
 }
 BENCHMARK(Fibonacci27)->Unit(benchmark::kMillisecond);
 
-void IntegerLoop10M(benchmark::State& state) {
+// A loop of the given rounds: its result is the sum 0 + 1 + ... + rounds - 1.
+void Loop(benchmark::State& state, const char16_t* name, std::int64_t rounds, std::int64_t callsPerRound) {
     Program program;
-    constexpr std::int64_t kRounds = 10'000'000;
-    const std::int64_t instructions = program.CountInstructions(u"loop", kRounds);
+    const std::int64_t instructions = program.CountInstructions(name, rounds);
     for (auto _ : state) {
-        if (program.Call(u"loop", kRounds) != kRounds * (kRounds - 1) / 2) state.SkipWithError("wrong result");
+        if (program.Call(name, rounds) != rounds * (rounds - 1) / 2) state.SkipWithError("wrong result");
     }
-    Report(state, 1, instructions);
+    Report(state, rounds * callsPerRound, instructions);
+}
+
+void IntegerLoop10M(benchmark::State& state) {
+    Loop(state, u"loop", 10'000'000, 0);
 }
 BENCHMARK(IntegerLoop10M)->Unit(benchmark::kMillisecond);
 
 void MemberCalls1M(benchmark::State& state) {
-    Program program;
-    constexpr std::int64_t kRounds = 1'000'000;
-    const std::int64_t instructions = program.CountInstructions(u"members", kRounds);
-    for (auto _ : state) {
-        if (program.Call(u"members", kRounds) != kRounds * (kRounds - 1) / 2) state.SkipWithError("wrong result");
-    }
-    Report(state, kRounds, instructions);
+    Loop(state, u"members", 1'000'000, 1);
 }
 BENCHMARK(MemberCalls1M)->Unit(benchmark::kMillisecond);
 

@@ -30,7 +30,8 @@ bool CallNativeFunction(void* function, const NativeArgument* arguments, int cou
         }
     }
     ffi_cif cif;
-    if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(count), &ffi_type_sint32, types.data()) != FFI_OK) {
+    if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(count), &ffi_type_sint32, types.data()) !=
+        FFI_OK) {
         return false;
     }
     ffi_arg value = 0;  // results narrower than a register are widened into a whole one

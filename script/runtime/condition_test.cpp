@@ -9,7 +9,8 @@ std::int32_t TestConditionValue(const VQSObject* value) {
         case kQSTypeInteger:
             return static_cast<const VQSInteger*>(value)->GetValue() != 0 ? kConditionTrue : kConditionFalse;
         case kQSTypeString:
-            return static_cast<const VQSString*>(value)->GetText().IsEmpty() ? kConditionFalse : kConditionTrue;
+            return static_cast<const VQSString*>(value)->GetText().IsEmpty() ? kConditionFalse
+                                                                             : kConditionTrue;
         default:
             // A File answers by its end of stream once the script File object exists.
             return kConditionUnusable;

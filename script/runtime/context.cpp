@@ -53,7 +53,8 @@ TZKError VQSContext::AttachImage(VQSExecutionImage* image, bool initialize) {
     VQSGlobal& data = image->GetDataObjects();
     for (std::int32_t k = 0; k < data.GetCount(); ++k) {
         VQSObject* placeholder = data.GetElements().GetAt(k);
-        if (placeholder == nullptr || placeholder->GetTypeTag() != kQSTypeObject || VQSGlobalCast(placeholder)) {
+        if (placeholder == nullptr || placeholder->GetTypeTag() != kQSTypeObject ||
+            VQSGlobalCast(placeholder)) {
             continue;
         }
         std::int32_t constructor = -1;
@@ -61,14 +62,9 @@ TZKError VQSContext::AttachImage(VQSExecutionImage* image, bool initialize) {
         delete placeholder;
         data.GetElements().SetAt(k, object);
         MarkVariable(object);
-        if (object != nullptr && constructor != -1) {
-            VQSObjectList arguments;
-            VQSObject* self = NewReferenceTo(object);
-            arguments.Add(self);
-            const TZKError error = CallFunction(constructor, &arguments);
-            FreeObject(self);
-            if (error != nullptr || GetState() != kStopped) return error;
-        }
+        TZKError error = nullptr;
+        if (object != nullptr && constructor != -1 && !RunAttachCall(constructor, object, &error))
+            return error;
     }
 
     VQSGlobal& globals = image->GetGlobalVariables();
@@ -82,26 +78,30 @@ TZKError VQSContext::AttachImage(VQSExecutionImage* image, bool initialize) {
         if (initial != nullptr && initial->GetTypeTag() != kQSTypeObject) {
             value = initial->Duplicate();
         } else {
-            value = CreateObject(kQSTypeObject, initial != nullptr ? initial->GetTypeName() : nullptr, &constructor);
+            value = CreateObject(kQSTypeObject, initial != nullptr ? initial->GetTypeName() : nullptr,
+                                 &constructor);
         }
         globals.AddVariable(name != nullptr ? name->GetText() : nullptr, value);
         MarkVariable(value);
-        if (value != nullptr && constructor != -1) {
-            VQSObjectList arguments;
-            VQSObject* self = NewReferenceTo(value);
-            arguments.Add(self);
-            const TZKError error = CallFunction(constructor, &arguments);
-            FreeObject(self);
-            if (error != nullptr || GetState() != kStopped) return error;
-        }
+        TZKError error = nullptr;
+        if (value != nullptr && constructor != -1 && !RunAttachCall(constructor, value, &error)) return error;
     }
 
     VPtrArray& initializers = image->GetInitializers();
     for (std::int32_t i = 0; i < initializers.GetCount(); ++i) {
-        const TZKError error = CallFunction(GetListNumber(initializers, i), nullptr);
-        if (error != nullptr || GetState() != kStopped) return error;
+        TZKError error = nullptr;
+        if (!RunAttachCall(GetListNumber(initializers, i), nullptr, &error)) return error;
     }
     return nullptr;
+}
+
+bool VQSContext::RunAttachCall(std::int32_t address, VQSObject* object, TZKError* error) {
+    VQSObjectList arguments;
+    VQSObject* self = object != nullptr ? NewReferenceTo(object) : nullptr;
+    if (self != nullptr) arguments.Add(self);
+    *error = CallFunction(address, &arguments);
+    FreeObject(self);
+    return *error == nullptr && GetState() == kStopped;
 }
 
 void VQSContext::Reset(bool release) {
@@ -146,7 +146,8 @@ std::int32_t VQSContext::SetState(std::int32_t state) {
     return previous;
 }
 
-std::int32_t VQSContext::WaitForObject(platform::Event* handle, std::uint32_t timeoutMs, std::uint32_t flags) {
+std::int32_t VQSContext::WaitForObject(platform::Event* handle, std::uint32_t timeoutMs,
+                                       std::uint32_t flags) {
     platform::Event* events[2];
     int count = 0;
     if (handle != nullptr) events[count++] = handle;
@@ -224,13 +225,21 @@ TZKFileObject* VQSContext::OpenFile(const char16_t* name, std::uint32_t flags) {
     return file;
 }
 
-TZKError VQSContext::SaveContext(TZKFileObject*) { return "コンテキストの保存はまだ利用できません。"; }
+TZKError VQSContext::SaveContext(TZKFileObject*) {
+    return "コンテキストの保存はまだ利用できません。";
+}
 
-TZKError VQSContext::LoadContext(TZKFileObject*) { return "コンテキストの読み込みはまだ利用できません。"; }
+TZKError VQSContext::LoadContext(TZKFileObject*) {
+    return "コンテキストの読み込みはまだ利用できません。";
+}
 
-std::int32_t VQSContext::OnSaved(TZKFileObject*) { return 0; }
+std::int32_t VQSContext::OnSaved(TZKFileObject*) {
+    return 0;
+}
 
-std::int32_t VQSContext::OnLoaded(TZKFileObject*) { return 0; }
+std::int32_t VQSContext::OnLoaded(TZKFileObject*) {
+    return 0;
+}
 
 void VQSContext::DumpContext(VStreamBuffer* queue) {
     LinkAllRoots();
@@ -260,7 +269,9 @@ void VQSContext::SuspendThreads() {}
 void VQSContext::ResumeThreads() {}
 
 // The callback table is made once plug-in interface tables exist; until then a context has none.
-void* VQSContext::GetCallbackTable() { return nullptr; }
+void* VQSContext::GetCallbackTable() {
+    return nullptr;
+}
 
 TZKError VQSContext::ComposeError(const VString& text) {
     errorText_.Assign(text);

@@ -29,12 +29,17 @@ constexpr std::uint8_t kKindNumber = 4;
 constexpr std::uint8_t kKindName = 6;
 
 // A value an instruction needed could not be allocated.
-TZKError OutOfMemory() { return MakeErrorCode(kErrorCodeGeneral); }
+TZKError OutOfMemory() {
+    return MakeErrorCode(kErrorCodeGeneral);
+}
 
-VString Narrow(const char16_t* text) { return VString::VStringFromWideText(text, -1); }
+VString Narrow(const char16_t* text) {
+    return VString::VStringFromWideText(text, -1);
+}
 
 std::int32_t Displace(std::int32_t position, std::int32_t displacement) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(position) + static_cast<std::uint32_t>(displacement));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(position) +
+                                     static_cast<std::uint32_t>(displacement));
 }
 
 // A working copy of an operand's value for an operation that must not touch the variable. An
@@ -156,14 +161,23 @@ VQSObject* VQSContext::NewReferenceTo(VQSObject* target) {
     return reference;
 }
 
-TZKError VQSContext::PushReturnAddress() {
-    VQSObject* address = NewIntegerValue(instructionPointer_);
-    if (address == nullptr) return OutOfMemory();
-    if (TZKError error = stack_.Push(address)) {
-        delete address;
-        return error;
+TZKError VQSContext::PushValue(VQSObject* value) {
+    if (value == nullptr) return OutOfMemory();
+    const TZKError error = stack_.Push(value);
+    if (error != nullptr) delete value;
+    return error;
+}
+
+TZKError VQSContext::PushOperationResult(VQSObject* operand) {
+    if (VQSObject* result = operand->TakeOperationResult()) {
+        FreeObject(operand);
+        operand = result;
     }
-    return nullptr;
+    return PushValue(operand);
+}
+
+TZKError VQSContext::PushReturnAddress() {
+    return PushValue(NewIntegerValue(instructionPointer_));
 }
 
 TZKError VQSContext::EnterConstructor(VQSObject* object, std::int32_t constructor) {
@@ -195,7 +209,8 @@ TZKError VQSContext::ExecuteNew() {
         return kBadInstructionPointer;
     }
     std::int32_t constructor = -1;
-    VQSObject* object = CreateObject(type, type == kQSTypeObject ? className.GetText() : nullptr, &constructor);
+    VQSObject* object =
+        CreateObject(type, type == kQSTypeObject ? className.GetText() : nullptr, &constructor);
     if (object == nullptr) return "変数の作成に失敗しました。";
     if (object->GetTypeTag() == kQSTypeReference) static_cast<VQSReference*>(object)->SetVariable(true);
     if (storage == kQSStorageStack) {
@@ -205,7 +220,8 @@ TZKError VQSContext::ExecuteNew() {
         }
     } else if (storage == kQSStorageThis) {
         VQSObject* self = GetThisObject();
-        auto* structure = self != nullptr ? static_cast<VQSStructure*>(self->DynamicCast("VQSStructure")) : nullptr;
+        auto* structure =
+            self != nullptr ? static_cast<VQSStructure*>(self->DynamicCast("VQSStructure")) : nullptr;
         if (structure == nullptr) {
             delete object;
             return "this オブジェクトが見つかりません。";
@@ -282,10 +298,7 @@ TZKError VQSContext::LoadImmediate(std::uint8_t kind) {
             return "不正な型情報です。";
     }
     if (object == nullptr) return "即値をロードできませんでした。";
-    if (TZKError error = stack_.Push(object)) {
-        delete object;
-        return error;
-    }
+    if (TZKError error = PushValue(object)) return error;
     return constructor != -1 ? EnterConstructor(object, constructor) : nullptr;
 }
 
@@ -345,13 +358,7 @@ TZKError VQSContext::LoadVariable(std::uint8_t storage, std::uint8_t kind) {
     }
     if (value == nullptr) return "変数が見つかりません。";
     // A value about to be the left operand of an operation is copied now rather than there.
-    VQSObject* pushed = PeekOpcode(0) == kOpcodeBinaryOperate ? value->Duplicate() : NewReferenceTo(value);
-    if (pushed == nullptr) return OutOfMemory();
-    if (TZKError error = stack_.Push(pushed)) {
-        delete pushed;
-        return error;
-    }
-    return nullptr;
+    return PushValue(PeekOpcode(0) == kOpcodeBinaryOperate ? value->Duplicate() : NewReferenceTo(value));
 }
 
 TZKError VQSContext::ExecuteStore() {
@@ -407,7 +414,8 @@ TZKError VQSContext::ExecuteEnter() {
             return kBadInstructionPointer;
         }
         std::int32_t constructor = -1;
-        VQSObject* variable = CreateObject(type, type == kQSTypeObject ? className.GetText() : nullptr, &constructor);
+        VQSObject* variable =
+            CreateObject(type, type == kQSTypeObject ? className.GetText() : nullptr, &constructor);
         if (variable == nullptr) {
             VString text = Narrow(spaceName);
             text.AppendText("関数の呼び出しで、引数の型が不正です。");
@@ -417,7 +425,8 @@ TZKError VQSContext::ExecuteEnter() {
         if (arguments.GetCount() > 0) arguments.RemoveAt(0);
         if (argument != nullptr) {
             // A "this" passed by value becomes the variable itself.
-            if (i == 0 && variable->GetTypeTag() == kQSTypeReference && argument->GetTypeTag() != kQSTypeReference &&
+            if (i == 0 && variable->GetTypeTag() == kQSTypeReference &&
+                argument->GetTypeTag() != kQSTypeReference &&
                 std::u16string_view(parameter.GetText()) == u"this") {
                 FreeObject(variable);
                 variable = argument;
@@ -436,7 +445,9 @@ TZKError VQSContext::ExecuteEnter() {
     return nullptr;
 }
 
-TZKError VQSContext::ExecuteLeave() { return stack_.PopNamespace(nullptr, this); }
+TZKError VQSContext::ExecuteLeave() {
+    return stack_.PopNamespace(nullptr, this);
+}
 
 TZKError VQSContext::ExecuteJump() {
     std::int32_t displacement = 0;
@@ -456,7 +467,8 @@ TZKError VQSContext::ExecuteConditionalJump() {
         return "条件判定命令に判定フラグが指定されていません。";
     }
     FreeObject(condition);
-    if ((sense != 0) == (truth == kConditionTrue)) instructionPointer_ = Displace(instructionPointer_, displacement);
+    if ((sense != 0) == (truth == kConditionTrue))
+        instructionPointer_ = Displace(instructionPointer_, displacement);
     return nullptr;
 }
 
@@ -464,7 +476,8 @@ TZKError VQSContext::ExecuteCall() {
     std::uint8_t type = 0;
     std::int32_t count = 0;
     StringOperand name;
-    if (!ReadCodeByte(&type) || !ReadCodeInt32(&count) || !ReadStringOperand(&name)) return kBadInstructionPointer;
+    if (!ReadCodeByte(&type) || !ReadCodeInt32(&count) || !ReadStringOperand(&name))
+        return kBadInstructionPointer;
     const std::int32_t returnMode = PeekOpcode(0) == kOpcodeReturn ? PeekOpcode(1) : -1;
     bool tailCall = returnMode == kReturnTail;
     if (tailCall) {
@@ -584,14 +597,11 @@ TZKError VQSContext::ExecuteReturn() {
         instructionPointer_ = static_cast<std::int32_t>(low);
     }
     FreeObject(address);
-    if (value != nullptr && stack_.Push(value) != nullptr) {
-        delete value;
-        return OutOfMemory();
-    }
-    return nullptr;
+    return value != nullptr ? PushValue(value) : nullptr;
 }
 
-TZKError VQSContext::PushElement(VQSObject* container, std::int32_t number, const char16_t* name, bool indirect) {
+TZKError VQSContext::PushElement(VQSObject* container, std::int32_t number, const char16_t* name,
+                                 bool indirect) {
     VQSObject* element = container->GetElementAt(number);
     VQSObject* result = nullptr;
     if (element != nullptr) {
@@ -618,12 +628,7 @@ TZKError VQSContext::PushElement(VQSObject* container, std::int32_t number, cons
         }
     }
     FreeObject(container);
-    if (result == nullptr) return OutOfMemory();
-    if (TZKError error = stack_.Push(result)) {
-        delete result;
-        return error;
-    }
-    return nullptr;
+    return PushValue(result);
 }
 
 TZKError VQSContext::ExecuteElement() {
@@ -648,7 +653,8 @@ TZKError VQSContext::ExecuteElement() {
         } else {
             if (!name.isConstant) {
                 indexValue = AllocateObject(kQSTypeString);
-                if (indexValue != nullptr) static_cast<VQSString*>(indexValue)->GetText() = std::move(name.text);
+                if (indexValue != nullptr)
+                    static_cast<VQSString*>(indexValue)->GetText() = std::move(name.text);
             }
             error = indexValue != nullptr ? container->GetElementIndex(&number, indexValue) : OutOfMemory();
             if (!name.isConstant) FreeObject(indexValue);
@@ -724,15 +730,7 @@ TZKError VQSContext::ExecuteBinaryOperate() {
         delete right;
         return error;
     }
-    if (VQSObject* result = left->TakeOperationResult()) {
-        FreeObject(left);
-        left = result;
-    }
-    if (TZKError error = stack_.Push(left)) {
-        delete left;
-        return error;
-    }
-    return nullptr;
+    return PushOperationResult(left);
 }
 
 TZKError VQSContext::ExecuteUnaryOperate() {
@@ -753,15 +751,7 @@ TZKError VQSContext::ExecuteUnaryOperate() {
         delete operand;
         return error;
     }
-    if (VQSObject* result = operand->TakeOperationResult()) {
-        FreeObject(operand);
-        operand = result;
-    }
-    if (TZKError error = stack_.Push(operand)) {
-        delete operand;
-        return error;
-    }
-    return nullptr;
+    return PushOperationResult(operand);
 }
 
 TZKError VQSContext::ExecuteCompare() {
@@ -782,12 +772,5 @@ TZKError VQSContext::ExecuteCompare() {
     const TZKError error = left->Compare(this, &result, code, realRight);
     FreeObject(left);
     FreeObject(right);
-    if (error != nullptr) return error;
-    VQSObject* answer = NewIntegerValue(result);
-    if (answer == nullptr) return OutOfMemory();
-    if (TZKError pushError = stack_.Push(answer)) {
-        delete answer;
-        return pushError;
-    }
-    return nullptr;
+    return error != nullptr ? error : PushValue(NewIntegerValue(result));
 }

@@ -46,12 +46,12 @@ void VQSContext::PauseCheck() {
 
 TZKError VQSContext::Step() {
     static constexpr Handler kHandlers[kOpcodeCount] = {
-        &VQSContext::ExecuteNew,         &VQSContext::ExecuteFree,
-        &VQSContext::ExecuteLoad,        &VQSContext::ExecuteStore,
-        &VQSContext::ExecuteEnter,       &VQSContext::ExecuteLeave,
-        &VQSContext::ExecuteJump,        &VQSContext::ExecuteConditionalJump,
-        &VQSContext::ExecuteCall,        &VQSContext::ExecuteReturn,
-        &VQSContext::ExecuteElement,     &VQSContext::ExecuteElementIndirect,
+        &VQSContext::ExecuteNew,           &VQSContext::ExecuteFree,
+        &VQSContext::ExecuteLoad,          &VQSContext::ExecuteStore,
+        &VQSContext::ExecuteEnter,         &VQSContext::ExecuteLeave,
+        &VQSContext::ExecuteJump,          &VQSContext::ExecuteConditionalJump,
+        &VQSContext::ExecuteCall,          &VQSContext::ExecuteReturn,
+        &VQSContext::ExecuteElement,       &VQSContext::ExecuteElementIndirect,
         &VQSContext::ExecuteBinaryOperate, &VQSContext::ExecuteUnaryOperate,
         &VQSContext::ExecuteCompare,
     };

@@ -8,6 +8,7 @@
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_integer.h"
 #include "script/runtime/qs_real.h"
+#include "script/runtime/qs_result_values.h"
 #include "script/runtime/qs_string.h"
 
 namespace {
@@ -17,7 +18,7 @@ constexpr std::int32_t kStringRoom = 4096;
 
 // What one argument passes and where its value comes back from.
 struct Passage {
-    VQSObject* value;    // the value the argument leads to
+    VQSObject* value;  // the value the argument leads to
     bool byReference;
     union {
         std::int64_t integer;
@@ -91,9 +92,10 @@ TZKError CallPluginExport(VQSContext* context, void* function, VQSElementArray* 
         switch (value->GetTypeTag()) {
             case kQSTypeInteger:
                 passage.cell.integer = static_cast<VQSInteger*>(value)->GetValue();
-                frame.AddArgument(passage.byReference
-                                      ? platform::NativeArgument::Pointer(&passage.cell.integer)
-                                      : platform::NativeArgument::Int32(static_cast<std::int32_t>(passage.cell.integer)));
+                frame.AddArgument(
+                    passage.byReference
+                        ? platform::NativeArgument::Pointer(&passage.cell.integer)
+                        : platform::NativeArgument::Int32(static_cast<std::int32_t>(passage.cell.integer)));
                 break;
             case kQSTypeReal:
                 passage.cell.real = static_cast<VQSReal*>(value)->GetValue();
@@ -118,7 +120,8 @@ TZKError CallPluginExport(VQSContext* context, void* function, VQSElementArray* 
         Passage& passage = frame.PassageAt(i);
         switch (passage.value->GetTypeTag()) {
             case kQSTypeInteger:
-                if (passage.byReference) static_cast<VQSInteger*>(passage.value)->SetValue(passage.cell.integer);
+                if (passage.byReference)
+                    static_cast<VQSInteger*>(passage.value)->SetValue(passage.cell.integer);
                 break;
             case kQSTypeReal:
                 if (passage.byReference) static_cast<VQSReal*>(passage.value)->SetValue(passage.cell.real);
@@ -131,10 +134,6 @@ TZKError CallPluginExport(VQSContext* context, void* function, VQSElementArray* 
                 break;
         }
     }
-    auto* answer = static_cast<VQSInteger*>(context->AllocateObject(kQSTypeInteger));
-    if (answer == nullptr) return MakeErrorCode(kErrorCodeGeneral);
-    answer->SetMask(VQSInteger::kFullMask);
-    answer->SetValue(result);
-    context->PushObject(answer);
+    PushIntegerResult(context, result);
     return nullptr;
 }

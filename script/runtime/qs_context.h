@@ -207,6 +207,15 @@ private:
     // Turns a failing instruction's message into a script exception.
     TZKError ThrowMessage(TZKError message);
     void DeleteArguments() { arguments_.RemoveAllElements(); }
+    // Runs a constructor or an initialiser while an image is attached (a constructor gets a
+    // reference to its object); false when attaching stops there: the call failed or left the
+    // context not stopped.
+    bool RunAttachCall(std::int32_t address, VQSObject* object, TZKError* error);
+    // Pushes the value (deleted when the stack cannot take it); a null value is a failed
+    // allocation.
+    TZKError PushValue(VQSObject* value);
+    // Pushes the operation result that the operand left in its place, or else the operand.
+    TZKError PushOperationResult(VQSObject* operand);
     // Waits, between two instructions, while the state is paused.
     void PauseCheck();
     void CreateEvents();

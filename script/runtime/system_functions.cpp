@@ -8,21 +8,21 @@
 #include "platform/system_status.h"
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_integer.h"
+#include "script/runtime/qs_result_values.h"
 #include "script/runtime/qs_structure.h"
 
 namespace {
 
-enum PerformanceSelector : std::int32_t { kProcessorFeatures = 0, kGlyphSmoothing = 1, kAcceptOtherDirectory = 2 };
+enum PerformanceSelector : std::int32_t {
+    kProcessorFeatures = 0,
+    kGlyphSmoothing = 1,
+    kAcceptOtherDirectory = 2
+};
 
 std::atomic<bool> g_glyphSmoothing{true};
 
 TZKError PushInteger(VQSContext* context, std::int64_t value) {
-    auto* integer = static_cast<VQSInteger*>(context->AllocateObject(kQSTypeInteger));
-    if (integer != nullptr) {
-        integer->SetMask(VQSInteger::kFullMask);
-        integer->SetValue(value);
-        context->PushObject(integer);
-    }
+    PushIntegerResult(context, value);
     return nullptr;
 }
 
@@ -50,15 +50,24 @@ TZKError PushRecord(VQSContext* context, const char16_t* type, const IntegerMemb
 
 // Counts of the system's memory status record are 32 bits wide; a larger count reads as the
 // largest, never as a wrapped small one.
-std::int64_t ClampCount(std::uint64_t count) { return static_cast<std::int64_t>(std::min<std::uint64_t>(count, 0xFFFFFFFFu)); }
+std::int64_t ClampCount(std::uint64_t count) {
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(count, 0xFFFFFFFFu));
+}
 
 }  // namespace
 
 TZKError VQSSystem::Call(VQSContext* context, std::int32_t number, VQSElementArray* arguments) {
     using Handler = TZKError (*)(VQSContext*, VQSElementArray*);
     static constexpr Handler kHandlers[] = {
-        &GetSystemPerformance, &SetSystemPerformance, &GetCurrentTime, &GetLocalTime, &GetMemoryStatus,
-        &AddModule,            &OpenToAddArchiveFile, &Sleep,          &Exit,
+        &GetSystemPerformance,
+        &SetSystemPerformance,
+        &GetCurrentTime,
+        &GetLocalTime,
+        &GetMemoryStatus,
+        &AddModule,
+        &OpenToAddArchiveFile,
+        &Sleep,
+        &Exit,
     };
     if (number < 0 || number >= static_cast<std::int32_t>(std::size(kHandlers))) {
         return "定義されていないメンバ関数の呼び出しです。";
@@ -66,7 +75,9 @@ TZKError VQSSystem::Call(VQSContext* context, std::int32_t number, VQSElementArr
     return kHandlers[number](context, arguments);
 }
 
-bool VQSSystem::IsGlyphSmoothing() { return g_glyphSmoothing.load(); }
+bool VQSSystem::IsGlyphSmoothing() {
+    return g_glyphSmoothing.load();
+}
 
 TZKError VQSSystem::GetSystemPerformance(VQSContext* context, VQSElementArray* arguments) {
     if (TZKError error = VQSContext::CheckArgumentCount(arguments, 0, 1)) return error;
@@ -108,7 +119,8 @@ TZKError VQSSystem::GetCurrentTime(VQSContext* context, VQSElementArray* argumen
     if (TZKError error = VQSContext::CheckArgumentCount(arguments, 0, 0)) return error;
     const std::uint32_t now = platform::GetTickCount();
     // The unsigned difference keeps the clock right across the counter's wrap.
-    context->SetElapsedTime(context->GetElapsedTime() + static_cast<std::uint32_t>(now - context->GetTimeReference()));
+    context->SetElapsedTime(context->GetElapsedTime() +
+                            static_cast<std::uint32_t>(now - context->GetTimeReference()));
     context->SetTimeReference(now);
     return PushInteger(context, context->GetElapsedTime());
 }

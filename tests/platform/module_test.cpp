@@ -5,7 +5,9 @@
 #include "platform/module.h"
 
 // An export of the test program itself (the program module must find it).
-extern "C" __attribute__((visibility("default"))) int qurello_program_export(int value) { return value + 1; }
+extern "C" __attribute__((visibility("default"))) int qurello_program_export(int value) {
+    return value + 1;
+}
 
 namespace {
 

@@ -34,8 +34,8 @@ TEST_F(NativeCallTest, PassesArgumentListsOfEveryKind) {
         {"qurello_test_add", {NativeArgument::Int32(-7), NativeArgument::Int32(3)}, -4},
         // Integers and reals interleaved: each goes to its own register class.
         {"qurello_test_mixed",
-         {NativeArgument::Int32(4), NativeArgument::Double(2.5), NativeArgument::Pointer(text), NativeArgument::Int32(6),
-          NativeArgument::Double(8.0)},
+         {NativeArgument::Int32(4), NativeArgument::Double(2.5), NativeArgument::Pointer(text),
+          NativeArgument::Int32(6), NativeArgument::Double(8.0)},
          4000 + 2500 + 30 + 6 + 8},
     };
     for (const Case& c : cases) {

@@ -9,36 +9,61 @@
 namespace {
 
 enum Opcode : std::uint8_t {
-    kNew, kFree, kLoad, kStore, kEnter, kLeave, kJump, kConditionalJump, kCall, kReturn,
-    kElement, kElementIndirect, kBinaryOperate, kUnaryOperate, kCompare,
+    kNew,
+    kFree,
+    kLoad,
+    kStore,
+    kEnter,
+    kLeave,
+    kJump,
+    kConditionalJump,
+    kCall,
+    kReturn,
+    kElement,
+    kElementIndirect,
+    kBinaryOperate,
+    kUnaryOperate,
+    kCompare,
 };
 
 }  // namespace
 
 QSAssembler::QSAssembler(VQSExecutionImage* image) : image_(image), base_(image->GetCodeLength()) {}
 
-std::uint32_t QSAssembler::GetPosition() const { return base_ + static_cast<std::uint32_t>(code_.size()); }
+std::uint32_t QSAssembler::GetPosition() const {
+    return base_ + static_cast<std::uint32_t>(code_.size());
+}
 
 QSAssembler::Label QSAssembler::NewLabel() {
     labels_.push_back(-1);
     return static_cast<Label>(labels_.size() - 1);
 }
 
-void QSAssembler::Bind(Label label) { labels_[label] = static_cast<std::int64_t>(code_.size()); }
+void QSAssembler::Bind(Label label) {
+    labels_[label] = static_cast<std::int64_t>(code_.size());
+}
 
-void QSAssembler::Function(const char16_t* name) { functions_.push_back({name, static_cast<std::uint32_t>(code_.size())}); }
+void QSAssembler::Function(const char16_t* name) {
+    functions_.push_back({name, static_cast<std::uint32_t>(code_.size())});
+}
 
-void QSAssembler::Byte(std::uint8_t value) { code_.push_back(value); }
+void QSAssembler::Byte(std::uint8_t value) {
+    code_.push_back(value);
+}
 
 void QSAssembler::Int32(std::int32_t value) {
-    for (int i = 0; i < 4; ++i) code_.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        code_.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i)));
 }
 
 void QSAssembler::Int64(std::int64_t value) {
-    for (int i = 0; i < 8; ++i) code_.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        code_.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i)));
 }
 
-void QSAssembler::Double(double value) { Int64(std::bit_cast<std::int64_t>(value)); }
+void QSAssembler::Double(double value) {
+    Int64(std::bit_cast<std::int64_t>(value));
+}
 
 void QSAssembler::String(const char16_t* text) {
     const std::u16string units(text);
@@ -60,7 +85,8 @@ void QSAssembler::Displacement(Label target) {
     Int32(0);
 }
 
-void QSAssembler::New(std::uint8_t storage, std::uint8_t type, const char16_t* name, const char16_t* className) {
+void QSAssembler::New(std::uint8_t storage, std::uint8_t type, const char16_t* name,
+                      const char16_t* className) {
     Byte(kNew);
     Byte(storage);
     Byte(type);
@@ -68,7 +94,9 @@ void QSAssembler::New(std::uint8_t storage, std::uint8_t type, const char16_t* n
     String(name);
 }
 
-void QSAssembler::Free() { Byte(kFree); }
+void QSAssembler::Free() {
+    Byte(kFree);
+}
 
 void QSAssembler::LoadObject(const char16_t* className) {
     Byte(kLoad);
@@ -155,7 +183,9 @@ void QSAssembler::EnterTry(const char16_t* name, Label handler) {
     Displacement(handler);
 }
 
-void QSAssembler::Leave() { Byte(kLeave); }
+void QSAssembler::Leave() {
+    Byte(kLeave);
+}
 
 void QSAssembler::Jump(Label target) {
     Byte(kJump);
@@ -192,7 +222,9 @@ void QSAssembler::Element(const char16_t* name) {
     String(name);
 }
 
-void QSAssembler::ElementIndirect() { Byte(kElementIndirect); }
+void QSAssembler::ElementIndirect() {
+    Byte(kElementIndirect);
+}
 
 void QSAssembler::Binary(std::uint8_t code) {
     Byte(kBinaryOperate);
@@ -213,7 +245,8 @@ TZKError QSAssembler::Finish() {
     for (const Fixup& fixup : fixups_) {
         const std::int64_t target = labels_[fixup.label];
         const auto displacement = static_cast<std::uint32_t>(target - (fixup.offset + 4));
-        for (int i = 0; i < 4; ++i) code_[fixup.offset + i] = static_cast<std::uint8_t>(displacement >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            code_[fixup.offset + i] = static_cast<std::uint8_t>(displacement >> (8 * i));
     }
     std::uint32_t written = 0;
     for (const ConstantReference& reference : constants_) {
@@ -224,7 +257,8 @@ TZKError QSAssembler::Finish() {
     image_->WriteBytes(code_.data() + written, static_cast<std::uint32_t>(code_.size()) - written);
     image_->UpdateCodeView();
     for (const Entry& entry : functions_) {
-        if (TZKError error = image_->AddFunction(entry.name.c_str(), static_cast<std::int32_t>(base_ + entry.offset))) {
+        if (TZKError error =
+                image_->AddFunction(entry.name.c_str(), static_cast<std::int32_t>(base_ + entry.offset))) {
             return error;
         }
     }

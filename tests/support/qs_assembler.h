@@ -36,15 +36,16 @@ public:
     // Enters the function under the name at the current position.
     void Function(const char16_t* name);
 
-    void New(std::uint8_t storage, std::uint8_t type, const char16_t* name, const char16_t* className = nullptr);
+    void New(std::uint8_t storage, std::uint8_t type, const char16_t* name,
+             const char16_t* className = nullptr);
     void Free();
-    void LoadObject(const char16_t* className);           // storage 0, kind 0
-    void LoadEmpty(std::uint8_t type);                     // storage 0, kinds 1-3
-    void LoadInteger(std::int32_t value);                  // storage 0, kind 4
-    void LoadReal(double value);                           // storage 0, kind 5
-    void LoadString(const char16_t* text);                 // storage 0, kind 6
-    void LoadInteger64(std::int64_t value);                // storage 0, kind 7
-    void LoadSpace(std::uint8_t storage);                  // kind 1
+    void LoadObject(const char16_t* className);                  // storage 0, kind 0
+    void LoadEmpty(std::uint8_t type);                           // storage 0, kinds 1-3
+    void LoadInteger(std::int32_t value);                        // storage 0, kind 4
+    void LoadReal(double value);                                 // storage 0, kind 5
+    void LoadString(const char16_t* text);                       // storage 0, kind 6
+    void LoadInteger64(std::int64_t value);                      // storage 0, kind 7
+    void LoadSpace(std::uint8_t storage);                        // kind 1
     void LoadNumber(std::uint8_t storage, std::int32_t number);  // kind 4
     void LoadName(std::uint8_t storage, const char16_t* name);   // kind 6
     void Store(std::uint8_t code = 255);

@@ -7,9 +7,13 @@
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
-TEST_EXPORT int qurello_test_add(int a, int b) { return a + b; }
+TEST_EXPORT int qurello_test_add(int a, int b) {
+    return a + b;
+}
 
-TEST_EXPORT int qurello_test_count(void) { return 7; }
+TEST_EXPORT int qurello_test_count(void) {
+    return 7;
+}
 
 // Mixed registers: integers, doubles and a pointer in one list.
 TEST_EXPORT int qurello_test_mixed(int a, double b, const char* text, int c, double d) {
@@ -26,7 +30,8 @@ TEST_EXPORT int qurello_test_cells(std::int64_t* integer, double* real) {
 
 // Upper-cases the text in place and returns its length.
 TEST_EXPORT int qurello_test_upper(char* text) {
-    for (char* p = text; *p != '\0'; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    for (char* p = text; *p != '\0'; ++p)
+        *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     return static_cast<int>(std::strlen(text));
 }
 

@@ -63,7 +63,9 @@ TEST_F(SystemFunctionTest, ArgumentCountsAndTypesAreChecked) {
         {u"AddModule", {new VQSInteger(1)}, "文字列型引数に不正な型のオブジェクトが渡されました。"},
         // Plug-in libraries and archives come with the environment.
         {u"AddModule", {new VQSString(u"plugin.so")}, "プラグインモジュールの追加はまだ利用できません。"},
-        {u"OpenToAddArchiveFile", {new VQSString(u"data.arc")}, "アーカイブファイルの追加はまだ利用できません。"},
+        {u"OpenToAddArchiveFile",
+         {new VQSString(u"data.arc")},
+         "アーカイブファイルの追加はまだ利用できません。"},
     };
     for (const Case& c : cases) EXPECT_EQ(Message(Call(c.name, c.arguments)), c.message) << Narrow(c.name);
 }
@@ -73,7 +75,8 @@ TEST_F(SystemFunctionTest, ProcessorFeaturesAndGlyphSmoothing) {
     zrmEnableProcessorType(0);
     const std::uint32_t detected = zrmGetEnabledProcessorType();
 
-    EXPECT_EQ(CallInteger(u"GetSystemPerformance"), CallInteger(u"GetSystemPerformance", {new VQSInteger(0)}));
+    EXPECT_EQ(CallInteger(u"GetSystemPerformance"),
+              CallInteger(u"GetSystemPerformance", {new VQSInteger(0)}));
     EXPECT_EQ(CallInteger(u"GetSystemPerformance", {new VQSInteger(7)}), 0);
     EXPECT_EQ(CallInteger(u"SetSystemPerformance", {new VQSInteger(0), new VQSInteger(0)}), 0);
     EXPECT_EQ(zrmGetEnabledProcessorType(), 0u);
@@ -123,7 +126,9 @@ TEST_F(SystemFunctionTest, MemoryStatusClampsCountsTo32Bits) {
     const platform::MemoryStatus status = platform::GetMemoryStatus();
     ASSERT_EQ(Call(u"GetMemoryStatus"), nullptr);
     EXPECT_EQ(Narrow(result_->GetTypeName()), "MemoryStatus");
-    const auto clamp = [](std::uint64_t count) { return static_cast<std::int64_t>(std::min<std::uint64_t>(count, 0xFFFFFFFFu)); };
+    const auto clamp = [](std::uint64_t count) {
+        return static_cast<std::int64_t>(std::min<std::uint64_t>(count, 0xFFFFFFFFu));
+    };
     EXPECT_EQ(Member(u"nTotalPhys"), clamp(status.totalPhysical));
     EXPECT_EQ(Member(u"nTotalVirtual"), clamp(status.totalVirtual));
     for (const char16_t* name : {u"nTotalPhys", u"nAvailPhys", u"nTotalVirtual", u"nAvailVirtual"}) {

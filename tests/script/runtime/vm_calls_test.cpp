@@ -12,7 +12,7 @@ using namespace vm_test;
 
 // Exports of the test program, found as "vqs_" + the script's function name.
 extern "C" __attribute__((visibility("default"))) TZKError vqs_TestTriple(VQSContext* context,
-                                                                           VQSElementArray* arguments) {
+                                                                          VQSElementArray* arguments) {
     if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
     std::int64_t value = 0;
     if (TZKError error = VQSContext::GetArgInteger64(&value, arguments, 0, 0)) return error;
@@ -22,7 +22,7 @@ extern "C" __attribute__((visibility("default"))) TZKError vqs_TestTriple(VQSCon
 
 // The number of namespaces while it runs: shows which functions are still entered.
 extern "C" __attribute__((visibility("default"))) TZKError vqs_TestNamespaceCount(VQSContext* context,
-                                                                                   VQSElementArray*) {
+                                                                                  VQSElementArray*) {
     context->PushObject(new VQSInteger(context->GetStack().GetNamespaceCount()));
     return nullptr;
 }
@@ -80,30 +80,25 @@ TEST_F(CallTest, GlobalNamesResolveInOrder) {
         const char* message;
     };
     const Case cases[] = {
-        {u"GetCurrentTime", true, 123, nullptr},            // the image's function hides System's
-        {u"GetSystemPerformance", false, 0, nullptr},       // System: selector 7 gives 0
-        {u"TestTriple", false, 21, nullptr},                 // the program's export "vqs_TestTriple"
+        {u"GetCurrentTime", true, 123, nullptr},       // the image's function hides System's
+        {u"GetSystemPerformance", false, 0, nullptr},  // System: selector 7 gives 0
+        {u"TestTriple", false, 21, nullptr},           // the program's export "vqs_TestTriple"
         {u"TestTriple", true, 123, nullptr},
         {u"未定義", false, 0, "関数 '未定義' が見つかりません。"},
     };
     for (const Case& c : cases) {
-        VQSExecutionImage image;
-        QSAssembler code(&image);
-        code.Function(u"main");
-        code.Enter(u"main");
-        code.LoadInteger(7);
-        code.Call(kCallGlobal, 1, c.name);
-        code.Return();
+        CaseProgram program;
+        program.code.LoadInteger(7);
+        program.code.Call(kCallGlobal, 1, c.name);
+        program.code.Return();
         if (c.scriptDefinesIt) {
-            code.Function(c.name);
-            code.Enter(c.name, {{kInteger, u"x"}});
-            code.LoadInteger(123);
-            code.Return();
+            program.code.Function(c.name);
+            program.code.Enter(c.name, {{kInteger, u"x"}});
+            program.code.LoadInteger(123);
+            program.code.Return();
         }
-        ASSERT_EQ(code.Finish(), nullptr);
-        VQSContext context;
-        context.AttachImage(&image, true);
-        const TZKError error = context.CallFunction(0, nullptr);
+        const TZKError error = program.Run();
+        VQSContext& context = program.context;
         if (c.message != nullptr) {
             EXPECT_EQ(Message(error), c.message);
         } else {
@@ -177,13 +172,7 @@ TEST_F(CallTest, MemberCallsOnValuesAndStructures) {
     code_.Call(kCallMember, 1, u"Abs");  // a native member of the Integer
     code_.Binary(0);
     code_.Return();
-    code_.Function(u"Point::Point");
-    code_.Enter(u"Point::Point", {{kReference, u"this"}});
-    code_.New(kThis, kInteger, u"x");
-    code_.LoadName(kThis, u"x");
-    code_.LoadInteger(40);
-    code_.Store();
-    code_.Return(kReturnNothing);
+    WritePointConstructor(code_, 40);
     code_.Function(u"Point::Get");
     code_.Enter(u"Point::Get", {{kReference, u"this"}, {kInteger, u"add"}});
     code_.LoadName(kThis, u"x");
@@ -191,12 +180,7 @@ TEST_F(CallTest, MemberCallsOnValuesAndStructures) {
     code_.Binary(0);
     code_.Call(kCallThis, 1, u"twice");  // no member "twice": the global function
     code_.Return();
-    code_.Function(u"twice");
-    code_.Enter(u"twice", {{kInteger, u"n"}});
-    code_.LoadName(kStack, u"n");
-    code_.LoadInteger(2);
-    code_.Binary(2);
-    code_.Return();
+    WriteTwice(code_);
     ASSERT_EQ(Run(u"main"), nullptr);
     EXPECT_EQ(IntegerOf(Result()), 86 + 4);
 }
@@ -243,7 +227,7 @@ protected:
 TEST_F(PluginExportTest, ValuesPassInOrderAndOthersPassNothing) {
     VQSString text(u"abc");
     arguments_.Add(new VQSInteger(4));
-    arguments_.Add(new VQSArray);      // passes nothing
+    arguments_.Add(new VQSArray);  // passes nothing
     arguments_.Add(new VQSReal(2.5));
     arguments_.Add(new VQSReference);  // leads to nothing: passes nothing
     arguments_.Add(ReferenceTo(&text));

@@ -25,7 +25,7 @@ std::int32_t g_nestedState = -1;
 // Runs the script function named by its argument from native code, nested in the running call,
 // the way structure operators do: a negative return marker makes its Return come back here.
 extern "C" __attribute__((visibility("default"))) TZKError vqs_TestNested(VQSContext* context,
-                                                                           VQSElementArray* arguments) {
+                                                                          VQSElementArray* arguments) {
     VWideString name;
     if (TZKError error = VQSContext::GetArgString(&name, arguments, 0, nullptr)) return error;
     const std::int32_t* entry = context->GetImage()->FindFunction(name.GetText());
@@ -168,10 +168,10 @@ TEST_F(ContextTest, WaitForObjectReportsWhatWasSignalled) {
         std::int32_t expected;
     };
     const Case cases[] = {
-        {false, false, false, 0, VQSContext::kWaitTimeout},   // nothing to wait for: a plain sleep
-        {false, true, false, 0, VQSContext::kWaitTimeout},    // the break counts only with flag 1
+        {false, false, false, 0, VQSContext::kWaitTimeout},  // nothing to wait for: a plain sleep
+        {false, true, false, 0, VQSContext::kWaitTimeout},   // the break counts only with flag 1
         {false, true, false, 1, VQSContext::kWaitBreak},
-        {true, true, true, 1, VQSContext::kWaitSignalled},    // the handle comes first
+        {true, true, true, 1, VQSContext::kWaitSignalled},  // the handle comes first
         {false, true, true, 1, VQSContext::kWaitBreak},
         {false, false, true, 1, VQSContext::kWaitTimeout},
         {true, false, true, 0, VQSContext::kWaitSignalled},
@@ -198,10 +198,8 @@ TEST_F(ContextTest, NestedRunsComeBackToTheRunningState) {
         {u"broken", INT64_MIN, VQSContext::kStopped, "不正な命令コードです。"},
     };
     for (const Case& c : cases) {
-        VQSExecutionImage image;
-        QSAssembler code(&image);
-        code.Function(u"main");
-        code.Enter(u"main");
+        CaseProgram program;
+        QSAssembler& code = program.code;
         code.LoadString(c.inner);
         code.Call(kCallGlobal, 1, u"TestNested");
         code.Return();
@@ -214,20 +212,13 @@ TEST_F(ContextTest, NestedRunsComeBackToTheRunningState) {
         code.LoadInteger(4);
         code.Call(kCallGlobal, 1, u"twice");
         code.Return(kReturnTail);
-        code.Function(u"twice");
-        code.Enter(u"twice", {{kInteger, u"n"}});
-        code.LoadName(kStack, u"n");
-        code.LoadInteger(2);
-        code.Binary(2);
-        code.Return();
+        WriteTwice(code);
         code.Function(u"broken");
         code.Enter(u"broken");
         code.Byte(0x0F);
-        ASSERT_EQ(code.Finish(), nullptr);
-        VQSContext context;
-        context.AttachImage(&image, true);
         g_nestedState = -1;
-        EXPECT_EQ(context.CallFunction(*image.FindFunction(u"main"), nullptr), nullptr);
+        EXPECT_EQ(program.Run(), nullptr);
+        VQSContext& context = program.context;
         EXPECT_EQ(g_nestedState, c.nestedState) << Narrow(c.inner);
         EXPECT_EQ(Message(g_nestedError), c.nestedMessage != nullptr ? c.nestedMessage : "<null>");
         EXPECT_EQ(IntegerOf(context.GetResult()), c.result) << Narrow(c.inner);
@@ -261,18 +252,12 @@ class AttachTest : public ContextTest {
 protected:
     void SetUp() override {
         image_.GetDeclaredGlobals().AddVariable(u"trace", new VQSInteger(0));
-        // Point::Point gives its object the member x = 40.
-        code_.Function(u"Point::Point");
-        code_.Enter(u"Point::Point", {{kReference, u"this"}});
-        code_.New(kThis, kInteger, u"x");
-        code_.LoadName(kThis, u"x");
-        code_.LoadInteger(40);
-        code_.Store();
-        code_.Return(kReturnNothing);
+        WritePointConstructor(code_, 40);
     }
     // An initialiser: trace = trace * 10 + digit.
     void AddInitializer(std::int32_t digit, bool broken = false) {
-        image_.GetInitializers().Add(reinterpret_cast<void*>(static_cast<std::intptr_t>(code_.GetPosition())));
+        image_.GetInitializers().Add(
+            reinterpret_cast<void*>(static_cast<std::intptr_t>(code_.GetPosition())));
         code_.Enter(u"init");
         if (broken) code_.Byte(0x0F);
         code_.LoadName(kGlobal, u"trace");
@@ -285,7 +270,8 @@ protected:
         code_.Return(kReturnNothing);
     }
     std::int64_t MemberX(VQSObject* object) {
-        auto* structure = static_cast<VQSStructure*>(VQSObject::GetRealObject(object)->DynamicCast("VQSStructure"));
+        auto* structure =
+            static_cast<VQSStructure*>(VQSObject::GetRealObject(object)->DynamicCast("VQSStructure"));
         return structure != nullptr ? IntegerOf(structure->FindValue(u"x")) : INT64_MIN;
     }
 };

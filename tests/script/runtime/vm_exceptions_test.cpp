@@ -113,12 +113,7 @@ TEST_F(VMTest, FailureInACalleeIsCaughtByTheCaller) {
     code_.LoadName(kStack, u"n");
     code_.Call(kCallMember, 1, u"NoSuchMember");
     code_.Return();
-    code_.Function(u"twice");
-    code_.Enter(u"twice", {{kInteger, u"n"}});
-    code_.LoadName(kStack, u"n");
-    code_.LoadInteger(2);
-    code_.Binary(2);
-    code_.Return();
+    WriteTwice(code_);
     ASSERT_EQ(Run(u"main"), nullptr);
     EXPECT_EQ(IntegerOf(Result()), 2147483648LL + 8);
     EXPECT_EQ(context_.GetStack().GetNamespaceCount(), 0);

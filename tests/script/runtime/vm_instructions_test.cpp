@@ -18,7 +18,9 @@ protected:
         code_.Enter(u"main");
     }
     // Declares a global variable of the image before it is built.
-    void DeclareGlobal(const char16_t* name, VQSObject* value) { image_.GetDeclaredGlobals().AddVariable(name, value); }
+    void DeclareGlobal(const char16_t* name, VQSObject* value) {
+        image_.GetDeclaredGlobals().AddVariable(name, value);
+    }
 };
 
 TEST(ConditionTest, TruthOfValues) {
@@ -46,23 +48,17 @@ TEST_F(InstructionTest, ConditionalJumpFollowsSenseAndTruth) {
     };
     const Case cases[] = {{true, -1, 1}, {true, 0, 0}, {false, 0, 1}, {false, 5, 0}};
     for (const Case& c : cases) {
-        VQSExecutionImage image;
-        QSAssembler code(&image);
-        const QSAssembler::Label taken = code.NewLabel();
-        code.Function(u"main");
-        code.Enter(u"main");
-        code.LoadInteger(c.condition);
-        code.JumpIf(c.whenTrue, taken);
-        code.LoadInteger(0);
-        code.Return();
-        code.Bind(taken);
-        code.LoadInteger(1);
-        code.Return();
-        ASSERT_EQ(code.Finish(), nullptr);
-        VQSContext context;
-        context.AttachImage(&image, true);
-        ASSERT_EQ(context.CallFunction(*image.FindFunction(u"main"), nullptr), nullptr);
-        EXPECT_EQ(IntegerOf(context.GetResult()), c.expected) << c.whenTrue << " " << c.condition;
+        CaseProgram program;
+        const QSAssembler::Label taken = program.code.NewLabel();
+        program.code.LoadInteger(c.condition);
+        program.code.JumpIf(c.whenTrue, taken);
+        program.code.LoadInteger(0);
+        program.code.Return();
+        program.code.Bind(taken);
+        program.code.LoadInteger(1);
+        program.code.Return();
+        ASSERT_EQ(program.Run(), nullptr);
+        EXPECT_EQ(IntegerOf(program.context.GetResult()), c.expected) << c.whenTrue << " " << c.condition;
     }
 }
 
@@ -75,18 +71,12 @@ TEST_F(InstructionTest, ConditionalJumpWithoutTruthFails) {
     EXPECT_EQ(Message(Run(u"main")), "条件判定命令に判定フラグが指定されていません。");
 
     // An empty stack has no condition either.
-    VQSExecutionImage image;
-    QSAssembler code(&image);
-    const QSAssembler::Label target = code.NewLabel();
-    code.Function(u"main");
-    code.Enter(u"main");
-    code.JumpIf(false, target);
-    code.Bind(target);
-    code.Return(kReturnNothing);
-    ASSERT_EQ(code.Finish(), nullptr);
-    VQSContext context;
-    context.AttachImage(&image, true);
-    EXPECT_EQ(Message(context.CallFunction(0, nullptr)), "条件判定命令に判定フラグが指定されていません。");
+    CaseProgram program;
+    const QSAssembler::Label target = program.code.NewLabel();
+    program.code.JumpIf(false, target);
+    program.code.Bind(target);
+    program.code.Return(kReturnNothing);
+    EXPECT_EQ(Message(program.Run()), "条件判定命令に判定フラグが指定されていません。");
 }
 
 TEST_F(InstructionTest, StoreAssignsThroughTheVariableWidth) {
@@ -153,7 +143,8 @@ TEST_F(InstructionTest, OperandFailuresAreReported) {
              c.Binary(0);
          },
          "演算命令にディステーネーションオペランドが指定されていません。"},
-        {[](QSAssembler& c) { c.Unary(1); }, "演算命令にディステーネーションオペランドが指定されていません。"},
+        {[](QSAssembler& c) { c.Unary(1); },
+         "演算命令にディステーネーションオペランドが指定されていません。"},
         {[](QSAssembler& c) {
              c.LoadEmpty(kReference);
              c.LoadInteger(1);
@@ -172,7 +163,8 @@ TEST_F(InstructionTest, OperandFailuresAreReported) {
          "比較命令にディステーネーションオペランドが指定されていません。"},
         {[](QSAssembler& c) { c.Store(); }, "ストア命令にソースオペランドが見つかりません。"},
         {[](QSAssembler& c) { c.Element(0); }, "要素参照命令にオペランドが指定されていません。"},
-        {[](QSAssembler& c) { c.ElementIndirect(); }, "間接要素参照命令で指標オペランドが指定されていません。"},
+        {[](QSAssembler& c) { c.ElementIndirect(); },
+         "間接要素参照命令で指標オペランドが指定されていません。"},
         {[](QSAssembler& c) {
              c.LoadInteger(0);
              c.ElementIndirect();
@@ -194,18 +186,12 @@ TEST_F(InstructionTest, OperandFailuresAreReported) {
          "定義されていない拡張名前空間命令を実行しようとしました。"},
     };
     for (const Case& c : cases) {
-        VQSExecutionImage image;
-        QSAssembler code(&image);
-        code.Function(u"main");
-        code.Enter(u"main");
-        c.write(code);
-        code.LoadInteger(0);
-        code.Return();
-        ASSERT_EQ(code.Finish(), nullptr);
-        VQSContext context;
-        context.AttachImage(&image, true);
-        EXPECT_EQ(Message(context.CallFunction(0, nullptr)), c.message);
-        EXPECT_EQ(context.GetState(), VQSContext::kStopped);
+        CaseProgram program;
+        c.write(program.code);
+        program.code.LoadInteger(0);
+        program.code.Return();
+        EXPECT_EQ(Message(program.Run()), c.message);
+        EXPECT_EQ(program.context.GetState(), VQSContext::kStopped);
     }
 }
 
@@ -338,16 +324,10 @@ TEST_F(InstructionTest, ElementFailuresNameWhatWasMissing) {
          "メンバ参照：x\n参照先のないオブジェクトに対してメンバ変数を参照しようとしています。"},
     };
     for (const Case& c : cases) {
-        VQSExecutionImage image;
-        QSAssembler code(&image);
-        code.Function(u"main");
-        code.Enter(u"main");
-        c.write(code);
-        code.Return();
-        ASSERT_EQ(code.Finish(), nullptr);
-        VQSContext context;
-        context.AttachImage(&image, true);
-        const std::string message = Message(context.CallFunction(0, nullptr));
+        CaseProgram program;
+        c.write(program.code);
+        program.code.Return();
+        const std::string message = Message(program.Run());
         EXPECT_NE(message, "<null>");
         EXPECT_EQ(message.compare(0, std::string(c.messageStart).size(), c.messageStart), 0) << message;
     }
@@ -376,14 +356,7 @@ TEST_F(InstructionTest, ConstructorOfAStructureAddsMembersToThis) {
     code_.LoadInteger(0);
     code_.Binary(0);
     code_.Return();
-    code_.Function(u"Point::Point");
-    code_.Enter(u"Point::Point", {{kReference, u"this"}});
-    code_.New(kThis, kInteger, u"x");
-    code_.LoadName(kThis, u"x");
-    code_.LoadInteger(7);
-    code_.Store();
-    code_.Free();
-    code_.Return(kReturnNothing);
+    WritePointConstructor(code_, 7);
     ASSERT_EQ(Run(u"main"), nullptr);
     EXPECT_EQ(IntegerOf(Result()), 7);
 }

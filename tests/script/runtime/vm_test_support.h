@@ -43,13 +43,16 @@ constexpr const char* kBadPointer = "命令ポインタが不正です。";
 
 inline std::int64_t IntegerOf(const VQSObject* object) {
     const VQSObject* value = VQSObject::GetRealObject(const_cast<VQSObject*>(object));
-    return value != nullptr && value->GetTypeTag() == kQSTypeInteger ? static_cast<const VQSInteger*>(value)->GetValue()
-                                                                     : INT64_MIN;
+    return value != nullptr && value->GetTypeTag() == kQSTypeInteger
+               ? static_cast<const VQSInteger*>(value)->GetValue()
+               : INT64_MIN;
 }
 
 inline double RealOf(const VQSObject* object) {
     const VQSObject* value = VQSObject::GetRealObject(const_cast<VQSObject*>(object));
-    return value != nullptr && value->GetTypeTag() == kQSTypeReal ? static_cast<const VQSReal*>(value)->GetValue() : -1e300;
+    return value != nullptr && value->GetTypeTag() == kQSTypeReal
+               ? static_cast<const VQSReal*>(value)->GetValue()
+               : -1e300;
 }
 
 inline std::u16string TextOf(const VQSObject* object) {
@@ -58,10 +61,54 @@ inline std::u16string TextOf(const VQSObject* object) {
     return static_cast<const VQSString*>(value)->GetText().GetText();
 }
 
-inline std::string Message(TZKError error) { return error != nullptr ? GetErrorMessage(error) : std::string("<null>"); }
+inline std::string Message(TZKError error) {
+    return error != nullptr ? GetErrorMessage(error) : std::string("<null>");
+}
 
 // The Shift-JIS bytes of UTF-16 text, to compare with messages.
-inline std::string Narrow(const char16_t* text) { return VString::VStringFromWideText(text, -1).GetText(); }
+inline std::string Narrow(const char16_t* text) {
+    return VString::VStringFromWideText(text, -1).GetText();
+}
+
+// twice(n) returns n * 2.
+inline void WriteTwice(QSAssembler& code) {
+    code.Function(u"twice");
+    code.Enter(u"twice", {{kInteger, u"n"}});
+    code.LoadName(kStack, u"n");
+    code.LoadInteger(2);
+    code.Binary(2);
+    code.Return();
+}
+
+// The constructor of the structure type Point gives its object the member x.
+inline void WritePointConstructor(QSAssembler& code, std::int32_t x) {
+    code.Function(u"Point::Point");
+    code.Enter(u"Point::Point", {{kReference, u"this"}});
+    code.New(kThis, kInteger, u"x");
+    code.LoadName(kThis, u"x");
+    code.LoadInteger(x);
+    code.Store();
+    code.Free();
+    code.Return(kReturnNothing);
+}
+
+// An image and a context of its own for one case of a table; "main" is entered at position 0.
+struct CaseProgram {
+    CaseProgram() : code(&image) {
+        code.Function(u"main");
+        code.Enter(u"main");
+    }
+    // Writes the code, attaches the image and calls "main".
+    TZKError Run() {
+        if (TZKError error = code.Finish()) return error;
+        context.AttachImage(&image, true);
+        return context.CallFunction(0, nullptr);
+    }
+
+    VQSExecutionImage image;
+    VQSContext context;
+    QSAssembler code;
+};
 
 class VMTest : public testing::Test {
 protected:
