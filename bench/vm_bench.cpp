@@ -151,7 +151,7 @@ void Loop(benchmark::State& state, const char16_t* name, std::int64_t rounds, st
     for (auto _ : state) {
         if (program.Call(name, rounds) != rounds * (rounds - 1) / 2) state.SkipWithError("wrong result");
     }
-    Report(state, rounds * callsPerRound, instructions);
+    Report(state, 1 + rounds * callsPerRound, instructions);  // the loop function itself, and its calls
 }
 
 void IntegerLoop10M(benchmark::State& state) {
