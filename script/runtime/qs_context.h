@@ -77,7 +77,8 @@ public:
     // argument array.
     virtual TZKError CallGlobalFunction(const char16_t* name);
 
-    // The pause protocol for other threads: 0 locked, 1 not running, 4 time-out.
+    // The pause protocol for other threads: 0 locked, 1 not running, 4 time-out. Locks nest; the
+    // last Unlock gives back the state that the first Lock found.
     std::int32_t Lock(std::uint32_t timeoutMs);
     std::int32_t Unlock();
     std::int32_t WaitForPause(std::uint32_t timeoutMs);
