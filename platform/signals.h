@@ -46,6 +46,13 @@ using FaultHandler = FaultAction (*)(FaultContext* context);
 // may fault calls it once; the stack goes with the thread.
 void InstallFaultHandler(FaultHandler handler);
 
+// Runs body(data) on the calling thread. A processor fault inside the body abandons it at the
+// faulting instruction and gives false; true when it returns normally. The body is left by a jump,
+// not unwound: nothing between this call and the fault may own what needs releasing (run a plain
+// function of a plug-in library inside it, keep C++ objects outside). Guards nest; the fault goes
+// to the innermost one, and it works whether or not a handler was installed.
+bool RunGuarded(void (*body)(void* data), void* data);
+
 // Copies what can be read of [address, address + count) without faulting; the number of bytes
 // readable from the start. Safe inside the handler.
 std::size_t ReadMemorySafely(void* destination, std::uintptr_t address, std::size_t count);

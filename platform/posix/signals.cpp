@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <csetjmp>
 #include <fcntl.h>
+#include <iterator>
+#include <mutex>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -18,6 +21,15 @@ constexpr std::size_t kAlternateStackSize = 256 * 1024;
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
 
 std::atomic<FaultHandler> g_handler{nullptr};
+
+// The actions that were in place before ours, for faults that neither a guard nor a handler
+// takes; kept from the first installation.
+std::mutex g_installLock;
+std::atomic<bool> g_installed{false};
+struct sigaction g_previous[std::size(kSignals)];
+
+// The innermost RunGuarded of the thread, or null.
+thread_local sigjmp_buf* t_guard = nullptr;
 
 // The calling thread's alternate stack, given up when the thread ends.
 struct AlternateStack {
@@ -66,7 +78,31 @@ std::uint32_t CodeOf(int signal, int code) {
     }
 }
 
+// Hands a fault that nothing of ours takes to the action that was there before us, else to the
+// system's default, which ends the process once the handler returns.
+void PassOn(int signal, siginfo_t* info, void* context) {
+    const std::size_t index = static_cast<std::size_t>(std::find(std::begin(kSignals), std::end(kSignals), signal) -
+                                                       std::begin(kSignals));
+    const struct sigaction& previous = g_previous[index];
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+        if ((previous.sa_flags & SA_SIGINFO) != 0) {
+            previous.sa_sigaction(signal, info, context);
+        } else {
+            previous.sa_handler(signal);
+        }
+        return;
+    }
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigaction(signal, &standard, nullptr);
+    raise(signal);
+}
+
 void OnSignal(int signal, siginfo_t* info, void* context) {
+    if (sigjmp_buf* guard = t_guard) {
+        t_guard = nullptr;
+        siglongjmp(*guard, 1);
+    }
     auto* uc = static_cast<ucontext_t*>(context);
     greg_t* r = uc->uc_mcontext.gregs;
     FaultContext fault{};
@@ -90,7 +126,11 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
     if (breakpoint) fault.rip -= 1;
 
     FaultHandler handler = g_handler.load();
-    if (handler != nullptr && handler(&fault) == FaultAction::kContinue) {
+    if (handler == nullptr) {
+        PassOn(signal, info, context);
+        return;
+    }
+    if (handler(&fault) == FaultAction::kContinue) {
         r[REG_RIP] = static_cast<greg_t>(fault.rip);
         r[REG_EFL] = static_cast<greg_t>(fault.rflags);
         return;
@@ -100,6 +140,20 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
     standard.sa_handler = SIG_DFL;
     sigaction(signal, &standard, nullptr);
     raise(signal);
+}
+
+void InstallActions() {
+    std::lock_guard<std::mutex> lock(g_installLock);
+    struct sigaction action {};
+    action.sa_sigaction = &OnSignal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        struct sigaction previous {};
+        sigaction(kSignals[i], &action, &previous);
+        if (!g_installed.load() && previous.sa_sigaction != &OnSignal) g_previous[i] = previous;
+    }
+    g_installed.store(true);
 }
 
 }  // namespace
@@ -120,11 +174,21 @@ void InstallFaultHandler(FaultHandler handler) {
             }
         }
     }
-    struct sigaction action {};
-    action.sa_sigaction = &OnSignal;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    for (int signal : kSignals) sigaction(signal, &action, nullptr);
+    InstallActions();
+}
+
+bool RunGuarded(void (*body)(void* data), void* data) {
+    if (!g_installed.load()) InstallActions();
+    sigjmp_buf guard;
+    sigjmp_buf* const outer = t_guard;
+    if (sigsetjmp(guard, 1) != 0) {
+        t_guard = outer;
+        return false;
+    }
+    t_guard = &guard;
+    body(data);
+    t_guard = outer;
+    return true;
 }
 
 // The kernel copies from memory into a pipe without faulting: an unreadable page gives an error.

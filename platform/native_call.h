@@ -1,0 +1,25 @@
+// Calls a native function whose argument list is known only at run time: the arguments in order,
+// passed by the machine's C calling convention, and a 32-bit integer result.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+struct NativeArgument {
+    enum Kind : std::uint8_t { kInt32, kDouble, kPointer };
+
+    static NativeArgument Int32(std::int32_t value) { return {kInt32, value, 0.0, nullptr}; }
+    static NativeArgument Double(double value) { return {kDouble, 0, value, nullptr}; }
+    static NativeArgument Pointer(void* value) { return {kPointer, 0, 0.0, value}; }
+
+    Kind kind;
+    std::int32_t int32Value;
+    double doubleValue;
+    void* pointerValue;
+};
+
+// Calls int function(arguments...); false when the call cannot be prepared (the function is then
+// not called).
+bool CallNativeFunction(void* function, const NativeArgument* arguments, int count, std::int32_t* result);
+
+}  // namespace platform

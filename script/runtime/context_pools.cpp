@@ -1,0 +1,145 @@
+// Temporary values: eight per type tag kept for reuse, reset and detached from their referrers.
+#include <array>
+#include <new>
+#include <typeinfo>
+
+#include "script/runtime/qs_context.h"
+#include "script/runtime/qs_hash.h"
+#include "script/runtime/qs_integer.h"
+#include "script/runtime/qs_real.h"
+#include "script/runtime/qs_reference.h"
+#include "script/runtime/qurello_script.h"
+
+namespace {
+
+// Entry x is the number of the lowest 0 bit of x; -1 for 255.
+constexpr std::array<std::int8_t, 256> kLowestClearBit = [] {
+    std::array<std::int8_t, 256> table{};
+    for (int x = 0; x < 256; ++x) {
+        int bit = 0;
+        while (bit < 8 && (x >> bit & 1) != 0) ++bit;
+        table[x] = static_cast<std::int8_t>(bit < 8 ? bit : -1);
+    }
+    return table;
+}();
+
+// A pool hands out exactly the class that it makes: a Stack or Global (tag 2) or any other
+// derived class is never kept.
+bool IsPooledClass(const VQSObject& object, std::int32_t tag) {
+    switch (tag) {
+        case kQSTypeReference:
+            return typeid(object) == typeid(VQSReference);
+        case kQSTypeArray:
+            return typeid(object) == typeid(VQSArray);
+        case kQSTypeHash:
+            return typeid(object) == typeid(VQSHash);
+        case kQSTypeInteger:
+            return typeid(object) == typeid(VQSInteger);
+        case kQSTypeReal:
+            return typeid(object) == typeid(VQSReal);
+        case kQSTypeString:
+            return typeid(object) == typeid(VQSString);
+        default:
+            return false;
+    }
+}
+
+// Gives a value the state of a new one; an Integer keeps its width mask.
+void ResetValue(VQSObject* object, std::int32_t tag) {
+    object->SetOperationResult(nullptr);
+    object->SetContainer(nullptr, 0);
+    switch (tag) {
+        case kQSTypeReference: {
+            auto* reference = static_cast<VQSReference*>(object);
+            reference->LinkTarget(nullptr, nullptr);
+            reference->SetVariable(false);
+            break;
+        }
+        case kQSTypeArray:
+            static_cast<VQSArray*>(object)->RemoveAllElements();
+            break;
+        case kQSTypeHash: {
+            // A fresh hash also has no default element.
+            auto* hash = static_cast<VQSHash*>(object);
+            hash->~VQSHash();
+            new (hash) VQSHash;
+            break;
+        }
+        case kQSTypeInteger:
+            static_cast<VQSInteger*>(object)->SetValue(0);
+            break;
+        case kQSTypeReal:
+            static_cast<VQSReal*>(object)->SetValue(0.0);
+            break;
+        case kQSTypeString:
+            static_cast<VQSString*>(object)->GetText().FreeBuffer();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+VQSObject* VQSContext::AllocateObject(std::int32_t type) {
+    if (type < kQSTypeReference || type > kQSTypeString) return nullptr;
+    Pool& pool = pools_[type];
+    const std::int32_t slot = kLowestClearBit[pool.mask ^ 0xFFu];
+    if (slot >= 0) {
+        pool.mask &= ~(1u << slot);
+        VQSObject* object = pool.slots[slot];
+        pool.slots[slot] = nullptr;
+        return object;
+    }
+    switch (type) {
+        case kQSTypeReference:
+            return new VQSReference;
+        case kQSTypeArray:
+            return new VQSArray;
+        case kQSTypeHash:
+            return new VQSHash;
+        case kQSTypeInteger:
+            return new VQSInteger(0);
+        case kQSTypeReal:
+            return new VQSReal(0.0);
+        default:
+            return new VQSString;
+    }
+}
+
+void VQSContext::FreeObject(VQSObject* object) {
+    if (object == nullptr) return;
+    const std::int32_t tag = object->GetTypeTag();
+    if (!IsPooledClass(*object, tag)) {
+        delete object;
+        return;
+    }
+    Pool& pool = pools_[tag];
+    const std::int32_t slot = kLowestClearBit[pool.mask & 0xFFu];
+    if (slot < 0) {
+        delete object;
+        return;
+    }
+    {
+        // References are shared between threads: their links change only under the lock. The
+        // references pointing at a pooled reference go on to its target, as when it is deleted.
+        VQSReferenceLock lock;
+        object->NotifyDeleted(object);
+        if (tag == kQSTypeReference) static_cast<VQSReference*>(object)->ForwardReferrers();
+    }
+    // Elements are deleted outside the lock: their destructors may need the global lock, which
+    // is always taken first.
+    ResetValue(object, tag);
+    pool.mask |= 1u << slot;
+    pool.slots[slot] = object;
+}
+
+std::int32_t VQSContext::PushObject(VQSObject* object) {
+    if (stack_.Push(object) == nullptr) return 0;
+    delete object;
+    return 1;
+}
+
+VQSObject* VQSContext::PopObject() {
+    return stack_.Pop();
+}

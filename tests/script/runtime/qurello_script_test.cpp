@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "foundation/heap.h"
+#include "foundation/ptr_array.h"
+#include "script/runtime/qs_str_tag_array.h"
+#include "script/runtime/qurello_script.h"
+
+namespace {
+
+TEST(QurelloScript, MemberTablesOfTheRunTimeRows) {
+    struct Row {
+        std::int32_t row;
+        std::int32_t count;
+        const char16_t* name;
+        std::int32_t number;
+    };
+    const Row rows[] = {
+        {kQSMembersSystem, 9, u"Exit", 8},
+        {kQSMembersReference, 5, u"IsIdentity", 3},
+        {kQSMembersInteger, 10, u"ShiftRight", 9},
+        {kQSMembersReal, 11, u"Power", 3},
+        {kQSMembersString, 22, u"ParseFileExtension", 15},
+        {kQSMembersArray, 8, u"Merge", 7},
+        {kQSMembersHash, 8, u"SetDefaultElement", 7},
+        {kQSMembersThread, 4, u"GetThreadResult", 2},
+        {kQSMembersThreadEvent, 6, u"Value", 5},
+    };
+    for (const Row& r : rows) {
+        const VQSStrTagArray* table = VQurelloScript::GetMemberTable(r.row);
+        ASSERT_NE(table, nullptr) << r.row;
+        EXPECT_EQ(table->GetCount(), r.count) << r.row;
+        EXPECT_EQ(table->FindTag(r.name), r.number) << r.row;
+    }
+    // Lookups compare exact code units.
+    const VQSStrTagArray* strings = VQurelloScript::GetMemberTable(kQSMembersString);
+    EXPECT_EQ(strings->FindTag(u"GetLength"), 0);
+    EXPECT_EQ(strings->FindTag(u"getlength"), -1);
+    EXPECT_EQ(VQurelloScript::GetMemberTable(kQSMembersSprite), nullptr);
+    EXPECT_EQ(VQurelloScript::GetMemberTable(-1), nullptr);
+    EXPECT_EQ(VQurelloScript::GetMemberTable(kQSMemberTableRows), nullptr);
+}
+
+TEST(QurelloScript, LaterSubsystemsRegisterTheirRows) {
+    static const char16_t* const kSetupNames[] = {u"Install", u"Uninstall", nullptr};
+    VQurelloScript::RegisterMemberNames(kQSMembersSetup, kSetupNames);
+    const VQSStrTagArray* table = VQurelloScript::GetMemberTable(kQSMembersSetup);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->FindTag(u"Uninstall"), 1);
+
+    // A row of the run time's own keeps its list.
+    static const char16_t* const kOther[] = {u"Other", nullptr};
+    VQurelloScript::RegisterMemberNames(kQSMembersInteger, kOther);
+    EXPECT_EQ(VQurelloScript::GetMemberTable(kQSMembersInteger)->FindTag(u"Other"), -1);
+}
+
+TEST(QurelloScript, OnlyTheFirstInitializeAndTheLastReleaseWork) {
+    const VQSStrTagArray* table = VQurelloScript::GetMemberTable(kQSMembersString);
+    VPtrArray* playing = VQurelloScript::GetPlayingList();
+    ASSERT_NE(playing, nullptr);
+    VQurelloScript::Initialize(kHeapZeroFill, nullptr);
+    EXPECT_EQ(VQurelloScript::GetMemberTable(kQSMembersString), table);
+    EXPECT_EQ(VQurelloScript::GetScriptHeap(), nullptr);
+    VQurelloScript::Release();
+    EXPECT_EQ(VQurelloScript::GetMemberTable(kQSMembersString), table);
+    EXPECT_EQ(VQurelloScript::GetPlayingList(), playing);
+
+    // The test program holds one count: its release ends everything.
+    VQurelloScript::Release();
+    EXPECT_EQ(VQurelloScript::GetMemberTable(kQSMembersString), nullptr);
+    EXPECT_EQ(VQurelloScript::GetPlayingList(), nullptr);
+
+    // With heap flags and no heap the run time makes its own script heap for the tables.
+    VQurelloScript::Initialize(kHeapZeroFill, nullptr);
+    const TZKHeap own = VQurelloScript::GetScriptHeap();
+    EXPECT_NE(own, nullptr);
+    EXPECT_NE(own, tzkGetGlobalHeap());
+    ASSERT_NE(VQurelloScript::GetMemberTable(kQSMembersString), nullptr);
+    EXPECT_EQ(VQurelloScript::GetMemberTable(kQSMembersString)->FindTag(u"Call"), 21);
+    VQurelloScript::Release();
+    EXPECT_EQ(VQurelloScript::GetScriptHeap(), nullptr);
+
+    VQurelloScript::Initialize(0, nullptr);
+    EXPECT_NE(VQurelloScript::GetMemberTable(kQSMembersString), nullptr);
+    EXPECT_NE(VQurelloScript::GetPlayingList(), nullptr);
+}
+
+TEST(QurelloScript, OnlyAScriptThreadHasACurrentContext) {
+    int threadObject = 0;
+    int contextObject = 0;
+    auto* thread = reinterpret_cast<VQSThread*>(&threadObject);
+    auto* context = reinterpret_cast<VQSContext*>(&contextObject);
+    VQSThread* seenThread = nullptr;
+    VQSContext* seenContext = nullptr;
+    VQSContext* seenBefore = context;
+    std::thread script([&] {
+        seenBefore = VQurelloScript::GetCurrentContext();
+        VQurelloScript::SetCurrentContext(thread, context);
+        seenThread = VQurelloScript::GetCurrentThread();
+        seenContext = VQurelloScript::GetCurrentContext();
+    });
+    script.join();
+    EXPECT_EQ(seenBefore, nullptr);
+    EXPECT_EQ(seenThread, thread);
+    EXPECT_EQ(seenContext, context);
+    EXPECT_EQ(VQurelloScript::GetCurrentThread(), nullptr);
+    EXPECT_EQ(VQurelloScript::GetCurrentContext(), nullptr);
+}
+
+TEST(QurelloScript, DevicesAreNoneUntilTheirSubsystemsExist) {
+    EXPECT_EQ(VQurelloScript::CreateDirectSoundMixer(200, 33, 44100, 2, 16), nullptr);
+    VQurelloScript::CreateWaveOutMixer(500, 33, 44100, 2, 16);
+    VQurelloScript::CreateDrawDevice();
+    EXPECT_EQ(VQurelloScript::GetDrawDevice(), nullptr);
+    EXPECT_EQ(VQurelloScript::GetCurrentMixer(), nullptr);
+    EXPECT_EQ(VQurelloScript::GetCurrentDrawDevice(), nullptr);
+}
+
+}  // namespace

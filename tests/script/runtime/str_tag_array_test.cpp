@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core_test_support.h"
+#include "foundation/memory_file.h"
+#include "foundation/wide_string.h"
+#include "script/runtime/qs_str_tag_array.h"
+
+namespace {
+
+using core_test::Int32Bytes;
+
+std::unique_ptr<VQSStrTagArray> TableOf(std::initializer_list<const char16_t*> names) {
+    std::unique_ptr<VQSStrTagArray> table(new VQSStrTagArray);
+    for (const char16_t* name : names) table->AddTag(name != nullptr ? new VWideString(name) : nullptr);
+    return table;
+}
+
+std::u16string Name(const VQSStrTagArray& table, std::int32_t number) {
+    const VWideString* name = table.GetTag(number);
+    return name != nullptr ? std::u16string(name->GetText()) : u"<none>";
+}
+
+TEST(StrTagArray, NumbersAreInsertionPositionsAndLookupIsExact) {
+    auto table = TableOf({u"Middle", u"Left", u"Right", u"left", u"\u00E9t\u00E9"});
+    struct Case {
+        const char16_t* text;
+        std::int32_t number;
+    };
+    const Case cases[] = {
+        {u"Middle", 0}, {u"Left", 1}, {u"Right", 2},  {u"left", 3}, {u"\u00E9t\u00E9", 4},
+        {u"LEFT", -1},  {u"Lef", -1}, {u"Lefts", -1}, {u"", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(table->FindTag(c.text), c.number) << c.number;
+}
+
+TEST(StrTagArray, EqualNamesGetTheirOwnNumbersAndNullIsNeverFound) {
+    std::unique_ptr<VQSStrTagArray> table(new VQSStrTagArray);
+    EXPECT_EQ(table->AddTag(new VWideString(u"x")), 0);
+    EXPECT_EQ(table->AddTag(nullptr), 1);
+    EXPECT_EQ(table->AddTag(new VWideString(u"x")), 2);
+    EXPECT_EQ(table->AddTag(new VWideString(u"")), 3);
+    EXPECT_EQ(table->GetTag(1), nullptr);
+    // Two equal names in the index: the search meets the first of them, the older one.
+    EXPECT_EQ(table->FindTag(u"x"), 0);
+    EXPECT_EQ(table->FindTag(u""), 3);
+    EXPECT_EQ(table->FindTag(nullptr), 3);
+    table->RemoveAll();
+    EXPECT_EQ(table->GetCount(), 0);
+    EXPECT_EQ(table->FindTag(u"x"), -1);
+}
+
+TEST(StrTagArray, WriteThenReadKeepsNumbersAndNullEntries) {
+    auto table = TableOf({u"zeta", nullptr, u"alpha", u""});
+    VMemoryFile file;
+    file.Create(0);
+    EXPECT_EQ(table->Write(&file), 0);
+    const std::string expected = Int32Bytes({4, 4}) + std::string("z\0e\0t\0a\0", 8) + Int32Bytes({0, 5}) +
+                                 std::string("a\0l\0p\0h\0a\0", 10) + Int32Bytes({0});
+    EXPECT_EQ(core_test::Bytes(file), expected);
+
+    std::unique_ptr<VQSStrTagArray> read(new VQSStrTagArray);
+    read->AddTag(new VWideString(u"kept"));
+    auto in = core_test::ReadFile(expected);
+    EXPECT_EQ(read->Read(in.get()), 0);
+    ASSERT_EQ(read->GetCount(), 5);
+    EXPECT_EQ(Name(*read, 1), u"zeta");
+    EXPECT_EQ(Name(*read, 2), u"<none>");
+    EXPECT_EQ(Name(*read, 3), u"alpha");
+    EXPECT_EQ(Name(*read, 4), u"<none>");
+    EXPECT_EQ(read->FindTag(u"alpha"), 3);
+    EXPECT_EQ(read->FindTag(u"kept"), 0);
+}
+
+TEST(StrTagArray, ShortAndDamagedRecords) {
+    const std::string oneName = Int32Bytes({3, 2}) + std::string("o\0k\0", 4);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::int32_t result;
+        std::vector<std::u16string> names;
+    };
+    const Case cases[] = {
+        {"no count", std::string("\x03\x00", 2), 0, {}},
+        {"ends after the first text", oneName, 0, {u"ok"}},
+        {"ends inside a length", oneName + std::string("\x01\x00", 2), 0, {u"ok"}},
+        {"negative length", oneName + Int32Bytes({-1}) + std::string(8, 'x'), 1, {u"ok"}},
+        {"text missing", oneName + Int32Bytes({4}) + std::string("a\0b\0", 4), 1, {u"ok"}},
+        {"length far past the end", oneName + Int32Bytes({0x7FFFFFFF}), 1, {u"ok"}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<VQSStrTagArray> table(new VQSStrTagArray);
+        auto file = core_test::ReadFile(c.bytes);
+        EXPECT_EQ(table->Read(file.get()), c.result) << c.what;
+        ASSERT_EQ(table->GetCount(), static_cast<std::int32_t>(c.names.size())) << c.what;
+        for (std::size_t i = 0; i < c.names.size(); ++i)
+            EXPECT_EQ(Name(*table, static_cast<std::int32_t>(i)), c.names[i]);
+    }
+}
+
+}  // namespace
