@@ -151,4 +151,78 @@ protected:
     std::int32_t errorCount_ = 0;
     std::int32_t warningCount_ = 0;
     VString messageBuffer_;
+
+    // --- driver: line reader, statement dispatcher and end checks ---
+private:
+    using StatementHandler = TZKError (VQSCompiler::*)(VQSSourceStream* statement);
+
+    // Index in the directive or the statement-keyword table (ASCII case ignored), or -1.
+    static std::int32_t FindDirective(const VWideString& word);
+    static std::int32_t FindStatementKeyword(const VWideString& word);
+    // Runs a directive or statement handler, then refuses a token left on the line.
+    TZKError RunHandler(StatementHandler handler, VQSSourceStream* statement);
+    // Tries the pattern macros at the position; consumed tells whether one took the statement.
+    TZKError ApplyPatternMacros(VQSSourceStream* statement, std::uint32_t position, bool* consumed);
+    // The block gate of recording and skipping directive blocks: true when the statement is
+    // recorded or skipped and so done with.
+    bool GateStatement(VQSSourceStream* statement, std::int32_t directive, TZKError* error);
+    TZKError CompileDeclarationOrExpression(VQSSourceStream* statement, const VWideString& word,
+                                            std::uint32_t position);
+    // A built-in type name (ASCII case ignored) or a declared one (exact).
+    bool IsTypeName(const VWideString& word) const;
+    // Compiles statements nested inside the current one (macro replays, "@Compile", includes):
+    // the depth is bounded so that text that keeps making statements ends with an error.
+    std::int32_t statementDepth_ = 0;
+
+    // --- expressions: the expression compiler, the constant evaluator, macro calls, parameters ---
+public:
+    // Nesting of expressions, brackets and compile-time evaluations, counted over every text they
+    // compile or evaluate: a level past the limit fails with a compile error instead of
+    // exhausting the machine stack.
+    static constexpr std::int32_t kMaxExpressionNesting = 1024;
+    // The tag of a type name: its tag in the type-name table (exact), else 1 to 6 for the built-in
+    // value types compared without regard to case; -1 for any other name and the empty one.
+    std::int32_t FindTypeTag(const char16_t* name) const;
+    // Constant evaluation applies value operations in this context: the evaluation context,
+    // unless the owner lends another one (null gives the evaluation context back).
+    void SetOperationContext(VQSContext* context);
+    VQSContext* GetOperationContext() const { return operationContext_; }
+
+private:
+    TZKError EnterExpression();
+    TZKError CompileOperand(VQSSourceStream* stream, const char16_t* terminators);
+    TZKError CompileWord(VQSSourceStream* stream, const VWideString& word, const char16_t* terminators);
+    // A call of the name or the variable it names, in the storage class (1 to 5).
+    TZKError CompileNameUse(VQSSourceStream* stream, const VWideString& name, std::int32_t storageClass);
+    TZKError CompileNamedValue(VQSSourceStream* stream, VQSObject* value);
+    TZKError CompileTypeValue(VQSSourceStream* stream, const VWideString& name, std::int32_t tag);
+    TZKError CompileStorageClass(VQSSourceStream* stream, std::int32_t storageClass);
+    TZKError CompileOperator(VQSSourceStream* stream, const OperatorInfo& info, std::int32_t precedence,
+                             const char16_t* terminators);
+    TZKError EmitImmediate(const VQSObject* value);
+    // The slot of a global (space 0) or data object (space 1) of the current image for a Load
+    // whose operand lies at the position, with the reference recorded; -1 when there is none.
+    std::int32_t ResolveImageSlot(std::int32_t space, const VWideString& name, std::int32_t position);
+    bool FunctionHasThis();
+
+    TZKError EvaluateOperand(VQSObject** value, VQSSourceStream* stream, const char16_t* terminators,
+                             bool dereference);
+    TZKError EvaluateWord(VQSObject** value, VQSSourceStream* stream, const VWideString& word,
+                          const char16_t* terminators);
+    TZKError EvaluateOperator(VQSObject** value, VQSSourceStream* stream, const OperatorInfo& info,
+                              std::int32_t precedence, const char16_t* terminators, bool dereference);
+    TZKError EvaluateMemberCall(VQSObject** value, VQSSourceStream* stream, bool dereference);
+    TZKError EvaluateIndex(VQSObject** value, VQSSourceStream* stream);
+    std::int32_t ClassifyName(const VWideString& name);
+
+    // Shared by both: "@compile" and its relatives read a parenthesised String argument; the
+    // messages name the word (the expression compiler's always name "@compile").
+    TZKError ReadTextArgument(VQSObject** text, VQSSourceStream* stream, const VWideString& word,
+                              bool composedMessages);
+    TZKError CallMacroFunction(VQSObject** result, MacroRecord* macro, VQSSourceStream* stream);
+    // A token that is an operator but cannot start an operand: the message, else null.
+    TZKError RefuseOperatorOperand(const VWideString& token, std::int32_t kind);
+
+    std::int32_t expressionNesting_ = 0;
+    VQSContext* operationContext_ = &evaluationContext_;
 };

@@ -24,4 +24,9 @@ public:
     void SkipToken() override;
     // A new stream with a copy of the text, the position and both character sets.
     virtual VQSSourceStream* Duplicate() const;
+
+    // SkipToChar (not plain) that can go on over text appended later: open holds the closing
+    // characters of the quotes and bracket groups entered and not yet left, innermost last. Start
+    // with it empty; it is empty again when c was found.
+    void SkipToCharResuming(char16_t c, VWideString* open);
 };

@@ -28,7 +28,8 @@ std::string Narrow(std::u16string_view text) {
 void TestCompiler::SetSourceDirectory(const char* directory) {
     sourceDirectory_.AssignText(directory != nullptr ? directory : "");
     const std::int32_t length = sourceDirectory_.GetLength();
-    if (length > 0 && sourceDirectory_.CharAt(length - 1) != '/' && sourceDirectory_.CharAt(length - 1) != '\\') {
+    if (length > 0 && sourceDirectory_.CharAt(length - 1) != '/' &&
+        sourceDirectory_.CharAt(length - 1) != '\\') {
         sourceDirectory_.AppendChar('/');
     }
 }
@@ -62,7 +63,8 @@ TZKError TestCompiler::ReportWarning(const char* message, const char* fileName, 
     return nullptr;
 }
 
-Compilation Compile(VQSExecutionImage* image, VQSSourceStream* source, const char* name, const char* directory) {
+Compilation Compile(VQSExecutionImage* image, VQSSourceStream* source, const char* name,
+                    const char* directory) {
     Compilation result;
     TestCompiler compiler;
     compiler.SetSourceDirectory(directory);
@@ -75,7 +77,8 @@ Compilation Compile(VQSExecutionImage* image, VQSSourceStream* source, const cha
         return result;
     }
     if (compiler.GetErrorCount() != 0) {
-        result.error = "コンパイル中に " + std::to_string(compiler.GetErrorCount()) + " 個のエラーが発生しました。";
+        result.error =
+            "コンパイル中に " + std::to_string(compiler.GetErrorCount()) + " 個のエラーが発生しました。";
         return result;
     }
     error = image->ResolveLinks();
@@ -89,7 +92,8 @@ Compilation Compile(VQSExecutionImage* image, VQSSourceStream* source, const cha
     return result;
 }
 
-Compilation Compile(VQSExecutionImage* image, std::u16string_view source, const char* name, const char* directory) {
+Compilation Compile(VQSExecutionImage* image, std::u16string_view source, const char* name,
+                    const char* directory) {
     const std::u16string text(source);
     VQSSourceStream stream(text.c_str());
     return Compile(image, &stream, name, directory);
@@ -122,8 +126,10 @@ RunResult RunSource(std::u16string_view source, std::initializer_list<const char
     VQSExecutionImage image;
     Compilation compiled = Compile(&image, source, "test.qs", directory);
     RunResult result;
-    if (compiled.error.empty()) result = Run(&image, arguments);
-    else result.error = compiled.error;
+    if (compiled.error.empty())
+        result = Run(&image, arguments);
+    else
+        result.error = compiled.error;
     result.warnings = std::move(compiled.warnings);
     return result;
 }
