@@ -8,6 +8,7 @@
 #include "platform/module.h"
 #include "platform/sync.h"
 #include "script/runtime/execution_image.h"
+#include "script/runtime/image_tables.h"
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_global.h"
 #include "script/runtime/qs_reference.h"
@@ -97,8 +98,7 @@ TZKError VQSContext::AttachImage(VQSExecutionImage* image, bool initialize) {
 
     VPtrArray& initializers = image->GetInitializers();
     for (std::int32_t i = 0; i < initializers.GetCount(); ++i) {
-        const auto address = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(initializers.GetAt(i)));
-        const TZKError error = CallFunction(address, nullptr);
+        const TZKError error = CallFunction(GetListNumber(initializers, i), nullptr);
         if (error != nullptr || GetState() != kStopped) return error;
     }
     return nullptr;

@@ -48,13 +48,8 @@ TZKError VQSContext::CheckArgumentCount(const VQSElementArray* arguments, std::i
 
 TZKError VQSContext::GetArgInteger(std::int32_t* out, const VQSElementArray* arguments, std::int32_t index,
                                    std::int32_t defaultValue) {
-    VQSObject* value = ArgumentValue(arguments, index);
-    if (value == nullptr) {
-        *out = defaultValue;
-        return nullptr;
-    }
     std::int64_t wide;
-    if (!ReadIntegerArgument(value, &wide)) return kNotInteger;
+    if (const TZKError error = GetArgInteger64(&wide, arguments, index, defaultValue)) return error;
     *out = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide)));
     return nullptr;
 }

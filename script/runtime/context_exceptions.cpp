@@ -51,14 +51,16 @@ void VQSContext::LeaveFunctionNamespaces() {
     }
 }
 
+// The current function's slots begin at the first namespace of its call frame: the namespace
+// just above the one the call was made from. Its blocks, try and catch namespaces (which carry
+// names of their own) lie above that and belong to the function as well.
 bool VQSContext::IsLocalObject(const VQSObject* object) const {
+    const std::int32_t top = stack_.GetNamespaceCount() - 1;
     std::int32_t start = 0;
-    for (std::int32_t i = stack_.GetNamespaceCount() - 1; i >= 0; --i) {
+    for (std::int32_t i = top; i >= 0; --i) {
         const VQSStack::VNamespace* space = stack_.GetNamespace(i);
-        if (space != nullptr && !space->name.IsEmpty()) {
-            start = space->base;
-            break;
-        }
+        if (space == nullptr || (i < top && (space->flags & VQSStack::kCallBoundary) != 0)) break;
+        start = space->base;
     }
     const VQSElementArray& slots = stack_.GetElements();
     for (std::int32_t i = start < 0 ? 0 : start; i < slots.GetCount(); ++i) {

@@ -3,7 +3,6 @@
 // past the code.
 #include <bit>
 #include <climits>
-#include <cstring>
 #include <string_view>
 
 #include "script/runtime/condition_test.h"
@@ -72,26 +71,33 @@ const char16_t* VQSContext::StringOperand::GetText() const {
     return constant != nullptr ? constant->GetText().GetText() : u"";
 }
 
-bool VQSContext::ReadCodeBytes(std::uint8_t* out, std::uint32_t count) {
+// The readers are used by this file alone and kept inline in the handlers.
+inline const std::uint8_t* VQSContext::TakeCode(std::uint32_t count) {
     const std::uint32_t size = image_->GetCodeSize();
     const auto ip = static_cast<std::uint32_t>(instructionPointer_);
-    if (ip > size || size - ip < count) return false;
-    std::memcpy(out, image_->GetCode() + ip, count);
+    if (ip > size || size - ip < count) return nullptr;
     instructionPointer_ = static_cast<std::int32_t>(ip + count);
+    return image_->GetCode() + ip;
+}
+
+inline bool VQSContext::ReadCodeByte(std::uint8_t* value) {
+    const std::uint8_t* bytes = TakeCode(1);
+    if (bytes == nullptr) return false;
+    *value = *bytes;
     return true;
 }
 
-bool VQSContext::ReadCodeInt32(std::int32_t* value) {
-    std::uint8_t bytes[4];
-    if (!ReadCodeBytes(bytes, 4)) return false;
+inline bool VQSContext::ReadCodeInt32(std::int32_t* value) {
+    const std::uint8_t* bytes = TakeCode(4);
+    if (bytes == nullptr) return false;
     *value = static_cast<std::int32_t>(std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
                                        std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24);
     return true;
 }
 
 bool VQSContext::ReadCodeInt64(std::int64_t* value) {
-    std::uint8_t bytes[8];
-    if (!ReadCodeBytes(bytes, 8)) return false;
+    const std::uint8_t* bytes = TakeCode(8);
+    if (bytes == nullptr) return false;
     std::uint64_t bits = 0;
     for (int i = 7; i >= 0; --i) bits = bits << 8 | bytes[i];
     *value = static_cast<std::int64_t>(bits);
@@ -117,17 +123,16 @@ bool VQSContext::ReadStringOperand(StringOperand* operand) {
     }
     operand->isConstant = false;
     operand->constant = nullptr;
-    const auto ip = static_cast<std::uint32_t>(instructionPointer_);
-    if (length < 0 || image_->GetCodeSize() - ip < std::uint64_t(length) * 2) return false;
+    if (length < 0 || length > INT32_MAX / 2) return false;
+    const std::uint8_t* bytes = TakeCode(2 * static_cast<std::uint32_t>(length));
+    if (bytes == nullptr) return false;
     if (length == 0) return true;
     char16_t* units = operand->text.ReserveBuffer(static_cast<std::uint32_t>(length));
     if (units == nullptr) return false;
-    const std::uint8_t* bytes = image_->GetCode() + ip;
     for (std::int32_t i = 0; i < length; ++i) {
         units[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
     }
     operand->text.FixLength(length);
-    instructionPointer_ = static_cast<std::int32_t>(ip + 2 * static_cast<std::uint32_t>(length));
     return true;
 }
 
@@ -309,12 +314,9 @@ TZKError VQSContext::LoadVariable(std::uint8_t storage, std::uint8_t kind) {
     if (kind == kKindNumber) {
         std::int32_t index = 0;
         if (!ReadCodeInt32(&index)) return kBadInstructionPointer;
-        VQSObject* indexValue = NewIntegerValue(index);
-        if (indexValue == nullptr) return OutOfMemory();
+        indexValue_.SetValue(index);
         std::int32_t number = 0;
-        const TZKError error = space->GetElementIndex(&number, indexValue);
-        FreeObject(indexValue);
-        if (error != nullptr) return error;
+        if (TZKError error = space->GetElementIndex(&number, &indexValue_)) return error;
         value = space->GetElementAt(number);
     } else if (kind == kKindName) {
         StringOperand name;
@@ -637,9 +639,8 @@ TZKError VQSContext::ExecuteElement() {
     std::int32_t number = 0;
     TZKError error = nullptr;
     if (kind == kKindNumber) {
-        VQSObject* indexValue = NewIntegerValue(index);
-        error = indexValue != nullptr ? container->GetElementIndex(&number, indexValue) : OutOfMemory();
-        FreeObject(indexValue);
+        indexValue_.SetValue(index);
+        error = container->GetElementIndex(&number, &indexValue_);
     } else if (kind == kKindName) {
         VQSObject* indexValue = name.constant;
         if (name.isConstant && indexValue == nullptr) {

@@ -1,5 +1,6 @@
 #include "script/runtime/execution_image.h"
 
+#include "foundation/little_endian.h"
 #include "foundation/wide_string.h"
 #include "script/runtime/image_tables.h"
 #include "script/runtime/qs_string.h"
@@ -90,15 +91,10 @@ bool VQSExecutionImage::IsSlotInCode(std::int64_t position) const {
 }
 
 std::int32_t VQSExecutionImage::ReadSlot(std::int32_t position) const {
-    const std::uint8_t* slot = code_ + position;
-    std::uint32_t number = 0;
-    for (int i = kSlotSize - 1; i >= 0; --i) number = (number << 8) | slot[i];
-    return static_cast<std::int32_t>(number);
+    return static_cast<std::int32_t>(ReadLittleEndian32(code_ + position));
 }
 
 // The view is this image's own code buffer: binding rewrites the slots in place.
 void VQSExecutionImage::WriteSlot(std::int32_t position, std::int32_t number) {
-    auto* slot = const_cast<std::uint8_t*>(code_) + position;
-    const auto bits = static_cast<std::uint32_t>(number);
-    for (std::uint32_t i = 0; i < kSlotSize; ++i) slot[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    WriteLittleEndian32(const_cast<std::uint8_t*>(code_) + position, static_cast<std::uint32_t>(number));
 }

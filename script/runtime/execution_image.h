@@ -28,9 +28,10 @@ public:
     ~VQSExecutionImage() override;
 
     void Clear();
-    // 0 on success, 1 on any failure (what was read before stays).
+    // 0 on success, 1 on any failure, a cut-off file included (what was read before stays).
     std::int32_t Read(TZKFileObject* file);
-    // 0 on success, 1 on a short write, or the container's failure code.
+    // 0 on success, 1 on a short write or a stream not created for writing, or the container's
+    // failure code.
     std::int32_t Write(TZKFileObject* file);
 
     // The cell holding the function's entry address, or null.
@@ -104,7 +105,7 @@ private:
     std::int32_t ReadSlot(std::int32_t position) const;
     void WriteSlot(std::int32_t position, std::int32_t number);
 
-    // The records of the file, one reader and one writer each (image_file_*.cpp).
+    // The records of the file, one reader and one writer each.
     bool ReadRecords(QPXFile& container);
     bool ReadHeaderRecord(TZKFileObject* record);
     bool ReadCodeRecord(TZKFileObject* record);
@@ -115,6 +116,7 @@ private:
     bool ReadLinkRecord(TZKFileObject* record);
     bool WriteRecords(QPXFile& container) const;
     bool WriteHeaderRecord(TZKFileObject* record) const;
+    bool WriteCodeRecord(TZKFileObject* record) const;
     bool WriteFunctionRecord(TZKFileObject* record) const;
     bool WriteGlobalRecord(TZKFileObject* record) const;
     bool WriteDataRecord(TZKFileObject* record) const;

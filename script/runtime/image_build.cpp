@@ -2,6 +2,7 @@
 // references are renumbered and bound later.
 #include <cstdint>
 
+#include "foundation/little_endian.h"
 #include "foundation/wide_string.h"
 #include "script/runtime/execution_image.h"
 #include "script/runtime/image_tables.h"
@@ -11,10 +12,6 @@ namespace {
 
 constexpr std::uint32_t kConstStringMarker = 0x80000000u;
 constexpr std::int32_t kLargestPosition = 0x7FFFFFFF;
-
-void PutInt32(std::uint8_t* bytes, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 // The whole operand goes in at once, so a failure leaves no half operand in the code.
 bool AppendOperand(VStreamBuffer& code, const std::uint8_t* bytes, std::uint32_t count) {
@@ -34,10 +31,10 @@ bool VQSExecutionImage::WriteBytes(const void* bytes, std::uint32_t count) {
 bool VQSExecutionImage::WriteString(const VWideString& text) {
     const auto units = static_cast<std::uint32_t>(text.GetLength());
     const std::uint64_t size = 4 + std::uint64_t{units} * 2;
-    if (size > 0xFFFFFFFFu) return false;
+    if (size > 0xFFFFFFFFu - GetCodeLength()) return false;  // the code stays within 32-bit sizes
     std::uint8_t* area = codeBuffer_.GetWriteBuffer(static_cast<std::uint32_t>(size));
     if (area == nullptr) return false;
-    PutInt32(area, units);
+    WriteLittleEndian32(area, units);
     const char16_t* data = text.GetData();
     for (std::uint32_t i = 0; i < units; ++i) {
         area[4 + 2 * i] = static_cast<std::uint8_t>(data[i]);
@@ -56,8 +53,8 @@ bool VQSExecutionImage::WriteConstStringRef(const VWideString& text) {
     VPtrArray* positions = FindOrAddConstString(text, &number);
     if (positions == nullptr || !AddListNumber(*positions, static_cast<std::int32_t>(slot))) return false;
     std::uint8_t operand[8];
-    PutInt32(operand, kConstStringMarker);
-    PutInt32(operand + 4, static_cast<std::uint32_t>(number));
+    WriteLittleEndian32(operand, kConstStringMarker);
+    WriteLittleEndian32(operand + 4, static_cast<std::uint32_t>(number));
     if (!AppendOperand(codeBuffer_, operand, sizeof operand)) {
         positions->RemoveAt(positions->GetCount() - 1);
         return false;

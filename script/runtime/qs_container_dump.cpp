@@ -15,43 +15,29 @@ void WriteDumpCount(VStreamBuffer* buffer, std::int32_t count) {
     WriteDumpText(buffer, line);
 }
 
-VString MakeDumpLine(std::int32_t depth, std::int32_t index) {
+std::int32_t DumpElementLine(VStreamBuffer* buffer, std::int32_t depth, std::int32_t index,
+                             const VWideString* name, const char* separator, VQSObject* value, bool lineEnd,
+                             VQSContext* context) {
     VString line = VString("\t").Repeat(depth > 0 ? depth : 0);
     line.AppendText("\t[");
     line.Append(VString::VStringFromInteger(index, 0));
     line.AppendText("]");
-    return line;
-}
-
-void AppendDumpName(VString* line, const VWideString& name) {
-    line->AppendChar('"');
-    line->Append(VString::VStringFromWideText(name.GetText(), name.GetLength()));
-    line->AppendChar('"');
-}
-
-std::int32_t DumpNestedValue(VStreamBuffer* buffer, VString* line, VQSObject* value, std::int32_t depth,
-                             VQSContext* context) {
-    line->Append(VString::VStringFromWideText(value->GetTypeName(), -1));
-    line->AppendText(" : ");
-    WriteDumpText(buffer, *line);
-    line->AssignText("");
-    return value->DumpObject(buffer, depth + 1, context);
-}
-
-std::int32_t DumpVariableLine(VStreamBuffer* buffer, std::int32_t depth, std::int32_t index,
-                              const VWideString* name, VQSObject* value, VQSContext* context) {
-    VString line = MakeDumpLine(depth, index);
     if (name != nullptr) {
-        line.AppendChar(' ');
-        AppendDumpName(&line, *name);
+        line.AppendText(" \"");
+        line.Append(VString::VStringFromWideText(name->GetText(), name->GetLength()));
+        line.AppendChar('"');
     }
-    line.AppendText(" = ");
+    line.AppendText(separator);
     if (value != nullptr) {
-        if (std::int32_t result = DumpNestedValue(buffer, &line, value, depth, context)) return result;
+        line.Append(VString::VStringFromWideText(value->GetTypeName(), -1));
+        line.AppendText(" : ");
+        WriteDumpText(buffer, line);
+        line.AssignText("");
+        if (std::int32_t result = value->DumpObject(buffer, depth + 1, context)) return result;
     } else {
         line.AppendText("<nothing>");
     }
-    line.AppendText("\r\n");
+    if (lineEnd) line.AppendText("\r\n");
     WriteDumpText(buffer, line);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "foundation/object.h"
 #include "foundation/typed_ptr_array.h"
 #include "script/runtime/qs_array.h"
+#include "script/runtime/qs_integer.h"
 #include "script/runtime/qs_stack.h"
 #include "script/runtime/qs_string.h"
 
@@ -181,8 +182,9 @@ private:
 
     // Operand readers: each checks that the whole operand lies inside the code and moves the
     // instruction pointer past it; false (nothing moved) for an operand cut off by the code's end.
-    bool ReadCodeBytes(std::uint8_t* out, std::uint32_t count);
-    bool ReadCodeByte(std::uint8_t* value) { return ReadCodeBytes(value, 1); }
+    // The operand's bytes, or null when fewer are left in the code.
+    const std::uint8_t* TakeCode(std::uint32_t count);
+    bool ReadCodeByte(std::uint8_t* value);
     bool ReadCodeInt32(std::int32_t* value);
     bool ReadCodeInt64(std::int64_t* value);
     bool ReadCodeDouble(double* value);
@@ -233,6 +235,7 @@ private:
     std::unique_ptr<platform::TimedMutex> mutex_;
     std::atomic<std::int32_t> lockCount_{0};
     std::int32_t lockedState_ = kStopped;  // the state that the first Lock found
+    VQSInteger indexValue_;                // the index object of element numbers in the code
     VQSThread* firstThread_ = nullptr;
     Pool pools_[kQSTypeCount];
 };

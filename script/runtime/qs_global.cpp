@@ -4,6 +4,7 @@
 #include "script/runtime/qs_container_dump.h"
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_integer.h"
+#include "script/runtime/qs_record_io.h"
 #include "script/runtime/qs_result_values.h"
 #include "script/runtime/qs_string.h"
 
@@ -131,7 +132,7 @@ TZKError VQSGlobal::Save(TZKFileObject* file, VQSContext* context) {
 
 // The names are appended to those there; callers empty the space first.
 TZKError VQSGlobal::Load(TZKFileObject* file, VQSContext* context) {
-    if (names_.Read(file) != 0) return "配列オブジェクトの読み込みに失敗しました。";
+    if (!ReadWholeNameList(file, &names_)) return "配列オブジェクトの読み込みに失敗しました。";
     return VQSArray::Load(file, context);
 }
 
@@ -139,8 +140,8 @@ std::int32_t VQSGlobal::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQ
     const std::int32_t count = GetCount();
     WriteDumpCount(buffer, count);
     for (std::int32_t i = 0; i < count; ++i) {
-        if (std::int32_t result =
-                DumpVariableLine(buffer, depth, i, names_.GetTag(i), GetElements().GetAt(i), context)) {
+        if (std::int32_t result = DumpElementLine(buffer, depth, i, names_.GetTag(i), " = ",
+                                                  GetElements().GetAt(i), true, context)) {
             return result;
         }
     }

@@ -74,25 +74,13 @@ std::int32_t VQSHash::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSC
     const std::int32_t count = entries_.GetCount();
     WriteDumpCount(buffer, count);
     for (std::int32_t i = 0; i < count; ++i) {
-        VString line = MakeDumpLine(depth, i);
-        line.AppendChar(' ');
         const VQSTagEntry* entry = entries_.GetAt(i);
-        if (entry != nullptr) {
-            AppendDumpName(&line, entry->GetTag());
-            line.AppendText(" : ");
-            if (auto* value = static_cast<VQSObject*>(entry->GetValue())) {
-                WriteDumpText(buffer, line);
-                line.AssignText("");
-                if (std::int32_t result = DumpNestedValue(buffer, &line, value, depth, context))
-                    return result;
-            } else {
-                line.AppendText("<nothing>");
-            }
-        } else {
-            line.AppendText(": <nothing>");
+        const VWideString* tag = entry != nullptr ? &entry->GetTag() : nullptr;
+        auto* value = entry != nullptr ? static_cast<VQSObject*>(entry->GetValue()) : nullptr;
+        if (std::int32_t result =
+                DumpElementLine(buffer, depth, i, tag, " : ", value, i != count - 1, context)) {
+            return result;
         }
-        if (i != count - 1) line.AppendText("\r\n");
-        WriteDumpText(buffer, line);
     }
     return 0;
 }

@@ -22,5 +22,6 @@ template <typename T, std::size_t N>
 TZKError CallMemberHandler(T* self, const VQSMemberHandler<T> (&handlers)[N], VQSContext* context,
                            std::int32_t number, VQSElementArray* arguments, TZKError invalidMessage) {
     if (number < 0 || static_cast<std::size_t>(number) >= N) return invalidMessage;
-    return (self->*handlers[number])(context, arguments);
+    const VQSMemberHandler<T> handler = handlers[number];
+    return (self->*handler)(context, arguments);
 }

@@ -49,6 +49,22 @@ TZKError PushPlainResult(VQSContext* context, VQSElementArray* arguments, double
     return nullptr;
 }
 
+// The members with one optional argument: without it the plain result; with it the result of
+// the argument, read as a Real (a slot without a value gives the default).
+template <typename Plain, typename WithArgument>
+TZKError PushOptionalArgumentResult(VQSContext* context, VQSElementArray* arguments, double defaultValue,
+                                    Plain plain, WithArgument withArgument) {
+    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 2)) return error;
+    if (arguments->GetCount() < 2) {
+        PushReal(context, plain());
+        return nullptr;
+    }
+    double argument = defaultValue;
+    if (TZKError error = VQSContext::GetArgReal(&argument, arguments, 1, defaultValue)) return error;
+    PushReal(context, withArgument(argument));
+    return nullptr;
+}
+
 }  // namespace
 
 VQSReal::VQSReal(double value) : value_(value) {
@@ -163,15 +179,9 @@ TZKError VQSReal::MemberAbs(VQSContext* context, VQSElementArray* arguments) {
 // Natural logarithm, or with a base argument (10 when that argument holds nothing) the
 // logarithm to that base.
 TZKError VQSReal::MemberLog(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 2)) return error;
-    if (arguments->GetCount() < 2) {
-        PushReal(context, std::log(value_));
-        return nullptr;
-    }
-    double base = 10.0;
-    if (TZKError error = VQSContext::GetArgReal(&base, arguments, 1, 10.0)) return error;
-    PushReal(context, std::log(value_) / std::log(base));
-    return nullptr;
+    return PushOptionalArgumentResult(
+        context, arguments, 10.0, [this] { return std::log(value_); },
+        [this](double base) { return std::log(value_) / std::log(base); });
 }
 
 TZKError VQSReal::MemberPower(VQSContext* context, VQSElementArray* arguments) {
@@ -209,13 +219,7 @@ TZKError VQSReal::MemberACos(VQSContext* context, VQSElementArray* arguments) {
 // atan of the value, or with an argument x (1 when it holds nothing) atan2(value, x): the value
 // is the y coordinate.
 TZKError VQSReal::MemberATan(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 2)) return error;
-    if (arguments->GetCount() < 2) {
-        PushReal(context, std::atan(value_));
-        return nullptr;
-    }
-    double x = 1.0;
-    if (TZKError error = VQSContext::GetArgReal(&x, arguments, 1, 1.0)) return error;
-    PushReal(context, std::atan2(value_, x));
-    return nullptr;
+    return PushOptionalArgumentResult(
+        context, arguments, 1.0, [this] { return std::atan(value_); },
+        [this](double x) { return std::atan2(value_, x); });
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/file_object.h"
 #include "foundation/wide_string.h"
+#include "script/runtime/qs_str_tag_array.h"
 
 namespace {
 
@@ -73,4 +74,12 @@ bool WriteRecordUnits(TZKFileObject* file, const char16_t* units, std::int32_t l
 bool WriteRecordText(TZKFileObject* file, const VWideString& text) {
     return WriteRecordInt32(file, text.GetLength()) &&
            WriteRecordUnits(file, text.GetData(), text.GetLength());
+}
+
+bool ReadWholeNameList(TZKFileObject* file, VQSStrTagArray* names) {
+    std::int32_t count = 0;
+    if (!ReadRecordInt32(file, &count)) return false;
+    file->SeekLarge(-4, kSeekCurrent);
+    const std::int32_t before = names->GetCount();
+    return names->Read(file) == 0 && names->GetCount() - before == count;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class TZKFileObject;
+class VQSStrTagArray;
 class VWideString;
 
 // The bytes between the file's position and its end.
@@ -20,3 +21,7 @@ bool ReadRecordUnits(TZKFileObject* file, std::int32_t length, VWideString* text
 bool WriteRecordUnits(TZKFileObject* file, const char16_t* units, std::int32_t length);
 // An int32 length and the units of the text.
 bool WriteRecordText(TZKFileObject* file, const VWideString& text);
+
+// A name list record appended to the names, refused (false) unless every entry it counts is
+// there: the list's own reader stops quietly where a record ends early.
+bool ReadWholeNameList(TZKFileObject* file, VQSStrTagArray* names);

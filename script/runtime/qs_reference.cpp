@@ -66,7 +66,8 @@ VQSReference::VQSReference() {
 }
 
 VQSReference::~VQSReference() {
-    if (GetFirstReferrer() == nullptr && target_ == nullptr) return;
+    // Another thread may be clearing this reference (its target is being deleted): the fields
+    // are read under the lock.
     VQSReferenceLock lock;
     if (GetFirstReferrer() != nullptr) ForwardReferrers();
     if (target_ != nullptr) LinkTarget(nullptr, nullptr);

@@ -42,7 +42,7 @@ VQSStack::VNamespace* VQSStack::LoadNamespace(TZKFileObject* file, std::int32_t 
     const bool read = ReadRecordInt32(file, &flags) && ReadRecordInt32(file, &length) &&
                       ReadRecordUnits(file, length, &space->name) && ReadRecordInt32(file, &space->base) &&
                       ReadRecordInt32(file, &space->variableEnd) &&
-                      ReadRecordInt32(file, &space->handlerAddress) && space->Read(file) == 0;
+                      ReadRecordInt32(file, &space->handlerAddress) && ReadWholeNameList(file, space);
     space->flags = static_cast<std::uint32_t>(flags);
     // Namespaces nest: each starts within the slots, at or above the one below it, and its
     // variables and names lie within the slots.
@@ -98,7 +98,8 @@ std::int32_t VQSStack::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQS
             WriteDumpText(buffer, line);
         }
         const VWideString* name = current != nullptr ? current->GetTag(i - current->base) : nullptr;
-        if (std::int32_t result = DumpVariableLine(buffer, depth, i, name, GetElements().GetAt(i), context)) {
+        if (std::int32_t result =
+                DumpElementLine(buffer, depth, i, name, " = ", GetElements().GetAt(i), true, context)) {
             return result;
         }
     }

@@ -5,6 +5,7 @@
 #include "script/runtime/qs_container_dump.h"
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_integer.h"
+#include "script/runtime/qs_record_io.h"
 #include "script/runtime/qs_string.h"
 
 namespace {
@@ -174,29 +175,24 @@ TZKError VQSStructure::Save(TZKFileObject* file, VQSContext* context) {
 
 TZKError VQSStructure::Load(TZKFileObject* file, VQSContext* context) {
     TZKError error = VQSHash::Load(file, context);
-    if (error == nullptr && declarations_.Read(file) != 0) error = "連想配列の読み込みに失敗しました。";
+    if (error == nullptr && !ReadWholeNameList(file, &declarations_))
+        error = "連想配列の読み込みに失敗しました。";
     parent_ = FindValue(kParentName);
     return error;
 }
 
+// Members are listed in declaration order, by name (a member set twice is listed twice).
 std::int32_t VQSStructure::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) {
     const std::int32_t count = declarations_.GetCount();
     WriteDumpCount(buffer, count);
+    const VWideString unnamed;
     for (std::int32_t i = 0; i < count; ++i) {
-        VString line = MakeDumpLine(depth, i);
-        line.AppendChar(' ');
         const VWideString* name = declarations_.GetTag(i);
-        const VWideString empty;
-        AppendDumpName(&line, name != nullptr ? *name : empty);
-        line.AppendText(" : ");
         VQSObject* value = name != nullptr ? FindValue(name->GetText()) : nullptr;
-        if (value != nullptr) {
-            if (std::int32_t result = DumpNestedValue(buffer, &line, value, depth, context)) return result;
-        } else {
-            line.AppendText("<nothing>");
+        if (std::int32_t result = DumpElementLine(buffer, depth, i, name != nullptr ? name : &unnamed, " : ",
+                                                  value, true, context)) {
+            return result;
         }
-        line.AppendText("\r\n");
-        WriteDumpText(buffer, line);
     }
     return 0;
 }

@@ -87,7 +87,11 @@ TZKError RunOverload(VQSContext* context, Overload kind, std::int32_t address, V
     }
     if (kind != Overload::kMove) ok = ok && AddArgument(arguments, NewInteger(context, code));
     if (kind != Overload::kUnaryOperate) ok = ok && AddArgument(arguments, NewReference(context, operand));
-    VQSInteger* marker = ok ? NewInteger(context, -std::int64_t{context->GetInstructionPointer()}) : nullptr;
+    // A caller at position 0 could not be told from a jump to 0: its marker is -1, and the
+    // position is put back after the call.
+    const std::int32_t position = context->GetInstructionPointer();
+    const std::int32_t state = context->GetState();
+    VQSInteger* marker = ok ? NewInteger(context, position > 0 ? -std::int64_t{position} : -1) : nullptr;
     if (marker == nullptr) {
         delete answerValue;
         return kNoMemory;
@@ -95,6 +99,7 @@ TZKError RunOverload(VQSContext* context, Overload kind, std::int32_t address, V
     if (answerValue != nullptr) context->PushObject(answerValue);
     context->PushObject(marker);
     if (TZKError error = context->CallFunction(address, &arguments)) return error;
+    context->SetInstructionPointer(position);
 
     VQSObject* result = context->PopObject();
     VQSObject* answerObject = kind == Overload::kCompare ? context->PopObject() : nullptr;
@@ -113,7 +118,8 @@ TZKError RunOverload(VQSContext* context, Overload kind, std::int32_t address, V
     context->FreeObject(result);
     context->FreeObject(answerObject);
     if (error != nullptr) return error;
-    context->SetState(VQSContext::kRunning);
+    // The caller's state again: running for an instruction, stopped for native code.
+    context->SetState(state);
     if (kind == Overload::kMove || kind == Overload::kOperate) context->FreeObject(operand);
     return nullptr;
 }

@@ -49,10 +49,12 @@ inline std::string Int32Bytes(std::initializer_list<std::int32_t> values) {
     return bytes;
 }
 
-// A memory file that reads the bytes (kept alive by the caller).
+// A memory file holding a copy of the bytes, positioned at its start.
 inline std::unique_ptr<VMemoryFile> ReadFile(const std::string& bytes) {
     auto file = std::make_unique<VMemoryFile>();
-    file->Open(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    file->Create(static_cast<std::uint32_t>(bytes.size()));
+    file->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    file->Seek(0, kSeekBegin);
     return file;
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "number_test_support.h"
-#include "script/runtime/qs_reference.h"
 
 using namespace number_test;
 
@@ -16,46 +15,6 @@ constexpr const char* kZeroDivision = "零除算エラー。\n";
 constexpr const char* kMissing = "代入元オブジェクトが存在しません。";
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// The other operand of an operation, made fresh for each case.
-struct Operand {
-    enum Kind { kInteger, kReal, kString, kOther, kNothing } kind;
-    std::int64_t integer = 0;
-    double real = 0.0;
-    const char16_t* text = nullptr;
-
-    VQSObject* Make() const {
-        switch (kind) {
-            case kInteger:
-                return new VQSInteger(integer);
-            case kReal:
-                return new VQSReal(real);
-            case kString:
-                return new VQSString(text);
-            case kOther:
-                return new OtherObject;
-            case kNothing:
-                return new VQSReference;  // bound to nothing
-        }
-        return nullptr;
-    }
-};
-
-Operand I(std::int64_t v) {
-    return {Operand::kInteger, v};
-}
-Operand R(double v) {
-    return {Operand::kReal, 0, v};
-}
-Operand S(const char16_t* text) {
-    return {Operand::kString, 0, 0.0, text};
-}
-Operand Other() {
-    return {Operand::kOther};
-}
-Operand Nothing() {
-    return {Operand::kNothing};
-}
 
 class IntegerTest : public testing::Test {
 protected:

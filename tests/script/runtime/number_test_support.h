@@ -1,5 +1,5 @@
-// Fixtures of the Integer and Real tests: a context, member calls by name, a value of a type that
-// numbers cannot convert, a file that takes only so many bytes, and the text of a dump.
+// Fixtures of the Integer and Real tests: operands of every kind, a stand-in for the File object,
+// a file that takes only so many bytes, and member calls with arguments made per case.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "core_test_support.h"
 #include "foundation/file_object.h"
-#include "foundation/stream_buffer.h"
 #include "foundation/wide_string.h"
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_element_array.h"
 #include "script/runtime/qs_integer.h"
 #include "script/runtime/qs_real.h"
+#include "script/runtime/qs_reference.h"
 #include "script/runtime/qs_string.h"
 
 namespace number_test {
@@ -60,6 +61,52 @@ private:
     std::int64_t position_;
 };
 
+// The other operand of an operation, made fresh for each case: an Integer, a Real, a String, an
+// object of a script class, a File, or a reference bound to nothing.
+struct Operand {
+    enum Kind { kInteger, kReal, kString, kOther, kFile, kNothing } kind;
+    std::int64_t integer = 0;
+    double real = 0.0;
+    const char16_t* text = nullptr;
+
+    VQSObject* Make() const {
+        switch (kind) {
+            case kInteger:
+                return new VQSInteger(integer);
+            case kReal:
+                return new VQSReal(real);
+            case kString:
+                return new VQSString(text);
+            case kOther:
+                return new OtherObject;
+            case kFile:
+                return new FileStandIn(3);
+            case kNothing:
+                return new VQSReference;
+        }
+        return nullptr;
+    }
+};
+
+inline Operand I(std::int64_t v) {
+    return {Operand::kInteger, v};
+}
+inline Operand R(double v) {
+    return {Operand::kReal, 0, v};
+}
+inline Operand S(const char16_t* text) {
+    return {Operand::kString, 0, 0.0, text};
+}
+inline Operand Other() {
+    return {Operand::kOther};
+}
+inline Operand File() {
+    return {Operand::kFile};
+}
+inline Operand Nothing() {
+    return {Operand::kNothing};
+}
+
 // Reads from a copy of the bytes it was given; writes are taken only up to the limit.
 class LimitedFile : public TZKFileObject {
 public:
@@ -91,11 +138,7 @@ private:
 };
 
 inline std::string DumpText(VQSObject& object) {
-    VStreamBuffer buffer;
-    object.DumpObject(&buffer, 0, nullptr);
-    std::string text(buffer.GetLength(), '\0');
-    buffer.Read(text.data(), buffer.GetLength());
-    return text;
+    return core_test::Dump(object, nullptr);
 }
 
 inline std::u16string Text(const VQSString& string) {

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "number_test_support.h"
-#include "script/runtime/qs_reference.h"
 
 using namespace number_test;
 
@@ -21,51 +20,6 @@ constexpr const char* kUnknownConversion = "定義されていない Real 型へ
 constexpr const char* kUndefinedOperation = "定義されていない Real 型の演算です。";
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// The operand kinds a Real meets; made fresh for each case.
-struct Operand {
-    enum Kind { kReal, kInteger, kString, kOther, kFile, kNothing } kind;
-    double real = 0.0;
-    std::int64_t integer = 0;
-    const char16_t* text = nullptr;
-
-    VQSObject* Make() const {
-        switch (kind) {
-            case kReal:
-                return new VQSReal(real);
-            case kInteger:
-                return new VQSInteger(integer);
-            case kString:
-                return new VQSString(text);
-            case kOther:
-                return new OtherObject;
-            case kFile:
-                return new FileStandIn(3);
-            case kNothing:
-                return new VQSReference;
-        }
-        return nullptr;
-    }
-};
-
-Operand R(double v) {
-    return {Operand::kReal, v};
-}
-Operand I(std::int64_t v) {
-    return {Operand::kInteger, 0.0, v};
-}
-Operand S(const char16_t* text) {
-    return {Operand::kString, 0.0, 0, text};
-}
-Operand Other() {
-    return {Operand::kOther};
-}
-Operand File() {
-    return {Operand::kFile};
-}
-Operand Nothing() {
-    return {Operand::kNothing};
-}
 
 // Equal as doubles, or both NaN.
 bool SameReal(double a, double b) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core_test_support.h"
 #include "foundation/memory_file.h"
@@ -527,6 +528,38 @@ TEST_F(ReferencePaths, RecordsThatLeadNowhere) {
     toLoose.LinkTarget(&loose, nullptr);
     Save(toLoose, &error);
     EXPECT_STREQ(error, "記憶クラスにないオブジェクトを参照しています。");
+}
+
+}  // namespace
+
+namespace {
+
+// One thread binds and unbinds a reference while another gives the target back to its pool and
+// takes it again, which tells the referrers: both change the same referrer list under the lock.
+TEST(ReferenceThreads, BindingAndPoolingShareTheReferenceLock) {
+    VQSContext context;
+    VQSObject* value = context.AllocateObject(kQSTypeInteger);
+    constexpr int kRounds = 2000;
+    std::thread binder([value] {
+        VQSReference reference;
+        for (int i = 0; i < kRounds; ++i) {
+            reference.LinkTarget(value, nullptr);
+            reference.LinkTarget(nullptr, nullptr);
+        }
+    });
+    int others = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        context.FreeObject(value);
+        VQSObject* again = context.AllocateObject(kQSTypeInteger);
+        if (again != value) {
+            ++others;
+            delete again;
+        }
+    }
+    binder.join();
+    EXPECT_EQ(others, 0);
+    EXPECT_EQ(value->GetFirstReferrer(), nullptr);
+    delete value;
 }
 
 }  // namespace

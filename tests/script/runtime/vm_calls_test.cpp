@@ -1,0 +1,284 @@
+// Calls: image functions, System functions, exports of the program, member calls, tail calls, and
+// the native calls of plug-in exports with their argument conversions.
+#include <string>
+
+#include "platform/module.h"
+#include "script/runtime/plugin_export_call.h"
+#include "script/runtime/qs_array.h"
+#include "script/runtime/qs_stack.h"
+#include "tests/script/runtime/vm_test_support.h"
+
+using namespace vm_test;
+
+// Exports of the test program, found as "vqs_" + the script's function name.
+extern "C" __attribute__((visibility("default"))) TZKError vqs_TestTriple(VQSContext* context,
+                                                                           VQSElementArray* arguments) {
+    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+    std::int64_t value = 0;
+    if (TZKError error = VQSContext::GetArgInteger64(&value, arguments, 0, 0)) return error;
+    context->PushObject(new VQSInteger(value * 3));
+    return nullptr;
+}
+
+// The number of namespaces while it runs: shows which functions are still entered.
+extern "C" __attribute__((visibility("default"))) TZKError vqs_TestNamespaceCount(VQSContext* context,
+                                                                                   VQSElementArray*) {
+    context->PushObject(new VQSInteger(context->GetStack().GetNamespaceCount()));
+    return nullptr;
+}
+
+namespace {
+
+class CallTest : public VMTest {
+protected:
+    void SetUp() override { code_.SetConstantNames(true); }
+    // g(n) = n * 10 + the namespace count inside g.
+    void WriteG() {
+        code_.Function(u"g");
+        code_.Enter(u"g", {{kInteger, u"n"}});
+        code_.LoadName(kStack, u"n");
+        code_.LoadInteger(10);
+        code_.Binary(2);
+        code_.Call(kCallGlobal, 0, u"TestNamespaceCount");
+        code_.Binary(0);
+        code_.Return();
+    }
+};
+
+TEST_F(CallTest, RecursiveImageFunctions) {
+    const QSAssembler::Label recurse = code_.NewLabel();
+    code_.Function(u"fib");
+    code_.Enter(u"fib", {{kInteger, u"n"}});
+    code_.LoadNumber(kStack, 0);
+    code_.LoadInteger(2);
+    code_.Compare(2);
+    code_.JumpIf(false, recurse);
+    code_.LoadNumber(kStack, 0);
+    code_.Return();
+    code_.Bind(recurse);
+    code_.LoadNumber(kStack, 0);
+    code_.LoadInteger(1);
+    code_.Binary(1);
+    code_.Call(kCallGlobal, 1, u"fib");
+    code_.LoadNumber(kStack, 0);
+    code_.LoadInteger(2);
+    code_.Binary(1);
+    code_.Call(kCallGlobal, 1, u"fib");
+    code_.Binary(0);
+    code_.Return();
+    VQSInteger n(15);
+    ASSERT_EQ(Run(u"fib", {&n}), nullptr);
+    EXPECT_EQ(IntegerOf(Result()), 610);
+    EXPECT_EQ(context_.GetStack().GetHeight(), 0);
+}
+
+TEST_F(CallTest, GlobalNamesResolveInOrder) {
+    struct Case {
+        const char16_t* name;
+        bool scriptDefinesIt;
+        std::int64_t expected;
+        const char* message;
+    };
+    const Case cases[] = {
+        {u"GetCurrentTime", true, 123, nullptr},            // the image's function hides System's
+        {u"GetSystemPerformance", false, 0, nullptr},       // System: selector 7 gives 0
+        {u"TestTriple", false, 21, nullptr},                 // the program's export "vqs_TestTriple"
+        {u"TestTriple", true, 123, nullptr},
+        {u"未定義", false, 0, "関数 '未定義' が見つかりません。"},
+    };
+    for (const Case& c : cases) {
+        VQSExecutionImage image;
+        QSAssembler code(&image);
+        code.Function(u"main");
+        code.Enter(u"main");
+        code.LoadInteger(7);
+        code.Call(kCallGlobal, 1, c.name);
+        code.Return();
+        if (c.scriptDefinesIt) {
+            code.Function(c.name);
+            code.Enter(c.name, {{kInteger, u"x"}});
+            code.LoadInteger(123);
+            code.Return();
+        }
+        ASSERT_EQ(code.Finish(), nullptr);
+        VQSContext context;
+        context.AttachImage(&image, true);
+        const TZKError error = context.CallFunction(0, nullptr);
+        if (c.message != nullptr) {
+            EXPECT_EQ(Message(error), c.message);
+        } else {
+            ASSERT_EQ(error, nullptr) << GetErrorMessage(error);
+            EXPECT_EQ(IntegerOf(context.GetResult()), c.expected) << Narrow(c.name);
+        }
+        if (c.message == nullptr) {
+            EXPECT_EQ(context.GetArguments()->GetCount(), 0);
+        }
+    }
+}
+
+TEST_F(CallTest, ExportFailureBecomesTheRunsMessage) {
+    code_.Function(u"main");
+    code_.Enter(u"main");
+    code_.Call(kCallGlobal, 0, u"TestTriple");
+    code_.Return();
+    EXPECT_EQ(Message(Run(u"main")), "関数の引数の数が一致しません。");
+}
+
+// Return with a tail call from the function that native code entered: there is no return address
+// to hand on, so the call is an ordinary one and its result is the run's result.
+TEST_F(CallTest, TailCallFromTheOutermostFunctionIsMadeAsAnOrdinaryCall) {
+    code_.Function(u"main");
+    code_.Enter(u"main");
+    code_.LoadInteger(5);
+    code_.Call(kCallGlobal, 1, u"g");
+    code_.Return(kReturnTail);
+    WriteG();
+    ASSERT_EQ(Run(u"main"), nullptr);
+    EXPECT_EQ(IntegerOf(Result()), 52);  // main and g entered
+    EXPECT_EQ(context_.GetState(), VQSContext::kStopped);
+}
+
+// f passes its own variable to g in a tail call: f is left first, so g gets a copy, and g returns
+// straight to main.
+TEST_F(CallTest, TailCallLeavesTheCallerAndCopiesItsVariables) {
+    code_.Function(u"main");
+    code_.Enter(u"main");
+    code_.LoadInteger(5);
+    code_.Call(kCallGlobal, 1, u"f");
+    code_.LoadInteger(1000);
+    code_.Binary(0);
+    code_.Return();
+    code_.Function(u"f");
+    code_.Enter(u"f", {{kInteger, u"n"}});
+    code_.New(kStack, kInteger, u"x");
+    code_.LoadName(kStack, u"x");
+    code_.LoadName(kStack, u"n");
+    code_.LoadInteger(2);
+    code_.Binary(2);
+    code_.Store();
+    code_.Free();
+    code_.LoadName(kStack, u"x");
+    code_.Call(kCallGlobal, 1, u"g");
+    code_.Return(kReturnTail);
+    WriteG();
+    ASSERT_EQ(Run(u"main"), nullptr);
+    EXPECT_EQ(IntegerOf(Result()), 1000 + 100 + 2);
+}
+
+TEST_F(CallTest, MemberCallsOnValuesAndStructures) {
+    // p = Point(); p.Get(3) runs the image function "Point::Get" with p as this.
+    code_.Function(u"main");
+    code_.Enter(u"main");
+    code_.New(kStack, kObject, u"p", u"Point");
+    code_.LoadName(kStack, u"p");
+    code_.LoadInteger(3);
+    code_.Call(kCallMember, 2, u"Get");
+    code_.LoadInteger(-4);
+    code_.Call(kCallMember, 1, u"Abs");  // a native member of the Integer
+    code_.Binary(0);
+    code_.Return();
+    code_.Function(u"Point::Point");
+    code_.Enter(u"Point::Point", {{kReference, u"this"}});
+    code_.New(kThis, kInteger, u"x");
+    code_.LoadName(kThis, u"x");
+    code_.LoadInteger(40);
+    code_.Store();
+    code_.Return(kReturnNothing);
+    code_.Function(u"Point::Get");
+    code_.Enter(u"Point::Get", {{kReference, u"this"}, {kInteger, u"add"}});
+    code_.LoadName(kThis, u"x");
+    code_.LoadName(kStack, u"add");
+    code_.Binary(0);
+    code_.Call(kCallThis, 1, u"twice");  // no member "twice": the global function
+    code_.Return();
+    code_.Function(u"twice");
+    code_.Enter(u"twice", {{kInteger, u"n"}});
+    code_.LoadName(kStack, u"n");
+    code_.LoadInteger(2);
+    code_.Binary(2);
+    code_.Return();
+    ASSERT_EQ(Run(u"main"), nullptr);
+    EXPECT_EQ(IntegerOf(Result()), 86 + 4);
+}
+
+TEST_F(CallTest, MemberCallWithoutObjectFails) {
+    code_.Function(u"main");
+    code_.Enter(u"main");
+    code_.Call(kCallMember, 0, u"Abs");
+    code_.Return();
+    EXPECT_EQ(Message(Run(u"main")), "メンバ関数 Abs の呼び出しで、this オブジェクトが不正です。");
+}
+
+class PluginExportTest : public testing::Test {
+protected:
+    void SetUp() override {
+        module_ = platform::LoadModule(QURELLO_TEST_MODULE);
+        ASSERT_NE(module_, nullptr);
+    }
+    void TearDown() override {
+        arguments_.DeleteAll();
+        platform::FreeModule(module_);
+    }
+    // Calls the export with the arguments; its result as pushed.
+    std::int64_t Call(const char* name) {
+        void* function = platform::FindModuleSymbol(module_, name);
+        EXPECT_NE(function, nullptr) << name;
+        EXPECT_EQ(CallPluginExport(&context_, function, &arguments_), nullptr);
+        VQSObject* result = context_.PopObject();
+        const std::int64_t value = IntegerOf(result);
+        delete result;
+        return value;
+    }
+    VQSObject* ReferenceTo(VQSObject* target) {
+        auto* reference = new VQSReference;
+        reference->LinkTarget(target, &context_);
+        return reference;
+    }
+
+    platform::ModuleHandle module_ = nullptr;
+    VQSContext context_;
+    VQSElementArray arguments_;
+};
+
+TEST_F(PluginExportTest, ValuesPassInOrderAndOthersPassNothing) {
+    VQSString text(u"abc");
+    arguments_.Add(new VQSInteger(4));
+    arguments_.Add(new VQSArray);      // passes nothing
+    arguments_.Add(new VQSReal(2.5));
+    arguments_.Add(new VQSReference);  // leads to nothing: passes nothing
+    arguments_.Add(ReferenceTo(&text));
+    arguments_.Add(new VQSInteger(0x100000006LL));  // its low 32 bits
+    arguments_.Add(new VQSReal(8.0));
+    EXPECT_EQ(Call("qurello_test_mixed"), 4000 + 2500 + 30 + 6 + 8);
+    arguments_.DeleteAll();
+
+    arguments_.Add(new VQSInteger(-50));
+    arguments_.Add(new VQSInteger(8));
+    EXPECT_EQ(Call("qurello_test_add"), -42);
+}
+
+TEST_F(PluginExportTest, ReferencesPassCellsThatComeBack) {
+    VQSInteger small(100, 0x800000000000007FULL);  // an Int8
+    VQSReal real(1.25);
+    arguments_.Add(ReferenceTo(&small));
+    arguments_.Add(ReferenceTo(&real));
+    EXPECT_EQ(Call("qurello_test_cells"), 1);
+    EXPECT_EQ(small.GetValue(), 72);  // 200 stored through the Int8 width: the low 7 bits, positive
+    EXPECT_EQ(real.GetValue(), 1.75);
+}
+
+TEST_F(PluginExportTest, StringsTakeTheBuffersTextBack) {
+    VQSString variable(u"日本abc");
+    arguments_.Add(ReferenceTo(&variable));
+    EXPECT_EQ(Call("qurello_test_upper"), 7);  // Shift-JIS bytes
+    EXPECT_EQ(variable.GetText().GetText(), std::u16string(u"日本ABC"));
+
+    // The function may fill the whole buffer it was promised; the text ends with the buffer.
+    arguments_.DeleteAll();
+    auto* filled = new VQSString(u"");
+    arguments_.Add(filled);
+    EXPECT_EQ(Call("qurello_test_fill"), 0);
+    EXPECT_EQ(filled->GetText().GetText(), std::u16string(4096, u'x'));
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// Fixtures of the virtual-machine tests: an image written with the test assembler, a context that
+// runs it, and readers for results, variables and messages.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/wide_string.h"
+#include "script/runtime/execution_image.h"
+#include "script/runtime/qs_context.h"
+#include "script/runtime/qs_integer.h"
+#include "script/runtime/qs_real.h"
+#include "script/runtime/qs_reference.h"
+#include "script/runtime/qs_string.h"
+#include "tests/support/qs_assembler.h"
+
+namespace vm_test {
+
+// Storage classes, type codes and call types as the instructions carry them.
+constexpr std::uint8_t kImmediate = 0;
+constexpr std::uint8_t kStack = 1;
+constexpr std::uint8_t kThis = 2;
+constexpr std::uint8_t kGlobal = 3;
+constexpr std::uint8_t kData = 4;
+constexpr std::uint8_t kObject = 0;
+constexpr std::uint8_t kReference = 1;
+constexpr std::uint8_t kArray = 2;
+constexpr std::uint8_t kHash = 3;
+constexpr std::uint8_t kInteger = 4;
+constexpr std::uint8_t kReal = 5;
+constexpr std::uint8_t kString = 6;
+constexpr std::uint8_t kCallGlobal = 0;
+constexpr std::uint8_t kCallMember = 2;
+constexpr std::uint8_t kCallThis = 5;
+constexpr std::uint8_t kReturnValue = 0;
+constexpr std::uint8_t kReturnNothing = 1;
+constexpr std::uint8_t kReturnTail = 2;
+constexpr std::uint8_t kReturnThrow = 3;
+
+constexpr const char* kBadPointer = "命令ポインタが不正です。";
+
+inline std::int64_t IntegerOf(const VQSObject* object) {
+    const VQSObject* value = VQSObject::GetRealObject(const_cast<VQSObject*>(object));
+    return value != nullptr && value->GetTypeTag() == kQSTypeInteger ? static_cast<const VQSInteger*>(value)->GetValue()
+                                                                     : INT64_MIN;
+}
+
+inline double RealOf(const VQSObject* object) {
+    const VQSObject* value = VQSObject::GetRealObject(const_cast<VQSObject*>(object));
+    return value != nullptr && value->GetTypeTag() == kQSTypeReal ? static_cast<const VQSReal*>(value)->GetValue() : -1e300;
+}
+
+inline std::u16string TextOf(const VQSObject* object) {
+    const VQSObject* value = VQSObject::GetRealObject(const_cast<VQSObject*>(object));
+    if (value == nullptr || value->GetTypeTag() != kQSTypeString) return u"<no string>";
+    return static_cast<const VQSString*>(value)->GetText().GetText();
+}
+
+inline std::string Message(TZKError error) { return error != nullptr ? GetErrorMessage(error) : std::string("<null>"); }
+
+// The Shift-JIS bytes of UTF-16 text, to compare with messages.
+inline std::string Narrow(const char16_t* text) { return VString::VStringFromWideText(text, -1).GetText(); }
+
+class VMTest : public testing::Test {
+protected:
+    // Writes the code, attaches the image with initialisation; null or the attach's message.
+    TZKError Build() {
+        if (TZKError error = code_.Finish()) return error;
+        return context_.AttachImage(&image_, true);
+    }
+    // Calls the function by name from native code, with the given arguments (not owned).
+    TZKError Call(const char16_t* name, const std::vector<VQSObject*>& arguments = {}) {
+        const std::int32_t* entry = image_.FindFunction(name);
+        if (entry == nullptr) return "no such function in the image";
+        VQSObjectList list;
+        for (VQSObject* argument : arguments) list.Add(argument);
+        return context_.CallFunction(*entry, &list);
+    }
+    // Builds, then calls the function; the error is returned and the result kept.
+    TZKError Run(const char16_t* name, const std::vector<VQSObject*>& arguments = {}) {
+        if (TZKError error = Build()) return error;
+        return Call(name, arguments);
+    }
+    VQSObject* Result() { return context_.GetResult(); }
+    VQSObject* Global(const char16_t* name) { return image_.FindVariable(name); }
+
+    VQSExecutionImage image_;
+    VQSContext context_;
+    QSAssembler code_{&image_};
+};
+
+}  // namespace vm_test
