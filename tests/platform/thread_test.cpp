@@ -45,7 +45,8 @@ TEST(Thread, EndedEventAndExitCodeFollowTheProcedure) {
 }
 
 TEST(Thread, HandleDeletedBeforeTheThreadEndsLeavesItRunning) {
-    Gate gate;
+    // The detached thread may still touch the gate after the test returns: it must outlive it.
+    static Gate gate;
     delete Thread::Start(&ReportIdAndWait, &gate, 0);
     gate.open.Set();  // the thread finishes on its own; sanitizers see no leak or race
     std::unique_ptr<Thread> other(Thread::Start(&ReturnArgument, reinterpret_cast<void*>(3), 0));
