@@ -123,8 +123,6 @@ bool VQSCompiler::IsTypeName(const VWideString& word) const {
 }
 
 TZKError VQSCompiler::Compile(VQSSourceStream* source, const char* sourceName) {
-    // An included file's name must not stay on the rest of the including file.
-    const VString including = statementDepth_ > 0 ? sourceFileName_ : VString();
     sourceFileName_.AssignText(sourceName != nullptr ? sourceName : "");
     if (fileName_.GetText().IsEmpty()) fileName_.GetText().AssignNarrowText(sourceFileName_.GetText());
 
@@ -174,7 +172,6 @@ TZKError VQSCompiler::Compile(VQSSourceStream* source, const char* sourceName) {
         }
     } while (!source->IsAtEnd());
 
-    if (statementDepth_ > 0) sourceFileName_.Assign(including);
     return answer;
 }
 
