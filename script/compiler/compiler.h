@@ -225,4 +225,29 @@ private:
 
     std::int32_t expressionNesting_ = 0;
     VQSContext* operationContext_ = &evaluationContext_;
+
+    // --- directives: messages, conditional lines, compile-time variables and loops, macros ---
+public:
+    // A compile-time "@For" loop ends with an error after this many passes, so that a counter that
+    // steps over its limit, or a condition that stays true, cannot hang the compiler.
+    static constexpr std::int32_t kMaxForPasses = 1000000;
+
+private:
+    DirectiveBlock* GetInnermostDirectiveBlock() const;
+    // Deletes the directive blocks from the index up, innermost first.
+    void DeleteDirectiveBlocksFrom(std::int32_t index);
+    // Evaluates the whole text as a constant expression (dereference: value mode, else
+    // assignment mode).
+    TZKError EvaluateText(VQSObject** value, const VWideString& text, bool dereference);
+    // The condition of "@If" and "@ElseIf": a value without truth is an error.
+    TZKError EvaluateDirectiveCondition(VQSSourceStream* stream, bool* truth);
+    // "@Error" and "@Warning": the String's text goes to ReportError or ReportWarning.
+    TZKError ReportDirectiveMessage(VQSSourceStream* statement, bool warning);
+    // The passes of the "@For" block at the top of the directive-block stack.
+    TZKError RunForLoop(DirectiveBlock* loop);
+    TZKError RunForPass(DirectiveBlock* loop, bool* exited);
+    // "@Macro" name "(": the parameter names up to ")".
+    TZKError ReadMacroParameters(VQSSourceStream* statement, VWideStringArray* names);
+    // before + name + after, composed in the message buffer.
+    TZKError ComposeNameMessage(const char* before, const VWideString& name, const char* after);
 };
