@@ -7,6 +7,7 @@
 // the message buffer's text, valid until the next composed message).
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "foundation/narrow_string.h"
 #include "foundation/object.h"
@@ -191,36 +192,46 @@ public:
 private:
     TZKError EnterExpression();
     TZKError CompileOperand(VQSSourceStream* stream, const char16_t* terminators);
-    TZKError CompileWord(VQSSourceStream* stream, const VWideString& word, const char16_t* terminators);
-    // A call of the name or the variable it names, in the storage class (1 to 5).
-    TZKError CompileNameUse(VQSSourceStream* stream, const VWideString& name, std::int32_t storageClass);
-    TZKError CompileNamedValue(VQSSourceStream* stream, VQSObject* value);
-    TZKError CompileTypeValue(VQSSourceStream* stream, const VWideString& name, std::int32_t tag);
-    TZKError CompileStorageClass(VQSSourceStream* stream, std::int32_t storageClass);
+    TZKError CompileWord(VQSSourceStream* stream, const VWideString& word, std::int32_t kind,
+                         const char16_t* terminators);
     TZKError CompileOperator(VQSSourceStream* stream, const OperatorInfo& info, std::int32_t precedence,
                              const char16_t* terminators);
+    // A named compile-time value, indexed while it is an Array and "[" follows, as an immediate.
+    TZKError CompileNamedValue(VQSSourceStream* stream, VQSObject* value);
+    TZKError CompileTypeValue(VQSSourceStream* stream, std::int32_t tag);
+    TZKError CompileStorageClass(VQSSourceStream* stream, std::int32_t storageClass);
+    // A call of the name or the variable it names, in the storage class (1 to 5).
+    TZKError CompileNameUse(VQSSourceStream* stream, const VWideString& name, std::int32_t storageClass);
     TZKError EmitImmediate(const VQSObject* value);
     // The slot of a global (space 0) or data object (space 1) of the current image for a Load
     // whose operand lies at the position, with the reference recorded; -1 when there is none.
     std::int32_t ResolveImageSlot(std::int32_t space, const VWideString& name, std::int32_t position);
+    // 1 to 5 for a storage-class word (ASCII case ignored), else -1.
+    std::int32_t FindStorageClass(const VWideString& word) const;
     bool FunctionHasThis();
 
-    TZKError EvaluateOperand(VQSObject** value, VQSSourceStream* stream, const char16_t* terminators,
-                             bool dereference);
-    TZKError EvaluateWord(VQSObject** value, VQSSourceStream* stream, const VWideString& word,
-                          const char16_t* terminators);
-    TZKError EvaluateOperator(VQSObject** value, VQSSourceStream* stream, const OperatorInfo& info,
+    TZKError EvaluateOperand(std::unique_ptr<VQSObject>* value, VQSSourceStream* stream,
+                             const char16_t* terminators, bool dereference);
+    TZKError EvaluateWord(std::unique_ptr<VQSObject>* value, VQSSourceStream* stream, const VWideString& word,
+                          std::int32_t kind, const char16_t* terminators);
+    TZKError EvaluateOperator(std::unique_ptr<VQSObject>* value, VQSSourceStream* stream, const OperatorInfo& info,
                               std::int32_t precedence, const char16_t* terminators, bool dereference);
-    TZKError EvaluateMemberCall(VQSObject** value, VQSSourceStream* stream, bool dereference);
-    TZKError EvaluateIndex(VQSObject** value, VQSSourceStream* stream);
+    TZKError EvaluateMemberCall(std::unique_ptr<VQSObject>* value, VQSSourceStream* stream, bool dereference);
+    TZKError EvaluateIndex(std::unique_ptr<VQSObject>* value, VQSSourceStream* stream);
+    // What "@isdefined" answers for the name.
     std::int32_t ClassifyName(const VWideString& name);
 
-    // Shared by both: "@compile" and its relatives read a parenthesised String argument; the
-    // messages name the word (the expression compiler's always name "@compile").
-    TZKError ReadTextArgument(VQSObject** text, VQSSourceStream* stream, const VWideString& word,
+    // "@", "@compile" (either case) name compile-time code.
+    static bool IsCompileWord(const VWideString& word);
+    // The parenthesised String argument of "@compile" and its relatives; the composed messages
+    // name the word, the others always "@compile".
+    TZKError ReadTextArgument(VWideString* text, VQSSourceStream* stream, const VWideString& word,
                               bool composedMessages);
-    TZKError CallMacroFunction(VQSObject** result, MacroRecord* macro, VQSSourceStream* stream);
-    // A token that is an operator but cannot start an operand: the message, else null.
+    MacroRecord* FindMacroFunction(const VWideString& name) const;
+    TZKError CallMacroFunction(std::unique_ptr<VQSObject>* result, MacroRecord* macro, VQSSourceStream* stream);
+    TZKError BindMacroArguments(DirectiveBlock* scope, bool function, const VWideStringArray& parameters,
+                                const VWideStringArray* arguments);
+    // A token that is an operator but no unary one cannot start an operand: the message, else null.
     TZKError RefuseOperatorOperand(const VWideString& token, std::int32_t kind);
 
     std::int32_t expressionNesting_ = 0;
