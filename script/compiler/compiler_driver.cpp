@@ -186,21 +186,23 @@ TZKError VQSCompiler::CompileStatement(VQSSourceStream* statement, std::int32_t 
         if (fileName_.GetText().IsEmpty()) fileName_.GetText().AssignNarrowText(fileName);
     }
 
-    DirectiveBlock* block =
+    const DirectiveBlock* block =
         directiveBlocks_.GetCount() > 0 ? directiveBlocks_.GetAt(directiveBlocks_.GetCount() - 1) : nullptr;
     const bool recording =
         block != nullptr && (block->kind == kDirectiveMacro || block->kind == kDirectiveFor);
-    const std::int64_t mode = mode_.GetValue();
-    const bool textMacros = !recording && (mode & kModeNoTextMacros) == 0;
-
+    // The mode is read at each step: a macro run by an earlier step may have changed it.
     TZKError error = nullptr;
-    if (textMacros && (mode & kModeLateTextMacros) == 0) {
+    if (!recording && (mode_.GetValue() & (kModeLateTextMacros | kModeNoTextMacros)) == 0) {
         error = ExpandTextMacro(statement);
         if (error != nullptr) return error;
     }
 
+    // Looked up again: the text macros may have run macro functions.
+    block =
+        directiveBlocks_.GetCount() > 0 ? directiveBlocks_.GetAt(directiveBlocks_.GetCount() - 1) : nullptr;
     std::uint32_t position = statement->GetPosition();
-    if (patternMacros && (mode & kModePatternMacros) != 0 && (block == nullptr || block->state == 0)) {
+    if (patternMacros && (mode_.GetValue() & kModePatternMacros) != 0 &&
+        (block == nullptr || block->state == 0)) {
         const bool empty = statement->SkipSpace() != 0;
         statement->SetPosition(position);
         if (!empty) {
@@ -210,14 +212,14 @@ TZKError VQSCompiler::CompileStatement(VQSSourceStream* statement, std::int32_t 
         }
     }
 
-    if (textMacros && (mode & kModeLateTextMacros) != 0) {
+    if (!recording && (mode_.GetValue() & (kModeLateTextMacros | kModeNoTextMacros)) == kModeLateTextMacros) {
         statement->SetPosition(position);
         error = ExpandTextMacro(statement);
         if (error != nullptr) return error;
         position = 0;
     }
 
-    if ((mode & kModeLateComments) != 0) {
+    if ((mode_.GetValue() & kModeLateComments) != 0) {
         statement->SetPosition(position);
         statement->SkipToChar(u';');
         if (!statement->IsAtEnd()) statement->FixLength(static_cast<std::int32_t>(statement->GetPosition()));
