@@ -58,9 +58,9 @@ DirectiveBlock* PushFrame(VObjArray<DirectiveBlock>& blocks) {
 
 TZKError VQSCompiler::ParseMacroArguments(VWideStringArray* texts, VQSSourceStream* stream) {
     if (stream->ReadCharOf(u"(") == 0) return "マクロ引数が指定されていません。";
-    if (stream->ReadCharOf(u")") != 0) return nullptr;
     // Each argument runs from after the previous delimiter to the end of its last token.
     std::uint32_t start = stream->GetPosition();
+    if (stream->ReadCharOf(u")") != 0) return nullptr;
     std::uint32_t end = start;
     for (;;) {
         if (stream->SkipSpace() != 0) return "マクロ引数が丸括弧で閉じられていません。";
