@@ -19,6 +19,7 @@
 #include "script/runtime/qs_str_tag_array.h"
 #include "script/runtime/qs_string.h"
 
+class CodeWriter;
 class TZKFileObject;
 
 class VQSCompiler : public TZKObject {
@@ -169,8 +170,6 @@ private:
     bool GateStatement(VQSSourceStream* statement, std::int32_t directive, TZKError* error);
     TZKError CompileDeclarationOrExpression(VQSSourceStream* statement, const VWideString& word,
                                             std::uint32_t position);
-    // A built-in type name (ASCII case ignored) or a declared one (exact).
-    bool IsTypeName(const VWideString& word) const;
     // Compiles statements nested inside the current one (macro replays, "@Compile", includes):
     // the depth is bounded so that text that keeps making statements ends with an error.
     std::int32_t statementDepth_ = 0;
@@ -261,4 +260,63 @@ private:
     TZKError ReadMacroParameters(VQSSourceStream* statement, VWideStringArray* names);
     // before + name + after, composed in the message buffer.
     TZKError ComposeNameMessage(const char* before, const VWideString& name, const char* after);
+
+    // --- declarations: includes, declarations, data, functions and structures ---
+public:
+    // Included files nest at most this deep; an "Include" past it (a file that includes itself,
+    // or a longer cycle) is refused instead of recursing until the machine stack runs out.
+    static constexpr std::int32_t kMaxIncludeDepth = 64;
+    // A new value of the type (1 to 6, or a structure type's tag from 8 on) as declarations and
+    // parameters start out: empty or zero, a structure without members. Null for any other tag.
+    VQSObject* MakePrototype(std::int32_t tag) const;
+
+private:
+    // Emits the type byte of New: the tag for the value types, else 0 and the structure's name as
+    // a constant string.
+    void EmitTypeOperand(CodeWriter& code, std::int32_t tag, const VWideString& typeName);
+    // Load immediate of a constant Integer (64-bit form), Real or String; any other value is the
+    // compiler's internal error.
+    TZKError EmitConstantLoad(CodeWriter& code, const VQSObject* value);
+    TZKError DeclareGlobal(const VWideString& name, VQSObject* value, bool hasText);
+    TZKError DeclareMember(std::int32_t tag, const VWideString& typeName, const VWideString& name,
+                           const VQSObject* constant, bool hasText);
+    TZKError DeclareLocal(std::int32_t tag, const VWideString& typeName, const VWideString& name,
+                          VQSObject* value, bool constant, const VWideString* text);
+    // Pops the innermost statement block; the block kind follows the new top, and code goes to the
+    // target image while a Function or Structure block is still open, else to the initialiser.
+    void PopControlBlock();
+
+    std::int32_t includeDepth_ = 0;
+
+    // --- statements: blocks, loops, jumps, labels and exceptions ---
+private:
+    // Pushes a statement block of the kind, which becomes the current block kind; null when
+    // memory runs out.
+    CompilerBlock* PushControlBlock(std::int32_t kind, bool lazyNamespace);
+    // Emits Jump (a negative sense) or ConditionalJump with the sense byte and the displacement;
+    // the position of the displacement goes to operand when asked.
+    TZKError EmitJump(std::int32_t sense, std::int32_t displacement, std::int32_t* operand = nullptr);
+    // A jump to a target emitted already.
+    TZKError EmitJumpBack(std::int32_t sense, std::int32_t target);
+    // A forward jump whose displacement waits in the list until the target is known.
+    TZKError EmitPendingJump(std::int32_t sense, VPtrArray* fixups);
+    // Writes target - operand - 4 into the displacement at the operand position.
+    TZKError PatchJump(std::int32_t operand, std::int32_t target);
+    // Patches every waiting displacement of the list to the target and empties the list.
+    TZKError PatchFixups(VPtrArray* fixups, std::int32_t target);
+    TZKError EmitEnter(const char16_t* name);
+    TZKError EmitLeaves(std::int32_t count);
+    // The namespace frames that a jump out of the blocks from the innermost down to the one at
+    // the depth leaves; loopFrames counts the loop frame of every For among them as well.
+    std::int32_t CountFramesToLeave(std::int32_t depth, bool loopFrames) const;
+    // Compiles the text as an expression of its own stream.
+    TZKError CompileText(const VWideString& text);
+    // Ends the current branch of an If block before the next one: its frame is left, a jump to
+    // the end is queued, and the previous condition's false case arrives here.
+    TZKError EndIfBranch(CompilerBlock* block);
+    // Break and Continue: frames left, then a jump to the loop's end or to its next pass.
+    TZKError CompileLoopJump(VQSSourceStream* statement, bool toEnd);
+    // The entry of a public label: the function's parameters and its own locals with their
+    // initial values, passed over by ordinary flow.
+    TZKError EmitLabelEntry(const CompilerBlock& function, const VWideString& entryName);
 };

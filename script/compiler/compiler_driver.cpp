@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "script/compiler/compiler.h"
+#include "script/compiler/expression_text.h"
 #include "script/runtime/image_tables.h"
 
 namespace {
@@ -13,8 +14,6 @@ constexpr std::uint8_t kReturnNoValue = 1;
 
 // Statements compiled inside statements (macro replays, "@Compile", includes) stop here.
 constexpr std::int32_t kMaximumStatementDepth = 256;
-
-constexpr const char* kInternalError = "内部エラーが発生しました。";
 
 constexpr const char16_t* kDirectiveNames[] = {
     u"@Error", u"@Warning", u"@Compile", u"@If",      u"@ElseIf", u"@Else",     u"@EndIf",     u"@Let",
@@ -29,9 +28,6 @@ constexpr const char16_t* kStatementKeywords[] = {
     u"Next",    u"While",       u"EndWhile",   u"Repeat",    u"Until",
 };
 static_assert(std::size(kStatementKeywords) == kStatementCount);
-
-constexpr const char16_t* kBuiltInTypeNames[] = {u"Reference", u"Array", u"Hash",
-                                                 u"Integer",   u"Real",  u"String"};
 
 constexpr std::int32_t kDirectiveEndIf = 6;
 constexpr std::int32_t kDirectiveNext = 10;
@@ -96,18 +92,6 @@ void TrimEnd(VQSSourceStream* statement) {
     statement->FixLength(length);
 }
 
-// Keeps the nesting depth of statements for the length of one statement.
-class DepthScope {
-public:
-    explicit DepthScope(std::int32_t& depth) : depth_(depth) { ++depth_; }
-    ~DepthScope() { --depth_; }
-    DepthScope(const DepthScope&) = delete;
-    DepthScope& operator=(const DepthScope&) = delete;
-
-private:
-    std::int32_t& depth_;
-};
-
 }  // namespace
 
 std::int32_t VQSCompiler::FindDirective(const VWideString& word) {
@@ -116,10 +100,6 @@ std::int32_t VQSCompiler::FindDirective(const VWideString& word) {
 
 std::int32_t VQSCompiler::FindStatementKeyword(const VWideString& word) {
     return FindNoCase(kStatementKeywords, word);
-}
-
-bool VQSCompiler::IsTypeName(const VWideString& word) const {
-    return typeNames_.FindTag(word.GetText()) >= 0 || FindNoCase(kBuiltInTypeNames, word) >= 0;
 }
 
 TZKError VQSCompiler::Compile(VQSSourceStream* source, const char* sourceName) {
@@ -137,7 +117,7 @@ TZKError VQSCompiler::Compile(VQSSourceStream* source, const char* sourceName) {
         TZKError error = nullptr;
         for (;;) {
             if (!AppendPhysicalLine(source, &statement)) {
-                error = kInternalError;
+                error = kNoMemoryMessage;
                 break;
             }
             ++line;
@@ -178,7 +158,8 @@ TZKError VQSCompiler::Compile(VQSSourceStream* source, const char* sourceName) {
 TZKError VQSCompiler::CompileStatement(VQSSourceStream* statement, std::int32_t line, const char* fileName,
                                        bool patternMacros) {
     if (statementDepth_ >= kMaximumStatementDepth) return "マクロ展開の入れ子が深すぎます。";
-    DepthScope depth(statementDepth_);
+    ++statementDepth_;
+    const NestingLevel level(&statementDepth_);
 
     currentLine_ = line;
     if (fileName != nullptr && fileName[0] != 0) {
@@ -307,7 +288,7 @@ bool VQSCompiler::GateStatement(VQSSourceStream* statement, std::int32_t directi
         VQSSourceStream* copy = statement->Duplicate();
         if (copy == nullptr || block->lines.Add(copy) < 0) {
             delete copy;
-            *error = kInternalError;
+            *error = kNoMemoryMessage;
         }
     }
     return true;
@@ -370,7 +351,7 @@ TZKError VQSCompiler::RunHandler(StatementHandler handler, VQSSourceStream* stat
 
 TZKError VQSCompiler::CompileDeclarationOrExpression(VQSSourceStream* statement, const VWideString& word,
                                                      std::uint32_t position) {
-    if (IsTypeName(word)) {
+    if (FindTypeTag(word.GetText()) >= 0) {
         const VWideString next = statement->GetToken(nullptr);
         OperatorInfo info;
         if (ScanOperator(&info, next, false) != nullptr) {
@@ -388,7 +369,7 @@ TZKError VQSCompiler::CompileDeclarationOrExpression(VQSSourceStream* statement,
 }
 
 TZKError VQSCompiler::Finish() {
-    if (targetImage_ == nullptr) return kInternalError;
+    if (targetImage_ == nullptr) return "内部エラーが発生しました。";
     std::int32_t index = 0;
     if (macros_.FindTag(u"@epilogue", &index)) {
         auto* epilogue = static_cast<MacroRecord*>(macros_.GetAt(index)->GetValue());
@@ -415,6 +396,6 @@ TZKError VQSCompiler::Finish() {
     const auto entry = static_cast<std::int32_t>(targetImage_->GetCodeSize());
     const TZKError error = targetImage_->Link(initializerImage_);
     if (error != nullptr) return error;
-    if (!AddListNumber(targetImage_->GetInitializers(), entry)) return kInternalError;
+    if (!AddListNumber(targetImage_->GetInitializers(), entry)) return kNoMemoryMessage;
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "script/compiler/compiler.h"
+#include "script/compiler/expression_text.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TZKError VQSCompiler::ExpandTextMacro(VQSSourceStream* statement) {
 
         if (!AppendRange(&result, statement->GetText(), copied, start) ||
             !result.Append(*StringText(value.get()))) {
-            return "内部エラーが発生しました。";
+            return kNoMemoryMessage;
         }
         copied = statement->GetPosition();
         expanded = true;
@@ -81,7 +82,7 @@ TZKError VQSCompiler::ExpandTextMacro(VQSSourceStream* statement) {
     if (expanded && (!AppendRange(&result, statement->GetText(), copied,
                                   static_cast<std::uint32_t>(statement->GetLength())) ||
                      !statement->Assign(result))) {
-        return "内部エラーが発生しました。";
+        return kNoMemoryMessage;
     }
     statement->SetPosition(0);
     return nullptr;

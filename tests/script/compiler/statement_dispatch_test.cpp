@@ -162,8 +162,10 @@ TEST(StatementDispatch, LinesOfADataBlockAreConstants) {
 }
 
 TEST(StatementDispatch, PatternMacrosAreTriedOnlyInTheirMode) {
+    // A pattern is matched from the statement's first character: its leading blank passes the
+    // indentation.
     const char16_t* const definition =
-        u"@Macro twice \"twice (%x)\"\n"
+        u"@Macro twice \" twice (%x)\"\n"
         u"@Compile \"Return (\" + @arg[0] + \") * 2\"\n"
         u"@EndMacro\n";
     const std::u16string body = u"Function main(Array args)\n  twice 21\nEndFunc\n";
@@ -182,7 +184,7 @@ TEST(StatementDispatch, APatternMacroThatAnswersANonZeroIntegerLetsTheStatementG
     const script_harness::RunResult run = RunSource(
         u"@Let @macromode := 1\n"
         u"Constant seen := 0\n"
-        u"@Macro watch \"Return (%x)\"\n"
+        u"@Macro watch \" Return (%x)\"\n"
         u"@Let seen := seen + 1\n"
         u"@ExitMacro 1\n"
         u"@EndMacro\n"

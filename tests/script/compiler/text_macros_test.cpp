@@ -53,7 +53,7 @@ TEST(TextMacros, TheModeDecidesWhetherAndWhenTextMacrosApply) {
     // With flag 4 the pattern macros see the text before the literal is expanded.
     const std::u16string definitions =
         u"@Literal \"SEVEN\" := '7'\n"
-        u"@Macro unexpanded \"Return SEVEN\"\n"
+        u"@Macro unexpanded \" Return SEVEN\"\n"
         u"@Compile \"Return 1\"\n"
         u"@EndMacro\n";
     const std::u16string body = u"  Return SEVEN\n";
