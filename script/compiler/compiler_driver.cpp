@@ -33,10 +33,17 @@ constexpr std::int32_t kDirectiveEndIf = 6;
 constexpr std::int32_t kDirectiveNext = 10;
 constexpr std::int32_t kDirectiveEndMacro = 13;
 
+char16_t FoldCase(char16_t c) {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+// Every statement is looked up in both tables: the first letter settles most candidates cheaply.
 template <std::size_t N>
 std::int32_t FindNoCase(const char16_t* const (&names)[N], const VWideString& word) {
+    const char16_t first = FoldCase(word.CharAt(0));
     for (std::size_t i = 0; i < N; ++i) {
-        if (word.CompareNoCase(names[i]) == 0) return static_cast<std::int32_t>(i);
+        if (FoldCase(names[i][0]) == first && word.CompareNoCase(names[i]) == 0)
+            return static_cast<std::int32_t>(i);
     }
     return -1;
 }
