@@ -163,21 +163,28 @@ TEST(StatementDispatch, LinesOfADataBlockAreConstants) {
 
 TEST(StatementDispatch, PatternMacrosAreTriedOnlyInTheirMode) {
     // A pattern is matched from the statement's first character: its leading blank passes the
-    // indentation.
-    const char16_t* const definition =
-        u"@Macro twice \" twice (%x)\"\n"
+    // indentation. The macro doubles what a Return statement returns.
+    const std::u16string definition =
+        u"@Macro twice \" Return (%x)\"\n"
         u"@Compile \"Return (\" + @arg[0] + \") * 2\"\n"
         u"@EndMacro\n";
-    const std::u16string body = u"Function main(Array args)\n  twice 21\nEndFunc\n";
-
-    EXPECT_TRUE(RunSource(u"@Let @macromode := 1\n" + std::u16string(definition) + body).IsInteger(42));
-    // Mode 0 tries no pattern: the line is an expression, and the number is no operator.
-    EXPECT_EQ(RunSource(std::u16string(definition) + body).error,
-              "test.qs(5):\n21は有効な演算子ではありません。");
-    // A macro's constant of 0 disables it.
-    EXPECT_EQ(
-        RunSource(u"@Let @macromode := 1\n" + std::u16string(definition) + u"@Let twice := 0\n" + body).error,
-        "test.qs(7):\n21は有効な演算子ではありません。");
+    const std::u16string body = u"Function main(Array args)\n  Return 21\nEndFunc\n";
+    struct Case {
+        const char* what;
+        std::u16string source;
+        std::int64_t result;
+    };
+    const Case cases[] = {
+        // The statement the macro compiles is not tried again: it would double once more.
+        {"pattern mode", u"@Let @macromode := 1\n" + definition + body, 42},
+        {"mode 0 tries no pattern", definition + body, 21},
+        {"a macro's constant of 0 disables it",
+         u"@Let @macromode := 1\n" + definition + u"@Let twice := 0\n" + body, 21},
+    };
+    for (const Case& c : cases) {
+        const script_harness::RunResult run = RunSource(c.source);
+        EXPECT_TRUE(run.IsInteger(c.result)) << c.what << ": " << run.Describe();
+    }
 }
 
 TEST(StatementDispatch, APatternMacroThatAnswersANonZeroIntegerLetsTheStatementGoOn) {
