@@ -5,36 +5,16 @@
 
 #include <string>
 
+#include "directive_test_support.h"
 #include "tests/support/script_harness.h"
 
 namespace {
 
+using directive_test::ExpectErrors;
+using directive_test::ExpectResults;
+using directive_test::Failure;
+using directive_test::Program;
 using script_harness::RunSource;
-
-struct Program {
-    const char* what;
-    const char16_t* source;
-    std::int64_t result;
-};
-
-void ExpectResults(const Program* programs, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const script_harness::RunResult run = RunSource(programs[i].source);
-        EXPECT_TRUE(run.IsInteger(programs[i].result)) << programs[i].what << ": " << run.Describe();
-    }
-}
-
-struct Failure {
-    const char* what;
-    const char16_t* source;
-    const char* error;  // the first error as the test compiler reports it
-};
-
-void ExpectErrors(const Failure* failures, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        EXPECT_EQ(RunSource(failures[i].source).error, failures[i].error) << failures[i].what;
-    }
-}
 
 TEST(StatementDispatch, KeywordsAndDirectivesIgnoreCase) {
     const Program programs[] = {
@@ -57,7 +37,7 @@ TEST(StatementDispatch, KeywordsAndDirectivesIgnoreCase) {
          u"EndFUNC\n",
          7},
     };
-    ExpectResults(programs, std::size(programs));
+    ExpectResults(programs);
 }
 
 TEST(StatementDispatch, TextLeftAfterACompleteStatementIsRefused) {
@@ -69,7 +49,7 @@ TEST(StatementDispatch, TextLeftAfterACompleteStatementIsRefused) {
         {"a wide token in the message", u"@If 1\n@Else \u7d42\u308f\u308a\n@EndIf\n",
          "test.qs(2):\nステートメントの末尾に謎の構文 '終わり' を発見しました。"},
     };
-    ExpectErrors(failures, std::size(failures));
+    ExpectErrors(failures);
 }
 
 TEST(StatementDispatch, ATypeNameStartsADeclarationUnlessAnOperatorFollows) {
@@ -81,7 +61,7 @@ TEST(StatementDispatch, ATypeNameStartsADeclarationUnlessAnOperatorFollows) {
         {"type name followed by an assignment is an expression",
          u"Function main(Array args)\n  Integer := 3\n  String := \"x\"\n  Return 1\nEndFunc\n", 1},
     };
-    ExpectResults(programs, std::size(programs));
+    ExpectResults(programs);
 }
 
 TEST(StatementDispatch, DirectiveBlocksSkipAndRecordLines) {
@@ -120,30 +100,30 @@ TEST(StatementDispatch, DirectiveBlocksSkipAndRecordLines) {
          u"EndFunc\n",
          3},
     };
-    ExpectResults(programs, std::size(programs));
+    ExpectResults(programs);
 }
 
 TEST(StatementDispatch, InsideAMacroFunctionOnlyDirectivesAreCompiled) {
-    const Program allowed = {"directives in a macro function",
-                             u"@Macro twice(x)\n"
-                             u"@Let x := x * 2\n"
-                             u"@ExitMacro x\n"
-                             u"@EndMacro\n"
-                             u"Function main(Array args)\n"
-                             u"  Return twice(21)\n"
-                             u"EndFunc\n",
-                             42};
-    ExpectResults(&allowed, 1);
-    const Failure refused = {"an assignment in a macro function",
-                             u"@Macro f(x)\n"
-                             u"y := x\n"
-                             u"@EndMacro\n"
-                             u"Function main(Array args)\n"
-                             u"  Integer y\n"
-                             u"  Return f(1)\n"
-                             u"EndFunc\n",
-                             "test.qs(6):\nf(1): マクロ関数内では擬似命令以外は使用できません。"};
-    ExpectErrors(&refused, 1);
+    const Program allowed[] = {{"directives in a macro function",
+                                u"@Macro twice(x)\n"
+                                u"@Let x := x * 2\n"
+                                u"@ExitMacro x\n"
+                                u"@EndMacro\n"
+                                u"Function main(Array args)\n"
+                                u"  Return twice(21)\n"
+                                u"EndFunc\n",
+                                42}};
+    ExpectResults(allowed);
+    const Failure refused[] = {{"an assignment in a macro function",
+                                u"@Macro f(x)\n"
+                                u"y := x\n"
+                                u"@EndMacro\n"
+                                u"Function main(Array args)\n"
+                                u"  Integer y\n"
+                                u"  Return f(1)\n"
+                                u"EndFunc\n",
+                                "test.qs(6):\nf(1): マクロ関数内では擬似命令以外は使用できません。"}};
+    ExpectErrors(refused);
 }
 
 TEST(StatementDispatch, LinesOfADataBlockAreConstants) {
@@ -158,7 +138,7 @@ TEST(StatementDispatch, LinesOfADataBlockAreConstants) {
          u"EndFunc\n",
          42},
     };
-    ExpectResults(programs, std::size(programs));
+    ExpectResults(programs);
 }
 
 TEST(StatementDispatch, PatternMacrosAreTriedOnlyInTheirMode) {
@@ -169,36 +149,25 @@ TEST(StatementDispatch, PatternMacrosAreTriedOnlyInTheirMode) {
         u"@Compile \"Return (\" + @arg[0] + \") * 2\"\n"
         u"@EndMacro\n";
     const std::u16string body = u"Function main(Array args)\n  Return 21\nEndFunc\n";
-    struct Case {
-        const char* what;
-        std::u16string source;
-        std::int64_t result;
-    };
-    const Case cases[] = {
+    const Program programs[] = {
         // The statement the macro compiles is not tried again: it would double once more.
         {"pattern mode", u"@Let @macromode := 1\n" + definition + body, 42},
         {"mode 0 tries no pattern", definition + body, 21},
         {"a macro's constant of 0 disables it",
          u"@Let @macromode := 1\n" + definition + u"@Let twice := 0\n" + body, 21},
+        {"a macro that answers a non-zero Integer lets the statement go on",
+         u"@Let @macromode := 1\n"
+         u"Constant seen := 0\n"
+         u"@Macro watch \" Return (%x)\"\n"
+         u"@Let seen := seen + 1\n"
+         u"@ExitMacro 1\n"
+         u"@EndMacro\n"
+         u"Function main(Array args)\n"
+         u"  Return 40 + seen\n"
+         u"EndFunc\n",
+         41},
     };
-    for (const Case& c : cases) {
-        const script_harness::RunResult run = RunSource(c.source);
-        EXPECT_TRUE(run.IsInteger(c.result)) << c.what << ": " << run.Describe();
-    }
-}
-
-TEST(StatementDispatch, APatternMacroThatAnswersANonZeroIntegerLetsTheStatementGoOn) {
-    const script_harness::RunResult run = RunSource(
-        u"@Let @macromode := 1\n"
-        u"Constant seen := 0\n"
-        u"@Macro watch \" Return (%x)\"\n"
-        u"@Let seen := seen + 1\n"
-        u"@ExitMacro 1\n"
-        u"@EndMacro\n"
-        u"Function main(Array args)\n"
-        u"  Return 40 + seen\n"
-        u"EndFunc\n");
-    EXPECT_TRUE(run.IsInteger(41)) << run.Describe();
+    ExpectResults(programs);
 }
 
 TEST(StatementDispatch, TheEpilogueMacroRunsWhenTheCompilationFinishes) {
@@ -220,7 +189,7 @@ TEST(StatementDispatch, AnOpenBlockAtTheEndIsReportedAtTheLastLine) {
         {"Function", u"Function main(Array args)\n  Return 1\n",
          "test.qs(2):\nFunction ブロックが閉じられていません。"},
     };
-    ExpectErrors(failures, std::size(failures));
+    ExpectErrors(failures);
 }
 
 }  // namespace

@@ -5,24 +5,16 @@
 
 #include <string>
 
+#include "directive_test_support.h"
 #include "tests/support/script_harness.h"
 
 namespace {
 
+using directive_test::Main;
 using script_harness::RunSource;
 
-// main's body between the function's first and last lines.
-std::u16string Main(const std::u16string& body, const std::u16string& before = u"") {
-    return before + u"Function main(Array args)\n" + body + u"EndFunc\n";
-}
-
 TEST(TextMacros, OperatorsAndLiteralsBecomeText) {
-    struct Case {
-        const char* what;
-        std::u16string source;
-        std::int64_t result;
-    };
-    const Case cases[] = {
+    const directive_test::Program programs[] = {
         {"a literal's value replaces its name",
          Main(u"  Return ANSWER\n", u"@Literal \"ANSWER\" := '40 + 2'\n"), 42},
         {"the operator's String replaces it", Main(u"  Return @<\"4\" + \"2\">\n"), 42},
@@ -35,39 +27,33 @@ TEST(TextMacros, OperatorsAndLiteralsBecomeText) {
               u"@Literal \"ANSWER\" := '40 + 2'\n"),
          19},
     };
-    for (const Case& c : cases) {
-        const script_harness::RunResult run = RunSource(c.source);
-        EXPECT_TRUE(run.IsInteger(c.result)) << c.what << ": " << run.Describe();
-    }
+    directive_test::ExpectResults(programs);
 }
 
 TEST(TextMacros, TheModeDecidesWhetherAndWhenTextMacrosApply) {
-    // Mode 8 keeps the literal's name: here it is a variable again.
-    const std::u16string noMacros = Main(
-        u"  Integer ANSWER := 5\n"
-        u"@Literal \"ANSWER\" := '40 + 2'\n"
-        u"@Let @macromode := 8\n"
-        u"  Return ANSWER\n");
-    EXPECT_TRUE(RunSource(noMacros).IsInteger(5)) << RunSource(noMacros).Describe();
-
-    // With flag 4 the pattern macros see the text before the literal is expanded.
+    // The pattern matches the statement only while the literal's name is not yet replaced.
     const std::u16string definitions =
         u"@Literal \"SEVEN\" := '7'\n"
         u"@Macro unexpanded \" Return SEVEN\"\n"
         u"@Compile \"Return 1\"\n"
         u"@EndMacro\n";
-    const std::u16string body = u"  Return SEVEN\n";
-    EXPECT_TRUE(RunSource(Main(body, u"@Let @macromode := 1\n" + definitions)).IsInteger(7));
-    EXPECT_TRUE(RunSource(Main(body, u"@Let @macromode := 5\n" + definitions)).IsInteger(1));
+    const directive_test::Program programs[] = {
+        {"mode 8 keeps the literal's name, here a variable again",
+         Main(u"  Integer ANSWER := 5\n"
+              u"@Literal \"ANSWER\" := '40 + 2'\n"
+              u"@Let @macromode := 8\n"
+              u"  Return ANSWER\n"),
+         5},
+        {"text macros before the patterns",
+         Main(u"  Return SEVEN\n", u"@Let @macromode := 1\n" + definitions), 7},
+        {"flag 4: text macros after the patterns",
+         Main(u"  Return SEVEN\n", u"@Let @macromode := 5\n" + definitions), 1},
+    };
+    directive_test::ExpectResults(programs);
 }
 
 TEST(TextMacros, BadOperatorsAndLiteralsAreReported) {
-    struct Case {
-        const char* what;
-        std::u16string source;
-        const char* error;
-    };
-    const Case cases[] = {
+    const directive_test::Failure failures[] = {
         {"an operator without its bracket", Main(u"  Return @<\"1\"\n"),
          "test.qs(2):\nテキストマクロ演算子が '>' 括弧で閉じられていません。"},
         {"an operator that is not a String", Main(u"  Return @<1>\n"),
@@ -75,7 +61,7 @@ TEST(TextMacros, BadOperatorsAndLiteralsAreReported) {
         {"a literal that is not a String", Main(u"  Return N\n", u"@Literal \"N\" := 5\n"),
          "test.qs(3):\nリテラルの評価値が文字列型でありません。"},
     };
-    for (const Case& c : cases) EXPECT_EQ(RunSource(c.source).error, c.error) << c.what;
+    directive_test::ExpectErrors(failures);
 }
 
 TEST(TextMacros, TextThatKeepsMakingStatementsEndsWithAnError) {
