@@ -285,6 +285,10 @@ private:
     // Pops the innermost statement block; the block kind follows the new top, and code goes to the
     // target image while a Function or Structure block is still open, else to the initialiser.
     void PopControlBlock();
+    // Appends a local to the block, taking the prototype: the n-th name is local number n.
+    static TZKError AppendLocal(CompilerBlock* block, VQSObject* prototype, const VWideString& name);
+    // Adds the name to the table unless the table holds it already.
+    static TZKError AddNameOnce(VQSStrTagArray& table, const VWideString& name);
 
     std::int32_t includeDepth_ = 0;
 

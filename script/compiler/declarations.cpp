@@ -53,7 +53,7 @@ TZKError ReadNameList(VQSSourceStream* statement, const char* badName, const cha
 // The script's text starting at a position up to the stream's position.
 VWideString TextSince(const VQSSourceStream& stream, std::uint32_t start) {
     return VWideString::VWideStringWithLength(stream.GetText() + start,
-                                               static_cast<std::int32_t>(stream.GetPosition() - start));
+                                              static_cast<std::int32_t>(stream.GetPosition() - start));
 }
 
 }  // namespace
@@ -111,7 +111,8 @@ TZKError VQSCompiler::CompileInclude(VQSSourceStream* statement) {
     const VWideString wideName = statement->GetToChar(opening == u'<' ? u'>' : u'"', 1);
     if (includeDepth_ >= kMaxIncludeDepth) {
         return ComposeNameMessage(
-            "'", wideName, "' のインクルードの入れ子が深すぎます。インクルードが循環していないか確認してください。");
+            "'", wideName,
+            "' のインクルードの入れ子が深すぎます。インクルードが循環していないか確認してください。");
     }
     const VString name = VString::VStringFromWideText(wideName.GetText(), wideName.GetLength());
     TZKFileObject* file = OpenIncludeFile(name.GetText());
@@ -131,30 +132,36 @@ TZKError VQSCompiler::CompileInclude(VQSSourceStream* statement) {
     return result;
 }
 
+TZKError VQSCompiler::AppendLocal(CompilerBlock* block, VQSObject* prototype, const VWideString& name) {
+    auto* text = new VWideString(name);
+    if (prototype == nullptr || text == nullptr || block->localPrototypes.Add(prototype) < 0) {
+        delete prototype;
+        delete text;
+        return kNoMemoryMessage;
+    }
+    if (block->localNames.AddTag(text) < 0) {  // the table has deleted the name
+        block->localPrototypes.DeleteRange(block->localPrototypes.GetCount() - 1, 1);
+        return kNoMemoryMessage;
+    }
+    return nullptr;
+}
+
+TZKError VQSCompiler::AddNameOnce(VQSStrTagArray& table, const VWideString& name) {
+    if (table.FindTag(name.GetText()) >= 0) return nullptr;
+    auto* copy = new VWideString(name);
+    // The table takes the copy, also when it cannot keep it.
+    return copy == nullptr || table.AddTag(copy) < 0 ? kNoMemoryMessage : nullptr;
+}
+
 TZKError VQSCompiler::CompileDeclareType(VQSSourceStream* statement) {
-    return ReadNameList(statement, "型名に不正な文字が使われています。", "型名が , 記号で区切られていません。",
-                        [this](const VWideString& name) -> TZKError {
-                            if (typeNames_.FindTag(name.GetText()) >= 0) return nullptr;
-                            auto* copy = new VWideString(name);
-                            if (copy == nullptr || typeNames_.AddTag(copy) < 0) {
-                                delete copy;
-                                return kNoMemoryMessage;
-                            }
-                            return nullptr;
-                        });
+    return ReadNameList(statement, "型名に不正な文字が使われています。",
+                        "型名が , 記号で区切られていません。",
+                        [this](const VWideString& name) { return AddNameOnce(typeNames_, name); });
 }
 
 TZKError VQSCompiler::CompileExternDef(VQSSourceStream* statement) {
     return ReadNameList(statement, kBadVariableNameMessage, kVariableCommaMessage,
-                        [this](const VWideString& name) -> TZKError {
-                            if (externalNames_.FindTag(name.GetText()) >= 0) return nullptr;
-                            auto* copy = new VWideString(name);
-                            if (copy == nullptr || externalNames_.AddTag(copy) < 0) {
-                                delete copy;
-                                return kNoMemoryMessage;
-                            }
-                            return nullptr;
-                        });
+                        [this](const VWideString& name) { return AddNameOnce(externalNames_, name); });
 }
 
 TZKError VQSCompiler::CompileDeclareDef(VQSSourceStream* statement) {
@@ -163,7 +170,8 @@ TZKError VQSCompiler::CompileDeclareDef(VQSSourceStream* statement) {
     const VWideString first = statement->GetToken(&kind);
     const bool data = kind == kTokenWord && first.CompareNoCase(u"Data") == 0;
     if (!data) statement->SetPosition(start);
-    const VQSExecutionImage::Space space = data ? VQSExecutionImage::kDataSpace : VQSExecutionImage::kGlobalSpace;
+    const VQSExecutionImage::Space space =
+        data ? VQSExecutionImage::kDataSpace : VQSExecutionImage::kGlobalSpace;
     return ReadNameList(statement, kBadVariableNameMessage, kVariableCommaMessage,
                         [this, space](const VWideString& name) -> TZKError {
                             targetImage_->DeclareUnresolvedName(space, name.GetText());
@@ -202,7 +210,8 @@ TZKError VQSCompiler::CompileVariable(VQSSourceStream* statement) {
             VQSObject* value = nullptr;
             if (evaluate && EvaluateConstantExpression(&value, statement, 0, u",", true) == nullptr) {
                 declarator.value.reset(value);
-                if (value == nullptr || value->GetTypeTag() != typeByte) return "初期値が変数の型と一致しません。";
+                if (value == nullptr || value->GetTypeTag() != typeByte)
+                    return "初期値が変数の型と一致しません。";
                 declarator.constant = true;
             } else {
                 statement->SetPosition(start);
@@ -228,14 +237,15 @@ TZKError VQSCompiler::CompileVariable(VQSSourceStream* statement) {
                 error = DeclareGlobal(declarator.name, declarator.value.release(), declarator.hasText);
                 break;
             case kStatementStructure:
-                error = DeclareMember(tag, typeName, declarator.name,
-                                      declarator.constant ? declarator.value.get() : nullptr, declarator.hasText);
+                error =
+                    DeclareMember(tag, typeName, declarator.name,
+                                  declarator.constant ? declarator.value.get() : nullptr, declarator.hasText);
                 break;
             case kStatementData:
                 return "Variable 文が不正な制御ブロックの中で指定されました。";
             default:
-                error = DeclareLocal(tag, typeName, declarator.name, declarator.value.release(), declarator.constant,
-                                     declarator.hasText ? &declarator.text : nullptr);
+                error = DeclareLocal(tag, typeName, declarator.name, declarator.value.release(),
+                                     declarator.constant, declarator.hasText ? &declarator.text : nullptr);
                 break;
         }
         if (error != nullptr) return error;
@@ -286,16 +296,8 @@ TZKError VQSCompiler::DeclareLocal(std::int32_t tag, const VWideString& typeName
         code.Byte(kOpEnter).String(VWideString()).Int32(0);
     }
     // The prototype keeps the constant initial value (a public label's entry code replays it).
-    auto* localName = new VWideString(name);
-    if (localName == nullptr || block->localPrototypes.Add(owned.get()) < 0) {
-        delete localName;
-        return kNoMemoryMessage;
-    }
-    const VQSObject* prototype = owned.release();
-    if (block->localNames.AddTag(localName) < 0) {
-        block->localPrototypes.DeleteRange(block->localPrototypes.GetCount() - 1, 1);
-        return kNoMemoryMessage;
-    }
+    if (TZKError error = AppendLocal(block, owned.release(), name)) return error;
+    const VQSObject* prototype = block->localPrototypes.GetFromTop(0);
     if (block->gotoFlag) return "局所名前空間の中で Goto 文の後に局所変数が定義されています。";
 
     code.Byte(kOpNew).Byte(kQSStorageStack);
@@ -326,8 +328,9 @@ TZKError VQSCompiler::CompileConstant(VQSSourceStream* statement) {
             assignment = statement->GetToken(nullptr);
         }
         if (IsToken(assignment, u"=")) {
-            if (TZKError stop = ReportWarning("定数値の定義に = が使われています。:= を使用してください（推奨）。",
-                                              sourceFileName_.GetText(), currentLine_)) {
+            if (TZKError stop =
+                    ReportWarning("定数値の定義に = が使われています。:= を使用してください（推奨）。",
+                                  sourceFileName_.GetText(), currentLine_)) {
                 return stop;
             }
         } else if (!IsToken(assignment, u":=")) {
@@ -340,7 +343,8 @@ TZKError VQSCompiler::CompileConstant(VQSSourceStream* statement) {
         if (currentBlockKind_ == kStatementData) {
             const CompilerBlock* block = controlBlocks_.GetFromTop(0);
             VQSGlobal& data = targetImage_->GetDataObjects();
-            const std::int32_t number = block != nullptr ? data.GetNames().FindTag(block->name.GetText()) : -1;
+            const std::int32_t number =
+                block != nullptr ? data.GetNames().FindTag(block->name.GetText()) : -1;
             VQSGlobal* table = number >= 0 ? VQSGlobalCast(data.GetElementAt(number)) : nullptr;
             if (table == nullptr) return "Data 文コンパイラー内部エラー";
             if (TZKError error = table->AddVariable(name.GetText(), value.get())) return error;
@@ -372,7 +376,8 @@ TZKError VQSCompiler::CompileData(VQSSourceStream* statement) {
     const bool single = !token.IsEmpty();
     std::unique_ptr<VQSObject> value;
     if (single) {
-        if (!IsToken(token, u":")) return ComposeNameMessage("Data 文に不正なトークン '", token, "' が記述されています。");
+        if (!IsToken(token, u":"))
+            return ComposeNameMessage("Data 文に不正なトークン '", token, "' が記述されています。");
         const VWideString typeName = statement->GetToken(nullptr);
         const std::int32_t tag = FindTypeTag(typeName.GetText());
         if (tag < 0) return ComposeNameMessage("", typeName, " は有効な型名ではありません。");

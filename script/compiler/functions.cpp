@@ -50,17 +50,11 @@ TZKError VQSCompiler::CompileStructure(VQSSourceStream* statement) {
     if (targetImage_->FindFunction(constructor.GetText()) != nullptr) {
         return ComposeNameMessage("構造体 '", name, "' は既に定義されています。");
     }
-    if (TZKError error = targetImage_->AddFunction(constructor.GetText(),
-                                                   static_cast<std::int32_t>(targetImage_->GetCodeLength()))) {
+    if (TZKError error = targetImage_->AddFunction(
+            constructor.GetText(), static_cast<std::int32_t>(targetImage_->GetCodeLength()))) {
         return error;
     }
-    if (typeNames_.FindTag(name.GetText()) < 0) {
-        auto* copy = new VWideString(name);
-        if (copy == nullptr || typeNames_.AddTag(copy) < 0) {
-            delete copy;
-            return kNoMemoryMessage;
-        }
-    }
+    if (TZKError error = AddNameOnce(typeNames_, name)) return error;
 
     CodeWriter code(currentImage_);
     code.Byte(kOpEnter).String(constructor).Int32(1).Byte(kQSTypeReference).String(VWideString(u"this"));
@@ -81,17 +75,12 @@ TZKError VQSCompiler::CompileStructure(VQSSourceStream* statement) {
     }
     if (TZKError error = code.GetResult()) return error;
 
-    auto* block = new CompilerBlock(kStatementStructure);
-    VQSObject* self = MakePrototype(kQSTypeReference);
-    auto* selfName = new VWideString(u"this");
-    const bool made = block != nullptr && self != nullptr && selfName != nullptr && block->name.Assign(name) &&
-                      block->localPrototypes.Add(self) >= 0;
-    if (!made || block->localNames.AddTag(selfName) < 0 || controlBlocks_.Add(block) < 0) {
-        if (!made) delete self;
-        if (block == nullptr || block->localNames.GetCount() == 0) delete selfName;
-        delete block;
-        return kNoMemoryMessage;
-    }
+    std::unique_ptr<CompilerBlock> block(new CompilerBlock(kStatementStructure));
+    if (block == nullptr || !block->name.Assign(name)) return kNoMemoryMessage;
+    if (TZKError error = AppendLocal(block.get(), MakePrototype(kQSTypeReference), VWideString(u"this")))
+        return error;
+    if (controlBlocks_.Add(block.get()) < 0) return kNoMemoryMessage;
+    block.release();
     currentBlockKind_ = kStatementStructure;
     if (controlBlocks_.GetCount() >= 2) return "Structure 構文が他の制御ブロックの中に記述されています。";
     return nullptr;
@@ -117,7 +106,8 @@ TZKError VQSCompiler::CompileFunction(VQSSourceStream* statement) {
     VWideStringArray names;
     VWideString token = statement->GetToken(nullptr);
     if (token.Compare(u"::") == 0) {
-        if (FindTypeTag(name.GetText()) < 0) return "宣言されていない構造体のメンバ関数を定義しようとしています。";
+        if (FindTypeTag(name.GetText()) < 0)
+            return "宣言されていない構造体のメンバ関数を定義しようとしています。";
         const VWideString member = statement->GetToken(&kind);
         if (kind != kTokenWord) return kBadFunctionNameMessage;
         name = MemberName(name, member);
@@ -143,8 +133,8 @@ TZKError VQSCompiler::CompileFunction(VQSSourceStream* statement) {
     if (targetImage_->FindFunction(name.GetText()) != nullptr) {
         return ComposeNameMessage("関数 '", name, "' は既に定義されています。");
     }
-    if (TZKError error =
-            targetImage_->AddFunction(name.GetText(), static_cast<std::int32_t>(targetImage_->GetCodeLength()))) {
+    if (TZKError error = targetImage_->AddFunction(
+            name.GetText(), static_cast<std::int32_t>(targetImage_->GetCodeLength()))) {
         return error;
     }
 

@@ -10,6 +10,7 @@
 #include "script/runtime/qs_global.h"
 #include "script/runtime/qs_integer.h"
 #include "script/runtime/qs_structure.h"
+#include "tests/script/compiler/directive_test_support.h"
 #include "tests/script/compiler/expression_test_support.h"
 #include "tests/script/compiler/function_test_support.h"
 #include "tests/support/script_harness.h"
@@ -41,24 +42,39 @@ std::vector<std::string> Describe(VQSGlobal& space) {
 
 TEST(DeclarationCode, GlobalsKeepTheirConstantValuesAndEmitNoCode) {
     VQSExecutionImage image;
-    const script_harness::Compilation compiled = script_harness::Compile(
-        &image,
-        u"DeclareType Point\n"
-        u"Variable Integer a := 1, b, c := 2\n"
-        u"variable real r := 1.5\n"
-        u"String s := \"x\" + \"y\", t\n"
-        u"Array list := {1, 2}\n"
-        u"Hash h\n"
-        u"Reference ref\n"
-        u"Point p\n");
+    const script_harness::Compilation compiled =
+        script_harness::Compile(&image,
+                                u"DeclareType Point\n"
+                                u"Variable Integer a := 1, b, c := 2\n"
+                                u"variable real r := 1.5\n"
+                                u"String s := \"x\" + \"y\", t\n"
+                                u"Array list := {1, 2}\n"
+                                u"Hash h\n"
+                                u"Reference ref\n"
+                                u"Point p\n");
     ASSERT_EQ(compiled.error, "");
     EXPECT_EQ(Describe(image.GetDeclaredGlobals()),
-              (std::vector<std::string>{"a = Integer 1", "b = Integer 0", "c = Integer 2", "r = Real 1.500000",
-                                        "s = String \"xy\"", "t = String \"\"", "list = Array", "h = Hash",
-                                        "ref = Reference", "p = Point"}));
+              (std::vector<std::string>{"a = Integer 1", "b = Integer 0", "c = Integer 2",
+                                        "r = Real 1.500000", "s = String \"xy\"", "t = String \"\"",
+                                        "list = Array", "h = Hash", "ref = Reference", "p = Point"}));
     // The whole code is the initialiser's Enter and Return: declarations emit nothing.
     EXPECT_EQ(image.GetCodeSize(), 5u + 4u + 2u * 11u + 2u);
     EXPECT_EQ(image.GetUnresolvedCount(), 0);
+}
+
+// A failing declarator keeps what the statement declared before it, and a global whose initial
+// value is no constant is declared with its type's zero value.
+TEST(DeclarationCode, AFailureKeepsTheGlobalsDeclaredBeforeIt) {
+    VQSExecutionImage image;
+    const std::vector<std::string> errors = directive_test::CompileCollecting(
+        u"Integer a\n"
+        u"Integer b := 4, a, c\n"
+        u"Integer x := y + 1, z\n",
+        &image);
+    EXPECT_EQ(errors, (std::vector<std::string>{"2: 大域変数 'a' は既に定義されています。",
+                                                "3: 大域変数の初期値には定数式を指定してください。"}));
+    EXPECT_EQ(Describe(image.GetDeclaredGlobals()),
+              (std::vector<std::string>{"a = Integer 0", "b = Integer 4", "x = Integer 0"}));
 }
 
 TEST(DeclarationCode, LocalsAreMadeWithNewAndStoreTheirInitialValues) {
@@ -68,8 +84,7 @@ TEST(DeclarationCode, LocalsAreMadeWithNewAndStoreTheirInitialValues) {
         std::function<void(Code&)> expected;
     };
     const Case cases[] = {
-        {"no initial value", u"Array list\n",
-         [](Code& c) { c.Byte(0).Byte(1).Byte(2).String(u"list"); }},
+        {"no initial value", u"Array list\n", [](Code& c) { c.Byte(0).Byte(1).Byte(2).String(u"list"); }},
         {"constant Integer: the 64-bit immediate", u"Integer x := 5\n",
          [](Code& c) { c.Byte(0).Byte(1).Byte(4).String(u"x").LoadInteger64(5).Store(); }},
         {"constant Real", u"Real y := 2.5\n",
@@ -77,9 +92,13 @@ TEST(DeclarationCode, LocalsAreMadeWithNewAndStoreTheirInitialValues) {
         {"constant String", u"String s := 'ab'\n",
          [](Code& c) { c.Byte(0).Byte(1).Byte(6).String(u"s").LoadString(u"ab").Store(); }},
         {"an expression is compiled after New", u"Integer z := n + 1\n",
-         [](Code& c) { c.Byte(0).Byte(1).Byte(4).String(u"z").LoadSlot(1, 0).LoadInteger(1).Binary(0).Store(); }},
+         [](Code& c) {
+             c.Byte(0).Byte(1).Byte(4).String(u"z").LoadSlot(1, 0).LoadInteger(1).Binary(0).Store();
+         }},
         {"an Array is never a constant inside a function", u"Array a := {7}\n",
-         [](Code& c) { c.Byte(0).Byte(1).Byte(2).String(u"a").LoadEmpty(2).LoadInteger(7).Binary(0).Store(); }},
+         [](Code& c) {
+             c.Byte(0).Byte(1).Byte(2).String(u"a").LoadEmpty(2).LoadInteger(7).Binary(0).Store();
+         }},
         {"a structure type names its type", u"Point p\n",
          [](Code& c) { c.Byte(0).Byte(1).Byte(0).ConstString(u"Point").String(u"p"); }},
         {"several declarators in order", u"Integer i := 1, j\n",
@@ -163,7 +182,8 @@ TEST(DeclarationCode, DataObjectsAndTablesLiveInTheTargetImage) {
                                                                          u"EndData\n");
     ASSERT_EQ(compiled.error, "");
     VQSGlobal& data = image.GetDataObjects();
-    EXPECT_EQ(Describe(data), (std::vector<std::string>{"limit = Integer 0", "colors = Global", "empty = Global"}));
+    EXPECT_EQ(Describe(data),
+              (std::vector<std::string>{"limit = Integer 0", "colors = Global", "empty = Global"}));
     VQSGlobal* colors = VQSGlobalCast(data.GetElementAt(1));
     ASSERT_NE(colors, nullptr);
     EXPECT_EQ(Describe(*colors), (std::vector<std::string>{"red = Integer 1", "green = String \"g\"",
@@ -199,24 +219,26 @@ TEST(DeclarationCode, ExternalAndLinkTimeNamesAreRecordedWhereTheyAreLookedUp) {
 }
 
 TEST(DeclarationCode, TheSameNameInANestedBlockIsAnotherLocal) {
-    const script_harness::RunResult run = script_harness::RunSource(u"Function main(Array args)\n"
-                                                                    u"  Integer x := 1\n"
-                                                                    u"  Begin\n"
-                                                                    u"    Integer x := 10\n"
-                                                                    u"    x := x + 5\n"
-                                                                    u"  End\n"
-                                                                    u"  Return x\n"
-                                                                    u"EndFunc\n");
+    const script_harness::RunResult run = script_harness::RunSource(
+        u"Function main(Array args)\n"
+        u"  Integer x := 1\n"
+        u"  Begin\n"
+        u"    Integer x := 10\n"
+        u"    x := x + 5\n"
+        u"  End\n"
+        u"  Return x\n"
+        u"EndFunc\n");
     EXPECT_TRUE(run.IsInteger(1)) << run.Describe();
 }
 
 TEST(DeclarationCode, AnEqualsSignWarnsAndStillAssigns) {
-    const script_harness::RunResult run = script_harness::RunSource(u"Variable Integer g = 4\n"
-                                                                    u"Constant c = 30\n"
-                                                                    u"Function main(Array args)\n"
-                                                                    u"  Integer x = 200\n"
-                                                                    u"  Return g + c + x\n"
-                                                                    u"EndFunc\n");
+    const script_harness::RunResult run = script_harness::RunSource(
+        u"Variable Integer g = 4\n"
+        u"Constant c = 30\n"
+        u"Function main(Array args)\n"
+        u"  Integer x = 200\n"
+        u"  Return g + c + x\n"
+        u"EndFunc\n");
     EXPECT_TRUE(run.IsInteger(234)) << run.Describe();
     EXPECT_EQ(run.warnings,
               (std::vector<std::string>{

@@ -13,14 +13,16 @@ namespace {
 
 using script_harness::RunSource;
 
-constexpr const char* kTooDeep = " のインクルードの入れ子が深すぎます。インクルードが循環していないか確認してください。";
+constexpr const char* kTooDeep =
+    " のインクルードの入れ子が深すぎます。インクルードが循環していないか確認してください。";
 
 // Each file includes the next; the last one defines the constant DEPTH.
 void WriteChain(const TempDirectory& directory, int count) {
     for (int i = 1; i <= count; ++i) {
         const std::string next = "inc" + std::to_string(i + 1) + ".qs";
-        directory.WriteFile("inc" + std::to_string(i) + ".qs",
-                            i < count ? "Include \"" + next + "\"\r\n" : "Constant DEPTH := " + std::to_string(i) + "\r\n");
+        directory.WriteFile(
+            "inc" + std::to_string(i) + ".qs",
+            i < count ? "Include \"" + next + "\"\r\n" : "Constant DEPTH := " + std::to_string(i) + "\r\n");
     }
 }
 
@@ -51,8 +53,9 @@ TEST(DeclarationInclude, ErrorsNameTheFileAndLineWhereTheyAre) {
 TEST(DeclarationInclude, IncludesNestUpToTheLimit) {
     TempDirectory directory;
     WriteChain(directory, VQSCompiler::kMaxIncludeDepth);
-    const script_harness::RunResult run = RunSource(
-        u"Include \"inc1.qs\"\nFunction main(Array args)\n  Return DEPTH\nEndFunc\n", {}, directory.Path().c_str());
+    const script_harness::RunResult run =
+        RunSource(u"Include \"inc1.qs\"\nFunction main(Array args)\n  Return DEPTH\nEndFunc\n", {},
+                  directory.Path().c_str());
     EXPECT_TRUE(run.IsInteger(VQSCompiler::kMaxIncludeDepth)) << run.Describe();
 }
 
@@ -61,7 +64,8 @@ TEST(DeclarationInclude, OneLevelPastTheLimitIsRefused) {
     const int count = VQSCompiler::kMaxIncludeDepth + 1;
     WriteChain(directory, count);
     const std::string error = RunSource(u"Include \"inc1.qs\"\n", {}, directory.Path().c_str()).error;
-    const std::string last = "inc" + std::to_string(count - 1) + ".qs(1):\n'inc" + std::to_string(count) + ".qs'" + kTooDeep;
+    const std::string last =
+        "inc" + std::to_string(count - 1) + ".qs(1):\n'inc" + std::to_string(count) + ".qs'" + kTooDeep;
     EXPECT_EQ(error.substr(0, 23), "test.qs(1):\ninc1.qs(1):");
     ASSERT_GE(error.size(), last.size());
     EXPECT_EQ(error.substr(error.size() - last.size()), last);
@@ -75,9 +79,9 @@ TEST(DeclarationInclude, ACycleIsRefusedAndTheRestStillCompiles) {
     directory.WriteFile("b.qs", "Include \"" + a + "\"\r\n");
     // The base compiler goes on after errors and opens names as given.
     VQSExecutionImage image;
-    const std::u16string source = u"Include \"" +
-                                  std::u16string(VWideString::VWideStringFromNarrowText(a.c_str(), -1).GetText()) +
-                                  u"\"\nFunction main(Array args)\n  Return 3\nEndFunc\n";
+    const std::u16string source =
+        u"Include \"" + std::u16string(VWideString::VWideStringFromNarrowText(a.c_str(), -1).GetText()) +
+        u"\"\nFunction main(Array args)\n  Return 3\nEndFunc\n";
     const std::vector<std::string> errors = directive_test::CompileCollecting(source, &image);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "1: '" + a + "'" + kTooDeep);

@@ -29,8 +29,8 @@ TEST(FunctionCode, EntriesAndEnterInstructions) {
              c.Byte(4).String(u"f").Int32(2).Byte(4).String(u"a").Byte(0).ConstString(u"Point").String(u"p");
              c.LoadInteger(0).Byte(9).Byte(0);
          }},
-        {"a member function takes this first", u"Function Point::move(Real dx, String s)\nEndFunc Point::move\n",
-         u"Point::move",
+        {"a member function takes this first",
+         u"Function Point::move(Real dx, String s)\nEndFunc Point::move\n", u"Point::move",
          [](Code& c) {
              c.Byte(4).String(u"Point::move").Int32(3).Byte(1).String(u"this").Byte(5).String(u"dx");
              c.Byte(6).String(u"s").LoadInteger(0).Byte(9).Byte(0);
@@ -38,18 +38,35 @@ TEST(FunctionCode, EntriesAndEnterInstructions) {
         {"a member function of a value type in any case", u"Function integer::twice()\nEndFunc\n",
          u"integer::twice",
          [](Code& c) {
-             c.Byte(4).String(u"integer::twice").Int32(1).Byte(1).String(u"this").LoadInteger(0).Byte(9).Byte(0);
+             c.Byte(4)
+                 .String(u"integer::twice")
+                 .Int32(1)
+                 .Byte(1)
+                 .String(u"this")
+                 .LoadInteger(0)
+                 .Byte(9)
+                 .Byte(0);
          }},
-        {"an operator overload", u"Function Point::@Move(Reference source)\n  Return 0\nEndFunc\n", u"Point::@Move",
+        {"an operator overload", u"Function Point::@Move(Reference source)\n  Return 0\nEndFunc\n",
+         u"Point::@Move",
          [](Code& c) {
              c.Byte(4).String(u"Point::@Move").Int32(2).Byte(1).String(u"this").Byte(1).String(u"source");
              c.LoadInteger(0).Byte(9).Byte(0).LoadInteger(0).Byte(9).Byte(0);
          }},
         {"a structure's constructor returns no value", u"Structure Size\nEndStruct Size\n", u"Size::Size",
-         [](Code& c) { c.Byte(4).String(u"Size::Size").Int32(1).Byte(1).String(u"this").LoadInteger(0).Byte(9).Byte(1); }},
+         [](Code& c) {
+             c.Byte(4).String(u"Size::Size").Int32(1).Byte(1).String(u"this").LoadInteger(0).Byte(9).Byte(1);
+         }},
         {"a declared type gets its constructor", u"Structure Point\nEndStruct\n", u"Point::Point",
          [](Code& c) {
-             c.Byte(4).String(u"Point::Point").Int32(1).Byte(1).String(u"this").LoadInteger(0).Byte(9).Byte(1);
+             c.Byte(4)
+                 .String(u"Point::Point")
+                 .Int32(1)
+                 .Byte(1)
+                 .String(u"this")
+                 .LoadInteger(0)
+                 .Byte(9)
+                 .Byte(1);
          }},
         {"derived from a structure: a parent object named inline", u"Structure Size : Point\nEndStruct\n",
          u"Size::Size",
@@ -63,8 +80,8 @@ TEST(FunctionCode, EntriesAndEnterInstructions) {
              c.Byte(4).String(u"Counter::Counter").Int32(1).Byte(1).String(u"this");
              c.Byte(0).Byte(2).Byte(4).String(u"parent").LoadInteger(0).Byte(9).Byte(1);
          }},
-        {"constructor code compiles into the constructor", u"Structure Size\n  Integer w\n  this.w := 4\nEndStruct\n",
-         u"Size::Size",
+        {"constructor code compiles into the constructor",
+         u"Structure Size\n  Integer w\n  this.w := 4\nEndStruct\n", u"Size::Size",
          [](Code& c) {
              c.Byte(4).String(u"Size::Size").Int32(1).Byte(1).String(u"this");
              c.Byte(0).Byte(2).Byte(4).String(u"w");
@@ -110,7 +127,8 @@ TEST(FunctionCode, TheFunctionTableMatchesTheCode) {
         Code enter(&image);
         enter.Byte(4).String(entry->GetTag().GetText());
         ASSERT_LE(address + enter.GetBytes().size(), image.GetCodeSize());
-        EXPECT_EQ(std::vector<std::uint8_t>(image.GetCode() + address, image.GetCode() + address + enter.GetBytes().size()),
+        EXPECT_EQ(std::vector<std::uint8_t>(image.GetCode() + address,
+                                            image.GetCode() + address + enter.GetBytes().size()),
                   enter.GetBytes())
             << names.back();
         EXPECT_GT(address, previous) << names.back();

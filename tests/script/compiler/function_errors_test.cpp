@@ -12,7 +12,8 @@ using directive_test::Failure;
 
 TEST(FunctionErrors, Functions) {
     const Failure failures[] = {
-        {"function name that is no word", u"Function (a)\n", "test.qs(1):\n関数名に不正な文字が使用されています。"},
+        {"function name that is no word", u"Function (a)\n",
+         "test.qs(1):\n関数名に不正な文字が使用されています。"},
         {"member function of an undeclared type", u"Function Point::move()\n",
          "test.qs(1):\n宣言されていない構造体のメンバ関数を定義しようとしています。"},
         {"member function of a type in the wrong case", u"DeclareType Point\nFunction point::move()\n",
@@ -35,7 +36,8 @@ TEST(FunctionErrors, Functions) {
          "test.qs(2):\nFunction 構文が他の制御ブロックの中に記述されています。"},
         {"function inside a structure", u"Structure P\n  Function g()\n",
          "test.qs(2):\nFunction 構文が他の制御ブロックの中に記述されています。"},
-        {"EndFunc without Function", u"EndFunc\n", "test.qs(1):\nEndFunc 文が Function 文と対応していません。"},
+        {"EndFunc without Function", u"EndFunc\n",
+         "test.qs(1):\nEndFunc 文が Function 文と対応していません。"},
         {"EndFunc closing a structure", u"Structure P\nEndFunc\n",
          "test.qs(2):\nEndFunc 文が Function 文と対応していません。"},
         {"EndFunc naming another function", u"Function f()\nEndFunc g\n",
@@ -52,15 +54,20 @@ TEST(FunctionErrors, Functions) {
 
 TEST(FunctionErrors, Structures) {
     const Failure failures[] = {
-        {"structure name that is no word", u"Structure 'P'\n", "test.qs(1):\n構造体名に不正な文字が使用されています。"},
-        {"structure twice", u"Structure P\nEndStruct\nStructure P\n", "test.qs(3):\n構造体 'P' は既に定義されています。"},
-        {"a word instead of the colon", u"Structure P Base\n", "test.qs(1):\n構造体の派生構文に誤りがあります。"},
-        {"an undeclared parent", u"Structure P : Base\n", "test.qs(1):\n'Base' は宣言されていない構造体です。"},
+        {"structure name that is no word", u"Structure 'P'\n",
+         "test.qs(1):\n構造体名に不正な文字が使用されています。"},
+        {"structure twice", u"Structure P\nEndStruct\nStructure P\n",
+         "test.qs(3):\n構造体 'P' は既に定義されています。"},
+        {"a word instead of the colon", u"Structure P Base\n",
+         "test.qs(1):\n構造体の派生構文に誤りがあります。"},
+        {"an undeclared parent", u"Structure P : Base\n",
+         "test.qs(1):\n'Base' は宣言されていない構造体です。"},
         {"structure inside a function", u"Function f()\n  Structure P\n",
          "test.qs(2):\nStructure 構文が他の制御ブロックの中に記述されています。"},
         {"structure inside a data table", u"Data t\nStructure P\n",
          "test.qs(2):\nStructure 構文が他の制御ブロックの中に記述されています。"},
-        {"EndStruct without Structure", u"EndStruct\n", "test.qs(1):\nEndStruct 文が Structure 文と対応していません。"},
+        {"EndStruct without Structure", u"EndStruct\n",
+         "test.qs(1):\nEndStruct 文が Structure 文と対応していません。"},
         {"EndStruct closing a function", u"Function f()\nEndStruct\n",
          "test.qs(2):\nEndStruct 文が Structure 文と対応していません。"},
         {"EndStruct naming another structure", u"Structure P\nEndStruct Q\n",
@@ -73,13 +80,15 @@ TEST(FunctionErrors, Structures) {
 // definition it sat in keeps receiving its own code once the inner one is closed.
 TEST(FunctionErrors, CodeAfterARefusedNestedDefinitionStaysInTheOuterOne) {
     VQSExecutionImage image;
-    const std::vector<std::string> errors = directive_test::CompileCollecting(u"Function outer()\n"
-                                                                              u"  Function inner()\n"
-                                                                              u"  EndFunc\n"
-                                                                              u"  Return 5\n"
-                                                                              u"EndFunc\n",
-                                                                              &image);
-    EXPECT_EQ(errors, (std::vector<std::string>{"2: Function 構文が他の制御ブロックの中に記述されています。"}));
+    const std::vector<std::string> errors = directive_test::CompileCollecting(
+        u"Function outer()\n"
+        u"  Function inner()\n"
+        u"  EndFunc\n"
+        u"  Return 5\n"
+        u"EndFunc\n",
+        &image);
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"2: Function 構文が他の制御ブロックの中に記述されています。"}));
     ASSERT_NE(image.FindFunction(u"inner"), nullptr);
     // The initialiser holds only its Enter and Return: "Return 5" went into outer.
     EXPECT_EQ(image.GetCodeSize() - static_cast<std::uint32_t>(GetListNumber(image.GetInitializers(), 0)),

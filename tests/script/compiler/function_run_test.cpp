@@ -35,7 +35,8 @@ TEST(FunctionRun, StructuresAndMemberFunctions) {
               u"Structure Derived : Base\n  Integer d := 5\nEndStruct\n"),
          352},
         {"a structure derived from Integer",
-         Main(u"  Counted c\n  c.parent := 41\n  Return c.parent + 1\n", u"Structure Counted : Integer\nEndStruct\n"),
+         Main(u"  Counted c\n  c.parent := 41\n  Return c.parent + 1\n",
+              u"Structure Counted : Integer\nEndStruct\n"),
          42},
         {"an assignment overload",
          Main(u"  Vec a\n  Vec b\n  a.x := 3\n  b := a\n  Return b.x + a.x\n",
@@ -61,12 +62,14 @@ TEST(FunctionRun, GlobalsDataAndConstants) {
          1023},
         {"statements outside functions initialise globals before main",
          Main(u"  Return base\n", u"Variable Integer base := 20\nbase := base * 2\nbase := base + 1\n"), 41},
-        {"a data object is set by the initialiser", Main(u"  Return limit\n", u"Data limit : Integer\nlimit := 7\n"), 7},
+        {"a data object is set by the initialiser",
+         Main(u"  Return limit\n", u"Data limit : Integer\nlimit := 7\n"), 7},
         {"a data table by name and by number",
          Main(u"  Return table.first + table.second + table[2] + table.GetLength()\n",
               u"Data table\n  first := 10\n  second := 20, := 30\nEndData table\n"),
          63},
-        {"constants fold into the code", Main(u"  Return SCALE * 10 + OFFSET\n", u"Constant SCALE := 3, OFFSET := 4\n"), 34},
+        {"constants fold into the code",
+         Main(u"  Return SCALE * 10 + OFFSET\n", u"Constant SCALE := 3, OFFSET := 4\n"), 34},
         {"a declared width", Main(u"  Int8 small := 200\n  Return small\n", u"DeclareType Int8\n"), 72},
     };
     ExpectResults(programs);
@@ -79,11 +82,13 @@ TEST(FunctionRun, FunctionsCallingFunctions) {
               u"Function add(Integer a, Integer b)\n  Return a + b\nEndFunc\n"
               u"Function twice(Integer x)\n  Return add(x, x)\nEndFunc\n"),
          1007},
-        {"recursion", Main(u"  Return fact(5)\n", u"Function fact(Integer n)\n  If n <= 1\n    Return 1\n  EndIf\n"
-                                                  u"  Return n * fact(n - 1)\nEndFunc\n"),
+        {"recursion",
+         Main(u"  Return fact(5)\n",
+              u"Function fact(Integer n)\n  If n <= 1\n    Return 1\n  EndIf\n"
+              u"  Return n * fact(n - 1)\nEndFunc\n"),
          120},
-        {"a function that runs off its end returns 0", Main(u"  Return nothing() + 1\n", u"Function nothing()\nEndFunc\n"),
-         1},
+        {"a function that runs off its end returns 0",
+         Main(u"  Return nothing() + 1\n", u"Function nothing()\nEndFunc\n"), 1},
         {"parameters of every value type",
          Main(u"  Return mix(2, 0.5, \"abc\", {1, 2})\n",
               u"Function mix(Integer i, Real r, String s, Array a)\n"

@@ -15,7 +15,8 @@ inline std::vector<std::uint8_t> FunctionCode(VQSExecutionImage& image, const ch
     if (address == nullptr) return {};
     std::uint32_t end = image.GetCodeSize();
     auto limit = [&](std::int32_t other) {
-        if (other > *address && static_cast<std::uint32_t>(other) < end) end = static_cast<std::uint32_t>(other);
+        if (other > *address && static_cast<std::uint32_t>(other) < end)
+            end = static_cast<std::uint32_t>(other);
     };
     for (std::int32_t i = 0; i < image.GetFunctions().GetCount(); ++i) {
         limit(*static_cast<VQSAddressCell*>(image.GetFunctions().GetAt(i)->GetValue())->GetAddress());
