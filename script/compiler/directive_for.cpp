@@ -38,14 +38,16 @@ TZKError VQSCompiler::DirectiveFor(VQSSourceStream* statement) {
     if (capture(kForReference).IsEmpty() && !capture(kForArray).IsEmpty()) {
         return "配列参照変数名が指定されていません。";
     }
-    if (!capture(kForReference).IsEmpty() && capture(kForArray).IsEmpty())
+    if (!capture(kForReference).IsEmpty() && capture(kForArray).IsEmpty()) {
         return "配列式が指定されていません。";
+    }
 
     std::unique_ptr<DirectiveBlock> loop(new DirectiveBlock(kDirectiveFor));
     if (loop == nullptr) return kNoMemoryMessage;
     bool anyClause = false;
-    for (std::int32_t i = 0; i < kForCaptureCount; ++i)
-        anyClause = anyClause || !captures.GetAt(i)->IsEmpty();
+    for (std::int32_t i = 0; i < kForCaptureCount; ++i) {
+        if (!captures.GetAt(i)->IsEmpty()) anyClause = true;
+    }
 
     loop->referenceName = capture(kForReference);
     loop->arrayExpression = capture(kForArray);
