@@ -44,10 +44,7 @@ TZKError VQSCompiler::EvaluateText(VQSObject** value, const VWideString& text, b
 }
 
 TZKError VQSCompiler::ComposeNameMessage(const char* before, const VWideString& name, const char* after) {
-    VString message(before);
-    message.Append(VString::VStringFromWideText(name.GetText(), name.GetLength()));
-    message.AppendText(after);
-    return ComposeMessage(message);
+    return ComposeMessage(ComposeNameText(before, name, after));
 }
 
 TZKError VQSCompiler::EvaluateDirectiveCondition(VQSSourceStream* stream, bool* truth) {
