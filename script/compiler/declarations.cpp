@@ -110,13 +110,14 @@ TZKError VQSCompiler::CompileInclude(VQSSourceStream* statement) {
     // The name is taken as written: neither quotes nor backslashes have a meaning inside it.
     const VWideString wideName = statement->GetToChar(opening == u'<' ? u'>' : u'"', 1);
     if (includeDepth_ >= kMaxIncludeDepth) {
-        return ComposeNameMessage(
+        return ComposeMessage(ComposeNameText(
             "'", wideName,
-            "' のインクルードの入れ子が深すぎます。インクルードが循環していないか確認してください。");
+            "' のインクルードの入れ子が深すぎます。インクルードが循環していないか確認してください。"));
     }
     const VString name = VString::VStringFromWideText(wideName.GetText(), wideName.GetLength());
     TZKFileObject* file = OpenIncludeFile(name.GetText());
-    if (file == nullptr) return ComposeNameMessage("'", wideName, "' ファイルを開けませんでした。");
+    if (file == nullptr)
+        return ComposeMessage(ComposeNameText("'", wideName, "' ファイルを開けませんでした。"));
     VQSSourceStream source;
     const std::int32_t loaded = source.LoadFromFile(file, nullptr);
     delete file;
@@ -183,7 +184,7 @@ TZKError VQSCompiler::CompileDeclareDef(VQSSourceStream* statement) {
 TZKError VQSCompiler::CompileVariable(VQSSourceStream* statement) {
     const VWideString typeName = statement->GetToken(nullptr);
     const std::int32_t tag = FindTypeTag(typeName.GetText());
-    if (tag < 0) return ComposeNameMessage("'", typeName, "' は型名ではありません。");
+    if (tag < 0) return ComposeMessage(ComposeNameText("'", typeName, "' は型名ではありません。"));
     const std::unique_ptr<VQSObject> prototype(MakePrototype(tag));
     if (prototype == nullptr) return kNoMemoryMessage;
     const std::int32_t typeByte = tag < kFirstStructureTag ? tag : kQSTypeObject;
@@ -257,7 +258,7 @@ TZKError VQSCompiler::DeclareGlobal(const VWideString& name, VQSObject* value, b
     std::unique_ptr<VQSObject> owned(value);
     VQSGlobal& globals = targetImage_->GetDeclaredGlobals();
     if (globals.GetNames().FindTag(name.GetText()) >= 0) {
-        return ComposeNameMessage("大域変数 '", name, "' は既に定義されています。");
+        return ComposeMessage(ComposeNameText("大域変数 '", name, "' は既に定義されています。"));
     }
     if (TZKError error = globals.AddVariable(name.GetText(), owned.get())) return error;
     owned.release();
@@ -288,7 +289,7 @@ TZKError VQSCompiler::DeclareLocal(std::int32_t tag, const VWideString& typeName
     CompilerBlock* block = controlBlocks_.GetFromTop(0);
     if (block == nullptr) return kInternalErrorMessage;
     if (block->localNames.FindTag(name.GetText()) >= 0) {
-        return ComposeNameMessage("局所変数 '", name, "' は既に定義されています。");
+        return ComposeMessage(ComposeNameText("局所変数 '", name, "' は既に定義されています。"));
     }
     CodeWriter code(currentImage_);
     // A lazy block opens its frame with its first local.
@@ -352,7 +353,7 @@ TZKError VQSCompiler::CompileConstant(VQSSourceStream* statement) {
         } else {
             if (name.IsEmpty()) return "Data ブロックの外の Constant 文では、定数名を省略できません。";
             if (constants_.FindValue(name.GetText()) != nullptr) {
-                return ComposeNameMessage("大域定数 '", name, "' は既に定義されています。");
+                return ComposeMessage(ComposeNameText("大域定数 '", name, "' は既に定義されています。"));
             }
             if (SetConstant(name.GetText(), value.release()) < 0) return kNoMemoryMessage;
         }
@@ -369,7 +370,7 @@ TZKError VQSCompiler::CompileData(VQSSourceStream* statement) {
     if (kind != kTokenWord) return "定数テーブル名に不正な文字が使用されています。";
     VQSGlobal& data = targetImage_->GetDataObjects();
     if (data.GetNames().FindTag(name.GetText()) >= 0) {
-        return ComposeNameMessage("定数テーブル名 '", name, "' は既に定義されています。");
+        return ComposeMessage(ComposeNameText("定数テーブル名 '", name, "' は既に定義されています。"));
     }
 
     const VWideString token = statement->GetToken(nullptr);
@@ -377,10 +378,11 @@ TZKError VQSCompiler::CompileData(VQSSourceStream* statement) {
     std::unique_ptr<VQSObject> value;
     if (single) {
         if (!IsToken(token, u":"))
-            return ComposeNameMessage("Data 文に不正なトークン '", token, "' が記述されています。");
+            return ComposeMessage(
+                ComposeNameText("Data 文に不正なトークン '", token, "' が記述されています。"));
         const VWideString typeName = statement->GetToken(nullptr);
         const std::int32_t tag = FindTypeTag(typeName.GetText());
-        if (tag < 0) return ComposeNameMessage("", typeName, " は有効な型名ではありません。");
+        if (tag < 0) return ComposeMessage(ComposeNameText("", typeName, " は有効な型名ではありません。"));
         value.reset(MakePrototype(tag));
     } else {
         value.reset(new VQSGlobal);

@@ -48,7 +48,7 @@ TZKError VQSCompiler::CompileStructure(VQSSourceStream* statement) {
     currentImage_ = targetImage_;
     const VWideString constructor = MemberName(name, name);
     if (targetImage_->FindFunction(constructor.GetText()) != nullptr) {
-        return ComposeNameMessage("構造体 '", name, "' は既に定義されています。");
+        return ComposeMessage(ComposeNameText("構造体 '", name, "' は既に定義されています。"));
     }
     if (TZKError error = targetImage_->AddFunction(
             constructor.GetText(), static_cast<std::int32_t>(targetImage_->GetCodeLength()))) {
@@ -63,7 +63,7 @@ TZKError VQSCompiler::CompileStructure(VQSSourceStream* statement) {
         if (token.Compare(u":") != 0) return "構造体の派生構文に誤りがあります。";
         const VWideString parent = statement->GetToken(nullptr);
         const std::int32_t tag = FindTypeTag(parent.GetText());
-        if (tag < 0) return ComposeNameMessage("'", parent, "' は宣言されていない構造体です。");
+        if (tag < 0) return ComposeMessage(ComposeNameText("'", parent, "' は宣言されていない構造体です。"));
         // Every object of the type holds an object of the parent type as its member "parent".
         code.Byte(kOpNew).Byte(kQSStorageThis);
         if (tag < kFirstStructureTag) {
@@ -131,7 +131,7 @@ TZKError VQSCompiler::CompileFunction(VQSSourceStream* statement) {
 
     currentImage_ = targetImage_;
     if (targetImage_->FindFunction(name.GetText()) != nullptr) {
-        return ComposeNameMessage("関数 '", name, "' は既に定義されています。");
+        return ComposeMessage(ComposeNameText("関数 '", name, "' は既に定義されています。"));
     }
     if (TZKError error = targetImage_->AddFunction(
             name.GetText(), static_cast<std::int32_t>(targetImage_->GetCodeLength()))) {
@@ -172,7 +172,8 @@ TZKError VQSCompiler::CompileEndFunc(VQSSourceStream* statement) {
         const VQSTagEntry* entry = function->labels.GetAt(i);
         auto* label = static_cast<LabelRecord*>(entry->GetValue());
         if (label == nullptr || label->target < 0) {
-            return ComposeNameMessage("ラベル '", entry->GetTag(), "' は定義されていないラベルです。");
+            return ComposeMessage(
+                ComposeNameText("ラベル '", entry->GetTag(), "' は定義されていないラベルです。"));
         }
         if (TZKError error = PatchFixups(&label->fixups, label->target)) return error;
     }
