@@ -132,8 +132,9 @@ TZKError VQSCompiler::Compile(VQSSourceStream* source, const char* sourceName) {
                 // The search goes on where the last line's search ended, inside the same groups.
                 statement.SetPosition(scanned);
                 statement.SkipToCharResuming(u';', &open);
-                if (!statement.IsAtEnd())
+                if (!statement.IsAtEnd()) {
                     statement.FixLength(static_cast<std::int32_t>(statement.GetPosition()));
+                }
             }
             TrimEnd(&statement);
             const std::int32_t length = statement.GetLength();
