@@ -98,6 +98,8 @@ TEST(DirectiveMessage, BrokenDirectivesAreReportedWithTheirLines) {
          "test.qs(1):\n定数式の解析中に行末に到達しました。"},
         {"@Compile with a number", u"@Compile 12\n",
          "test.qs(1):\n@Compile 文に文字列が指定されていません。"},
+        {"@Compile of text that compiles itself", u"Constant S := \"@Compile S\"\n@Compile S\n",
+         "test.qs(2):\nマクロ展開の入れ子が深すぎます。"},
         {"@Compile of a broken statement", u"\n\n@Compile \"@EndIf\"\n",
          "test.qs(3):\n@EndIf に対応する @If がありません。"},
         {"@Let of an unknown name", u"@Let zz := 1\n",
