@@ -6,6 +6,7 @@
 #include "script/runtime/qs_integer.h"
 #include "script/runtime/qs_real.h"
 #include "script/runtime/qs_string.h"
+#include "script/runtime/qurello_script.h"
 
 namespace script_harness {
 
@@ -102,6 +103,8 @@ Compilation Compile(VQSExecutionImage* image, std::u16string_view source, const 
 RunResult Run(VQSExecutionImage* image, std::initializer_list<const char16_t*> arguments) {
     RunResult result;
     VQSContext context;
+    // As in the program, the context is the process's main context while it runs.
+    VQurelloScript::SetMainContext(&context);
     TZKError error = context.AttachImage(image, true);
     const std::int32_t* main = error == nullptr ? image->FindFunction(u"main") : nullptr;
     if (main != nullptr) {
@@ -118,6 +121,7 @@ RunResult Run(VQSExecutionImage* image, std::initializer_list<const char16_t*> a
     }
     if (error != nullptr) result.error = GetErrorMessage(error);
     context.Reset(true);
+    VQurelloScript::SetMainContext(nullptr);
     return result;
 }
 
