@@ -40,6 +40,8 @@ bool FitsInteger(const char16_t* text, std::uint32_t length, std::int32_t radix)
 
 }  // namespace
 
+const char kUndefinedOperatorMessage[] = "定義されていない演算子が指定されました。";
+
 TZKError ReadNumberLiteral(VQSSourceStream* stream, std::int32_t radix, NumberLiteral* number) {
     stream->SkipSpace();
     const std::uint32_t start = stream->GetPosition();

@@ -10,7 +10,8 @@
 class VQSSourceStream;
 struct OperatorInfo;
 
-inline constexpr const char* kUndefinedOperatorMessage = "定義されていない演算子が指定されました。";
+// One array, so that its address tells the scanner's failure from any other message.
+extern const char kUndefinedOperatorMessage[];
 inline constexpr const char* kUnclosedQuoteMessage = "文字列がクォーテーションで閉じられていません。";
 inline constexpr const char* kUnclosedParenthesisMessage = "'(' に対応する ')' が見つかりません。";
 inline constexpr const char* kUnclosedBraceMessage = "'{' に対応する '}' が見つかりません。";

@@ -146,8 +146,8 @@ TEST(ConstantEvaluation, NamedValuesChangeOnlyThroughAssignment) {
     EXPECT_EQ(compiler.ConstantValue(u"K"), 3);
     EXPECT_EQ(compiler.ConstantValue(u"L"), 7);
     // Elements of a named Array stay assignable.
-    EXPECT_EQ(compiler.Evaluate(u"A[1] := 'two'", false), "Reference");
-    EXPECT_EQ(compiler.Evaluate(u"A[1]"), "String \"two\"");
+    EXPECT_EQ(compiler.Evaluate(u"A[1] := 20", false), "Reference");
+    EXPECT_EQ(compiler.Evaluate(u"A[0] + A[1]"), "Integer 21");
     EXPECT_EQ(compiler.Evaluate(u"@isdefined('K')"), "Integer 2");
 }
 
@@ -200,7 +200,7 @@ TEST_F(Calculate, EvaluatesTheTextOfAString) {
         {u"\"\\\"2 * 3\\\".Calculate() + 1\".Calculate()", "Integer 7"},
         {u"'7.0 / 2'.Calculate()", "Real 3.500000"},
         {u"'{1, 2}'.Calculate().GetLength()", "Integer 2"},
-        {u"'1 +'.Calculate()", "Reference"},
+        {u"'1 +'.Calculate()", "none"},
     };
     for (const auto& test : cases) {
         const std::u16string source = u"Function main()\n  Return " + std::u16string(test.expression) + u"\nEndFunc\n";

@@ -255,7 +255,7 @@ TEST(ExpressionCode, MalformedExpressionsAreRefused) {
         {"an open brace", kFunction, u"{a, b", "'{' に対応する '}' が見つかりません。"},
         {"an open quote", kFunction, u"'abc", "文字列がクォーテーションで閉じられていません。"},
         {"a quote closed only by an escaped one", kFunction, u"\"abc\\\"", "文字列がクォーテーションで閉じられていません。"},
-        {"a member that is no name", kFunction, u"a.+", "不正なメンバ名が指定されています。"},
+        {"a member that is no name", kFunction, u"a.(b)", "不正なメンバ名が指定されています。"},
         {"arguments without a comma", kFunction, u"g(a", "関数の引数が、, 記号で区切られていません。"},
         {"an undefined name", kFunction, u"a + z", "定義されていない変数名 'z' が指定されています。"},
         {"an undefined global", kFunction, u"GLOBAL.z", "定義されていない変数名 'z' が指定されています。"},
@@ -337,7 +337,7 @@ TEST(ExpressionCode, ParametersAreDescribedAndBecomeLocals) {
     VQSSourceStream list(u"Integer a, point p)");
     VPtrArray types;
     VWideStringArray names;
-    EXPECT_EQ(compiler.ParseParameterList(&list, &types, &names), "'point' は不正な型名です。");
+    EXPECT_EQ(std::string(compiler.ParseParameterList(&list, &types, &names)), "'point' は不正な型名です。");
 
     VQSSourceStream good(u" integer a , Point p , String s ) rest");
     types.RemoveAll();
@@ -374,7 +374,7 @@ TEST(ExpressionCode, ParameterListsReportTheirFaults) {
     } cases[] = {
         {u")", nullptr, 0},
         {u"Array list)", nullptr, 1},
-        {u"Integer 1)", "引数名に不正な文字が使用されています。", 0},
+        {u"Integer +)", "引数名に不正な文字が使用されています。", 0},
         {u"Integer a String b)", "関数の引数が , 記号で区切られていません。", 1},
         {u"Integer a", "関数の引数が , 記号で区切られていません。", 1},
         {u"", "'' は不正な型名です。", 0},

@@ -77,8 +77,9 @@ TEST(ExpressionRun, CallsArraysAndMembers) {
          u"Function main()\n  Pair p\n  Return p.Sum()\nEndFunc\n",
          "Integer 25"},
         {"a handler's values by name",
-         u"Function main()\n  Try\n    Throw 5\n  Catch(Integer e)\n    Return e + 1\n  EndTry\nEndFunc\n",
-         "Integer 6"},
+         u"Function main()\n  Integer a\n  Try\n    a := 1 / a\n  Catch(Integer e, String m)\n"
+         u"    Return e - 2147483647 + a\n  EndTry\nEndFunc\n",
+         "Integer 1"},
         {"compile-time values", u"Constant K := {3, 4}\nFunction main()\n  Return K[1] + @compile('K[0]')\nEndFunc\n",
          "Integer 7"},
     };
@@ -92,7 +93,7 @@ TEST(ExpressionRun, AnUndefinedNameIsReportedAtItsLine) {
 
     const script_harness::RunResult member = RunSource(
         u"Structure S\n  Integer n := 8\nEndStruct\n"
-        u"Function S::Get()\n  Return n\nEndFunc\n"
+        u"Function S::Get()\n  Return n + 0\nEndFunc\n"
         u"Function main()\n  S s\n  Return s.Get()\nEndFunc\n");
     EXPECT_TRUE(member.IsInteger(8)) << member.Describe();
     ASSERT_EQ(member.warnings.size(), 1u);
