@@ -47,19 +47,6 @@ bool IsBuildableType(std::int32_t tag) {
     return tag == kQSTypeArray || tag == kQSTypeInteger || tag == kQSTypeReal || tag == kQSTypeString;
 }
 
-VQSObject* NewTypeValue(std::int32_t tag) {
-    switch (tag) {
-        case kQSTypeArray:
-            return new VQSArray;
-        case kQSTypeInteger:
-            return new VQSInteger(0);
-        case kQSTypeReal:
-            return new VQSReal(0.0);
-        default:
-            return new VQSString;
-    }
-}
-
 bool HasName(VQSGlobal& space, const VWideString& name) {
     return space.GetNames().FindTag(name.GetText()) >= 0;
 }
@@ -215,7 +202,7 @@ TZKError VQSCompiler::EvaluateWord(std::unique_ptr<VQSObject>* value, VQSSourceS
     const std::int32_t tag = FindTypeTag(word.GetText());
     if (tag >= 0) {
         if (!IsBuildableType(tag)) return "定数式で使用できない型のオブジェクトを構築しようとしています。";
-        value->reset(NewTypeValue(tag));
+        value->reset(MakePrototype(tag));
         if (*value == nullptr) return kNoMemoryMessage;
         if (stream->ReadCharOf(u"(") == 0) return nullptr;
         VQSObject* source = nullptr;

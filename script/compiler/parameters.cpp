@@ -3,35 +3,6 @@
 #include "script/compiler/code_writer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
-#include "script/runtime/qs_array.h"
-#include "script/runtime/qs_hash.h"
-#include "script/runtime/qs_real.h"
-#include "script/runtime/qs_reference.h"
-#include "script/runtime/qs_structure.h"
-
-namespace {
-
-// The prototype of a parameter of a value type; null for any other tag.
-VQSObject* NewValuePrototype(std::int32_t tag) {
-    switch (tag) {
-        case kQSTypeReference:
-            return new VQSReference;
-        case kQSTypeArray:
-            return new VQSArray;
-        case kQSTypeHash:
-            return new VQSHash;
-        case kQSTypeInteger:
-            return new VQSInteger(0);
-        case kQSTypeReal:
-            return new VQSReal(0.0);
-        case kQSTypeString:
-            return new VQSString;
-        default:
-            return nullptr;
-    }
-}
-
-}  // namespace
 
 TZKError VQSCompiler::ParseParameterList(VQSSourceStream* stream, VPtrArray* types, VWideStringArray* names) {
     if (stream->ReadCharOf(u")") != 0) return nullptr;
@@ -58,17 +29,14 @@ TZKError VQSCompiler::DeclareParameters(CompilerBlock* block, const VPtrArray& t
     CodeWriter code(currentImage_);
     for (std::int32_t i = 0; i < types.GetCount() && i < names.GetCount(); ++i) {
         const auto tag = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(types.GetAt(i)));
-        VQSObject* prototype = nullptr;
         if (tag >= kFirstStructureTag) {
             const VWideString* typeName = typeNames_.GetTag(tag);
-            const char16_t* text = typeName != nullptr ? typeName->GetText() : u"";
-            code.Byte(kLoadObject).ConstString(VWideString(text));
-            prototype = new VQSStructure(text);
-            if (prototype == nullptr) return kNoMemoryMessage;
+            code.Byte(kLoadObject).ConstString(typeName != nullptr ? *typeName : VWideString());
         } else {
             code.Byte(tag);
-            prototype = NewValuePrototype(tag);
         }
+        // The empty tags make no prototype; the slot stays so that numbering holds.
+        VQSObject* prototype = MakePrototype(tag);
         const VWideString* name = names.GetAt(i);
         code.String(name != nullptr ? *name : VWideString());
         // Prototypes and names stay in step: the n-th name is local number n of the block.
