@@ -26,7 +26,8 @@ TZKError CalculateText(VQSContext* context, const char16_t* text, VQSObject** va
     const TZKError error = compiler.EvaluateConstantExpression(value, &stream, 0, nullptr, true);
     if (error == nullptr) return nullptr;
     // A composed message lives in the compiler or in its context, which end here.
-    return context != nullptr ? context->ComposeError(GetErrorMessage(error)) : "文字列の式を評価できませんでした。";
+    return context != nullptr ? context->ComposeError(GetErrorMessage(error))
+                              : "文字列の式を評価できませんでした。";
 }
 
 }  // namespace

@@ -74,8 +74,9 @@ VQSObject* VQSCompiler::GetPredefinedMacro(const char16_t* name) {
     return nullptr;
 }
 
-TZKError VQSCompiler::EvaluateConstantExpression(VQSObject** value, VQSSourceStream* stream, std::int32_t minimum,
-                                                 const char16_t* terminators, bool dereference) {
+TZKError VQSCompiler::EvaluateConstantExpression(VQSObject** value, VQSSourceStream* stream,
+                                                 std::int32_t minimum, const char16_t* terminators,
+                                                 bool dereference) {
     *value = nullptr;
     if (TZKError error = EnterExpression()) return error;
     const NestingLevel level(&expressionNesting_);
@@ -129,7 +130,8 @@ TZKError VQSCompiler::EvaluateOperand(std::unique_ptr<VQSObject>* value, VQSSour
         case u'(': {
             stream->ReadChar();
             VQSObject* inner = nullptr;
-            if (TZKError error = EvaluateConstantExpression(&inner, stream, 0, u")", dereference)) return error;
+            if (TZKError error = EvaluateConstantExpression(&inner, stream, 0, u")", dereference))
+                return error;
             value->reset(inner);
             return stream->ReadCharOf(u")") != 0 ? nullptr : kUnclosedParenthesisMessage;
         }
@@ -141,7 +143,8 @@ TZKError VQSCompiler::EvaluateOperand(std::unique_ptr<VQSObject>* value, VQSSour
             if (stream->ReadCharOf(u"}") != 0) return nullptr;
             for (;;) {
                 VQSObject* element = nullptr;
-                if (TZKError error = EvaluateConstantExpression(&element, stream, 0, u",}", true)) return error;
+                if (TZKError error = EvaluateConstantExpression(&element, stream, 0, u",}", true))
+                    return error;
                 if (list->GetElements().Add(element) < 0) {
                     delete element;
                     return kNoMemoryMessage;
@@ -188,8 +191,8 @@ TZKError VQSCompiler::EvaluateWord(std::unique_ptr<VQSObject>* value, VQSSourceS
     OperatorInfo info;
     if (ScanOperator(&info, word, true) == nullptr && info.kind == OperatorInfo::kUnary) {
         VQSObject* operand = nullptr;
-        if (TZKError error =
-                EvaluateConstantExpression(&operand, stream, GetOperatorPrecedence(info), terminators, true)) {
+        if (TZKError error = EvaluateConstantExpression(&operand, stream, GetOperatorPrecedence(info),
+                                                        terminators, true)) {
             return error;
         }
         value->reset(operand);
@@ -241,7 +244,8 @@ TZKError VQSCompiler::EvaluateOperator(std::unique_ptr<VQSObject>* value, VQSSou
             }
             const ValuePtr operand(right);
             std::int32_t result = 0;
-            if (TZKError error = left->Compare(context, &result, info.compareCode, operand.get())) return error;
+            if (TZKError error = left->Compare(context, &result, info.compareCode, operand.get()))
+                return error;
             left.reset(new VQSInteger(result));
             return left != nullptr ? nullptr : kNoMemoryMessage;
         }
@@ -253,7 +257,8 @@ TZKError VQSCompiler::EvaluateOperator(std::unique_ptr<VQSObject>* value, VQSSou
             if (dereference) return kInvalidOperatorMessage;
             // Minimum 1: a further assignment applies to the left value again.
             VQSObject* right = nullptr;
-            if (TZKError error = EvaluateConstantExpression(&right, stream, 1, terminators, false)) return error;
+            if (TZKError error = EvaluateConstantExpression(&right, stream, 1, terminators, false))
+                return error;
             ValuePtr source(right);
             if (info.code < 0) {
                 if (TZKError error = left->Assign(context, source.get())) return error;
@@ -348,7 +353,8 @@ TZKError VQSCompiler::ReadTextArgument(VWideString* text, VQSSourceStream* strea
     const ValuePtr value(argument);
     if (stream->ReadCharOf(u")") == 0) {
         if (!composedMessages) return "@compile マクロ関数の引数が ')' 括弧で閉じられていません。";
-        return ComposeMessage(ComposeNameText("", word, " マクロ関数の引数が ')' 括弧で閉じられていません。"));
+        return ComposeMessage(
+            ComposeNameText("", word, " マクロ関数の引数が ')' 括弧で閉じられていません。"));
     }
     if (value->GetTypeTag() != kQSTypeString) {
         if (!composedMessages) return "@compile マクロ関数の引数が文字列型でありません。";

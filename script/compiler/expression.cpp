@@ -24,7 +24,10 @@ constexpr const char* kBracketOperandMessage =
 // Integer immediates that fit 32 bits are loaded as such; -2147483648 takes the 64-bit form.
 void WriteIntegerLoad(CodeWriter& code, std::int64_t value) {
     if (value >= -2147483647 && value <= 2147483647) {
-        code.Byte(kOpLoad).Byte(kQSStorageImmediate).Byte(kLoadInteger).Int32(static_cast<std::int32_t>(value));
+        code.Byte(kOpLoad)
+            .Byte(kQSStorageImmediate)
+            .Byte(kLoadInteger)
+            .Int32(static_cast<std::int32_t>(value));
     } else {
         code.Byte(kOpLoad).Byte(kQSStorageImmediate).Byte(kLoadInteger64).Int64(value);
     }
@@ -64,8 +67,8 @@ TZKError VQSCompiler::CompileExpression(VQSSourceStream* stream, std::int32_t mi
     }
 }
 
-TZKError VQSCompiler::CompileOperator(VQSSourceStream* stream, const OperatorInfo& info, std::int32_t precedence,
-                                      const char16_t* terminators) {
+TZKError VQSCompiler::CompileOperator(VQSSourceStream* stream, const OperatorInfo& info,
+                                      std::int32_t precedence, const char16_t* terminators) {
     CodeWriter code(currentImage_);
     switch (info.kind) {
         case OperatorInfo::kBinary:
@@ -196,7 +199,8 @@ TZKError VQSCompiler::CompileWord(VQSSourceStream* stream, const VWideString& wo
     OperatorInfo info;
     if (ScanOperator(&info, word, true) == nullptr && info.kind == OperatorInfo::kUnary) {
         // Unary + and - take only their primary; not and lnot everything down to + and -.
-        if (TZKError error = CompileExpression(stream, GetOperatorPrecedence(info), terminators)) return error;
+        if (TZKError error = CompileExpression(stream, GetOperatorPrecedence(info), terminators))
+            return error;
         return CodeWriter(currentImage_).Byte(kOpUnaryOperate).Byte(info.unaryCode).GetResult();
     }
     if (TZKError error = RefuseOperatorOperand(word, kind)) return error;
@@ -240,12 +244,16 @@ TZKError VQSCompiler::EmitImmediate(const VQSObject* value) {
             WriteIntegerLoad(code, static_cast<const VQSInteger*>(value)->GetValue());
             break;
         case kQSTypeReal:
-            code.Byte(kOpLoad).Byte(kQSStorageImmediate).Byte(kLoadReal).Double(
-                static_cast<const VQSReal*>(value)->GetValue());
+            code.Byte(kOpLoad)
+                .Byte(kQSStorageImmediate)
+                .Byte(kLoadReal)
+                .Double(static_cast<const VQSReal*>(value)->GetValue());
             break;
         case kQSTypeString:
-            code.Byte(kOpLoad).Byte(kQSStorageImmediate).Byte(kLoadString).String(
-                static_cast<const VQSString*>(value)->GetText());
+            code.Byte(kOpLoad)
+                .Byte(kQSStorageImmediate)
+                .Byte(kLoadString)
+                .String(static_cast<const VQSString*>(value)->GetText());
             break;
         default:
             return "不正な定数型です。";

@@ -12,7 +12,8 @@ constexpr const char* kNoThisMessage = "この関数には this オブジェク�
 // The AUTO space exists only for the compiler: loaded as a value it always fails at run time.
 constexpr const char* kAutoSpaceMessage = "AUTO 記憶クラスそのものを値として参照することはできません。";
 
-constexpr const char16_t* kBuiltInTypeNames[] = {u"Reference", u"Array", u"Hash", u"Integer", u"Real", u"String"};
+constexpr const char16_t* kBuiltInTypeNames[] = {u"Reference", u"Array", u"Hash",
+                                                 u"Integer",   u"Real",  u"String"};
 
 }  // namespace
 
@@ -72,7 +73,8 @@ TZKError VQSCompiler::CompileStorageClass(VQSSourceStream* stream, std::int32_t 
     return code.GetResult();
 }
 
-TZKError VQSCompiler::CompileNameUse(VQSSourceStream* stream, const VWideString& name, std::int32_t storageClass) {
+TZKError VQSCompiler::CompileNameUse(VQSSourceStream* stream, const VWideString& name,
+                                     std::int32_t storageClass) {
     CodeWriter code(currentImage_);
     if (stream->ReadCharOf(u"(") != 0) {
         if (storageClass == kQSStorageStack || storageClass == kQSStorageData) {
@@ -127,21 +129,25 @@ TZKError VQSCompiler::CompileNameUse(VQSSourceStream* stream, const VWideString&
                 return code.Byte(kOpLoad).Byte(kQSStorageGlobal).Byte(kLoadName).String(name).GetResult();
             }
             if (FunctionHasThis()) {
-                const VString warning = ComposeNameText(
-                    "定義されていない変数名 '", name,
-                    "' が指定されていますが、動的に名前を解決します。this オブジェクトのメンバであれば明示してください。");
-                if (TZKError stop = ReportWarning(warning.GetText(), sourceFileName_.GetText(), currentLine_)) {
+                const VString warning =
+                    ComposeNameText("定義されていない変数名 '", name,
+                                    "' が指定されていますが、動的に名前を解決します。this "
+                                    "オブジェクトのメンバであれば明示してください。");
+                if (TZKError stop =
+                        ReportWarning(warning.GetText(), sourceFileName_.GetText(), currentLine_)) {
                     return stop;
                 }
                 return code.Byte(kOpLoad).Byte(kQSStorageThis).Byte(kLoadName).String(name).GetResult();
             }
             break;
     }
-    if (slot < 0) return ComposeMessage(ComposeNameText("定義されていない変数名 '", name, "' が指定されています。"));
+    if (slot < 0)
+        return ComposeMessage(ComposeNameText("定義されていない変数名 '", name, "' が指定されています。"));
     return code.Byte(kOpLoad).Byte(storageClass).Byte(kLoadSlot).Int32(slot).GetResult();
 }
 
-std::int32_t VQSCompiler::ResolveImageSlot(std::int32_t space, const VWideString& name, std::int32_t position) {
+std::int32_t VQSCompiler::ResolveImageSlot(std::int32_t space, const VWideString& name,
+                                           std::int32_t position) {
     const auto imageSpace = static_cast<VQSExecutionImage::Space>(space);
     VQSGlobal& names = imageSpace == VQSExecutionImage::kGlobalSpace ? currentImage_->GetDeclaredGlobals()
                                                                      : currentImage_->GetDataObjects();

@@ -70,8 +70,8 @@ TZKError VQSCompiler::ParseMacroArguments(VWideStringArray* texts, VQSSourceStre
             end = stream->GetPosition();
             continue;
         }
-        auto* text = new VWideString(
-            VWideString::VWideStringWithLength(stream->GetText() + start, static_cast<std::int32_t>(end - start)));
+        auto* text = new VWideString(VWideString::VWideStringWithLength(
+            stream->GetText() + start, static_cast<std::int32_t>(end - start)));
         if (text == nullptr || texts->Add(text) < 0) {
             delete text;
             return kNoMemoryMessage;
@@ -146,7 +146,8 @@ TZKError VQSCompiler::ExpandMacroCall(MacroRecord* macro, VWideStringArray* argu
     return failure;
 }
 
-TZKError VQSCompiler::BindMacroArguments(DirectiveBlock* scope, bool function, const VWideStringArray& parameters,
+TZKError VQSCompiler::BindMacroArguments(DirectiveBlock* scope, bool function,
+                                         const VWideStringArray& parameters,
                                          const VWideStringArray* arguments) {
     VQSArray* list = nullptr;
     if (!function) {
@@ -168,7 +169,8 @@ TZKError VQSCompiler::BindMacroArguments(DirectiveBlock* scope, bool function, c
         if (i >= parameters.GetCount()) return "マクロ関数の引数の数が多すぎます。";
         VQSSourceStream argumentText(text);
         VQSObject* value = nullptr;
-        if (TZKError error = EvaluateConstantExpression(&value, &argumentText, 0, nullptr, true)) return error;
+        if (TZKError error = EvaluateConstantExpression(&value, &argumentText, 0, nullptr, true))
+            return error;
         if (scope->variables.InsertSorted(parameters.GetAt(i)->GetText(), value) < 0) return kNoMemoryMessage;
     }
     return nullptr;

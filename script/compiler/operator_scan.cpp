@@ -10,8 +10,8 @@ struct OperatorRow {
 };
 
 constexpr OperatorRow kBinaryOperators[] = {
-    {u"+", 0},   {u"-", 1}, {u"*", 2},   {u"/", 3},  {u"mod", 4},  {u"%", 4},  {u"and", 5}, {u"&", 5},
-    {u"or", 6},  {u"|", 6}, {u"xor", 7}, {u"^", 7},  {u"land", 8}, {u"&&", 8}, {u"lor", 9}, {u"||", 9},
+    {u"+", 0},  {u"-", 1}, {u"*", 2},   {u"/", 3}, {u"mod", 4},  {u"%", 4},  {u"and", 5}, {u"&", 5},
+    {u"or", 6}, {u"|", 6}, {u"xor", 7}, {u"^", 7}, {u"land", 8}, {u"&&", 8}, {u"lor", 9}, {u"||", 9},
 };
 constexpr OperatorRow kCompoundAssignments[] = {
     {u"+=", 0}, {u"-=", 1}, {u"*=", 2}, {u"/=", 3}, {u"%=", 4}, {u"&=", 5}, {u"|=", 6}, {u"^=", 7},
@@ -52,8 +52,9 @@ TZKError VQSCompiler::ScanOperator(OperatorInfo* info, const VWideString& token,
         const bool plain = folded.Compare(u":=") == 0;
         if (plain || folded.Compare(u"=") == 0) {
             if (!plain) {
-                TZKError stop = ReportWarning("代入演算子に = が使用されています。:= を用いてください。（推奨）",
-                                              sourceFileName_.GetText(), currentLine_);
+                TZKError stop =
+                    ReportWarning("代入演算子に = が使用されています。:= を用いてください。（推奨）",
+                                  sourceFileName_.GetText(), currentLine_);
                 if (stop != nullptr) return stop;
             }
             info->kind = OperatorInfo::kAssign;

@@ -25,7 +25,8 @@ TZKError VQSCompiler::ParseParameterList(VQSSourceStream* stream, VPtrArray* typ
     }
 }
 
-TZKError VQSCompiler::DeclareParameters(CompilerBlock* block, const VPtrArray& types, const VWideStringArray& names) {
+TZKError VQSCompiler::DeclareParameters(CompilerBlock* block, const VPtrArray& types,
+                                        const VWideStringArray& names) {
     CodeWriter code(currentImage_);
     for (std::int32_t i = 0; i < types.GetCount() && i < names.GetCount(); ++i) {
         const auto tag = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(types.GetAt(i)));

@@ -174,10 +174,12 @@ TEST(ConstantEvaluation, PredefinedNamesAndMacroVariables) {
 TEST(ConstantEvaluation, IsDefinedTellsWhatANameIs) {
     EvaluatingCompiler compiler;
     const char16_t* declarations[] = {u"DeclareType T", u"Integer g", u"Data d : Integer", u"ExternDef e"};
-    for (const char16_t* line : declarations) ASSERT_EQ(compiler.Statement(line), "") << script_harness::Narrow(line);
+    for (const char16_t* line : declarations)
+        ASSERT_EQ(compiler.Statement(line), "") << script_harness::Narrow(line);
     const EvaluationCase atTop[] = {
-        {u"@isdefined('T')", "Integer 3"}, {u"@isdefined('g')", "Integer 5"}, {u"@isdefined('d')", "Integer 6"},
-        {u"@isdefined('e')", "Integer 5"}, {u"@isdefined('a')", "Integer 0"}, {u"@isdefined('G')", "Integer 0"},
+        {u"@isdefined('T')", "Integer 3"}, {u"@isdefined('g')", "Integer 5"},
+        {u"@isdefined('d')", "Integer 6"}, {u"@isdefined('e')", "Integer 5"},
+        {u"@isdefined('a')", "Integer 0"}, {u"@isdefined('G')", "Integer 0"},
     };
     for (const EvaluationCase& test : atTop) EXPECT_EQ(compiler.Evaluate(test.text), test.result);
     ASSERT_EQ(compiler.Statement(u"Function f(Integer a)"), "");
@@ -203,7 +205,8 @@ TEST_F(Calculate, EvaluatesTheTextOfAString) {
         {u"'1 +'.Calculate()", "none"},
     };
     for (const auto& test : cases) {
-        const std::u16string source = u"Function main()\n  Return " + std::u16string(test.expression) + u"\nEndFunc\n";
+        const std::u16string source =
+            u"Function main()\n  Return " + std::u16string(test.expression) + u"\nEndFunc\n";
         EXPECT_EQ(RunSource(source).Describe(), test.result) << script_harness::Narrow(test.expression);
     }
 }

@@ -74,7 +74,9 @@ TEST(ExpressionCode, OperatorsFollowTheirPrecedenceAndAssociativity) {
         {"unary minus takes a member", kFunction, u"-a.Abs()",
          [](Code& c) { c.LoadSlot(1, 0).Call(2, 1, u"Abs").Unary(1); }},
         {"products before sums", kFunction, u"a + b * c MOD 2",
-         [](Code& c) { c.LoadSlot(1, 0).LoadSlot(1, 1).LoadSlot(1, 2).Binary(2).LoadInteger(2).Binary(4).Binary(0); }},
+         [](Code& c) {
+             c.LoadSlot(1, 0).LoadSlot(1, 1).LoadSlot(1, 2).Binary(2).LoadInteger(2).Binary(4).Binary(0);
+         }},
         {"comparisons group to the left", kFunction, u"a < b == c",
          [](Code& c) { c.LoadSlot(1, 0).LoadSlot(1, 1).Compare(2).LoadSlot(1, 2).Compare(1); }},
         {"land before lor, comparisons before both", kFunction, u"a >= 1 lor b != 2 && c <= 3",
@@ -128,10 +130,13 @@ TEST(ExpressionCode, CallsPassTheirArgumentsInOrder) {
          [](Code& c) { c.LoadEmpty(1).LoadSlot(1, 0).Call(5, 2, u"g"); }},
         {"omitted arguments between", kFunction, u"g(a,,b)",
          [](Code& c) { c.LoadSlot(1, 0).LoadEmpty(1).LoadSlot(1, 1).Call(5, 3, u"g"); }},
-        {"a trailing comma adds nothing", kFunction, u"g(a, )", [](Code& c) { c.LoadSlot(1, 0).Call(5, 1, u"g"); }},
+        {"a trailing comma adds nothing", kFunction, u"g(a, )",
+         [](Code& c) { c.LoadSlot(1, 0).Call(5, 1, u"g"); }},
         {"a lone comma", kFunction, u"g(,)", [](Code& c) { c.LoadEmpty(1).Call(5, 1, u"g"); }},
         {"nested calls", kFunction, u"g(h(a), b + 1)",
-         [](Code& c) { c.LoadSlot(1, 0).Call(5, 1, u"h").LoadSlot(1, 1).LoadInteger(1).Binary(0).Call(5, 2, u"g"); }},
+         [](Code& c) {
+             c.LoadSlot(1, 0).Call(5, 1, u"h").LoadSlot(1, 1).LoadInteger(1).Binary(0).Call(5, 2, u"g");
+         }},
         {"a global function", kFunction, u"GLOBAL.g(1)", [](Code& c) { c.LoadInteger(1).Call(3, 1, u"g"); }},
         {"a member call counts its object", kFunction, u"a.Format(b, 'x')",
          [](Code& c) { c.LoadSlot(1, 0).LoadSlot(1, 1).LoadString(u"x").Call(2, 3, u"Format"); }},
@@ -157,7 +162,8 @@ TEST(ExpressionCode, NamesResolveByStorageClass) {
         {"a local of an inner block counts the function's locals",
          u"Function f(Integer a, Integer b)\nIf a\nInteger d\nInteger e", u"e",
          [](Code& c) { c.LoadSlot(1, 3); }},
-        {"a global at top level is bound later", u"Integer g1\nInteger g2", u"g2", [](Code& c) { c.LoadSlot(3, 0); }},
+        {"a global at top level is bound later", u"Integer g1\nInteger g2", u"g2",
+         [](Code& c) { c.LoadSlot(3, 0); }},
         {"a global inside a function", u"Integer g1\nInteger g2\nFunction f()", u"g2 + GLOBAL.g1",
          [](Code& c) { c.LoadSlot(3, 1).LoadSlot(3, 0).Binary(0); }},
         {"a data object", u"Data t1 : Integer\nData t2 : String\nFunction f()", u"STATIC.t2 + t1",
@@ -177,31 +183,37 @@ TEST(ExpressionCode, NamesResolveByStorageClass) {
 TEST(ExpressionCode, TypeNamesMakeNewValues) {
     const CodeCase cases[] = {
         {"Integer", u"", u"Integer", [](Code& c) { c.LoadInteger(0); }},
-        {"a value assigned to a new Integer", u"", u"integer(5)", [](Code& c) { c.LoadInteger(0).LoadInteger(5).Store(); }},
+        {"a value assigned to a new Integer", u"", u"integer(5)",
+         [](Code& c) { c.LoadInteger(0).LoadInteger(5).Store(); }},
         {"Real", u"", u"REAL", [](Code& c) { c.LoadReal(0.0); }},
         {"String", u"", u"String('a')", [](Code& c) { c.LoadString(u"").LoadString(u"a").Store(); }},
         {"Reference, Array and Hash", u"", u"Reference + Array + Hash",
          [](Code& c) { c.LoadEmpty(1).LoadEmpty(2).Binary(0).LoadEmpty(3).Binary(0); }},
-        {"a structure", u"DeclareType Point", u"Point", [](Code& c) { c.Byte(2).Byte(0).Byte(0).ConstString(u"Point"); }},
+        {"a structure", u"DeclareType Point", u"Point",
+         [](Code& c) { c.Byte(2).Byte(0).Byte(0).ConstString(u"Point"); }},
     };
     ExpectCode(cases, std::size(cases));
 }
 
 TEST(ExpressionCode, CompileTimeValuesBecomeImmediates) {
     const CodeCase cases[] = {
-        {"an Integer constant", u"Constant K := 5", u"K + 1", [](Code& c) { c.LoadInteger(5).LoadInteger(1).Binary(0); }},
-        {"a wide Integer constant", u"Constant K := 1 + 2147483647", u"K", [](Code& c) { c.LoadInteger64(2147483648LL); }},
+        {"an Integer constant", u"Constant K := 5", u"K + 1",
+         [](Code& c) { c.LoadInteger(5).LoadInteger(1).Binary(0); }},
+        {"a wide Integer constant", u"Constant K := 1 + 2147483647", u"K",
+         [](Code& c) { c.LoadInteger64(2147483648LL); }},
         {"a Real constant", u"Constant R := 7.0 / 2", u"R", [](Code& c) { c.LoadReal(3.5); }},
         {"a String constant", u"Constant S := 'a' + 'b'", u"S", [](Code& c) { c.LoadString(u"ab"); }},
         {"an element of an Array constant", u"Constant L := {1, {2, 3}}", u"L[1][K0 + 1]",
          [](Code& c) { c.LoadInteger(3); }},
-        {"an element of an Array constant, then an index at run time", u"Constant L := {{5}}\nFunction f(Integer a)",
-         u"L[0][0] + a", [](Code& c) { c.LoadInteger(5).LoadSlot(1, 0).Binary(0); }},
-        {"compile-time code", u"", u"@compile('1 + ' + '2')", [](Code& c) { c.LoadInteger(1).LoadInteger(2).Binary(0); }},
+        {"an element of an Array constant, then an index at run time",
+         u"Constant L := {{5}}\nFunction f(Integer a)", u"L[0][0] + a",
+         [](Code& c) { c.LoadInteger(5).LoadSlot(1, 0).Binary(0); }},
+        {"compile-time code", u"", u"@compile('1 + ' + '2')",
+         [](Code& c) { c.LoadInteger(1).LoadInteger(2).Binary(0); }},
         {"blank compile-time code", u"", u"@( '  ' )", [](Code& c) { c.LoadInteger(0); }},
         {"the file name", u"", u"@filename", [](Code& c) { c.LoadString(u"test.qs"); }},
-        {"a macro function's result",
-         u"@Macro twice(x)\n@ExitMacro x * 2\n@EndMacro", u"twice(20 + 1)", [](Code& c) { c.LoadInteger(42); }},
+        {"a macro function's result", u"@Macro twice(x)\n@ExitMacro x * 2\n@EndMacro", u"twice(20 + 1)",
+         [](Code& c) { c.LoadInteger(42); }},
     };
     // K0 is defined for the Array case: names inside the index are compile-time names too.
     for (const CodeCase& test : cases) {
@@ -254,21 +266,27 @@ TEST(ExpressionCode, MalformedExpressionsAreRefused) {
         {"an open bracket", kFunction, u"a[b", "'[' に対応する ']' が見つかりません。"},
         {"an open brace", kFunction, u"{a, b", "'{' に対応する '}' が見つかりません。"},
         {"an open quote", kFunction, u"'abc", "文字列がクォーテーションで閉じられていません。"},
-        {"a quote closed only by an escaped one", kFunction, u"\"abc\\\"", "文字列がクォーテーションで閉じられていません。"},
+        {"a quote closed only by an escaped one", kFunction, u"\"abc\\\"",
+         "文字列がクォーテーションで閉じられていません。"},
         {"a member that is no name", kFunction, u"a.(b)", "不正なメンバ名が指定されています。"},
         {"arguments without a comma", kFunction, u"g(a", "関数の引数が、, 記号で区切られていません。"},
         {"an undefined name", kFunction, u"a + z", "定義されていない変数名 'z' が指定されています。"},
         {"an undefined global", kFunction, u"GLOBAL.z", "定義されていない変数名 'z' が指定されています。"},
         {"THIS without this", kFunction, u"THIS.x", "この関数には this オブジェクトは存在しません。"},
-        {"a call of a stack name", kFunction, u"STACK.a()", "関数の呼び出しが不正な記憶クラスを伴っています。"},
-        {"a call of a data name", kFunction, u"static.t()", "関数の呼び出しが不正な記憶クラスを伴っています。"},
+        {"a call of a stack name", kFunction, u"STACK.a()",
+         "関数の呼び出しが不正な記憶クラスを伴っています。"},
+        {"a call of a data name", kFunction, u"static.t()",
+         "関数の呼び出しが不正な記憶クラスを伴っています。"},
         {"compile without an argument", kFunction, u"@compile 1", "@compile マクロ関数に引数がありません。"},
         {"compile of a number", kFunction, u"@(1)", "@compile マクロ関数の引数が文字列型でありません。"},
-        {"compile not closed", kFunction, u"@COMPILE('1'", "@compile マクロ関数の引数が ')' 括弧で閉じられていません。"},
+        {"compile not closed", kFunction, u"@COMPILE('1'",
+         "@compile マクロ関数の引数が ')' 括弧で閉じられていません。"},
         {"an Array constant as a value", u"Constant L := {1}", u"L", "不正な定数型です。"},
-        {"an index past a constant Array", u"Constant L := {1}", u"L[1]", "定数式の参照している配列要素がありません。"},
+        {"an index past a constant Array", u"Constant L := {1}", u"L[1]",
+         "定数式の参照している配列要素がありません。"},
         {"an index not closed", u"Constant L := {1}", u"L[0", "']' 閉じ括弧がありません。"},
-        {"a macro function without a result", u"@Macro none()\n@EndMacro", u"none()", "マクロ関数に返り値がありません。"},
+        {"a macro function without a result", u"@Macro none()\n@EndMacro", u"none()",
+         "マクロ関数に返り値がありません。"},
     };
     ExpectFailures(cases, std::size(cases));
 }
@@ -288,7 +306,8 @@ TEST(ExpressionCode, OperandsThatCannotWorkAreCompileErrors) {
         {"an element of the AUTO space", kFunction, u"auto['a']",
          "AUTO 記憶クラスそのものを値として参照することはできません。"},
         {"a comparison before an operand", kFunction, u"== a", "'==' は単項演算子として使用できません。"},
-        {"a binary operator before an operand", kFunction, u"a + * b", "'*' は単項演算子として使用できません。"},
+        {"a binary operator before an operand", kFunction, u"a + * b",
+         "'*' は単項演算子として使用できません。"},
         {"an assignment before an operand", kFunction, u":= a", "':=' は単項演算子として使用できません。"},
         {"a member operator before an operand", kFunction, u". a", "'.' は単項演算子として使用できません。"},
     };

@@ -37,7 +37,8 @@ TEST(MacroCall, ParametersAreBoundToTheEvaluatedArguments) {
         {"a missing parameter stays unbound", u"add(1)",
          "error: test.qs(5):\nadd(1): 定数式の中で使用できないシンボル 'y' があります。"},
         {"no argument list", u"add + 1", "error: test.qs(5):\nマクロ引数が指定されていません。"},
-        {"an open argument list", u"add(1, (2)", "error: test.qs(5):\nマクロ引数が丸括弧で閉じられていません。"},
+        {"an open argument list", u"add(1, (2)",
+         "error: test.qs(5):\nマクロ引数が丸括弧で閉じられていません。"},
     };
     for (const auto& test : cases) {
         EXPECT_EQ(RunSource(WithMain(kAdd, test.expression)).Describe(), test.result) << test.what;
@@ -88,7 +89,8 @@ TEST(MacroCall, RecursionWorksUpToTheNestingLimit) {
     EXPECT_EQ(error.substr(error.size() - tail.size()), tail);
     // Each of the 128 calls that fit into 256 directive blocks adds its prefix.
     std::size_t prefixes = 0;
-    for (std::size_t at = error.find(prefix); at != std::string::npos; at = error.find(prefix, at + 1)) ++prefixes;
+    for (std::size_t at = error.find(prefix); at != std::string::npos; at = error.find(prefix, at + 1))
+        ++prefixes;
     EXPECT_EQ(prefixes, 128u);
 }
 

@@ -29,7 +29,8 @@ TEST(ExpressionRun, ArithmeticFollowsPrecedence) {
         {"not of a sum", u"Function main()\n  Return not 1 + 1\nEndFunc\n", "Integer -3"},
         {"negation of the primary only", u"Function main()\n  Return -2 * 3 + 1\nEndFunc\n", "Integer -5"},
         {"comparison and logic", u"Function main()\n  Return 1 < 2 && 3 >= 3\nEndFunc\n", "Integer -1"},
-        {"the widest literals", u"Function main()\n  Return 2147483648 + -2147483648\nEndFunc\n", "Integer 0"},
+        {"the widest literals", u"Function main()\n  Return 2147483648 + -2147483648\nEndFunc\n",
+         "Integer 0"},
         {"a 64-bit literal keeps its value",
          u"Function main()\n  Return -9223372036854775808 == 0 - 9223372036854775807 - 1\nEndFunc\n",
          "Integer -1"},
@@ -50,12 +51,12 @@ TEST(ExpressionRun, AssignmentsStoreAndYieldTheirValue) {
          "Integer 4"},
         {"a global from a function",
          u"Integer g := 1\nFunction main()\n  g += 41\n  Return GLOBAL.g\nEndFunc\n", "Integer 42"},
-        {"a global from initialiser code",
-         u"Integer g\nFunction main()\n  Return g\nEndFunc\ng := 9\n", "Integer 9"},
+        {"a global from initialiser code", u"Integer g\nFunction main()\n  Return g\nEndFunc\ng := 9\n",
+         "Integer 9"},
         {"a data object", u"Data d : Integer\nFunction main()\n  d := 6\n  Return STATIC.d\nEndFunc\n",
          "Integer 6"},
-        {"a new value of a type", u"Function main()\n  Return Integer(7) + String('ab').GetLength()\nEndFunc\n",
-         "Integer 9"},
+        {"a new value of a type",
+         u"Function main()\n  Return Integer(7) + String('ab').GetLength()\nEndFunc\n", "Integer 9"},
     };
     ExpectRuns(cases, std::size(cases));
 }
@@ -67,10 +68,12 @@ TEST(ExpressionRun, CallsArraysAndMembers) {
          u"Function h(Integer x, Integer y)\n  Return x * 10 + y\nEndFunc\n"
          u"Function main()\n  Return g(, 5) + h(7,)\nEndFunc\n",
          "Integer 75"},
-        {"arrays and indexes", u"Function main()\n  Array a := {1, {2, 3}}\n  Return a[1][0] + a.GetLength()\nEndFunc\n",
+        {"arrays and indexes",
+         u"Function main()\n  Array a := {1, {2, 3}}\n  Return a[1][0] + a.GetLength()\nEndFunc\n",
          "Integer 4"},
         {"an empty array", u"Function main()\n  Return {}.GetLength()\nEndFunc\n", "Integer 0"},
-        {"member calls chain", u"Function main()\n  Return 'abcdef'.Left(4).Right(2)\nEndFunc\n", "String \"cd\""},
+        {"member calls chain", u"Function main()\n  Return 'abcdef'.Left(4).Right(2)\nEndFunc\n",
+         "String \"cd\""},
         {"a structure's members through THIS and by plain name",
          u"Structure Pair\n  Integer x := 2\n  Integer y := 5\nEndStruct\n"
          u"Function Pair::Sum()\n  Return THIS.x * 10 + y\nEndFunc\n"
@@ -80,8 +83,8 @@ TEST(ExpressionRun, CallsArraysAndMembers) {
          u"Function main()\n  Integer a\n  Try\n    a := 1 / a\n  Catch(Integer e, String m)\n"
          u"    Return e - 2147483647 + a\n  EndTry\nEndFunc\n",
          "Integer 1"},
-        {"compile-time values", u"Constant K := {3, 4}\nFunction main()\n  Return K[1] + @compile('K[0]')\nEndFunc\n",
-         "Integer 7"},
+        {"compile-time values",
+         u"Constant K := {3, 4}\nFunction main()\n  Return K[1] + @compile('K[0]')\nEndFunc\n", "Integer 7"},
     };
     ExpectRuns(cases, std::size(cases));
 }

@@ -23,11 +23,13 @@ public:
         return *this;
     }
     Code& Int32(std::int32_t value) {
-        for (int i = 0; i < 4; ++i) Byte(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            Byte(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i)));
         return *this;
     }
     Code& Int64(std::int64_t value) {
-        for (int i = 0; i < 8; ++i) Byte(static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i)));
+        for (int i = 0; i < 8; ++i)
+            Byte(static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i)));
         return *this;
     }
     Code& Double(double value) {
@@ -56,7 +58,9 @@ public:
     Code& LoadString(std::u16string_view text) { return Byte(2).Byte(0).Byte(6).String(text); }
     Code& LoadEmpty(std::int32_t type) { return Byte(2).Byte(0).Byte(type); }
     Code& LoadSpace(std::int32_t storage) { return Byte(2).Byte(storage).Byte(1); }
-    Code& LoadSlot(std::int32_t storage, std::int32_t slot) { return Byte(2).Byte(storage).Byte(4).Int32(slot); }
+    Code& LoadSlot(std::int32_t storage, std::int32_t slot) {
+        return Byte(2).Byte(storage).Byte(4).Int32(slot);
+    }
     Code& LoadName(std::int32_t storage, std::u16string_view name) {
         return Byte(2).Byte(storage).Byte(6).String(name);
     }
