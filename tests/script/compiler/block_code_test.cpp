@@ -7,34 +7,11 @@
 
 namespace {
 
-using statement_test::Assemble;
-using statement_test::CompileBody;
-using Label = QSAssembler::Label;
+using namespace statement_test;
 
-constexpr std::uint8_t kStack = 1;
-constexpr std::uint8_t kIntegerType = 4;
-constexpr std::uint8_t kAssign = 255;
-constexpr std::uint8_t kAdd = 0;
 constexpr std::uint8_t kMultiply = 2;
-constexpr std::uint8_t kEqual = 1;
 constexpr std::uint8_t kLess = 2;
-constexpr std::uint8_t kGreater = 4;
 constexpr std::uint8_t kGreaterEqual = 5;
-
-struct Case {
-    const char* what;
-    const char16_t* header;
-    const char16_t* body;
-    std::function<void(QSAssembler&)> expected;
-};
-
-void ExpectCode(const Case* cases, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const statement_test::Emitted emitted = CompileBody(cases[i].header, cases[i].body);
-        EXPECT_EQ(emitted.error, "") << cases[i].what;
-        EXPECT_EQ(emitted.code, Assemble(cases[i].expected)) << cases[i].what;
-    }
-}
 
 // The counter form's start: the loop frame, the counter and its start value.
 void ForStart(QSAssembler& a, std::int32_t start) {
@@ -42,24 +19,6 @@ void ForStart(QSAssembler& a, std::int32_t start) {
     a.New(kStack, kIntegerType, u"i");
     a.LoadInteger(start);
     a.Store(kAssign);
-}
-
-// The update i += step of the counter in the slot.
-void Increment(QSAssembler& a, std::int32_t slot, std::int32_t step) {
-    a.LoadNumber(kStack, slot);
-    a.LoadInteger(step);
-    a.Store(kAdd);
-    a.Free();
-}
-
-// The exit test's tail: stay in the loop when the test answers the sense, else leave the loop
-// frame and jump to the exit.
-void ExitUnless(QSAssembler& a, bool stayWhenTrue, Label exit) {
-    const Label stay = a.NewLabel();
-    a.JumpIf(stayWhenTrue, stay);
-    a.Leave();
-    a.Jump(exit);
-    a.Bind(stay);
 }
 
 TEST(BlockCode, IfFamily) {
@@ -146,7 +105,7 @@ TEST(BlockCode, IfFamily) {
              a.Bind(end);
          }},
     };
-    ExpectCode(cases, std::size(cases));
+    ExpectCode(cases);
 }
 
 TEST(BlockCode, BeginAndEnd) {
@@ -165,7 +124,7 @@ TEST(BlockCode, BeginAndEnd) {
              a.Leave();
          }},
     };
-    ExpectCode(cases, std::size(cases));
+    ExpectCode(cases);
 }
 
 TEST(BlockCode, WhileAndRepeat) {
@@ -245,7 +204,7 @@ TEST(BlockCode, WhileAndRepeat) {
              a.Bind(end);
          }},
     };
-    ExpectCode(cases, std::size(cases));
+    ExpectCode(cases);
 }
 
 TEST(BlockCode, ForCounterForms) {
@@ -253,24 +212,7 @@ TEST(BlockCode, ForCounterForms) {
         {"To with the default step tests after the update", u"Function f(Integer a)",
          u"For i := 1 To 3\n"
          u"Next",
-         [](QSAssembler& a) {
-             const Label test = a.NewLabel();
-             const Label update = a.NewLabel();
-             const Label exit = a.NewLabel();
-             ForStart(a, 1);
-             a.Jump(test);
-             a.Bind(update);
-             Increment(a, 1, 1);
-             a.Bind(test);
-             a.LoadNumber(kStack, 1);
-             a.LoadInteger(3);
-             a.Compare(kGreater);
-             ExitUnless(a, false, exit);
-             a.Enter(u"");
-             a.Leave();
-             a.Jump(update);
-             a.Bind(exit);
-         }},
+         [](QSAssembler& a) { EndCountingLoop(a, BeginCountingLoop(a, 1, 1, 3)); }},
         {"To with a Step runs the body first and ends on equality", u"Function f(Integer a)",
          u"For i := 0 To 4 Step 2\n"
          u"Next",
@@ -345,20 +287,8 @@ TEST(BlockCode, ForCounterForms) {
          u"EndIf\n"
          u"Next",
          [](QSAssembler& a) {
-             const Label test = a.NewLabel();
-             const Label update = a.NewLabel();
+             const CountingLoop loop = BeginCountingLoop(a, 1, 1, 2);
              const Label endIf = a.NewLabel();
-             const Label exit = a.NewLabel();
-             ForStart(a, 1);
-             a.Jump(test);
-             a.Bind(update);
-             Increment(a, 1, 1);
-             a.Bind(test);
-             a.LoadNumber(kStack, 1);
-             a.LoadInteger(2);
-             a.Compare(kGreater);
-             ExitUnless(a, false, exit);
-             a.Enter(u"");
              a.LoadNumber(kStack, 1);
              a.JumpIf(false, endIf);
              a.Enter(u"");
@@ -366,18 +296,25 @@ TEST(BlockCode, ForCounterForms) {
              a.Leave();  // Break: the branch, the pass and the loop frame
              a.Leave();
              a.Leave();
-             a.Jump(exit);
+             a.Jump(loop.exit);
              a.Leave();  // Continue: the branch and the pass
              a.Leave();
-             a.Jump(update);
+             a.Jump(loop.update);
              a.Leave();
              a.Bind(endIf);
-             a.Leave();
-             a.Jump(update);
-             a.Bind(exit);
+             EndCountingLoop(a, loop);
          }},
     };
-    ExpectCode(cases, std::size(cases));
+    ExpectCode(cases);
+}
+
+// The reference of each pass: x designates element k of list.
+void BindElement(QSAssembler& a) {
+    a.New(kStack, 1, u"x");
+    a.LoadNumber(kStack, 0);
+    a.LoadNumber(kStack, 1);
+    a.ElementIndirect();
+    a.Store(kAssign);
 }
 
 TEST(BlockCode, ForArrayForm) {
@@ -386,63 +323,32 @@ TEST(BlockCode, ForArrayForm) {
          u"For x | list[k]\n"
          u"Next",
          [](QSAssembler& a) {
-             const Label test = a.NewLabel();
-             const Label update = a.NewLabel();
-             const Label exit = a.NewLabel();
-             a.Enter(u"");
-             a.New(kStack, kIntegerType, u"k");
-             a.Jump(test);
-             a.Bind(update);
-             Increment(a, 1, 1);
-             a.Bind(test);
-             a.LoadNumber(kStack, 1);
-             a.LoadNumber(kStack, 0);
-             a.SetConstantNames(true);
-             a.Call(2, 1, u"GetLength");
-             a.SetConstantNames(false);
-             a.Compare(kGreaterEqual);
-             ExitUnless(a, false, exit);
-             a.Enter(u"");
-             a.New(kStack, 1, u"x");
-             a.LoadNumber(kStack, 0);
-             a.LoadNumber(kStack, 1);
-             a.ElementIndirect();
-             a.Store(kAssign);
-             a.Leave();
-             a.Jump(update);
-             a.Bind(exit);
+             const CountingLoop loop = BeginCountingLoop(a, u"k", 1, nullptr, [&] {
+                 a.LoadNumber(kStack, 1);
+                 a.LoadNumber(kStack, 0);
+                 a.SetConstantNames(true);
+                 a.Call(2, 1, u"GetLength");
+                 a.SetConstantNames(false);
+                 a.Compare(kGreaterEqual);
+             });
+             BindElement(a);
+             EndCountingLoop(a, loop);
          }},
         {"From gives the start and To the last index", u"Function f(Array list)",
          u"For x | list[k] From 1 To 2\n"
          u"Next",
          [](QSAssembler& a) {
-             const Label test = a.NewLabel();
-             const Label update = a.NewLabel();
-             const Label exit = a.NewLabel();
-             a.Enter(u"");
-             a.New(kStack, kIntegerType, u"k");
-             a.LoadInteger(1);
-             a.Store(kAssign);
-             a.Jump(test);
-             a.Bind(update);
-             Increment(a, 1, 1);
-             a.Bind(test);
-             a.LoadNumber(kStack, 1);
-             a.LoadInteger(2);
-             a.Compare(kGreater);
-             ExitUnless(a, false, exit);
-             a.Enter(u"");
-             a.New(kStack, 1, u"x");
-             a.LoadNumber(kStack, 0);
-             a.LoadNumber(kStack, 1);
-             a.ElementIndirect();
-             a.Store(kAssign);
-             a.Leave();
-             a.Jump(update);
-             a.Bind(exit);
+             const std::int32_t start = 1;
+             const CountingLoop loop = BeginCountingLoop(a, u"k", 1, &start, [&] {
+                 a.LoadNumber(kStack, 1);
+                 a.LoadInteger(2);
+                 a.Compare(kGreater);
+             });
+             BindElement(a);
+             EndCountingLoop(a, loop);
          }},
     };
-    ExpectCode(cases, std::size(cases));
+    ExpectCode(cases);
 }
 
 }  // namespace

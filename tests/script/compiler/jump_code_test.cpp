@@ -6,30 +6,7 @@
 
 namespace {
 
-using statement_test::Assemble;
-using statement_test::CompileBody;
-using Label = QSAssembler::Label;
-
-constexpr std::uint8_t kStack = 1;
-constexpr std::uint8_t kIntegerType = 4;
-constexpr std::uint8_t kAssign = 255;
-constexpr std::uint8_t kAdd = 0;
-constexpr std::uint8_t kGreater = 4;
-
-struct Case {
-    const char* what;
-    const char16_t* header;
-    const char16_t* body;
-    std::function<void(QSAssembler&)> expected;
-};
-
-void ExpectCode(const Case* cases, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const statement_test::Emitted emitted = CompileBody(cases[i].header, cases[i].body);
-        EXPECT_EQ(emitted.error, "") << cases[i].what;
-        EXPECT_EQ(emitted.code, Assemble(cases[i].expected)) << cases[i].what;
-    }
-}
+using namespace statement_test;
 
 // What EndFunc appends: the return of the Integer 0.
 void FallThrough(QSAssembler& a) {
@@ -66,7 +43,7 @@ TEST(JumpCode, Return) {
              a.Return(2);
          }},
     };
-    ExpectCode(cases, std::size(cases));
+    ExpectCode(cases);
 }
 
 TEST(JumpCode, GotoLeavesTheFramesUpToItsScope) {
@@ -86,32 +63,10 @@ TEST(JumpCode, GotoLeavesTheFramesUpToItsScope) {
          u"EndIf\n"
          u"EndFunc",
          [](QSAssembler& a) {
-             const Label test = a.NewLabel();
-             const Label update = a.NewLabel();
-             const Label stay = a.NewLabel();
              const Label endIf = a.NewLabel();
-             const Label exit = a.NewLabel();
              const Label out = a.NewLabel();
              const Label endIf2 = a.NewLabel();
-             a.Enter(u"");
-             a.New(kStack, kIntegerType, u"i");
-             a.LoadInteger(1);
-             a.Store(kAssign);
-             a.Jump(test);
-             a.Bind(update);
-             a.LoadNumber(kStack, 1);
-             a.LoadInteger(1);
-             a.Store(kAdd);
-             a.Free();
-             a.Bind(test);
-             a.LoadNumber(kStack, 1);
-             a.LoadInteger(2);
-             a.Compare(kGreater);
-             a.JumpIf(false, stay);
-             a.Leave();
-             a.Jump(exit);
-             a.Bind(stay);
-             a.Enter(u"");
+             const CountingLoop loop = BeginCountingLoop(a, 1, 1, 2);
              a.LoadNumber(kStack, 1);
              a.JumpIf(false, endIf);
              a.Enter(u"");
@@ -122,9 +77,7 @@ TEST(JumpCode, GotoLeavesTheFramesUpToItsScope) {
              a.Jump(out);
              a.Leave();
              a.Bind(endIf);
-             a.Leave();
-             a.Jump(update);
-             a.Bind(exit);
+             EndCountingLoop(a, loop);
              a.Bind(out);
              a.Enter(u"");
              a.Leave();  // the label's own frame
@@ -156,7 +109,7 @@ TEST(JumpCode, GotoLeavesTheFramesUpToItsScope) {
              FallThrough(a);
          }},
     };
-    ExpectCode(cases, std::size(cases));
+    ExpectCode(cases);
 }
 
 TEST(JumpCode, APublicLabelIsAnEntryWithTheFunctionsParametersAndLocals) {
@@ -254,23 +207,20 @@ TEST(JumpCode, TryCatchAndThrow) {
              a.Bind(end);
              a.Leave();
          }},
-        {"a Catch without its list fails after the jump over the handler", u"Function f()",
-         u"Try\n"
-         u"Catch",
-         [](QSAssembler& a) {
-             const Label handler = a.NewLabel();
-             a.EnterTry(u"@TRY", handler);
-             a.Byte(6);  // the Jump over the handler, whose end never came
-             a.Int32(0);
-             a.Bind(handler);
-         }},
     };
-    for (const Case& c : cases) {
-        const statement_test::Emitted emitted = CompileBody(c.header, c.body);
-        EXPECT_EQ(emitted.code, Assemble(c.expected)) << c.what;
-    }
-    EXPECT_EQ(CompileBody(u"Function f()", u"Try\nCatch").error,
-              "Catch 文に引数リストが指定されていません。");
+    ExpectCode(cases);
+}
+
+TEST(JumpCode, ACatchWithoutItsListFailsAfterTheJumpOverTheHandler) {
+    const Emitted emitted = CompileBody(u"Function f()", u"Try\nCatch");
+    EXPECT_EQ(emitted.error, "Catch 文に引数リストが指定されていません。");
+    EXPECT_EQ(emitted.code, Assemble([](QSAssembler& a) {
+                  const Label handler = a.NewLabel();
+                  a.EnterTry(u"@TRY", handler);
+                  a.Byte(6);  // the Jump over the handler, whose end never came
+                  a.Int32(0);
+                  a.Bind(handler);
+              }));
 }
 
 }  // namespace

@@ -133,6 +133,17 @@ TEST(StatementErrors, OtherBlockStatements) {
     ExpectErrors(failures);
 }
 
+TEST(StatementErrors, AOneLineIfClosesItsBlockEvenWhenAPartFails) {
+    VQSExecutionImage image;
+    const std::vector<std::string> errors = directive_test::CompileCollecting(
+        Main(u"  If 1 Then missing := 1 Else 2\n  If 1 Then 1 Else missing\n  Return 0\n"), &image);
+    const std::vector<std::string> expected = {
+        "2: 定義されていない変数名 'missing' が指定されています。",
+        "3: 定義されていない変数名 'missing' が指定されています。",
+    };
+    EXPECT_EQ(errors, expected);
+}
+
 TEST(StatementErrors, ReturnGotoAndLabels) {
     const Failure failures[] = {
         {"Return outside a function", u"Return 1\n",
