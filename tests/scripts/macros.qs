@@ -42,6 +42,15 @@ If not (@<@arg[0]>)
 EndIf
 @EndMacro
 
+; A macro can be removed and defined anew.
+@Macro Version()
+@ExitMacro 1
+@EndMacro
+@UndefMacro Version
+@Macro Version()
+@ExitMacro 2
+@EndMacro
+
 ; The epilogue is expanded when the compilation finishes, after every other line.
 Variable Integer epilogueRan := 0
 @Macro @epilogue
@@ -55,6 +64,7 @@ Function main(Array args)
   SetTitle("macros")
   assert GetTitle() == "macros", "accessors of a second type"
   assert kAssertions == 5, "a pattern macro that lets the statement go on"
+  assert Version() == 2, "a macro defined again after @UndefMacro"
   assert epilogueRan == 1, "the epilogue"
   Return 0
 EndFunc

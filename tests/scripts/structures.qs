@@ -7,11 +7,11 @@ Structure Point
   Integer y := 2
   ; Lines other than declarations run in the constructor of every new Point.
   this.x := this.x * 10
-EndStruct
+EndStruct Point
 
 Function Point::Sum()
   Return this.x + this.y
-EndFunc
+EndFunc Point::Sum
 
 Function Point::Move(Integer dx, Integer dy)
   this.x += dx
