@@ -26,10 +26,12 @@ struct CodeCase {
     std::function<void(Code&)> expected;
 };
 
-void ExpectCode(const CodeCase* cases, std::size_t count) {
+// The prelude's statements come before every case's own.
+void ExpectCode(const CodeCase* cases, std::size_t count, const char16_t* prelude = u"") {
     for (std::size_t i = 0; i < count; ++i) {
         const CodeCase& test = cases[i];
         Workbench bench;
+        ASSERT_EQ(bench.Statements(prelude), "");
         ASSERT_EQ(bench.Statements(test.setup), "") << test.what;
         std::vector<std::uint8_t> code;
         EXPECT_EQ(bench.Expression(test.expression, &code), "") << test.what;
@@ -216,43 +218,31 @@ TEST(ExpressionCode, CompileTimeValuesBecomeImmediates) {
          [](Code& c) { c.LoadInteger(42); }},
     };
     // K0 is defined for the Array case: names inside the index are compile-time names too.
-    for (const CodeCase& test : cases) {
+    ExpectCode(cases, std::size(cases), u"Constant K0 := 0");
+}
+
+TEST(ExpressionCode, SomeFormsCompileWithAWarning) {
+    const struct {
+        CodeCase code;
+        const char* warning;
+    } cases[] = {
+        {{"an undefined name in a member function is a member of this", kMember, u"size + a",
+          [](Code& c) { c.LoadName(2, u"size").LoadSlot(1, 1).Binary(0); }},
+         "test.qs(1):\n定義されていない変数名 'size' が指定されていますが、動的に名前を解決します。"
+         "this オブジェクトのメンバであれば明示してください。"},
+        {{"an equals sign assigns", kFunction, u"a = 2",
+          [](Code& c) { c.LoadSlot(1, 0).LoadInteger(2).Store(); }},
+         "test.qs(1):\n代入演算子に = が使用されています。:= を用いてください。（推奨）"},
+    };
+    for (const auto& test : cases) {
+        ExpectCode(&test.code, 1);
         Workbench bench;
-        ASSERT_EQ(bench.Statements(u"Constant K0 := 0"), "");
-        ASSERT_EQ(bench.Statements(test.setup), "") << test.what;
+        ASSERT_EQ(bench.Statements(test.code.setup), "");
         std::vector<std::uint8_t> code;
-        EXPECT_EQ(bench.Expression(test.expression, &code), "") << test.what;
-        Code expected(bench.GetCompiler().GetCurrentImage());
-        test.expected(expected);
-        EXPECT_EQ(code, expected.GetBytes()) << test.what;
+        ASSERT_EQ(bench.Expression(test.code.expression, &code), "");
+        ASSERT_EQ(bench.GetCompiler().GetWarnings().size(), 1u) << test.code.what;
+        EXPECT_EQ(bench.GetCompiler().GetWarnings()[0], test.warning) << test.code.what;
     }
-}
-
-TEST(ExpressionCode, UndefinedNamesAreMembersOfThisWithAWarning) {
-    Workbench bench;
-    ASSERT_EQ(bench.Statements(kMember), "");
-    std::vector<std::uint8_t> code;
-    ASSERT_EQ(bench.Expression(u"size + a", &code), "");
-    Code expected(bench.GetCompiler().GetCurrentImage());
-    expected.LoadName(2, u"size").LoadSlot(1, 1).Binary(0);
-    EXPECT_EQ(code, expected.GetBytes());
-    ASSERT_EQ(bench.GetCompiler().GetWarnings().size(), 1u);
-    EXPECT_EQ(bench.GetCompiler().GetWarnings()[0],
-              "test.qs(1):\n定義されていない変数名 'size' が指定されていますが、動的に名前を解決します。"
-              "this オブジェクトのメンバであれば明示してください。");
-}
-
-TEST(ExpressionCode, AnEqualsSignAssignsWithAWarning) {
-    Workbench bench;
-    ASSERT_EQ(bench.Statements(kFunction), "");
-    std::vector<std::uint8_t> code;
-    ASSERT_EQ(bench.Expression(u"a = 2", &code), "");
-    Code expected(bench.GetCompiler().GetCurrentImage());
-    expected.LoadSlot(1, 0).LoadInteger(2).Store();
-    EXPECT_EQ(code, expected.GetBytes());
-    ASSERT_EQ(bench.GetCompiler().GetWarnings().size(), 1u);
-    EXPECT_EQ(bench.GetCompiler().GetWarnings()[0],
-              "test.qs(1):\n代入演算子に = が使用されています。:= を用いてください。（推奨）");
 }
 
 TEST(ExpressionCode, MalformedExpressionsAreRefused) {

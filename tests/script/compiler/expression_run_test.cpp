@@ -25,7 +25,7 @@ TEST(ExpressionRun, ArithmeticFollowsPrecedence) {
     const RunCase cases[] = {
         {"products first", u"Function main()\n  Return 1 + 2 * 3\nEndFunc\n", "Integer 7"},
         {"left association", u"Function main()\n  Return 10 - 4 - 3\nEndFunc\n", "Integer 3"},
-        {"bitwise order", u"Function main()\n  Return 6 ^ 3 | 1\nEndFunc\n", "Integer 5"},
+        {"bitwise order", u"Function main()\n  Return 3 ^ 1 | 1\nEndFunc\n", "Integer 2"},
         {"not of a sum", u"Function main()\n  Return not 1 + 1\nEndFunc\n", "Integer -3"},
         {"negation of the primary only", u"Function main()\n  Return -2 * 3 + 1\nEndFunc\n", "Integer -5"},
         {"comparison and logic", u"Function main()\n  Return 1 < 2 && 3 >= 3\nEndFunc\n", "Integer -1"},
