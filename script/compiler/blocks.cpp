@@ -6,7 +6,6 @@
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
 #include "script/runtime/image_tables.h"
-#include "script/runtime/qs_reference.h"
 
 namespace {
 
@@ -410,7 +409,7 @@ TZKError VQSCompiler::CompileFor(VQSSourceStream* statement) {
     if (TZKError error = EmitEnter(u"")) return error;  // the loop frame
 
     if (hasCounter) {
-        if (TZKError error = AddLocal(block, new VQSInteger(0), counter)) return error;
+        if (TZKError error = AddLocal(block, MakePrototype(kQSTypeInteger), counter)) return error;
         CodeWriter code(currentImage_);
         code.Byte(kOpNew).Byte(kQSStorageStack).Byte(kQSTypeInteger).String(counter);
         if (TZKError error = code.GetResult()) return error;
@@ -486,7 +485,7 @@ TZKError VQSCompiler::CompileFor(VQSSourceStream* statement) {
     if (!arrayForm) return nullptr;
 
     // The reference designates the current element in every pass.
-    if (TZKError error = AddLocal(block, new VQSReference, reference)) return error;
+    if (TZKError error = AddLocal(block, MakePrototype(kQSTypeReference), reference)) return error;
     CodeWriter code(currentImage_);
     code.Byte(kOpNew).Byte(kQSStorageStack).Byte(kQSTypeReference).String(reference);
     if (TZKError error = code.GetResult()) return error;
