@@ -48,6 +48,9 @@ public:
     // ResolveLinks has run).
     bool WriteConstStringRef(const VWideString& text);
     void UpdateCodeView();
+    // Rewrites the 4-byte operand at the code position, for a jump whose target is known only
+    // later. False when the operand does not lie wholly within the code written so far.
+    bool PatchInt32(std::uint32_t position, std::int32_t value);
     // The code length written so far (the position of the next byte).
     std::uint32_t GetCodeLength() const;
 

@@ -28,6 +28,15 @@ bool VQSExecutionImage::WriteBytes(const void* bytes, std::uint32_t count) {
     return count == 0 || AppendOperand(codeBuffer_, static_cast<const std::uint8_t*>(bytes), count);
 }
 
+bool VQSExecutionImage::PatchInt32(std::uint32_t position, std::int32_t value) {
+    const std::uint32_t length = GetCodeLength();
+    if (position > length || length - position < 4) return false;
+    std::uint8_t* slot = codeBuffer_.GetRangePointer(position, 4);
+    if (slot == nullptr) return false;
+    WriteLittleEndian32(slot, static_cast<std::uint32_t>(value));
+    return true;
+}
+
 bool VQSExecutionImage::WriteString(const VWideString& text) {
     const auto units = static_cast<std::uint32_t>(text.GetLength());
     const std::uint64_t size = 4 + std::uint64_t{units} * 2;

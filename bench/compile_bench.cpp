@@ -1,0 +1,89 @@
+// Compile throughput: a generated 20,000-line script (globals, functions with locals, loops,
+// branches, calls, strings, comments and continued lines) compiled from memory into a fresh
+// image each time, in lines per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/library.h"
+#include "script/compiler/compiler.h"
+#include "script/runtime/qurello_script.h"
+
+namespace {
+
+constexpr int kScriptLines = 20000;
+
+// One unit of 25 lines; "#" is replaced by the unit's number.
+const char16_t kUnit[] =
+    u"; unit # of the generated script\n"
+    u"Integer total# := #\n"
+    u"String title# := \"unit #; generated\"\n"
+    u"\n"
+    u"Function Work#(Integer a, Integer b)\n"
+    u"    Integer sum := a + b * 2 ; the first local\n"
+    u"    Real scale := 1.5\n"
+    u"    For i := 0 To 9\n"
+    u"        If sum > 100\n"
+    u"            sum := sum - 7\n"
+    u"        ElseIf sum == 3\n"
+    u"            sum := sum + 1\n"
+    u"        Else\n"
+    u"            sum := sum + i * (a - b)\n"
+    u"        EndIf\n"
+    u"    Next\n"
+    u"    While sum > 1000\n"
+    u"        sum := sum / 2\n"
+    u"    EndWhile\n"
+    u"    total# := total# + Helper#(sum, \\\n"
+    u"        scale)\n"
+    u"    Return sum + Combine(a,\n"
+    u"        b, title#)\n"
+    u"EndFunc\n"
+    u"\n";
+
+std::u16string GeneratedScript() {
+    std::u16string unit(kUnit);
+    std::u16string text;
+    int lines = 0;
+    for (int n = 0; lines < kScriptLines; ++n) {
+        std::u16string number;
+        for (char c : std::to_string(n)) number += static_cast<char16_t>(c);
+        for (char16_t c : unit) {
+            if (c == u'#') {
+                text += number;
+            } else {
+                text += c;
+                if (c == u'\n') ++lines;
+            }
+        }
+    }
+    return text;
+}
+
+void CompileGeneratedScript(benchmark::State& state) {
+    zrmInitializeLibrary();
+    VQurelloScript::Initialize(0, nullptr);
+    const std::u16string text = GeneratedScript();
+    for (auto _ : state) {
+        VQSExecutionImage image;
+        VQSCompiler compiler;
+        VQSSourceStream source(text.c_str());
+        compiler.Initialize(&image, "generated.qs");
+        const TZKError error = compiler.Compile(&source, "generated.qs");
+        if (error != nullptr || compiler.Finish() != nullptr || compiler.GetErrorCount() != 0) {
+            state.SkipWithError("the generated script does not compile");
+            break;
+        }
+        benchmark::DoNotOptimize(image.GetCodeSize());
+    }
+    state.counters["lines"] = benchmark::Counter(static_cast<double>(state.iterations()) * kScriptLines,
+                                                 benchmark::Counter::kIsRate);
+    VQurelloScript::Release();
+    zrmCloseLibrary();
+}
+BENCHMARK(CompileGeneratedScript)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,161 @@
+// Names in expressions: storage classes, local variables, globals and data objects of the current
+// image, external names and members of "this", resolved at compile time to a storage class and,
+// where possible, a slot number.
+#include "foundation/text_compare.h"
+#include "script/compiler/code_writer.h"
+#include "script/compiler/compiler.h"
+#include "script/compiler/expression_text.h"
+
+namespace {
+
+constexpr const char* kNoThisMessage = "この関数には this オブジェクトは存在しません。";
+// The AUTO space exists only for the compiler: loaded as a value it always fails at run time.
+constexpr const char* kAutoSpaceMessage = "AUTO 記憶クラスそのものを値として参照することはできません。";
+
+constexpr const char16_t* kBuiltInTypeNames[] = {u"Reference", u"Array", u"Hash",
+                                                 u"Integer",   u"Real",  u"String"};
+
+}  // namespace
+
+std::int32_t VQSCompiler::FindTypeTag(const char16_t* name) const {
+    if (name == nullptr || *name == 0) return -1;
+    const std::int32_t tag = typeNames_.FindTag(name);
+    if (tag >= 0) return tag;
+    for (std::int32_t i = 0; i < 6; ++i) {
+        if (CompareWideTextNoCase(name, kBuiltInTypeNames[i]) == 0) return i + 1;
+    }
+    return -1;
+}
+
+std::int32_t VQSCompiler::FindStorageClass(const VWideString& word) const {
+    VWideString upper(word);
+    upper.MakeUpper();
+    const std::int32_t storageClass = storageClasses_.FindTag(upper.GetText());
+    return storageClass >= kQSStorageStack && storageClass <= kStorageAuto ? storageClass : -1;
+}
+
+std::int32_t VQSCompiler::FindLocalVariable(const char16_t* name) {
+    for (std::int32_t i = controlBlocks_.GetCount() - 1; i >= 0; --i) {
+        const CompilerBlock* block = controlBlocks_.GetAt(i);
+        const std::int32_t number = block->localNames.FindTag(name);
+        if (number >= 0) {
+            // Frames of the enclosing blocks, down to the function's own, lie below this one.
+            std::int32_t slot = number;
+            for (std::int32_t j = i - 1; j >= 0 && block->kind != kStatementFunction; --j) {
+                const CompilerBlock* outer = controlBlocks_.GetAt(j);
+                slot += outer->localNames.GetCount();
+                if (outer->kind == kStatementFunction) break;
+            }
+            return slot;
+        }
+        if (block->kind == kStatementFunction) break;
+    }
+    return -1;
+}
+
+bool VQSCompiler::FunctionHasThis() {
+    return FindLocalVariable(u"this") >= 0;
+}
+
+TZKError VQSCompiler::CompileStorageClass(VQSSourceStream* stream, std::int32_t storageClass) {
+    if (storageClass == kQSStorageThis && !FunctionHasThis()) return kNoThisMessage;
+    if (stream->ReadCharOf(u".") != 0) {
+        const VWideString name = stream->GetToken(nullptr);
+        return CompileNameUse(stream, name, storageClass);
+    }
+    if (storageClass == kStorageAuto) return kAutoSpaceMessage;
+    CodeWriter code(currentImage_);
+    code.Byte(kOpLoad).Byte(storageClass).Byte(kLoadSpace);
+    if (stream->ReadCharOf(u"[") == 0) return code.GetResult();
+    if (TZKError error = CompileExpression(stream, 0, u"]")) return error;
+    code.Byte(kOpElementIndirect);
+    if (stream->ReadCharOf(u"]") == 0) return "'[' に対応する ']' が見つかりません。";
+    return code.GetResult();
+}
+
+TZKError VQSCompiler::CompileNameUse(VQSSourceStream* stream, const VWideString& name,
+                                     std::int32_t storageClass) {
+    CodeWriter code(currentImage_);
+    if (stream->ReadCharOf(u"(") != 0) {
+        if (storageClass == kQSStorageStack || storageClass == kQSStorageData) {
+            return "関数の呼び出しが不正な記憶クラスを伴っています。";
+        }
+        // A call through THIS passes the this object first.
+        if (storageClass == kQSStorageThis) code.Byte(kOpLoad).Byte(kQSStorageThis).Byte(kLoadSpace);
+        std::int32_t count = 0;
+        if (TZKError error = CompileArgumentList(&count, stream)) return error;
+        if (storageClass == kQSStorageThis) ++count;
+        return code.Byte(kOpCall).Byte(storageClass).Int32(count).ConstString(name).GetResult();
+    }
+
+    // The position of the slot operand that a Load by number writes.
+    const std::int32_t position = static_cast<std::int32_t>(currentImage_->GetCodeLength()) + 3;
+    std::int32_t slot = -1;
+    switch (storageClass) {
+        case kQSStorageStack:
+            slot = FindLocalVariable(name.GetText());
+            break;
+        case kQSStorageThis:
+            if (!FunctionHasThis()) return kNoThisMessage;
+            return code.Byte(kOpLoad).Byte(kQSStorageThis).Byte(kLoadName).String(name).GetResult();
+        case kQSStorageGlobal:
+            slot = ResolveImageSlot(VQSExecutionImage::kGlobalSpace, name, position);
+            break;
+        case kQSStorageData:
+            slot = ResolveImageSlot(VQSExecutionImage::kDataSpace, name, position);
+            break;
+        default:
+            slot = FindLocalVariable(name.GetText());
+            if (slot >= 0) {
+                // Inside a handler the exception's values are reached by name.
+                if (currentBlockKind_ == kStatementCatch ||
+                    FindEnclosingBlock(kStatementCatch, kStatementCatch, nullptr) != nullptr) {
+                    return code.Byte(kOpLoad).Byte(kQSStorageStack).Byte(kLoadName).String(name).GetResult();
+                }
+                storageClass = kQSStorageStack;
+                break;
+            }
+            slot = ResolveImageSlot(VQSExecutionImage::kGlobalSpace, name, position);
+            if (slot >= 0) {
+                storageClass = kQSStorageGlobal;
+                break;
+            }
+            slot = ResolveImageSlot(VQSExecutionImage::kDataSpace, name, position);
+            if (slot >= 0) {
+                storageClass = kQSStorageData;
+                break;
+            }
+            if (externalNames_.FindTag(name.GetText()) >= 0) {
+                return code.Byte(kOpLoad).Byte(kQSStorageGlobal).Byte(kLoadName).String(name).GetResult();
+            }
+            if (FunctionHasThis()) {
+                const VString warning =
+                    ComposeNameText("定義されていない変数名 '", name,
+                                    "' が指定されていますが、動的に名前を解決します。this "
+                                    "オブジェクトのメンバであれば明示してください。");
+                if (TZKError stop =
+                        ReportWarning(warning.GetText(), sourceFileName_.GetText(), currentLine_)) {
+                    return stop;
+                }
+                return code.Byte(kOpLoad).Byte(kQSStorageThis).Byte(kLoadName).String(name).GetResult();
+            }
+            break;
+    }
+    if (slot < 0)
+        return ComposeMessage(ComposeNameText("定義されていない変数名 '", name, "' が指定されています。"));
+    return code.Byte(kOpLoad).Byte(storageClass).Byte(kLoadSlot).Int32(slot).GetResult();
+}
+
+std::int32_t VQSCompiler::ResolveImageSlot(std::int32_t space, const VWideString& name,
+                                           std::int32_t position) {
+    const auto imageSpace = static_cast<VQSExecutionImage::Space>(space);
+    VQSGlobal& names = imageSpace == VQSExecutionImage::kGlobalSpace ? currentImage_->GetDeclaredGlobals()
+                                                                     : currentImage_->GetDataObjects();
+    const std::int32_t number = names.GetNames().FindTag(name.GetText());
+    if (number >= 0) {
+        currentImage_->AddResolvedReference(imageSpace, position);
+        return number;
+    }
+    // A name declared elsewhere is bound when the images are linked.
+    return currentImage_->AddUnresolvedReference(imageSpace, name.GetText(), position) ? 0 : -1;
+}

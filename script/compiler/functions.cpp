@@ -1,0 +1,184 @@
+// Function and structure definitions: entry points in the target image's function table. A
+// structure's body is its constructor "S::S"; member functions and operator overloads of a type T
+// are functions named "T::m". While a definition is open, code goes to the target image.
+#include <memory>
+
+#include "script/compiler/code_writer.h"
+#include "script/compiler/compiler.h"
+#include "script/compiler/expression_text.h"
+#include "script/runtime/image_tables.h"
+
+namespace {
+
+constexpr const char* kBadFunctionNameMessage = "関数名に不正な文字が使用されています。";
+
+VWideString MemberName(const VWideString& type, const VWideString& member) {
+    return type.ConcatText(u"::").Concat(member);
+}
+
+// A function that runs off its end (or a constructor) returns the Integer 0; a constructor's
+// return carries no value.
+TZKError EmitFallThroughReturn(VQSExecutionImage* image, std::int32_t mode) {
+    return CodeWriter(image)
+        .Byte(kOpLoad)
+        .Byte(kQSStorageImmediate)
+        .Byte(kLoadInteger)
+        .Int32(0)
+        .Byte(kOpReturn)
+        .Byte(mode)
+        .GetResult();
+}
+
+}  // namespace
+
+void VQSCompiler::PopControlBlock() {
+    controlBlocks_.DeleteRange(controlBlocks_.GetCount() - 1, 1);
+    const CompilerBlock* top = controlBlocks_.GetFromTop(0);
+    currentBlockKind_ = top != nullptr ? top->kind : -1;
+    // A definition that a refused nested one sat in keeps receiving its own code.
+    const bool inDefinition = FindEnclosingBlock(kStatementStructure, kStatementFunction, nullptr) != nullptr;
+    currentImage_ = inDefinition ? targetImage_ : &initializerImage_;
+}
+
+TZKError VQSCompiler::CompileStructure(VQSSourceStream* statement) {
+    std::int32_t kind = kTokenNone;
+    const VWideString name = statement->GetToken(&kind);
+    if (kind != kTokenWord) return "構造体名に不正な文字が使用されています。";
+
+    currentImage_ = targetImage_;
+    const VWideString constructor = MemberName(name, name);
+    if (targetImage_->FindFunction(constructor.GetText()) != nullptr) {
+        return ComposeMessage(ComposeNameText("構造体 '", name, "' は既に定義されています。"));
+    }
+    if (TZKError error = targetImage_->AddFunction(
+            constructor.GetText(), static_cast<std::int32_t>(targetImage_->GetCodeLength()))) {
+        return error;
+    }
+    if (TZKError error = AddNameOnce(typeNames_, name)) return error;
+
+    CodeWriter code(currentImage_);
+    code.Byte(kOpEnter).String(constructor).Int32(1).Byte(kQSTypeReference).String(VWideString(u"this"));
+    const VWideString token = statement->GetToken(nullptr);
+    if (!token.IsEmpty()) {
+        if (token.Compare(u":") != 0) return "構造体の派生構文に誤りがあります。";
+        const VWideString parent = statement->GetToken(nullptr);
+        const std::int32_t tag = FindTypeTag(parent.GetText());
+        if (tag < 0) return ComposeMessage(ComposeNameText("'", parent, "' は宣言されていない構造体です。"));
+        // Every object of the type holds an object of the parent type as its member "parent".
+        code.Byte(kOpNew).Byte(kQSStorageThis);
+        if (tag < kFirstStructureTag) {
+            code.Byte(tag);
+        } else {
+            code.Byte(kQSTypeObject).String(parent);
+        }
+        code.String(VWideString(u"parent"));
+    }
+    if (TZKError error = code.GetResult()) return error;
+
+    std::unique_ptr<CompilerBlock> block(new CompilerBlock(kStatementStructure));
+    if (block == nullptr || !block->name.Assign(name)) return kNoMemoryMessage;
+    if (TZKError error = AppendLocal(block.get(), MakePrototype(kQSTypeReference), VWideString(u"this")))
+        return error;
+    if (controlBlocks_.Add(block.get()) < 0) return kNoMemoryMessage;
+    block.release();
+    currentBlockKind_ = kStatementStructure;
+    if (controlBlocks_.GetCount() >= 2) return "Structure 構文が他の制御ブロックの中に記述されています。";
+    return nullptr;
+}
+
+TZKError VQSCompiler::CompileEndStruct(VQSSourceStream* statement) {
+    if (currentBlockKind_ != kStatementStructure) return "EndStruct 文が Structure 文と対応していません。";
+    const VWideString name = statement->GetToken(nullptr);
+    if (!name.IsEmpty() && name.Compare(controlBlocks_.GetFromTop(0)->name.GetText()) != 0) {
+        return "EndStruct 文の構造体名が Structure 文と一致していません。";
+    }
+    const TZKError error = EmitFallThroughReturn(currentImage_, 1);
+    PopControlBlock();
+    return error;
+}
+
+TZKError VQSCompiler::CompileFunction(VQSSourceStream* statement) {
+    std::int32_t kind = kTokenNone;
+    VWideString name = statement->GetToken(&kind);
+    if (kind != kTokenWord) return kBadFunctionNameMessage;
+
+    VPtrArray types;
+    VWideStringArray names;
+    VWideString token = statement->GetToken(nullptr);
+    if (token.Compare(u"::") == 0) {
+        if (FindTypeTag(name.GetText()) < 0)
+            return "宣言されていない構造体のメンバ関数を定義しようとしています。";
+        const VWideString member = statement->GetToken(&kind);
+        if (kind != kTokenWord) return kBadFunctionNameMessage;
+        name = MemberName(name, member);
+        // A member function receives its object first, as "this".
+        auto* self = new VWideString(u"this");
+        if (self == nullptr || names.Add(self) < 0) {
+            delete self;
+            return kNoMemoryMessage;
+        }
+        if (!AddListNumber(types, kQSTypeReference)) return kNoMemoryMessage;
+        token = statement->GetToken(nullptr);
+    }
+    if (token.Compare(u"(") != 0) return "関数の引数が指定されていません。";
+    VPtrArray parameterTypes;
+    VWideStringArray parameterNames;
+    if (TZKError error = ParseParameterList(statement, &parameterTypes, &parameterNames)) return error;
+    if (!types.MoveRange(parameterTypes, 0, parameterTypes.GetCount(), types.GetCount()) ||
+        !names.MoveRange(parameterNames, 0, parameterNames.GetCount(), names.GetCount())) {
+        return kNoMemoryMessage;
+    }
+
+    currentImage_ = targetImage_;
+    if (targetImage_->FindFunction(name.GetText()) != nullptr) {
+        return ComposeMessage(ComposeNameText("関数 '", name, "' は既に定義されています。"));
+    }
+    if (TZKError error = targetImage_->AddFunction(
+            name.GetText(), static_cast<std::int32_t>(targetImage_->GetCodeLength()))) {
+        return error;
+    }
+
+    auto* block = new CompilerBlock(kStatementFunction);
+    if (block == nullptr || !block->name.Assign(name) || controlBlocks_.Add(block) < 0) {
+        delete block;
+        return kNoMemoryMessage;
+    }
+    block->argumentCount = types.GetCount();
+    currentBlockKind_ = kStatementFunction;
+
+    CodeWriter code(currentImage_);
+    code.Byte(kOpEnter).String(name).Int32(block->argumentCount);
+    if (TZKError error = code.GetResult()) return error;
+    if (TZKError error = DeclareParameters(block, types, names)) return error;
+    if (controlBlocks_.GetCount() > 1) return "Function 構文が他の制御ブロックの中に記述されています。";
+    return nullptr;
+}
+
+TZKError VQSCompiler::CompileEndFunc(VQSSourceStream* statement) {
+    // The last label's frame goes with the function's own: its return leaves them all.
+    if (currentBlockKind_ == kStatementLabel) PopControlBlock();
+    if (currentBlockKind_ != kStatementFunction) return "EndFunc 文が Function 文と対応していません。";
+    CompilerBlock* function = controlBlocks_.GetFromTop(0);
+
+    VWideString name = statement->GetToken(nullptr);
+    if (!name.IsEmpty()) {
+        if (statement->ReadIfToken(u"::")) name = MemberName(name, statement->GetToken(nullptr));
+        if (name.Compare(function->name.GetText()) != 0) {
+            return "EndFunc 文の関数名が Function 文と一致していません。";
+        }
+    }
+
+    for (std::int32_t i = 0; i < function->labels.GetCount(); ++i) {
+        const VQSTagEntry* entry = function->labels.GetAt(i);
+        auto* label = static_cast<LabelRecord*>(entry->GetValue());
+        if (label == nullptr || label->target < 0) {
+            return ComposeMessage(
+                ComposeNameText("ラベル '", entry->GetTag(), "' は定義されていないラベルです。"));
+        }
+        if (TZKError error = PatchFixups(&label->fixups, label->target)) return error;
+    }
+
+    const TZKError error = EmitFallThroughReturn(currentImage_, 0);
+    PopControlBlock();
+    return error;
+}

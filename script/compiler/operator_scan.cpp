@@ -1,0 +1,100 @@
+// The operator scanner: a token, folded to lower case, to its operator kind and code.
+#include "script/compiler/compiler.h"
+#include "script/compiler/expression_text.h"
+
+namespace {
+
+struct OperatorRow {
+    const char16_t* token;
+    std::int32_t code;
+};
+
+constexpr OperatorRow kBinaryOperators[] = {
+    {u"+", 0},  {u"-", 1}, {u"*", 2},   {u"/", 3}, {u"mod", 4},  {u"%", 4},  {u"and", 5}, {u"&", 5},
+    {u"or", 6}, {u"|", 6}, {u"xor", 7}, {u"^", 7}, {u"land", 8}, {u"&&", 8}, {u"lor", 9}, {u"||", 9},
+};
+constexpr OperatorRow kCompoundAssignments[] = {
+    {u"+=", 0}, {u"-=", 1}, {u"*=", 2}, {u"/=", 3}, {u"%=", 4}, {u"&=", 5}, {u"|=", 6}, {u"^=", 7},
+};
+constexpr OperatorRow kUnaryOperators[] = {
+    {u"+", 0}, {u"-", 1}, {u"not", 2}, {u"~", 2}, {u"lnot", 3}, {u"!", 3},
+};
+constexpr OperatorRow kComparisons[] = {
+    {u"!=", 0}, {u"==", 1}, {u"<", 2}, {u"<=", 3}, {u">", 4}, {u">=", 5},
+};
+
+template <std::size_t N>
+std::int32_t FindOperator(const OperatorRow (&rows)[N], const VWideString& token) {
+    for (const OperatorRow& row : rows) {
+        if (token.Compare(row.token) == 0) return row.code;
+    }
+    return -1;
+}
+
+VWideString FoldToLower(const VWideString& token) {
+    VWideString folded(token);
+    folded.MakeLower();
+    return folded;
+}
+
+}  // namespace
+
+TZKError VQSCompiler::ScanOperator(OperatorInfo* info, const VWideString& token, bool unaryOperand) {
+    *info = OperatorInfo{};
+    const VWideString folded = FoldToLower(token);
+    if (!unaryOperand) {
+        if (const std::int32_t code = FindOperator(kBinaryOperators, folded); code >= 0) {
+            info->kind = OperatorInfo::kBinary;
+            info->code = code;
+            info->unaryCode = code <= kQSBinarySubtract ? code : 4;
+            return nullptr;
+        }
+        const bool plain = folded.Compare(u":=") == 0;
+        if (plain || folded.Compare(u"=") == 0) {
+            if (!plain) {
+                TZKError stop =
+                    ReportWarning("代入演算子に = が使用されています。:= を用いてください。（推奨）",
+                                  sourceFileName_.GetText(), currentLine_);
+                if (stop != nullptr) return stop;
+            }
+            info->kind = OperatorInfo::kAssign;
+            info->code = -1;
+            return nullptr;
+        }
+        if (const std::int32_t code = FindOperator(kCompoundAssignments, folded); code >= 0) {
+            info->kind = OperatorInfo::kAssign;
+            info->code = code;
+            return nullptr;
+        }
+    }
+    if (const std::int32_t code = FindOperator(kUnaryOperators, folded); code >= 0) {
+        info->kind = OperatorInfo::kUnary;
+        info->unaryCode = code;
+        return nullptr;
+    }
+    if (const std::int32_t code = FindOperator(kComparisons, folded); code >= 0) {
+        info->kind = OperatorInfo::kCompare;
+        info->compareCode = code;
+        return nullptr;
+    }
+    if (folded.Compare(u".") == 0) {
+        info->kind = OperatorInfo::kMember;
+        return nullptr;
+    }
+    if (folded.Compare(u"[") == 0) {
+        info->kind = OperatorInfo::kIndex;
+        return nullptr;
+    }
+    return kUndefinedOperatorMessage;
+}
+
+TZKError VQSCompiler::RefuseOperatorOperand(const VWideString& token, std::int32_t kind) {
+    // Word operators (mod, and, ...) may still be names; symbols and operator runs may not.
+    if (kind == kTokenWord) return nullptr;
+    const bool isOperator = FindOperator(kBinaryOperators, token) >= 0 ||
+                            FindOperator(kCompoundAssignments, token) >= 0 ||
+                            FindOperator(kComparisons, token) >= 0 || token.Compare(u":=") == 0 ||
+                            token.Compare(u"=") == 0 || token.Compare(u".") == 0 || token.Compare(u"[") == 0;
+    if (!isOperator) return nullptr;
+    return ComposeMessage(ComposeNameText("'", token, "' は単項演算子として使用できません。"));
+}

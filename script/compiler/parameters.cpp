@@ -1,0 +1,52 @@
+// Parameter lists of functions and handlers: pairs of a type and a name up to ")", and their
+// descriptors in the Enter instruction together with the block's first local variables.
+#include "script/compiler/code_writer.h"
+#include "script/compiler/compiler.h"
+#include "script/compiler/expression_text.h"
+
+TZKError VQSCompiler::ParseParameterList(VQSSourceStream* stream, VPtrArray* types, VWideStringArray* names) {
+    if (stream->ReadCharOf(u")") != 0) return nullptr;
+    for (;;) {
+        const VWideString type = stream->GetToken(nullptr);
+        const std::int32_t tag = FindTypeTag(type.GetText());
+        if (tag < 0) return ComposeMessage(ComposeNameText("'", type, "' は不正な型名です。"));
+        std::int32_t kind = kTokenNone;
+        const VWideString name = stream->GetToken(&kind);
+        if (kind != kTokenWord) return "引数名に不正な文字が使用されています。";
+        auto* text = new VWideString(name);
+        if (text == nullptr || names->Add(text) < 0) {
+            delete text;
+            return kNoMemoryMessage;
+        }
+        if (types->Add(reinterpret_cast<void*>(static_cast<std::intptr_t>(tag))) < 0) return kNoMemoryMessage;
+        const char16_t separator = stream->ReadCharOf(u",)");
+        if (separator == u')') return nullptr;
+        if (separator != u',') return "関数の引数が , 記号で区切られていません。";
+    }
+}
+
+TZKError VQSCompiler::DeclareParameters(CompilerBlock* block, const VPtrArray& types,
+                                        const VWideStringArray& names) {
+    CodeWriter code(currentImage_);
+    for (std::int32_t i = 0; i < types.GetCount() && i < names.GetCount(); ++i) {
+        const auto tag = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(types.GetAt(i)));
+        if (tag >= kFirstStructureTag) {
+            const VWideString* typeName = typeNames_.GetTag(tag);
+            code.Byte(kLoadObject).ConstString(typeName != nullptr ? *typeName : VWideString());
+        } else {
+            code.Byte(tag);
+        }
+        // The empty tags make no prototype; the slot stays so that numbering holds.
+        VQSObject* prototype = MakePrototype(tag);
+        const VWideString* name = names.GetAt(i);
+        code.String(name != nullptr ? *name : VWideString());
+        // Prototypes and names stay in step: the n-th name is local number n of the block.
+        if (block->localPrototypes.Add(prototype) < 0) {
+            delete prototype;
+            return kNoMemoryMessage;
+        }
+        auto* localName = new VWideString(name != nullptr ? name->GetText() : u"");
+        if (localName == nullptr || block->localNames.AddTag(localName) < 0) return kNoMemoryMessage;
+    }
+    return code.GetResult();
+}

@@ -1,0 +1,32 @@
+// The text stream the compiler reads source on: the foundation text stream with a tokenizer fitted
+// to the script syntax. Skipping to a character passes over quoted strings and bracket groups,
+// "<", ">", "<=" and ">=" are single tokens, and skipping a token passes a whole quoted string or
+// bracket group. It always owns its text buffer and can duplicate itself.
+#pragma once
+#include <cstdint>
+
+#include "foundation/stream_wide_string.h"
+
+class VQSSourceStream : public VStreamWideString {
+    TZK_DECLARE_CLASS(VQSSourceStream, VStreamWideString)
+public:
+    VQSSourceStream();
+    VQSSourceStream(const VQSSourceStream& source);  // text, position and both character sets
+    explicit VQSSourceStream(const char16_t* text);  // position 0
+    VQSSourceStream(const char* text, std::int32_t count);  // narrow text through the code page
+    ~VQSSourceStream() override;
+
+    bool AllocateBuffer(std::uint32_t count) override;
+    void FreeBuffer() override;
+    // Plain mode (non-zero) passes every character; otherwise quotes and brackets are skipped whole.
+    void SkipToChar(char16_t c, std::int32_t plain = 0) override;
+    void ScanToken(std::int32_t* kind) override;
+    void SkipToken() override;
+    // A new stream with a copy of the text, the position and both character sets.
+    virtual VQSSourceStream* Duplicate() const;
+
+    // SkipToChar (not plain) that can go on over text appended later: open holds the closing
+    // characters of the quotes and bracket groups entered and not yet left, innermost last. Start
+    // with it empty; it is empty again when c was found.
+    void SkipToCharResuming(char16_t c, VWideString* open);
+};

@@ -1,0 +1,25 @@
+// Every test of the compiler shares one started library and one initialised VQurelloScript: the
+// first start of the program does the work, the balancing release at the end undoes it.
+#include <gtest/gtest.h>
+
+#include "foundation/library.h"
+#include "script/runtime/qurello_script.h"
+
+namespace {
+
+class CompilerEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        zrmInitializeLibrary();
+        VQurelloScript::Initialize(0, nullptr);
+    }
+    void TearDown() override {
+        VQurelloScript::Release();
+        zrmCloseLibrary();
+    }
+};
+
+const testing::Environment* const kCompilerEnvironment =
+    testing::AddGlobalTestEnvironment(new CompilerEnvironment);
+
+}  // namespace
