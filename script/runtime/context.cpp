@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/module.h"
 #include "platform/sync.h"
+#include "script/runtime/environment.h"
 #include "script/runtime/execution_image.h"
 #include "script/runtime/image_tables.h"
 #include "script/runtime/qs_context.h"
@@ -212,10 +213,8 @@ void VQSContext::UnlockMutex() {
 }
 
 TZKFileObject* VQSContext::OpenFile(const char16_t* name, std::uint32_t flags) {
-    // With an environment the file is searched through it; that service comes with the
-    // environment, and until then only contexts without one open files.
-    if (environment_ != nullptr) return nullptr;
     const VString path = VString::VStringFromWideText(name, -1);
+    if (environment_ != nullptr) return environment_->OpenFile(path.GetText(), flags);
     auto* file = new VRawFile;
     if (file == nullptr) return nullptr;
     if (file->Open(path.GetText(), flags) != 0) {
