@@ -29,7 +29,9 @@ std::string GetUserDataDirectory() {
     if (data != nullptr && data[0] == '/') return Utf8ToAnsi(WithoutTrailingSeparator(data));
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] != '/') return std::string();
-    return Utf8ToAnsi(WithoutTrailingSeparator(std::string(home) + "/.local/share"));
+    std::string base = WithoutTrailingSeparator(home);
+    if (base == "/") base.clear();
+    return Utf8ToAnsi(base + "/.local/share");
 }
 
 }  // namespace platform

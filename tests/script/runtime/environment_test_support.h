@@ -53,6 +53,11 @@ inline std::u16string Wide(const VWideString& text) {
     return text.GetText();
 }
 
+// The Shift-JIS bytes of UTF-16 text.
+inline std::string NarrowOf(const char16_t* text) {
+    return VString::VStringFromWideText(text, -1).GetText();
+}
+
 // The bytes of a fake archive: "ARCHIVE\n", then one line per member, "path=contents" or, for a
 // ciphered member, "path:key=contents" (paths with "\" separators).
 inline std::string ArchiveBytes(const std::vector<std::string>& lines) {
