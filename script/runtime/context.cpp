@@ -10,6 +10,7 @@
 #include "script/runtime/environment.h"
 #include "script/runtime/execution_image.h"
 #include "script/runtime/image_tables.h"
+#include "script/runtime/plugin_modules.h"
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_global.h"
 #include "script/runtime/qs_reference.h"
@@ -48,7 +49,7 @@ TZKError VQSContext::AttachImage(VQSExecutionImage* image, bool initialize) {
     if (!initialize || image == nullptr) return nullptr;
 
     timeReference_ = platform::GetTickCount();
-    // Plug-in modules are started here once the environment keeps them.
+    StartPluginModules(this);
 
     // Data objects of script classes stand in the image as placeholders that carry the type name.
     VQSGlobal& data = image->GetDataObjects();
@@ -121,7 +122,7 @@ void VQSContext::Reset(bool release) {
         data.RemoveAll();
     }
     breakEvent_.reset();
-    // Started plug-in modules are detached here once the environment keeps them.
+    StopPluginModules(this);
 }
 
 TZKError VQSContext::CallFunction(std::int32_t address, const VQSObjectList* arguments) {
@@ -266,11 +267,6 @@ void VQSContext::AddThread(VQSThread*) {}
 void VQSContext::RemoveThread(VQSThread*) {}
 void VQSContext::SuspendThreads() {}
 void VQSContext::ResumeThreads() {}
-
-// The callback table is made once plug-in interface tables exist; until then a context has none.
-void* VQSContext::GetCallbackTable() {
-    return nullptr;
-}
 
 TZKError VQSContext::ComposeError(const VString& text) {
     errorText_.Assign(text);

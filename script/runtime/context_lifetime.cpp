@@ -1,4 +1,5 @@
 // Making and destroying a context.
+#include "foundation/heap.h"
 #include "platform/sync.h"
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qurello_script.h"
@@ -8,6 +9,8 @@ VQSContext::VQSContext() = default;
 VQSContext::~VQSContext() {
     delete result_;
     result_ = nullptr;
+    tzkHeapFree(nullptr, callbackBlock_, 0);
+    callbackBlock_ = nullptr;
     {
         // Script threads come with their own class; the threads outlive the context that started
         // them, so the list is only forgotten.
