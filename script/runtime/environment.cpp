@@ -15,6 +15,18 @@ void AppendCopy(VObjArray<VString>& list, const char* text) {
     if (copy != nullptr && list.Add(copy) < 0) delete copy;
 }
 
+// An icon or cursor by resource name or from a file, through the window subsystem's loaders;
+// null while they are not there.
+void* LoadResourceImage(VQSImageKind kind, platform::ModuleHandle module, const char* name) {
+    return g_services.loadResourceImage != nullptr ? g_services.loadResourceImage(kind, module, name)
+                                                   : nullptr;
+}
+
+void* LoadFileImage(VQSImageKind kind, const char* file) {
+    if (file == nullptr || file[0] == '\0' || g_services.loadFileImage == nullptr) return nullptr;
+    return g_services.loadFileImage(kind, file);
+}
+
 }  // namespace
 
 const VQSEnvironmentServices& VQSEnvironment::GetServices() {
@@ -64,26 +76,17 @@ std::int32_t VQSEnvironment::SetIcon(const char* id, const char* file) {
     // The first icon element, or the one named IDI_MAIN, names the program's icon.
     if (module_ != nullptr && (iconName_.IsEmpty() || CompareText(id, "IDI_MAIN") == 0)) {
         iconName_.AssignText(id);
-        icon_ = g_services.loadResourceImage != nullptr
-                    ? g_services.loadResourceImage(VQSImageKind::kIcon, module_, id)
-                    : nullptr;
+        icon_ = LoadResourceImage(VQSImageKind::kIcon, module_, id);
     }
-    if (file != nullptr && file[0] != '\0' && icon_ == nullptr && g_services.loadFileImage != nullptr) {
-        icon_ = g_services.loadFileImage(VQSImageKind::kIcon, file);
-    }
+    if (icon_ == nullptr) icon_ = LoadFileImage(VQSImageKind::kIcon, file);
     AppendCopy(iconNames_, id);
     AppendCopy(iconFiles_, file);
     return 0;
 }
 
 std::int32_t VQSEnvironment::AddCursor(const char* id, const char* file) {
-    void* cursor = nullptr;
-    if (g_services.loadResourceImage != nullptr) {
-        cursor = g_services.loadResourceImage(VQSImageKind::kCursor, module_, id);
-    }
-    if (cursor == nullptr && g_services.loadFileImage != nullptr) {
-        cursor = g_services.loadFileImage(VQSImageKind::kCursor, file);
-    }
+    void* cursor = LoadResourceImage(VQSImageKind::kCursor, module_, id);
+    if (cursor == nullptr) cursor = LoadFileImage(VQSImageKind::kCursor, file);
     // Name n and handle n belong together: the name's number is the handle's index.
     const std::int32_t number = cursors_.Add(cursor);
     AppendCopy(cursorFiles_, file);
