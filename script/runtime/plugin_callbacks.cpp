@@ -22,14 +22,6 @@ VQSContext* Context(VQS_CONTEXT_INTERFACE* self) {
     return GetTableContext(self);
 }
 
-// A new object handed to the library: its table, or null (the object deleted) when no block can
-// be made for it.
-VQS_OBJECT* HandOver(VQSObject* object) {
-    VQS_OBJECT* table = GetObjectTable(object);
-    if (table == nullptr) delete object;
-    return table;
-}
-
 std::int32_t GetState(VQS_CONTEXT_INTERFACE* self) {
     return Context(self)->GetState();
 }
@@ -79,7 +71,7 @@ std::int32_t PushObject(VQS_CONTEXT_INTERFACE* self, VQS_OBJECT* object) {
 }
 
 VQS_OBJECT* PopObject(VQS_CONTEXT_INTERFACE* self) {
-    return HandOver(Context(self)->PopObject());
+    return HandOverObject(Context(self)->PopObject());
 }
 
 VQS_STREAM_INTERFACE* OpenFile(VQS_CONTEXT_INTERFACE* self, const char16_t* name, std::uint32_t flags) {
@@ -110,7 +102,7 @@ VQS_RESULT LoadObject(VQS_CONTEXT_INTERFACE* self, VQS_STREAM_INTERFACE* stream,
     VQSObject* object = nullptr;
     const TZKError result = Context(self)->LoadObject(&file, &object);
     if (result == nullptr) {
-        *out = HandOver(object);
+        *out = HandOverObject(object);
         if (object != nullptr && *out == nullptr) return MakeErrorCode(kErrorCodeGeneral);
     }
     return result;
@@ -118,7 +110,7 @@ VQS_RESULT LoadObject(VQS_CONTEXT_INTERFACE* self, VQS_STREAM_INTERFACE* stream,
 
 VQS_OBJECT* CreateObject(VQS_CONTEXT_INTERFACE* self, std::int32_t type, const char16_t* name,
                          std::int32_t* constructor) {
-    return HandOver(Context(self)->CreateObject(type, name, constructor));
+    return HandOverObject(Context(self)->CreateObject(type, name, constructor));
 }
 
 VQS_OBJECT* GetStack(VQS_CONTEXT_INTERFACE* self) {
@@ -140,7 +132,7 @@ VQS_OBJECT* CreateReference(VQS_CONTEXT_INTERFACE* self, VQS_OBJECT* target) {
     auto* reference = static_cast<VQSReference*>(context->AllocateObject(kQSTypeReference));
     if (reference == nullptr) return nullptr;
     reference->LinkTarget(GetTableOwner(target), context);
-    return HandOver(reference);
+    return HandOverObject(reference);
 }
 
 VQS_OBJECT* CreateInteger(VQS_CONTEXT_INTERFACE* self, std::int32_t value) {
@@ -148,14 +140,14 @@ VQS_OBJECT* CreateInteger(VQS_CONTEXT_INTERFACE* self, std::int32_t value) {
     if (integer == nullptr) return nullptr;
     integer->SetMask(VQSInteger::kFullMask);
     integer->SetValue(value);
-    return HandOver(integer);
+    return HandOverObject(integer);
 }
 
 VQS_OBJECT* CreateReal(VQS_CONTEXT_INTERFACE* self, double value) {
     auto* real = static_cast<VQSReal*>(Context(self)->AllocateObject(kQSTypeReal));
     if (real == nullptr) return nullptr;
     real->SetValue(value);
-    return HandOver(real);
+    return HandOverObject(real);
 }
 
 VQS_OBJECT* CreateString(VQS_CONTEXT_INTERFACE* self, const char16_t* text) {
@@ -165,11 +157,11 @@ VQS_OBJECT* CreateString(VQS_CONTEXT_INTERFACE* self, const char16_t* text) {
         delete string;
         return nullptr;
     }
-    return HandOver(string);
+    return HandOverObject(string);
 }
 
 VQS_OBJECT* CreatePluginObject(VQS_CONTEXT_INTERFACE*) {
-    return HandOver(new VQSPluginObject);
+    return HandOverObject(new VQSPluginObject);
 }
 
 void CreateSoundMixer(VQS_CONTEXT_INTERFACE*) {
@@ -187,12 +179,34 @@ void* GetGlobalHeap(VQS_CONTEXT_INTERFACE*) {
 }
 
 constexpr VQS_CONTEXT_INTERFACE kEntries = {
-    &GetState,         &SetState,        &GetInstructionPointer, &SetInstructionPointer, &WaitContextMutex,
-    &ReleaseContextMutex, &Lock,         &Unlock,                &CallFunction,          &PushObject,
-    &PopObject,        &OpenFile,        &SaveContext,           &LoadContext,           &SaveObject,
-    &LoadObject,       &CreateObject,    &GetStack,              &GetGlobal,             &GetData,
-    &CreateReference,  &CreateInteger,   &CreateReal,            &CreateString,          &CreatePluginObject,
-    &CreateSoundMixer, &CreateDrawDevice, &GetGlobalHeap,
+    &GetState,
+    &SetState,
+    &GetInstructionPointer,
+    &SetInstructionPointer,
+    &WaitContextMutex,
+    &ReleaseContextMutex,
+    &Lock,
+    &Unlock,
+    &CallFunction,
+    &PushObject,
+    &PopObject,
+    &OpenFile,
+    &SaveContext,
+    &LoadContext,
+    &SaveObject,
+    &LoadObject,
+    &CreateObject,
+    &GetStack,
+    &GetGlobal,
+    &GetData,
+    &CreateReference,
+    &CreateInteger,
+    &CreateReal,
+    &CreateString,
+    &CreatePluginObject,
+    &CreateSoundMixer,
+    &CreateDrawDevice,
+    &GetGlobalHeap,
 };
 
 }  // namespace

@@ -31,7 +31,8 @@ ProgramObjectMaker FindProgramMaker(void* programModule) {
 void StartPluginModules(VQSContext* context) {
     VQSEnvironment* environment = context->GetEnvironment();
     if (environment == nullptr) return;
-    for (std::int32_t i = 0; i < environment->GetModuleCount(); ++i) environment->GetModule(i)->Start(context);
+    for (std::int32_t i = 0; i < environment->GetModuleCount(); ++i)
+        environment->GetModule(i)->Start(context);
 }
 
 void StopPluginModules(VQSContext* context) {

@@ -97,7 +97,8 @@ VQS_RESULT GetMemberFunctionIndex(VQS_OBJECT*, VQS_CONTEXT_INTERFACE*, std::int3
     return kUndefinedMember;
 }
 
-VQS_RESULT CallMemberFunction(VQS_OBJECT*, VQS_CONTEXT_INTERFACE*, std::int32_t, VQS_OBJECT* const*, std::int32_t) {
+VQS_RESULT CallMemberFunction(VQS_OBJECT*, VQS_CONTEXT_INTERFACE*, std::int32_t, VQS_OBJECT* const*,
+                              std::int32_t) {
     return kUndefinedMember;
 }
 
@@ -124,17 +125,28 @@ VQS_RESULT DumpObject(VQS_OBJECT*, VQS_STREAM_INTERFACE*, std::int32_t, VQS_CONT
 }
 
 const VQS_OBJECT kEntries = {
-    nullptr,          GetDefaultObjectEntries().Delete,
-    &GetInterface,    &GetTypeName,
-    &QueryType,       &Duplicate,
-    &Assign,          &UnaryOperate,
-    &BinaryOperate,   &Compare,
-    &GetElementIndex, &GetElementAt,
-    &SetElementAt,    &GetMemberFunctionIndex,
-    &CallMemberFunction, &LinkElements,
-    &ReleaseReference, &CommitAllReference,
-    &Save,            &Load,
-    &DumpObject,      {},
+    nullptr,
+    GetDefaultObjectEntries().Delete,
+    &GetInterface,
+    &GetTypeName,
+    &QueryType,
+    &Duplicate,
+    &Assign,
+    &UnaryOperate,
+    &BinaryOperate,
+    &Compare,
+    &GetElementIndex,
+    &GetElementAt,
+    &SetElementAt,
+    &GetMemberFunctionIndex,
+    &CallMemberFunction,
+    &LinkElements,
+    &ReleaseReference,
+    &CommitAllReference,
+    &Save,
+    &Load,
+    &DumpObject,
+    {},
 };
 
 }  // namespace
@@ -181,7 +193,8 @@ TZKError VQSPluginObject::Assign(VQSContext* context, VQSObject* source) {
     constexpr const char* kFault = "代入操作中にプラグインでエラーが発生しました。";
     VQS_OBJECT* table = GetTable();
     VQS_RESULT result = kFault;
-    if (table != nullptr) CallLibrary(&result, table->Assign, table, GetContextTable(context), GetObjectTable(source));
+    if (table != nullptr)
+        CallLibrary(&result, table->Assign, table, GetContextTable(context), GetObjectTable(source));
     return result;
 }
 
@@ -198,17 +211,20 @@ TZKError VQSPluginObject::BinaryOperate(VQSContext* context, std::int32_t code, 
     VQS_OBJECT* table = GetTable();
     VQS_RESULT result = kFault;
     if (table != nullptr) {
-        CallLibrary(&result, table->BinaryOperate, table, GetContextTable(context), code, GetObjectTable(right));
+        CallLibrary(&result, table->BinaryOperate, table, GetContextTable(context), code,
+                    GetObjectTable(right));
     }
     return result;
 }
 
-TZKError VQSPluginObject::Compare(VQSContext* context, std::int32_t* result, std::int32_t code, VQSObject* right) {
+TZKError VQSPluginObject::Compare(VQSContext* context, std::int32_t* result, std::int32_t code,
+                                  VQSObject* right) {
     constexpr const char* kFault = "比較演算子実行中にプラグインでエラーが発生しました。";
     VQS_OBJECT* table = GetTable();
     VQS_RESULT answer = kFault;
     if (table != nullptr) {
-        CallLibrary(&answer, table->Compare, table, GetContextTable(context), result, code, GetObjectTable(right));
+        CallLibrary(&answer, table->Compare, table, GetContextTable(context), result, code,
+                    GetObjectTable(right));
     }
     return answer;
 }
@@ -217,7 +233,8 @@ TZKError VQSPluginObject::GetElementIndex(std::int32_t* index, VQSObject* indexO
     constexpr const char* kFault = "メンバ変数参照中にプラグインでエラーが発生しました。";
     VQS_OBJECT* table = GetTable();
     VQS_RESULT result = kFault;
-    if (table != nullptr) CallLibrary(&result, table->GetElementIndex, table, index, GetObjectTable(indexObject));
+    if (table != nullptr)
+        CallLibrary(&result, table->GetElementIndex, table, index, GetObjectTable(indexObject));
     return result;
 }
 
@@ -235,7 +252,8 @@ VQSObject* VQSPluginObject::SetElementAt(std::int32_t index, VQSObject* object) 
     return GetTableOwner(stored);
 }
 
-TZKError VQSPluginObject::GetMemberFunctionIndex(VQSContext* context, std::int32_t* number, const char16_t* name) {
+TZKError VQSPluginObject::GetMemberFunctionIndex(VQSContext* context, std::int32_t* number,
+                                                 const char16_t* name) {
     constexpr const char* kFault = "メンバ関数照会中にプラグインでエラーが発生しました。";
     VQS_OBJECT* table = GetTable();
     VQS_RESULT result = kFault;
@@ -245,14 +263,14 @@ TZKError VQSPluginObject::GetMemberFunctionIndex(VQSContext* context, std::int32
     return result;
 }
 
-TZKError VQSPluginObject::CallMemberFunction(VQSContext* context, std::int32_t number, VQSElementArray* arguments) {
+TZKError VQSPluginObject::CallMemberFunction(VQSContext* context, std::int32_t number,
+                                             VQSElementArray* arguments) {
     constexpr const char* kFault = "メンバ関数呼び出し中にプラグインでエラーが発生しました。";
     VQS_OBJECT* table = GetTable();
     if (table == nullptr) return kFault;
     const std::int32_t count = arguments != nullptr ? arguments->GetCount() : 0;
-    auto** tables = static_cast<VQS_OBJECT**>(
-        tzkHeapAllocate(nullptr, static_cast<std::uint32_t>(sizeof(VQS_OBJECT*) * (count > 0 ? count : 1)),
-                        kHeapZeroFill));
+    auto** tables = static_cast<VQS_OBJECT**>(tzkHeapAllocate(
+        nullptr, static_cast<std::uint32_t>(sizeof(VQS_OBJECT*) * (count > 0 ? count : 1)), kHeapZeroFill));
     if (tables == nullptr) return MakeErrorCode(kErrorCodeGeneral);
     for (std::int32_t i = 0; i < count; ++i) tables[i] = GetObjectTable(arguments->GetAt(i));
     VQS_RESULT result = kFault;

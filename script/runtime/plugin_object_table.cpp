@@ -20,14 +20,6 @@ VQSObject* Owner(VQS_OBJECT* self) {
     return GetTableOwner(self);
 }
 
-// An object handed back to a library: its table, or, when no block can be made for it, nothing
-// (the object, which the caller would have owned, is deleted).
-VQS_OBJECT* HandOver(VQSObject* object) {
-    VQS_OBJECT* table = GetObjectTable(object);
-    if (table == nullptr) delete object;
-    return table;
-}
-
 // Releasing through the table: the owner word is cleared first, so the destructor frees the block
 // without calling this entry again, and nothing reaches the object through the table any more.
 void Delete(VQS_OBJECT* self) {
@@ -51,7 +43,7 @@ VQS_OBJECT* QueryType(VQS_OBJECT* self, const char16_t* name) {
 }
 
 VQS_OBJECT* Duplicate(VQS_OBJECT* self) {
-    return HandOver(Owner(self)->Duplicate());
+    return HandOverObject(Owner(self)->Duplicate());
 }
 
 VQS_RESULT Assign(VQS_OBJECT* self, VQS_CONTEXT_INTERFACE* context, VQS_OBJECT* source) {
@@ -62,7 +54,8 @@ VQS_RESULT UnaryOperate(VQS_OBJECT* self, VQS_CONTEXT_INTERFACE* context, std::i
     return Owner(self)->UnaryOperate(GetTableContext(context), code);
 }
 
-VQS_RESULT BinaryOperate(VQS_OBJECT* self, VQS_CONTEXT_INTERFACE* context, std::int32_t code, VQS_OBJECT* operand) {
+VQS_RESULT BinaryOperate(VQS_OBJECT* self, VQS_CONTEXT_INTERFACE* context, std::int32_t code,
+                         VQS_OBJECT* operand) {
     return Owner(self)->BinaryOperate(GetTableContext(context), code, GetTableOwner(operand));
 }
 
@@ -136,11 +129,28 @@ VQS_RESULT DumpObject(VQS_OBJECT* self, VQS_STREAM_INTERFACE* stream, std::int32
 }
 
 constexpr VQS_OBJECT kDefaultEntries = {
-    nullptr,       &Delete,          &GetInterface,   &GetTypeName,     &QueryType,
-    &Duplicate,    &Assign,          &UnaryOperate,   &BinaryOperate,   &Compare,
-    &GetElementIndex, &GetElementAt, &SetElementAt,   &GetMemberFunctionIndex,
-    &CallMemberFunction, &LinkElements, &ReleaseReference, &CommitAllReference,
-    &Save,         &Load,            &DumpObject,     {},
+    nullptr,
+    &Delete,
+    &GetInterface,
+    &GetTypeName,
+    &QueryType,
+    &Duplicate,
+    &Assign,
+    &UnaryOperate,
+    &BinaryOperate,
+    &Compare,
+    &GetElementIndex,
+    &GetElementAt,
+    &SetElementAt,
+    &GetMemberFunctionIndex,
+    &CallMemberFunction,
+    &LinkElements,
+    &ReleaseReference,
+    &CommitAllReference,
+    &Save,
+    &Load,
+    &DumpObject,
+    {},
 };
 
 struct GuardedDelete {
@@ -183,6 +193,12 @@ VQS_OBJECT* GetObjectTable(VQSObject* object) {
     if (object == nullptr) return nullptr;
     auto* block = static_cast<VQSObjectBlock*>(object->GetPluginInterface());
     return block != nullptr ? &block->table : nullptr;
+}
+
+VQS_OBJECT* HandOverObject(VQSObject* object) {
+    VQS_OBJECT* table = GetObjectTable(object);
+    if (table == nullptr) delete object;
+    return table;
 }
 
 VQSObject* GetTableOwner(VQS_OBJECT* table) {

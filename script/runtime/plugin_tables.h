@@ -48,6 +48,9 @@ Record* GetTableRecord(Table* table) {
 
 // An object's "VQS_OBJECT" table, its block made when missing; null for null or without memory.
 VQS_OBJECT* GetObjectTable(VQSObject* object);
+// A new object handed to a library, which owns it from now on: its table, or null, with the object
+// deleted, when no block can be made for it.
+VQS_OBJECT* HandOverObject(VQSObject* object);
 // The object that owns a "VQS_OBJECT" table; null for null.
 VQSObject* GetTableOwner(VQS_OBJECT* table);
 // A context's callback table (null for null) and back.

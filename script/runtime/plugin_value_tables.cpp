@@ -26,13 +26,6 @@ void* Offer(VQSInterfaceTable<Owner, Table>& record, Owner* owner, const Table& 
     return &record.table;
 }
 
-// A new object handed to the library: its table, or null (the object deleted) without memory.
-VQS_OBJECT* HandOver(VQSObject* object) {
-    VQS_OBJECT* table = GetObjectTable(object);
-    if (table == nullptr) delete object;
-    return table;
-}
-
 // --- Reference ---
 
 VQS_OBJECT* GetTarget(VQS_REFERENCE_INTERFACE* self) {
@@ -153,7 +146,7 @@ VQS_OBJECT* GetElement(VQS_HASH_INTERFACE* self, const char16_t* tag) {
 
 VQS_OBJECT* GetTagName(VQS_HASH_INTERFACE* self, std::int32_t position) {
     const VQSTagEntry* entry = OwnerOf<VQSHash>(self)->GetEntries().GetAt(position);
-    return entry != nullptr ? HandOver(new VQSString(entry->GetTag().GetText())) : nullptr;
+    return entry != nullptr ? HandOverObject(new VQSString(entry->GetTag().GetText())) : nullptr;
 }
 
 void RemoveTag(VQS_HASH_INTERFACE* self, const char16_t* tag) {

@@ -185,7 +185,8 @@ TEST_F(PluginCallbacks, OpenedFilesBelongToTheirTable) {
     EXPECT_EQ(std::string(stream->GetFilePath(stream)), directory.Join("data.bin"));
     stream->Release(stream);  // closes the file: nothing left behind
 
-    const VWideString missing = VWideString::VWideStringFromNarrowText(directory.Join("none.bin").c_str(), -1);
+    const VWideString missing =
+        VWideString::VWideStringFromNarrowText(directory.Join("none.bin").c_str(), -1);
     EXPECT_EQ(table_->OpenFile(table_, missing.GetText(), VQS_OPEN_READ), nullptr);
 }
 

@@ -23,8 +23,9 @@ std::string Message(TZKError error) {
 
 std::int64_t IntegerValue(VQSObject* object) {
     VQSObject* value = VQSObject::GetRealObject(object);
-    return value != nullptr && value->GetTypeTag() == kQSTypeInteger ? static_cast<VQSInteger*>(value)->GetValue()
-                                                                     : INT64_MIN;
+    return value != nullptr && value->GetTypeTag() == kQSTypeInteger
+               ? static_cast<VQSInteger*>(value)->GetValue()
+               : INT64_MIN;
 }
 
 std::string DumpText(VQSObject& object, std::int32_t depth, VQSContext* context) {
@@ -58,7 +59,8 @@ TEST(PluginObjectTable, ValueOperationsForwardWithTablesConverted) {
 
     EXPECT_EQ(self->Assign(self, callbacks, callbacks->CreateInteger(callbacks, 42)), nullptr);  // consumed
     EXPECT_EQ(integer.GetValue(), 42);
-    EXPECT_EQ(self->BinaryOperate(self, callbacks, kQSBinaryAdd, callbacks->CreateInteger(callbacks, 8)), nullptr);
+    EXPECT_EQ(self->BinaryOperate(self, callbacks, kQSBinaryAdd, callbacks->CreateInteger(callbacks, 8)),
+              nullptr);
     EXPECT_EQ(self->UnaryOperate(self, callbacks, kQSUnaryNegate), nullptr);
     EXPECT_EQ(integer.GetValue(), -50);
     VQS_OBJECT* zero = callbacks->CreateInteger(callbacks, 0);
@@ -86,7 +88,8 @@ TEST(PluginObjectTable, ElementsThroughTheTable) {
     EXPECT_EQ(OwnerOf(self->GetElementAt(self, 1)), array.GetElements().GetAt(1));
     EXPECT_EQ(self->GetElementAt(self, 5), nullptr);
     VQSContext context;
-    VQS_OBJECT* stored = self->SetElementAt(self, 0, Callbacks(context)->CreateInteger(Callbacks(context), 7));
+    VQS_OBJECT* stored =
+        self->SetElementAt(self, 0, Callbacks(context)->CreateInteger(Callbacks(context), 7));
     EXPECT_EQ(IntegerValue(OwnerOf(stored)), 7);
     self->LinkElements(self);
     EXPECT_EQ(array.GetElements().GetAt(1)->GetContainer(), &array);
@@ -141,7 +144,8 @@ TEST(PluginObjectTable, DumpReachesTheStreamInOneWrite) {
     VQS_OBJECT* self = ObjectTable(&array);
     EXPECT_EQ(self->DumpObject(self, &stream.table, 1, Callbacks(context)), nullptr);
     EXPECT_EQ(stream.writes, 1);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(stream.bytes), stream.length), DumpText(array, 1, &context));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(stream.bytes), stream.length),
+              DumpText(array, 1, &context));
 }
 
 TEST(PluginObjectTable, DeleteThroughTheTableDeletesTheObjectOnce) {
@@ -207,7 +211,8 @@ TEST(PluginObject, EntriesLeftAloneDoNothing) {
         {object.BinaryOperate(&context, kQSBinaryAdd, &operand), "定義されていない二項演算子です。"},
         {object.Compare(&context, &result, kQSCompareEqual, &operand), "定義されていない比較演算子です。"},
         {object.GetElementIndex(&number, &operand), "定義されていない要素参照です。"},
-        {object.GetMemberFunctionIndex(&context, &number, u"f"), "定義されていないメンバ関数の呼び出しです。"},
+        {object.GetMemberFunctionIndex(&context, &number, u"f"),
+         "定義されていないメンバ関数の呼び出しです。"},
         {object.CallMemberFunction(&context, 0, nullptr), "定義されていないメンバ関数の呼び出しです。"},
     };
     for (const auto& [error, text] : messages) EXPECT_EQ(Message(error), text);
@@ -223,6 +228,11 @@ TEST(PluginObject, EntriesLeftAloneDoNothing) {
     EXPECT_EQ(file.GetLength(), 0u);
     EXPECT_EQ(object.Load(&file, &context), nullptr);
     EXPECT_EQ(DumpText(object, 0, &context), "");
+
+    // Without a type name it still has a line in a container's dump.
+    VQSArray holder;
+    holder.GetElements().Add(new VQSPluginObject);
+    EXPECT_NE(DumpText(holder, 0, &context).find("[0]"), std::string::npos);
 
     VQS_OBJECT* table = ObjectTable(&object);
     EXPECT_EQ(table->GetInterface(table, u"vqs_object"), table);
@@ -249,8 +259,8 @@ VQS_RESULT SeeCompare(VQS_OBJECT*, VQS_CONTEXT_INTERFACE* context, std::int32_t*
     return nullptr;
 }
 
-VQS_RESULT SeeCall(VQS_OBJECT*, VQS_CONTEXT_INTERFACE* context, std::int32_t number, VQS_OBJECT* const* arguments,
-                   std::int32_t count) {
+VQS_RESULT SeeCall(VQS_OBJECT*, VQS_CONTEXT_INTERFACE* context, std::int32_t number,
+                   VQS_OBJECT* const* arguments, std::int32_t count) {
     Seen::context = context;
     Seen::code = number;
     Seen::count = count;
@@ -324,19 +334,27 @@ TEST(PluginObject, FaultsInTheLibraryGiveTheOperationsOwnResult) {
     };
     const Case cases[] = {
         {"type name", [](VQS_OBJECT* t) { PutTrap(t->GetTypeName); },
-         [](VQSPluginObject& o, VQSContext&, VQSInteger&) { return std::string(o.GetTypeName() == nullptr ? "<null>" : "name"); },
+         [](VQSPluginObject& o, VQSContext&, VQSInteger&) {
+             return std::string(o.GetTypeName() == nullptr ? "<null>" : "name");
+         },
          "<null>"},
         {"duplicate", [](VQS_OBJECT* t) { PutTrap(t->Duplicate); },
-         [](VQSPluginObject& o, VQSContext&, VQSInteger&) { return std::string(o.Duplicate() == nullptr ? "<null>" : "copy"); },
+         [](VQSPluginObject& o, VQSContext&, VQSInteger&) {
+             return std::string(o.Duplicate() == nullptr ? "<null>" : "copy");
+         },
          "<null>"},
         {"assign", [](VQS_OBJECT* t) { PutTrap(t->Assign); },
-         [](VQSPluginObject& o, VQSContext& c, VQSInteger& operand) { return Message(o.Assign(&c, &operand)); },
+         [](VQSPluginObject& o, VQSContext& c, VQSInteger& operand) {
+             return Message(o.Assign(&c, &operand));
+         },
          "代入操作中にプラグインでエラーが発生しました。"},
         {"unary", [](VQS_OBJECT* t) { PutTrap(t->UnaryOperate); },
          [](VQSPluginObject& o, VQSContext& c, VQSInteger&) { return Message(o.UnaryOperate(&c, 1)); },
          "単項演算子実行中にプラグインでエラーが発生しました。"},
         {"binary", [](VQS_OBJECT* t) { PutTrap(t->BinaryOperate); },
-         [](VQSPluginObject& o, VQSContext& c, VQSInteger& operand) { return Message(o.BinaryOperate(&c, 0, &operand)); },
+         [](VQSPluginObject& o, VQSContext& c, VQSInteger& operand) {
+             return Message(o.BinaryOperate(&c, 0, &operand));
+         },
          "二項演算子実行中にプラグインでエラーが発生しました。"},
         {"compare", [](VQS_OBJECT* t) { PutTrap(t->Compare); },
          [](VQSPluginObject& o, VQSContext& c, VQSInteger& operand) {
@@ -357,7 +375,9 @@ TEST(PluginObject, FaultsInTheLibraryGiveTheOperationsOwnResult) {
          },
          "メンバ関数照会中にプラグインでエラーが発生しました。"},
         {"member call", [](VQS_OBJECT* t) { PutTrap(t->CallMemberFunction); },
-         [](VQSPluginObject& o, VQSContext& c, VQSInteger&) { return Message(o.CallMemberFunction(&c, 0, nullptr)); },
+         [](VQSPluginObject& o, VQSContext& c, VQSInteger&) {
+             return Message(o.CallMemberFunction(&c, 0, nullptr));
+         },
          "メンバ関数呼び出し中にプラグインでエラーが発生しました。"},
         {"commit", [](VQS_OBJECT* t) { PutTrap(t->CommitAllReference); },
          [](VQSPluginObject& o, VQSContext& c, VQSInteger&) { return Message(o.CommitAllReference(&c)); },

@@ -62,7 +62,9 @@ struct MemoryStream {
     static std::uint32_t GetLength(VQS_STREAM_INTERFACE* self) { return Of(self)->length; }
     static std::uint32_t Seek(VQS_STREAM_INTERFACE* self, std::int32_t offset, std::int32_t origin) {
         MemoryStream* s = Of(self);
-        const std::int64_t base = origin == VQS_SEEK_BEGIN ? 0 : origin == VQS_SEEK_CURRENT ? s->position : s->length;
+        const std::int64_t base = origin == VQS_SEEK_BEGIN     ? 0
+                                  : origin == VQS_SEEK_CURRENT ? s->position
+                                                               : s->length;
         s->position = static_cast<std::uint32_t>(std::clamp<std::int64_t>(base + offset, 0, sizeof s->bytes));
         return s->position;
     }

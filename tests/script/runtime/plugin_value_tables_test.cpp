@@ -27,8 +27,9 @@ void* WordBefore(void* table, int words) {
 
 std::int64_t IntegerValue(VQSObject* object) {
     VQSObject* value = VQSObject::GetRealObject(object);
-    return value != nullptr && value->GetTypeTag() == kQSTypeInteger ? static_cast<VQSInteger*>(value)->GetValue()
-                                                                     : INT64_MIN;
+    return value != nullptr && value->GetTypeTag() == kQSTypeInteger
+               ? static_cast<VQSInteger*>(value)->GetValue()
+               : INT64_MIN;
 }
 
 TEST(PluginValueTables, NamesCompareAsEachTypeDefines) {
@@ -40,24 +41,33 @@ TEST(PluginValueTables, NamesCompareAsEachTypeDefines) {
         Answer answer;
     };
     const Case cases[] = {
-        {"Integer, exact", []() -> VQSObject* { return new VQSInteger(1); }, u"VQS_INTEGER_INTERFACE", kOwnTable},
-        {"Integer, any case", []() -> VQSObject* { return new VQSInteger(1); }, u"vqs_integer_interface", kOwnTable},
-        {"Integer, another type's", []() -> VQSObject* { return new VQSInteger(1); }, u"VQS_REAL_INTERFACE", kNothing},
-        {"Integer, object table", []() -> VQSObject* { return new VQSInteger(1); }, u"vqs_object", kObjectTable},
+        {"Integer, exact", []() -> VQSObject* { return new VQSInteger(1); }, u"VQS_INTEGER_INTERFACE",
+         kOwnTable},
+        {"Integer, any case", []() -> VQSObject* { return new VQSInteger(1); }, u"vqs_integer_interface",
+         kOwnTable},
+        {"Integer, another type's", []() -> VQSObject* { return new VQSInteger(1); }, u"VQS_REAL_INTERFACE",
+         kNothing},
+        {"Integer, object table", []() -> VQSObject* { return new VQSInteger(1); }, u"vqs_object",
+         kObjectTable},
         {"Integer, itself", []() -> VQSObject* { return new VQSInteger(1); }, u"VQSOBJECT", kItself},
-        {"Integer, a longer name", []() -> VQSObject* { return new VQSInteger(1); }, u"VQS_OBJECTS", kNothing},
+        {"Integer, a longer name", []() -> VQSObject* { return new VQSInteger(1); }, u"VQS_OBJECTS",
+         kNothing},
         {"Real, any case", []() -> VQSObject* { return new VQSReal(1.0); }, u"Vqs_Real_Interface", kOwnTable},
-        {"String, any case", []() -> VQSObject* { return new VQSString(u"a"); }, u"vqs_string_interface", kOwnTable},
-        {"Reference, any case", []() -> VQSObject* { return new VQSReference; }, u"vqs_reference_interface", kOwnTable},
+        {"String, any case", []() -> VQSObject* { return new VQSString(u"a"); }, u"vqs_string_interface",
+         kOwnTable},
+        {"Reference, any case", []() -> VQSObject* { return new VQSReference; }, u"vqs_reference_interface",
+         kOwnTable},
         {"Array, exact", []() -> VQSObject* { return new VQSArray; }, u"VQS_ARRAY_INTERFACE", kOwnTable},
         {"Array, lower case", []() -> VQSObject* { return new VQSArray; }, u"vqs_array_interface", kNothing},
-        {"Array, object table in any case", []() -> VQSObject* { return new VQSArray; }, u"Vqs_Object", kObjectTable},
+        {"Array, object table in any case", []() -> VQSObject* { return new VQSArray; }, u"Vqs_Object",
+         kObjectTable},
         {"Stack as an Array", []() -> VQSObject* { return new VQSStack; }, u"VQS_ARRAY_INTERFACE", kOwnTable},
-        {"Global space as an Array", []() -> VQSObject* { return new VQSGlobal; }, u"VQS_ARRAY_INTERFACE", kOwnTable},
+        {"Global space as an Array", []() -> VQSObject* { return new VQSGlobal; }, u"VQS_ARRAY_INTERFACE",
+         kOwnTable},
         {"Hash, exact", []() -> VQSObject* { return new VQSHash; }, u"VQS_HASH_INTERFACE", kOwnTable},
         {"Hash, lower case", []() -> VQSObject* { return new VQSHash; }, u"vqs_hash_interface", kNothing},
-        {"Structure as a Hash", []() -> VQSObject* { return new VQSStructure(u"Point"); }, u"VQS_HASH_INTERFACE",
-         kOwnTable},
+        {"Structure as a Hash", []() -> VQSObject* { return new VQSStructure(u"Point"); },
+         u"VQS_HASH_INTERFACE", kOwnTable},
         {"Structure, an Array's name", []() -> VQSObject* { return new VQSStructure(u"Point"); },
          u"VQS_ARRAY_INTERFACE", kNothing},
         {"null name", []() -> VQSObject* { return new VQSInteger(1); }, nullptr, kNothing},
@@ -187,7 +197,8 @@ protected:
 
 TEST_F(PluginArrayTable, LengthAndEmptiness) {
     EXPECT_EQ(table_->GetLength(table_), 3);
-    const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {-1, 1}, {INT32_MIN, 1}};
+    const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 0}, {1, 1},  {2, 0},
+                                                           {3, 1}, {-1, 1}, {INT32_MIN, 1}};
     for (const auto& [index, empty] : cases) EXPECT_EQ(table_->IsEmpty(table_, index), empty) << index;
 }
 
@@ -202,17 +213,25 @@ TEST_F(PluginArrayTable, EditsAndTheirLimits) {
         {"swap past the end", [](VQS_ARRAY_INTERFACE* t, VQSContext&) { t->Swap(t, 0, 3); }, "10 _ 30 "},
         {"swap below 0", [](VQS_ARRAY_INTERFACE* t, VQSContext&) { t->Swap(t, -1, 0); }, "10 _ 30 "},
         {"insert inside",
-         [](VQS_ARRAY_INTERFACE* t, VQSContext& c) { t->Insert(t, 1, Callbacks(c)->CreateInteger(Callbacks(c), 20)); },
+         [](VQS_ARRAY_INTERFACE* t, VQSContext& c) {
+             t->Insert(t, 1, Callbacks(c)->CreateInteger(Callbacks(c), 20));
+         },
          "10 20 _ 30 "},
         {"insert past the end",
-         [](VQS_ARRAY_INTERFACE* t, VQSContext& c) { t->Insert(t, 5, Callbacks(c)->CreateInteger(Callbacks(c), 60)); },
+         [](VQS_ARRAY_INTERFACE* t, VQSContext& c) {
+             t->Insert(t, 5, Callbacks(c)->CreateInteger(Callbacks(c), 60));
+         },
          "10 _ 30 _ _ 60 "},
         {"insert below 0 goes in front",
-         [](VQS_ARRAY_INTERFACE* t, VQSContext& c) { t->Insert(t, -4, Callbacks(c)->CreateInteger(Callbacks(c), 0)); },
+         [](VQS_ARRAY_INTERFACE* t, VQSContext& c) {
+             t->Insert(t, -4, Callbacks(c)->CreateInteger(Callbacks(c), 0));
+         },
          "0 10 _ 30 "},
         {"insert nothing", [](VQS_ARRAY_INTERFACE* t, VQSContext&) { t->Insert(t, 0, nullptr); }, "10 _ 30 "},
-        {"remove clipped to the end", [](VQS_ARRAY_INTERFACE* t, VQSContext&) { t->Remove(t, 1, 100); }, "10 "},
-        {"remove from past the end", [](VQS_ARRAY_INTERFACE* t, VQSContext&) { t->Remove(t, 3, 1); }, "10 _ 30 "},
+        {"remove clipped to the end", [](VQS_ARRAY_INTERFACE* t, VQSContext&) { t->Remove(t, 1, 100); },
+         "10 "},
+        {"remove from past the end", [](VQS_ARRAY_INTERFACE* t, VQSContext&) { t->Remove(t, 3, 1); },
+         "10 _ 30 "},
         {"remove below 0", [](VQS_ARRAY_INTERFACE* t, VQSContext&) { t->Remove(t, -1, 2); }, "10 _ 30 "},
         {"detach past the end",
          [](VQS_ARRAY_INTERFACE* t, VQSContext&) { EXPECT_EQ(t->Detach(t, 3), nullptr); }, "10 _ 30 "},
@@ -267,7 +286,8 @@ TEST_F(PluginHashTable, RemovingKeepsTheDefaultElement) {
     EXPECT_EQ(table_->GetLength(table_), 1);
     VQSContext context;
     table_->SetDefaultElement(table_, Callbacks(context)->CreateInteger(Callbacks(context), 9));
-    table_->SetDefaultElement(table_, Callbacks(context)->CreateInteger(Callbacks(context), 8));  // replaces 9
+    table_->SetDefaultElement(table_,
+                              Callbacks(context)->CreateInteger(Callbacks(context), 8));  // replaces 9
     table_->RemoveAll(table_);
     EXPECT_EQ(table_->GetLength(table_), 0);
     // A new tag without a value reads as a copy of the default element.

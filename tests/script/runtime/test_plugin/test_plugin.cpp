@@ -37,9 +37,10 @@ VQS_OBJECT* ValueOf(VQS_OBJECT* object) {
 
 bool ReadInteger(VQS_OBJECT* object, std::int64_t* value) {
     VQS_OBJECT* target = ValueOf(object);
-    auto* integer = target != nullptr ? static_cast<VQS_INTEGER_INTERFACE*>(
-                                            target->GetInterface(target, u"vqs_integer_interface"))
-                                      : nullptr;
+    auto* integer =
+        target != nullptr
+            ? static_cast<VQS_INTEGER_INTERFACE*>(target->GetInterface(target, u"vqs_integer_interface"))
+            : nullptr;
     if (integer == nullptr) return false;
     *value = integer->GetInteger64(integer);
     return true;
@@ -53,7 +54,8 @@ Table* TableOf(VQS_OBJECT* object, const char16_t* name) {
 
 VQS_OBJECT* NewInteger64(VQS_CONTEXT_INTERFACE* context, std::int64_t value) {
     VQS_OBJECT* object = context->CreateInteger(context, 0);
-    auto* integer = static_cast<VQS_INTEGER_INTERFACE*>(object->GetInterface(object, u"VQS_INTEGER_INTERFACE"));
+    auto* integer =
+        static_cast<VQS_INTEGER_INTERFACE*>(object->GetInterface(object, u"VQS_INTEGER_INTERFACE"));
     integer->SetInteger64(integer, static_cast<std::uint32_t>(value),
                           static_cast<std::uint32_t>(static_cast<std::uint64_t>(value) >> 32));
     return object;
@@ -62,7 +64,8 @@ VQS_OBJECT* NewInteger64(VQS_CONTEXT_INTERFACE* context, std::int64_t value) {
 VQS_OBJECT* NewText(VQS_CONTEXT_INTERFACE* context, const char* text) {
     char16_t wide[256];
     std::size_t i = 0;
-    for (; text[i] != '\0' && i + 1 < sizeof wide / sizeof wide[0]; ++i) wide[i] = static_cast<unsigned char>(text[i]);
+    for (; text[i] != '\0' && i + 1 < sizeof wide / sizeof wide[0]; ++i)
+        wide[i] = static_cast<unsigned char>(text[i]);
     wide[i] = 0;
     return context->CreateString(context, wide);
 }
@@ -128,13 +131,14 @@ VQS_RESULT CounterCompare(VQS_OBJECT* self, VQS_CONTEXT_INTERFACE*, std::int32_t
     std::int64_t value = 0;
     if (!ReadInteger(operand, &value)) return "Counter compares with an Integer only.";
     const std::int64_t count = StateOf(self)->count;
-    const bool answers[] = {count != value, count == value, count < value,
-                            count <= value, count > value,  count >= value};
+    const bool answers[] = {count != value, count == value, count<value, count <= value, count> value,
+                            count >= value};
     if (code >= 0 && code < 6) *result = answers[code] ? -1 : 0;
     return nullptr;
 }
 
-VQS_RESULT CounterMemberIndex(VQS_OBJECT*, VQS_CONTEXT_INTERFACE*, std::int32_t* number, const char16_t* name) {
+VQS_RESULT CounterMemberIndex(VQS_OBJECT*, VQS_CONTEXT_INTERFACE*, std::int32_t* number,
+                              const char16_t* name) {
     for (std::int32_t i = 0; i < kMemberCount; ++i) {
         if (SameText(name, kMembers[i])) {
             *number = i;
@@ -159,7 +163,8 @@ VQS_RESULT MemberDescribe(Counter*, VQS_CONTEXT_INTERFACE* context, VQS_OBJECT* 
     auto* integer = TableOf<VQS_INTEGER_INTERFACE>(arguments[1], u"VQS_INTEGER_INTERFACE");
     auto* real = TableOf<VQS_REAL_INTERFACE>(arguments[2], u"Vqs_Real_Interface");
     auto* string = TableOf<VQS_STRING_INTERFACE>(arguments[3], u"VQS_STRING_INTERFACE");
-    if (integer == nullptr || real == nullptr || string == nullptr) return "Describe needs an Integer, a Real and a String.";
+    if (integer == nullptr || real == nullptr || string == nullptr)
+        return "Describe needs an Integer, a Real and a String.";
     char text[256];
     std::snprintf(text, sizeof text, "%d/%.2f/", integer->GetInteger(integer), real->GetReal(real));
     AppendWide(text, sizeof text, string->GetText(string));
@@ -172,7 +177,8 @@ VQS_RESULT MemberFill(Counter*, VQS_CONTEXT_INTERFACE* context, VQS_OBJECT* cons
     auto* array = TableOf<VQS_ARRAY_INTERFACE>(arguments[1], u"VQS_ARRAY_INTERFACE");
     std::int64_t n = 0;
     if (array == nullptr || !ReadInteger(arguments[2], &n)) return "Fill needs an Array and a count.";
-    for (std::int32_t k = 1; k <= n; ++k) array->Insert(array, array->GetLength(array), context->CreateInteger(context, k));
+    for (std::int32_t k = 1; k <= n; ++k)
+        array->Insert(array, array->GetLength(array), context->CreateInteger(context, k));
     context->PushObject(context, context->CreateInteger(context, array->GetLength(array)));
     return nullptr;
 }
@@ -197,7 +203,8 @@ VQS_RESULT MemberShout(Counter*, VQS_CONTEXT_INTERFACE* context, VQS_OBJECT* con
     while (string->GetText(string)[length] != 0) ++length;
     char16_t* buffer = string->GetBuffer(string, length + 1);
     for (std::int32_t i = 0; i < length; ++i) {
-        if (buffer[i] >= u'a' && buffer[i] <= u'z') buffer[i] = static_cast<char16_t>(buffer[i] - u'a' + u'A');
+        if (buffer[i] >= u'a' && buffer[i] <= u'z')
+            buffer[i] = static_cast<char16_t>(buffer[i] - u'a' + u'A');
     }
     buffer[length] = u'!';
     buffer[length + 1] = 0;
@@ -213,7 +220,8 @@ VQS_RESULT CounterCall(VQS_OBJECT* self, VQS_CONTEXT_INTERFACE* context, std::in
         Member member;
         std::int32_t arguments;  // with the object itself
     };
-    static const Row rows[] = {{&MemberAdd, 2}, {&MemberDescribe, 4}, {&MemberFill, 3}, {&MemberTake, 3}, {&MemberShout, 2}};
+    static const Row rows[] = {
+        {&MemberAdd, 2}, {&MemberDescribe, 4}, {&MemberFill, 3}, {&MemberTake, 3}, {&MemberShout, 2}};
     if (number < 0 || number >= kMemberCount) return "Counter has no such member.";
     if (count != rows[number].arguments) return "Wrong number of arguments.";
     return rows[number].member(StateOf(self), context, arguments);
@@ -227,7 +235,8 @@ VQS_RESULT CounterLoad(VQS_OBJECT* self, VQS_STREAM_INTERFACE* stream, VQS_CONTE
     return stream->Read(stream, &StateOf(self)->count, 8) == 8 ? nullptr : "Counter could not be read.";
 }
 
-VQS_RESULT CounterDump(VQS_OBJECT* self, VQS_STREAM_INTERFACE* stream, std::int32_t indent, VQS_CONTEXT_INTERFACE*) {
+VQS_RESULT CounterDump(VQS_OBJECT* self, VQS_STREAM_INTERFACE* stream, std::int32_t indent,
+                       VQS_CONTEXT_INTERFACE*) {
     char text[64];
     const int length = std::snprintf(text, sizeof text, "Counter %lld at depth %d",
                                      static_cast<long long>(StateOf(self)->count), indent);
