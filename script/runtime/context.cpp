@@ -14,6 +14,7 @@
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_global.h"
 #include "script/runtime/qs_reference.h"
+#include "script/runtime/script_thread.h"
 
 namespace {
 
@@ -113,6 +114,8 @@ void VQSContext::Reset(bool release) {
     state_.store(kStopped);
     errorText_.FreeBuffer();
     if (!release) return;
+    // The children run on the image's globals that go below.
+    VQSThread::StopChildren(this);
     if (image_ != nullptr) {
         VQSGlobal& globals = image_->GetGlobalVariables();
         globals.ReleaseReference(this);
@@ -225,14 +228,6 @@ TZKFileObject* VQSContext::OpenFile(const char16_t* name, std::uint32_t flags) {
     return file;
 }
 
-TZKError VQSContext::SaveContext(TZKFileObject*) {
-    return "コンテキストの保存はまだ利用できません。";
-}
-
-TZKError VQSContext::LoadContext(TZKFileObject*) {
-    return "コンテキストの読み込みはまだ利用できません。";
-}
-
 std::int32_t VQSContext::OnSaved(TZKFileObject*) {
     return 0;
 }
@@ -260,13 +255,6 @@ void VQSContext::LinkAllRoots() {
     stack_.LinkElements();
     arguments_.LinkElements();
 }
-
-// Script threads come with their own class; until then no context lists a child thread, so these
-// operations find nothing to do.
-void VQSContext::AddThread(VQSThread*) {}
-void VQSContext::RemoveThread(VQSThread*) {}
-void VQSContext::SuspendThreads() {}
-void VQSContext::ResumeThreads() {}
 
 TZKError VQSContext::ComposeError(const VString& text) {
     errorText_.Assign(text);
