@@ -47,6 +47,18 @@ bool CallLibrary(void (*entry)(Args...), std::type_identity_t<Args>... args) {
         &call);
 }
 
+// Save and Load: the file reaches the library as a stream table lent for the call.
+TZKError CallWithFile(VQS_OBJECT* table,
+                      VQS_RESULT (*entry)(VQS_OBJECT*, VQS_STREAM_INTERFACE*, VQS_CONTEXT_INTERFACE*),
+                      TZKFileObject* file, VQSContext* context, const char* fault) {
+    VQS_RESULT result = fault;
+    if (table == nullptr) return result;
+    VQSStreamBlock stream;
+    LendStreamTable(&stream, file);
+    CallLibrary(&result, entry, table, &stream.table, GetContextTable(context));
+    return result;
+}
+
 // The entries of an object whose library has put nothing in.
 void* GetInterface(VQS_OBJECT* self, const char16_t* name) {
     if (CompareWideTextNoCase(name, u"VQS_OBJECT") == 0) return self;
@@ -301,23 +313,15 @@ TZKError VQSPluginObject::CommitAllReference(VQSContext* context) {
 }
 
 TZKError VQSPluginObject::Save(TZKFileObject* file, VQSContext* context) {
-    constexpr const char* kFault = "Save 関数呼び出し中にプラグインでエラーが発生しました。";
     VQS_OBJECT* table = GetTable();
-    VQS_RESULT result = kFault;
-    VQSStreamBlock stream;
-    LendStreamTable(&stream, file);
-    if (table != nullptr) CallLibrary(&result, table->Save, table, &stream.table, GetContextTable(context));
-    return result;
+    return CallWithFile(table, table != nullptr ? table->Save : nullptr, file, context,
+                        "Save 関数呼び出し中にプラグインでエラーが発生しました。");
 }
 
 TZKError VQSPluginObject::Load(TZKFileObject* file, VQSContext* context) {
-    constexpr const char* kFault = "Load 関数呼び出し中にプラグインでエラーが発生しました。";
     VQS_OBJECT* table = GetTable();
-    VQS_RESULT result = kFault;
-    VQSStreamBlock stream;
-    LendStreamTable(&stream, file);
-    if (table != nullptr) CallLibrary(&result, table->Load, table, &stream.table, GetContextTable(context));
-    return result;
+    return CallWithFile(table, table != nullptr ? table->Load : nullptr, file, context,
+                        "Load 関数呼び出し中にプラグインでエラーが発生しました。");
 }
 
 std::int32_t VQSPluginObject::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) {

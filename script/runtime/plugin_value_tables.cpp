@@ -19,8 +19,16 @@ Owner* OwnerOf(Table* table) {
     return GetTableRecord<VQSInterfaceTable<Owner, Table>>(table)->owner;
 }
 
+enum class NameCase { kExact, kAny };
+
+// The value's own table, filled anew, when the name is the type's own; else the answer of every
+// object.
 template <typename Owner, typename Table>
-void* Offer(VQSInterfaceTable<Owner, Table>& record, Owner* owner, const Table& entries) {
+void* Answer(Owner* owner, VQSInterfaceTable<Owner, Table>& record, const Table& entries,
+             const char16_t* name, const char16_t* ownName, NameCase nameCase) {
+    const int order =
+        nameCase == NameCase::kAny ? CompareWideTextNoCase(name, ownName) : CompareWideText(name, ownName);
+    if (order != 0) return owner->VQSObject::GetInterface(name);
     record.owner = owner;
     record.table = entries;
     return &record.table;
@@ -173,31 +181,25 @@ constexpr VQS_HASH_INTERFACE kHashEntries = {&GetHashLength, &GetElement, &GetTa
 }  // namespace
 
 void* VQSReference::GetInterface(const char16_t* name) {
-    if (CompareWideTextNoCase(name, u"VQS_REFERENCE_INTERFACE") != 0) return VQSObject::GetInterface(name);
-    return Offer(interfaceTable_, this, kReferenceEntries);
+    return Answer(this, interfaceTable_, kReferenceEntries, name, u"VQS_REFERENCE_INTERFACE", NameCase::kAny);
 }
 
 void* VQSInteger::GetInterface(const char16_t* name) {
-    if (CompareWideTextNoCase(name, u"VQS_INTEGER_INTERFACE") != 0) return VQSObject::GetInterface(name);
-    return Offer(interfaceTable_, this, kIntegerEntries);
+    return Answer(this, interfaceTable_, kIntegerEntries, name, u"VQS_INTEGER_INTERFACE", NameCase::kAny);
 }
 
 void* VQSReal::GetInterface(const char16_t* name) {
-    if (CompareWideTextNoCase(name, u"VQS_REAL_INTERFACE") != 0) return VQSObject::GetInterface(name);
-    return Offer(interfaceTable_, this, kRealEntries);
+    return Answer(this, interfaceTable_, kRealEntries, name, u"VQS_REAL_INTERFACE", NameCase::kAny);
 }
 
 void* VQSString::GetInterface(const char16_t* name) {
-    if (CompareWideTextNoCase(name, u"VQS_STRING_INTERFACE") != 0) return VQSObject::GetInterface(name);
-    return Offer(interfaceTable_, this, kStringEntries);
+    return Answer(this, interfaceTable_, kStringEntries, name, u"VQS_STRING_INTERFACE", NameCase::kAny);
 }
 
 void* VQSArray::GetInterface(const char16_t* name) {
-    if (CompareWideText(name, u"VQS_ARRAY_INTERFACE") != 0) return VQSObject::GetInterface(name);
-    return Offer(interfaceTable_, this, kArrayEntries);
+    return Answer(this, interfaceTable_, kArrayEntries, name, u"VQS_ARRAY_INTERFACE", NameCase::kExact);
 }
 
 void* VQSHash::GetInterface(const char16_t* name) {
-    if (CompareWideText(name, u"VQS_HASH_INTERFACE") != 0) return VQSObject::GetInterface(name);
-    return Offer(interfaceTable_, this, kHashEntries);
+    return Answer(this, interfaceTable_, kHashEntries, name, u"VQS_HASH_INTERFACE", NameCase::kExact);
 }
