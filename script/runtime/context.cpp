@@ -7,11 +7,14 @@
 #include "platform/clock.h"
 #include "platform/module.h"
 #include "platform/sync.h"
+#include "script/runtime/environment.h"
 #include "script/runtime/execution_image.h"
 #include "script/runtime/image_tables.h"
+#include "script/runtime/plugin_modules.h"
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_global.h"
 #include "script/runtime/qs_reference.h"
+#include "script/runtime/script_thread.h"
 
 namespace {
 
@@ -47,7 +50,7 @@ TZKError VQSContext::AttachImage(VQSExecutionImage* image, bool initialize) {
     if (!initialize || image == nullptr) return nullptr;
 
     timeReference_ = platform::GetTickCount();
-    // Plug-in modules are started here once the environment keeps them.
+    StartPluginModules(this);
 
     // Data objects of script classes stand in the image as placeholders that carry the type name.
     VQSGlobal& data = image->GetDataObjects();
@@ -111,6 +114,8 @@ void VQSContext::Reset(bool release) {
     state_.store(kStopped);
     errorText_.FreeBuffer();
     if (!release) return;
+    // The children run on the image's globals that go below.
+    VQSThread::StopChildren(this);
     if (image_ != nullptr) {
         VQSGlobal& globals = image_->GetGlobalVariables();
         globals.ReleaseReference(this);
@@ -120,7 +125,7 @@ void VQSContext::Reset(bool release) {
         data.RemoveAll();
     }
     breakEvent_.reset();
-    // Started plug-in modules are detached here once the environment keeps them.
+    StopPluginModules(this);
 }
 
 TZKError VQSContext::CallFunction(std::int32_t address, const VQSObjectList* arguments) {
@@ -212,10 +217,8 @@ void VQSContext::UnlockMutex() {
 }
 
 TZKFileObject* VQSContext::OpenFile(const char16_t* name, std::uint32_t flags) {
-    // With an environment the file is searched through it; that service comes with the
-    // environment, and until then only contexts without one open files.
-    if (environment_ != nullptr) return nullptr;
     const VString path = VString::VStringFromWideText(name, -1);
+    if (environment_ != nullptr) return environment_->OpenFile(path.GetText(), flags);
     auto* file = new VRawFile;
     if (file == nullptr) return nullptr;
     if (file->Open(path.GetText(), flags) != 0) {
@@ -223,14 +226,6 @@ TZKFileObject* VQSContext::OpenFile(const char16_t* name, std::uint32_t flags) {
         return nullptr;
     }
     return file;
-}
-
-TZKError VQSContext::SaveContext(TZKFileObject*) {
-    return "コンテキストの保存はまだ利用できません。";
-}
-
-TZKError VQSContext::LoadContext(TZKFileObject*) {
-    return "コンテキストの読み込みはまだ利用できません。";
 }
 
 std::int32_t VQSContext::OnSaved(TZKFileObject*) {
@@ -259,18 +254,6 @@ void VQSContext::LinkAllRoots() {
     }
     stack_.LinkElements();
     arguments_.LinkElements();
-}
-
-// Script threads come with their own class; until then no context lists a child thread, so these
-// operations find nothing to do.
-void VQSContext::AddThread(VQSThread*) {}
-void VQSContext::RemoveThread(VQSThread*) {}
-void VQSContext::SuspendThreads() {}
-void VQSContext::ResumeThreads() {}
-
-// The callback table is made once plug-in interface tables exist; until then a context has none.
-void* VQSContext::GetCallbackTable() {
-    return nullptr;
 }
 
 TZKError VQSContext::ComposeError(const VString& text) {

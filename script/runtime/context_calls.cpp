@@ -1,7 +1,10 @@
-// Global function calls: a function of the image, a System function, or a native function that
-// the program exports as "vqs_" followed by the name.
+// Global function calls: a function of the image, a System function, a native function that the
+// program exports as "vqs_" followed by the name, or one that a plug-in library exports under the
+// name itself.
 #include "platform/module.h"
+#include "script/runtime/environment.h"
 #include "script/runtime/execution_image.h"
+#include "script/runtime/plugin_export_call.h"
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_str_tag_array.h"
 #include "script/runtime/qurello_script.h"
@@ -43,8 +46,13 @@ TZKError VQSContext::CallGlobalFunction(const char16_t* name) {
             return result;
         }
     }
-    // The plug-in modules' exports (CallPluginExport) are searched here once the environment
-    // keeps the modules.
+    if (environment_ != nullptr) {
+        if (void* function = environment_->FindModuleFunction(narrowName.GetText())) {
+            const TZKError result = CallPluginExport(this, function, GetArguments());
+            DeleteArguments();
+            return result;
+        }
+    }
     VString text("関数 '");
     text.Append(narrowName);
     text.AppendText("' が見つかりません。");

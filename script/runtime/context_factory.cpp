@@ -7,6 +7,7 @@
 #include "foundation/wide_string.h"
 #include "script/runtime/builtin_classes.h"
 #include "script/runtime/execution_image.h"
+#include "script/runtime/plugin_modules.h"
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_integer.h"
 #include "script/runtime/qs_structure.h"
@@ -128,7 +129,8 @@ VQSObject* VQSContext::CreateObject(std::int32_t type, const char16_t* name, std
     return new VQSStructure(name);
 }
 
-// The classes that a program or a plug-in library provides come with the plug-in interface.
+// The built-in classes first, then what the program or a plug-in library provides.
 VQSObject* VQSContext::CreateExtendedObject(std::int32_t, const char16_t* name, std::int32_t*) {
-    return CreateBuiltinObject(this, name);
+    if (VQSObject* object = CreateBuiltinObject(this, name)) return object;
+    return CreateProvidedObject(this, programModule_, name);
 }

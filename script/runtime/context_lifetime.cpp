@@ -1,19 +1,18 @@
 // Making and destroying a context.
+#include "foundation/heap.h"
 #include "platform/sync.h"
 #include "script/runtime/qs_context.h"
-#include "script/runtime/qurello_script.h"
+#include "script/runtime/script_thread.h"
 
 VQSContext::VQSContext() = default;
 
 VQSContext::~VQSContext() {
     delete result_;
     result_ = nullptr;
-    {
-        // Script threads come with their own class; the threads outlive the context that started
-        // them, so the list is only forgotten.
-        VQSGlobalLock lock;
-        firstThread_ = nullptr;
-    }
+    tzkHeapFree(nullptr, callbackBlock_, 0);
+    callbackBlock_ = nullptr;
+    // The children run on this context's image: they are stopped and detached before it goes.
+    VQSThread::StopChildren(this);
     arguments_.RemoveAllElements();
     stack_.RemoveAll();
     for (Pool& pool : pools_) {

@@ -41,6 +41,9 @@
 extern "C" {
 #endif
 
+/* The tables are laid out by hand, one entry to a line where it fits. */
+/* clang-format off */
+
 typedef const char* VQS_RESULT;
 
 typedef struct VQS_OBJECT VQS_OBJECT;
@@ -176,7 +179,9 @@ VQS_TABLE_WORDS(VQS_CONTEXT_INTERFACE, 28);
  * Delete deletes the object (only for objects the library owns). For an object made with
  * CreatePluginObject the library may replace every entry: the engine calls entry Delete with the
  * table, after the object has already let go of it, when the object is destroyed, so that the
- * library learns that it is gone. */
+ * library learns that it is gone. A library that replaces Delete keeps the entry it found there
+ * and calls it at the end of its own: that entry deletes the object when the library asked, and
+ * does nothing when the engine is destroying the object already. */
 struct VQS_OBJECT {
     void* Reserved; /* never called */
     void (*Delete)(VQS_OBJECT* self);
@@ -188,7 +193,8 @@ struct VQS_OBJECT {
     /* A new object of the same type and value, owned by the caller. */
     VQS_OBJECT* (*Duplicate)(VQS_OBJECT* self);
     /* Assign and BinaryOperate consume the source on success (it must not be used afterwards);
-     * on failure it stays the caller's. */
+     * on failure it stays the caller's. A library's own Assign and BinaryOperate do the same:
+     * they delete the source (its Delete entry) when they succeed. */
     VQS_RESULT (*Assign)(VQS_OBJECT* self, VQS_CONTEXT_INTERFACE* context, VQS_OBJECT* source);
     VQS_RESULT (*UnaryOperate)(VQS_OBJECT* self, VQS_CONTEXT_INTERFACE* context, int32_t code);
     VQS_RESULT (*BinaryOperate)(VQS_OBJECT* self, VQS_CONTEXT_INTERFACE* context, int32_t code,
@@ -307,6 +313,8 @@ struct VQS_HASH_INTERFACE {
     void (*SetDefaultElement)(VQS_HASH_INTERFACE* self, VQS_OBJECT* object);
 };
 VQS_TABLE_WORDS(VQS_HASH_INTERFACE, 6);
+
+/* clang-format on */
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "script/runtime/qs_element_array.h"
+#include "script/runtime/plugin_tables.h"
 #include "script/runtime/qs_object.h"
 
 class VQSArray : public VQSObject {
@@ -30,6 +31,9 @@ public:
     TZKError Save(TZKFileObject* file, VQSContext* context) override;
     TZKError Load(TZKFileObject* file, VQSContext* context) override;
     std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
+    // "VQS_ARRAY_INTERFACE" (exactly) gives the Array's table, also for the stack and the global
+    // spaces; other names as the base.
+    void* GetInterface(const char16_t* name) override;
 
     VQSElementArray& GetElements() { return elements_; }
     const VQSElementArray& GetElements() const { return elements_; }
@@ -63,4 +67,5 @@ private:
 
     VQSElementArray elements_;
     mutable bool copying_ = false;  // set while CopyElements reads this array
+    VQSInterfaceTable<VQSArray, VQS_ARRAY_INTERFACE> interfaceTable_;
 };

@@ -85,6 +85,12 @@ void VQSHash::RemoveAllEntries() {
     entries_.DeleteAll();
 }
 
+void VQSHash::SetDefaultElement(VQSObject* element) {
+    if (element == defaultElement_) return;
+    delete defaultElement_;
+    defaultElement_ = element;
+}
+
 TZKError VQSHash::Assign(VQSContext* context, VQSObject* source) {
     VQSObject* value = GetRealObject(source);
     if (value == nullptr) return kMissingSource;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "script/runtime/plugin_tables.h"
 #include "script/runtime/qs_object.h"
 #include "script/runtime/qs_tag_entry.h"
 
@@ -32,11 +33,16 @@ public:
     TZKError Save(TZKFileObject* file, VQSContext* context) override;
     TZKError Load(TZKFileObject* file, VQSContext* context) override;
     std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
+    // "VQS_HASH_INTERFACE" (exactly) gives the Hash's table, also for a structure; other names as
+    // the base.
+    void* GetInterface(const char16_t* name) override;
 
     // Adds a copy of every entry of the source that has a value, each at its sorted place.
     void CopyFrom(const VQSHash& source);
     // Deletes every entry (the default element stays).
     void RemoveAllEntries();
+    // Deletes the old default element and takes ownership of the new one (null: none).
+    void SetDefaultElement(VQSObject* element);
 
     // Typed accessors for native code; none fails: absence and other types give the default.
     std::int32_t GetInteger(const char16_t* tag, std::int32_t defaultValue) const;
@@ -65,4 +71,5 @@ private:
 
     VQSTagEntryArray entries_;  // values are VQSObject
     VQSObject* defaultElement_ = nullptr;
+    VQSInterfaceTable<VQSHash, VQS_HASH_INTERFACE> interfaceTable_;
 };

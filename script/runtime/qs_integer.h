@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "script/runtime/plugin_tables.h"
 #include "script/runtime/qs_object.h"
 
 class VQSInteger : public VQSObject {
@@ -23,6 +24,8 @@ public:
     TZKError Save(TZKFileObject* file, VQSContext* context) override;
     TZKError Load(TZKFileObject* file, VQSContext* context) override;
     std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
+    // "VQS_INTEGER_INTERFACE" (any case) gives the Integer's table; other names as the base.
+    void* GetInterface(const char16_t* name) override;
 
     std::int64_t GetValue() const { return value_; }
     // Stores through the mask: the low bits the mask keeps, the rest filled with the sign when
@@ -53,4 +56,5 @@ private:
 
     std::int64_t value_;
     std::uint64_t mask_;
+    VQSInterfaceTable<VQSInteger, VQS_INTEGER_INTERFACE> interfaceTable_;
 };

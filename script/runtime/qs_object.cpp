@@ -1,5 +1,6 @@
 #include "script/runtime/qs_object.h"
 
+#include "script/runtime/plugin_tables.h"
 #include "script/runtime/qs_reference.h"
 #include "script/runtime/qs_result_values.h"
 #include "script/runtime/qurello_script.h"
@@ -19,6 +20,10 @@ VQSObject::~VQSObject() {
     }
     delete operationResult_;
     operationResult_ = nullptr;
+    if (pluginBlock_ != nullptr) {
+        ReleaseObjectBlock(pluginBlock_);
+        pluginBlock_ = nullptr;
+    }
     typeTag_ = kQSTypeDestroyed;
 }
 
@@ -77,15 +82,6 @@ std::int32_t VQSObject::DumpObject(VStreamBuffer*, std::int32_t, VQSContext*) {
 void VQSObject::NotifyDeleted(VQSObject* object) {
     if (firstReferrer_ != nullptr) firstReferrer_->NotifyDeleted(object);
     firstReferrer_ = nullptr;
-}
-
-// The plug-in tables come with the plug-in interface; until then only the object itself answers.
-void* VQSObject::GetPluginInterface() {
-    return nullptr;
-}
-
-void* VQSObject::GetInterface(const char16_t* name) {
-    return CompareWideTextNoCase(name, u"VQSObject") == 0 ? this : nullptr;
 }
 
 VQSObject* VQSObject::GetRealObject(VQSObject* object) {

@@ -1,5 +1,6 @@
 // The Real: one IEEE double, with the elementary functions as members.
 #pragma once
+#include "script/runtime/plugin_tables.h"
 #include "script/runtime/qs_object.h"
 
 class VQSReal : public VQSObject {
@@ -18,6 +19,8 @@ public:
     TZKError Save(TZKFileObject* file, VQSContext* context) override;
     TZKError Load(TZKFileObject* file, VQSContext* context) override;
     std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
+    // "VQS_REAL_INTERFACE" (any case) gives the Real's table; other names as the base.
+    void* GetInterface(const char16_t* name) override;
 
     double GetValue() const { return value_; }
     void SetValue(double value) { value_ = value; }
@@ -37,4 +40,5 @@ private:
     TZKError MemberATan(VQSContext* context, VQSElementArray* arguments);
 
     double value_;
+    VQSInterfaceTable<VQSReal, VQS_REAL_INTERFACE> interfaceTable_;
 };

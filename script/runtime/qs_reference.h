@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/ptr_array.h"
+#include "script/runtime/plugin_tables.h"
 #include "script/runtime/qs_object.h"
 
 class VQSReference : public VQSObject {
@@ -37,6 +38,8 @@ public:
     TZKError Load(TZKFileObject* file, VQSContext* context) override;
     std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
     void NotifyDeleted(VQSObject* object) override;
+    // "VQS_REFERENCE_INTERFACE" (any case) gives the Reference's table; other names as the base.
+    void* GetInterface(const char16_t* name) override;
 
     // Binds the reference to a new target (null unbinds), under the reference lock; see the
     // chain rule: a temporary reference never points at a temporary reference.
@@ -95,4 +98,5 @@ private:
     VQSReference* previousReferrer_ = nullptr;
     std::int32_t storageKind_ = kStorageNone;
     VPtrArray path_;  // int32 element indices, root first
+    VQSInterfaceTable<VQSReference, VQS_REFERENCE_INTERFACE> interfaceTable_;
 };

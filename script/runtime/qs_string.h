@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/wide_string.h"
+#include "script/runtime/plugin_tables.h"
 #include "script/runtime/qs_object.h"
 
 class VString;
@@ -26,6 +27,8 @@ public:
     TZKError Save(TZKFileObject* file, VQSContext* context) override;
     TZKError Load(TZKFileObject* file, VQSContext* context) override;
     std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
+    // "VQS_STRING_INTERFACE" (any case) gives the String's table; other names as the base.
+    void* GetInterface(const char16_t* name) override;
 
     VWideString& GetText() { return text_; }
     const VWideString& GetText() const { return text_; }
@@ -81,4 +84,5 @@ private:
     static bool AddPiece(VQSElementArray& pieces, VWideString text);
 
     VWideString text_;
+    VQSInterfaceTable<VQSString, VQS_STRING_INTERFACE> interfaceTable_;
 };

@@ -69,6 +69,10 @@ VQSObject* VQSStructure::Duplicate() {
     return copy;
 }
 
+void VQSStructure::UpdateParentLink() {
+    parent_ = FindValue(kParentName);
+}
+
 TZKError VQSStructure::SetMember(const char16_t* name, VQSObject* value) {
     if (GetEntries().InsertSorted(name, value) < 0) return kNoMemory;
     // A member set again is declared again: numbering by integer and the dump follow this list.

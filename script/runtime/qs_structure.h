@@ -37,6 +37,9 @@ public:
     // parent link.
     TZKError SetMember(const char16_t* name, VQSObject* value);
 
+    // Finds the parent link again after members were removed from the store.
+    void UpdateParentLink();
+
     VWideString& GetTypeNameString() { return typeName_; }
     VQSObject* GetParent() const { return parent_; }
     const VQSStrTagArray& GetDeclarations() const { return declarations_; }

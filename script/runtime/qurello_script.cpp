@@ -7,6 +7,7 @@
 #include "platform/sync.h"
 #include "script/runtime/member_names.h"
 #include "script/runtime/qs_str_tag_array.h"
+#include "script/runtime/script_thread.h"
 
 namespace {
 
@@ -27,6 +28,10 @@ struct CurrentThreadRecord {
     VQSContext* context = nullptr;
 };
 thread_local CurrentThreadRecord currentThread;
+
+// How deep the calling thread holds each of the two locks.
+thread_local std::int32_t globalLockDepth = 0;
+thread_local std::int32_t referenceLockDepth = 0;
 
 // The locks live as long as the process: a destructor that runs after the last Release (a value
 // held by a static object) still takes the reference lock.
@@ -71,6 +76,7 @@ void VQurelloScript::Initialize(std::uint32_t heapFlags, TZKHeap heap) {
     playingList = new VPtrArray;
     for (std::int32_t row = 0; row < kQSMemberTableRows; ++row)
         memberTables[row] = BuildMemberTable(NamesOfRow(row));
+    RegisterThreadClasses();
 }
 
 void VQurelloScript::Release() {
@@ -94,18 +100,34 @@ void VQurelloScript::Release() {
 
 void VQurelloScript::EnterGlobalLock() {
     GlobalLock().Enter();
+    ++globalLockDepth;
 }
 
 void VQurelloScript::LeaveGlobalLock() {
+    --globalLockDepth;
     GlobalLock().Leave();
 }
 
 void VQurelloScript::EnterReferenceLock() {
     ReferenceLock().Enter();
+    ++referenceLockDepth;
 }
 
 void VQurelloScript::LeaveReferenceLock() {
+    --referenceLockDepth;
     ReferenceLock().Leave();
+}
+
+VQSHeldLocks VQurelloScript::LeaveHeldLocks() {
+    const VQSHeldLocks held{globalLockDepth, referenceLockDepth};
+    while (referenceLockDepth > 0) LeaveReferenceLock();
+    while (globalLockDepth > 0) LeaveGlobalLock();
+    return held;
+}
+
+void VQurelloScript::ReenterHeldLocks(const VQSHeldLocks& held) {
+    for (std::int32_t i = 0; i < held.global; ++i) EnterGlobalLock();
+    for (std::int32_t i = 0; i < held.reference; ++i) EnterReferenceLock();
 }
 
 TZKHeap VQurelloScript::GetScriptHeap() {

@@ -45,6 +45,12 @@ enum VQSMemberTableRow : std::int32_t {
     kQSMemberTableRows = 25,
 };
 
+// How deep a thread holds the global and the reference lock.
+struct VQSHeldLocks {
+    std::int32_t global = 0;
+    std::int32_t reference = 0;
+};
+
 class VQurelloScript {
 public:
     VQurelloScript() = delete;
@@ -58,6 +64,11 @@ public:
     static void LeaveGlobalLock();
     static void EnterReferenceLock();
     static void LeaveReferenceLock();
+    // A thread that must wait for a script thread to end lets go of every level of both locks
+    // first (the script thread may need them to reach its end) and takes them again afterwards,
+    // the global lock first.
+    static VQSHeldLocks LeaveHeldLocks();
+    static void ReenterHeldLocks(const VQSHeldLocks& held);
 
     static TZKHeap GetScriptHeap();
 

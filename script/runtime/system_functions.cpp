@@ -6,6 +6,7 @@
 #include "foundation/processor.h"
 #include "platform/clock.h"
 #include "platform/system_status.h"
+#include "script/runtime/environment.h"
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_integer.h"
 #include "script/runtime/qs_result_values.h"
@@ -88,8 +89,10 @@ TZKError VQSSystem::GetSystemPerformance(VQSContext* context, VQSElementArray* a
         value = zrmGetEnabledProcessorType();
     } else if (selector == kGlyphSmoothing) {
         value = g_glyphSmoothing.load() ? kQSTrue : kQSFalse;
+    } else if (selector == kAcceptOtherDirectory) {
+        const VQSEnvironment* environment = context->GetEnvironment();
+        value = environment != nullptr && environment->GetAcceptOtherDirectory() ? 1 : 0;
     }
-    // The environment's accept_other_dir answers 0 while the context has no environment.
     return PushInteger(context, value);
 }
 
@@ -111,7 +114,9 @@ TZKError VQSSystem::SetSystemPerformance(VQSContext* context, VQSElementArray* a
         return PushInteger(context, static_cast<std::int32_t>(kept));
     }
     if (selector == kGlyphSmoothing) g_glyphSmoothing.store(value != 0);
-    // kAcceptOtherDirectory changes the environment's setting once contexts have an environment.
+    if (selector == kAcceptOtherDirectory && context->GetEnvironment() != nullptr) {
+        context->GetEnvironment()->SetAcceptOtherDirectory(value != 0);
+    }
     return PushInteger(context, value);
 }
 
@@ -151,7 +156,8 @@ TZKError VQSSystem::AddModule(VQSContext* context, VQSElementArray* arguments) {
     if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
     VWideString path;
     if (TZKError error = VQSContext::GetArgString(&path, arguments, 0, nullptr)) return error;
-    return "プラグインモジュールの追加はまだ利用できません。";
+    VQSEnvironment* environment = context->GetEnvironment();
+    return PushInteger(context, environment != nullptr ? environment->LoadModule(path.GetText(), context) : 0);
 }
 
 TZKError VQSSystem::OpenToAddArchiveFile(VQSContext* context, VQSElementArray* arguments) {
@@ -160,7 +166,10 @@ TZKError VQSSystem::OpenToAddArchiveFile(VQSContext* context, VQSElementArray* a
     VWideString key;
     if (TZKError error = VQSContext::GetArgString(&path, arguments, 0, nullptr)) return error;
     if (TZKError error = VQSContext::GetArgString(&key, arguments, 1, nullptr)) return error;
-    return "アーカイブファイルの追加はまだ利用できません。";
+    VQSEnvironment* environment = context->GetEnvironment();
+    if (environment == nullptr) return PushInteger(context, 1);
+    const VString narrowKey = VString::VStringFromWideText(key.GetText(), -1);
+    return PushInteger(context, environment->AddArchive(path.GetText(), narrowKey.GetText()));
 }
 
 TZKError VQSSystem::Sleep(VQSContext* context, VQSElementArray* arguments) {

@@ -97,24 +97,24 @@ TEST(Factory, StructuresByTheirConstructorFunction) {
 
 VQSContext* constructedFor = nullptr;
 
-VQSObject* MakeThreadEvent(VQSContext* context) {
+VQSObject* MakeSetup(VQSContext* context) {
     constructedFor = context;
     return new core_test::Probe;
 }
 
 TEST(Factory, BuiltinClassesOnceRegistered) {
     VQSContext context;
-    EXPECT_EQ(context.CreateObject(kQSTypeObject, u"ThreadEvent", nullptr), nullptr);
-    ASSERT_TRUE(RegisterBuiltinClass(u"threadevent", &MakeThreadEvent));
-    EXPECT_FALSE(RegisterBuiltinClass(u"Nothing", &MakeThreadEvent));
+    EXPECT_EQ(context.CreateObject(kQSTypeObject, u"Setup", nullptr), nullptr);
+    ASSERT_TRUE(RegisterBuiltinClass(u"setup", &MakeSetup));
+    EXPECT_FALSE(RegisterBuiltinClass(u"Nothing", &MakeSetup));
     std::int32_t constructor = 0;
-    std::unique_ptr<VQSObject> object(context.CreateObject(kQSTypeObject, u"THREADEVENT", &constructor));
+    std::unique_ptr<VQSObject> object(context.CreateObject(kQSTypeObject, u"SETUP", &constructor));
     EXPECT_NE(object, nullptr);
     EXPECT_EQ(constructedFor, &context);
     EXPECT_EQ(constructor, -1);
     EXPECT_EQ(context.CreateExtendedObject(0, u"Sprite", nullptr), nullptr);
-    ASSERT_TRUE(RegisterBuiltinClass(u"ThreadEvent", nullptr));
-    EXPECT_EQ(context.CreateObject(kQSTypeObject, u"ThreadEvent", nullptr), nullptr);
+    ASSERT_TRUE(RegisterBuiltinClass(u"Setup", nullptr));
+    EXPECT_EQ(context.CreateObject(kQSTypeObject, u"Setup", nullptr), nullptr);
 }
 
 }  // namespace

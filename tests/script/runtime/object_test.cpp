@@ -34,7 +34,6 @@ TEST(ScriptObject, DefaultsOfAClassThatOverridesNothing) {
     EXPECT_STREQ(probe.Load(&file, &context), "オブジェクトの再構成処理が定義されていません。");
     EXPECT_EQ(file.GetLength(), 0u);
     EXPECT_EQ(core_test::Dump(probe, &context), "");
-    EXPECT_EQ(probe.GetPluginInterface(), nullptr);
 }
 
 TEST(ScriptObject, AnUndefinedMemberFailsAfterPushingIntegerZero) {

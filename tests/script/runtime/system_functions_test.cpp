@@ -61,13 +61,15 @@ TEST_F(SystemFunctionTest, ArgumentCountsAndTypesAreChecked) {
         {u"OpenToAddArchiveFile", {new VQSString(u"a"), new VQSString(u"b"), new VQSString(u"c")}, kCount},
         {u"Sleep", {new VQSString(u"x")}, "整数型引数に不正な型のオブジェクトが渡されました。"},
         {u"AddModule", {new VQSInteger(1)}, "文字列型引数に不正な型のオブジェクトが渡されました。"},
-        // Plug-in libraries and archives come with the environment.
-        {u"AddModule", {new VQSString(u"plugin.so")}, "プラグインモジュールの追加はまだ利用できません。"},
-        {u"OpenToAddArchiveFile",
-         {new VQSString(u"data.arc")},
-         "アーカイブファイルの追加はまだ利用できません。"},
     };
     for (const Case& c : cases) EXPECT_EQ(Message(Call(c.name, c.arguments)), c.message) << Narrow(c.name);
+}
+
+// Without an environment there is nowhere to add a library or an archive: the library counts as
+// loaded, the archive as not opened.
+TEST_F(SystemFunctionTest, ModulesAndArchivesWithoutEnvironment) {
+    EXPECT_EQ(CallInteger(u"AddModule", {new VQSString(u"plugin.so")}), 0);
+    EXPECT_EQ(CallInteger(u"OpenToAddArchiveFile", {new VQSString(u"data.arc")}), 1);
 }
 
 TEST_F(SystemFunctionTest, ProcessorFeaturesAndGlyphSmoothing) {

@@ -1,0 +1,59 @@
+#include "script/runtime/thread_context.h"
+
+// Every change of the state of a thread's context passes through SetState under the lock, so
+// that Suspend and Resume can change it only from the state they expect: a suspension never
+// revives a run that has just stopped, and a resumption never restarts a stopped one. A run that
+// begins after a stop request (the thread was stopped while it started) does not begin.
+std::int32_t VQSThreadContext::SetState(std::int32_t state) {
+    platform::CriticalSectionGuard guard(lock_);
+    if (state == kRunning && stopRequested_.load()) state = kStopped;
+    if (state == kRunning && suspendCount_.load() > 0) state = kPaused;
+    return VQSContext::SetState(state);
+}
+
+std::int32_t VQSThreadContext::Suspend() {
+    platform::CriticalSectionGuard guard(lock_);
+    const std::int32_t before = suspendCount_.fetch_add(1);
+    if (before == 0 && phase_.load() == kInRun && GetState() == kRunning) VQSContext::SetState(kPaused);
+    return before;
+}
+
+std::int32_t VQSThreadContext::Resume() {
+    platform::CriticalSectionGuard guard(lock_);
+    if (suspendCount_.load() <= 0) return 0;
+    const std::int32_t after = suspendCount_.fetch_sub(1) - 1;
+    if (after == 0) {
+        ResetBreak();
+        if (phase_.load() == kInRun && GetState() == kPaused && !stopRequested_.load())
+            VQSContext::SetState(kRunning);
+        wake_.Set();
+    }
+    return after;
+}
+
+void VQSThreadContext::SetPhase(Phase phase) {
+    platform::CriticalSectionGuard guard(lock_);
+    phase_.store(phase);
+}
+
+void VQSThreadContext::BeginStarting() {
+    platform::CriticalSectionGuard guard(lock_);
+    stopRequested_.store(false);
+    phase_.store(kStarting);
+    launched_.Reset();
+}
+
+void VQSThreadContext::RequestStop() {
+    {
+        platform::CriticalSectionGuard guard(lock_);
+        stopRequested_.store(true);
+        VQSContext::SetState(kStopped);
+    }
+    SetBreak();
+    wake_.Set();
+}
+
+void VQSThreadContext::WaitWhileSuspended() {
+    constexpr std::uint32_t kSlice = 100;
+    while (suspendCount_.load() > 0 && !stopRequested_.load()) wake_.Wait(kSlice);
+}
