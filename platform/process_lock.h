@@ -1,0 +1,24 @@
+// Locks that one process at a time holds under a name, such as the guard that keeps a game from
+// starting twice. The system drops a lock when its process ends, however it ends.
+#pragma once
+#include <string>
+
+namespace platform {
+
+class ProcessLock;
+
+enum class ProcessLockResult { kTaken, kHeldElsewhere, kFailed };
+
+// Takes the lock of the narrow name without waiting. kTaken puts the lock in *lock; kHeldElsewhere
+// when another holder has it (another process, or another take in this one); kFailed when the
+// lock cannot be made at all.
+ProcessLockResult TakeProcessLock(const char* name, ProcessLock** lock);
+// Gives the lock back; null is ignored.
+void ReleaseProcessLock(ProcessLock* lock);
+
+// The file that stands for the lock: in $XDG_RUNTIME_DIR, else in /tmp under the user's id. Every
+// byte of the name other than ASCII letters, digits, "_" and "-" is written as "%XX", so that no
+// name leads out of that directory; a long name is cut and ends in a hash of the whole name.
+std::string ProcessLockPath(const char* name);
+
+}  // namespace platform
