@@ -1,7 +1,7 @@
-// Compiles script source in memory and runs it in-process, the way the program does: a compiler
-// that stops at its first error with "name(line):\n" + message and opens include files relative to
-// a source directory first; then binding of the links (unresolved names refused), a fresh context,
-// the image's initialisers, and `main` called with one Array of String arguments.
+// Compiles script source in memory and runs it in-process, the way the program does: the program's
+// compiler (it stops at its first error with "name(line):\n" + message and opens include files
+// relative to a source directory first), binding of the links (unresolved names refused), a fresh
+// context, the image's initialisers, and `main` called with one Array of String arguments.
 //
 // Texts handed back (errors, warnings, String results) are Shift-JIS, like the system's messages,
 // so tests compare them with narrow literals.
@@ -13,30 +13,21 @@
 #include <string_view>
 #include <vector>
 
+#include "app/dravel_compiler.h"
 #include "foundation/narrow_string.h"
-#include "script/compiler/compiler.h"
 
 class VQSObject;
 
 namespace script_harness {
 
-// The program's compiler behaviour for tests: the first error ends the compilation with its
-// composed text; warnings are composed the same way and kept (compiling goes on).
-class TestCompiler : public VQSCompiler {
+// The program's compiler; warnings are composed like errors and kept (compiling goes on).
+class TestCompiler : public VDravelCompiler {
 public:
-    // Narrow directory, with or without a trailing separator; empty for none.
-    void SetSourceDirectory(const char* directory);
-    TZKFileObject* OpenIncludeFile(const char* name) override;
-    TZKError ReportError(const char* message, const char* fileName, std::int32_t line) override;
     TZKError ReportWarning(const char* message, const char* fileName, std::int32_t line) override;
 
     const std::vector<std::string>& GetWarnings() const { return warnings_; }
 
 private:
-    // file name (or the source file name) + "(" + line + "):\n" + message.
-    std::string ComposeReport(const char* message, const char* fileName, std::int32_t line) const;
-
-    VString sourceDirectory_;
     std::vector<std::string> warnings_;
 };
 
@@ -45,9 +36,7 @@ struct Compilation {
     std::vector<std::string> warnings;
 };
 
-// Compiles the source as the program does and binds the links: the first error text of the
-// compiler, of Finish or of the binding, "コンパイル中に N 個のエラーが発生しました。" for
-// errors that did not stop the compiler, or the first unresolved name + " は未解決です。".
+// Compiles the source as the program does and binds the links (VDravelCompiler::CompileProgram).
 Compilation Compile(VQSExecutionImage* image, VQSSourceStream* source, const char* name = "test.qs",
                     const char* directory = nullptr);
 Compilation Compile(VQSExecutionImage* image, std::u16string_view source, const char* name = "test.qs",

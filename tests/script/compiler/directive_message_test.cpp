@@ -13,8 +13,9 @@ TEST(DirectiveMessage, ErrorStopsTheProgramsCompilerWithItsTextAndLine) {
     const std::u16string source =
         Main(u"  Return 1\n", u"Constant PART := \"disk\"\n\n@Error PART + \" is full\"\n");
     const script_harness::RunResult run = script_harness::RunSource(source);
-    // The directive answers what the report answered, which the line reader reports again.
-    EXPECT_EQ(run.error, "test.qs(3):\ntest.qs(3):\ndisk is full");
+    // The directive answers what the report answered; the line reader's report of that text does
+    // not name the place a second time.
+    EXPECT_EQ(run.error, "test.qs(3):\ndisk is full");
 }
 
 TEST(DirectiveMessage, TheBaseCompilerCountsErrorsAndGoesOn) {

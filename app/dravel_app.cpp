@@ -1,0 +1,210 @@
+// Start-up: the arguments, the configuration or the program file, the image, the instance guard
+// and the devices.
+#include "app/dravel_app.h"
+
+#include <cstring>
+#include <memory>
+
+#include "app/device_settings.h"
+#include "app/dravel_compiler.h"
+#include "app/source_text.h"
+#include "foundation/raw_file.h"
+#include "platform/codepage.h"
+#include "platform/path.h"
+#include "platform/process_lock.h"
+#include "platform/signals.h"
+#include "script/compiler/expression_text.h"
+#include "script/runtime/qs_string.h"
+
+namespace {
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+bool IsAbsolutePath(const char* path) {
+    const char c = path[0];
+    return IsSeparator(c) || (((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && path[1] == ':');
+}
+
+// "scheme://": the environment would fetch such a name over the network.
+bool HasUrlScheme(const char* path) {
+    std::int32_t i = 0;
+    while ((path[i] >= 'A' && path[i] <= 'Z') || (path[i] >= 'a' && path[i] <= 'z') ||
+           (i > 0 &&
+            ((path[i] >= '0' && path[i] <= '9') || path[i] == '+' || path[i] == '-' || path[i] == '.'))) {
+        ++i;
+    }
+    // A single letter before ":" is a drive.
+    return i >= 2 && std::strncmp(path + i, "://", 3) == 0;
+}
+
+// The directory without its trailing separator, except for the root.
+VString WithoutTrailingSeparator(const VString& directory) {
+    const std::int32_t length = directory.GetLength();
+    return length > 1 && IsSeparator(directory.CharAt(length - 1)) ? directory.Left(length - 1) : directory;
+}
+
+VString NarrowOf(const VWideString& text) {
+    return VString::VStringFromWideText(text.GetText(), text.GetLength());
+}
+
+}  // namespace
+
+VDravelApp::VDravelApp() = default;
+
+VDravelApp::~VDravelApp() {
+    platform::ReleaseProcessLock(instanceLock_);
+}
+
+TZKError VDravelApp::Initialize(platform::ModuleHandle instance, std::int32_t count,
+                                const char* const* arguments) {
+    instance_ = instance;
+    startDirectory_.AssignText(platform::GetCurrentDirectory().c_str());
+    for (std::int32_t i = 0; i < count; ++i) {
+        auto* argument = new VQSString(platform::Utf8ToWide(arguments[i]).c_str());
+        if (argument == nullptr || arguments_.Add(argument) < 0) {
+            delete argument;
+            return kNoMemoryMessage;
+        }
+    }
+    return Start();
+}
+
+void VDravelApp::ParseCommandLine(const char* commandLine) {
+    const VWideString text =
+        VWideString::VWideStringFromNarrowText(commandLine != nullptr ? commandLine : "", -1);
+    const char16_t* p = text.GetText();
+    for (;;) {
+        while (*p != 0 && *p <= 32) ++p;
+        if (*p == 0) return;
+        const char16_t* start;
+        const char16_t* end;
+        if (*p == u'"') {
+            start = ++p;
+            while (*p != 0 && *p != u'"') ++p;
+            end = p;
+            if (*p == u'"') ++p;
+        } else {
+            start = p;
+            while (*p > 32) ++p;
+            end = p;
+        }
+        const VWideString word =
+            VWideString::VWideStringWithLength(start, static_cast<std::int32_t>(end - start));
+        auto* argument = new VQSString(word.GetText());
+        if (argument != nullptr && arguments_.Add(argument) < 0) delete argument;
+    }
+}
+
+VString VDravelApp::TakeFirstArgument() {
+    VQSString* first = VQSStringCast(arguments_.GetAt(0));
+    VString path = first != nullptr ? NarrowOf(first->GetText()) : VString("");
+    arguments_.DeleteRange(0, 1);
+    if (IsAbsolutePath(path.GetText())) return path;
+    VString joined(startDirectory_);
+    joined.AppendChar('/');
+    joined.Append(path);
+    return VString(platform::GetFullPath(joined.GetText()).c_str());
+}
+
+TZKError VDravelApp::Start() {
+    // The program's directory is the current one and the environment's base.
+    programPath_.AssignText(platform::Utf8ToAnsi(platform::ProgramFileName()).c_str());
+    const VString programDirectory = WithoutTrailingSeparator(programPath_.ParseFileDirectory());
+    platform::SetCurrentDirectory(programDirectory.GetText());
+    environment_.SetBaseDirectory(programDirectory.GetText(), &context_);
+
+    VString name;
+    if (arguments_.GetCount() > 0) {
+        name = TakeFirstArgument();
+    } else {
+        name = programDirectory;
+        name.AppendChar('/');
+        name.Append(programPath_.ParseFileTitle());
+        name.AppendText(".xml");
+    }
+
+    // The device settings come from the file named after the configuration, or after the program
+    // when a program file was named, with the extension .xml in the program's directory.
+    VString deviceTitle = programPath_.ParseFileTitle();
+    VString extension(name);
+    if (VString(extension.GetFileExtension()).CompareNoCase("xml") != 0) {
+        if (const TZKError error = LoadProgramFile(name.GetText())) return error;
+    } else {
+        if (const TZKError error = StartFromConfiguration(name, &deviceTitle)) return error;
+        if (alreadyRunning_) return nullptr;
+    }
+
+    VString devicePath = programDirectory;
+    devicePath.AppendChar('/');
+    devicePath.Append(deviceTitle);
+    devicePath.AppendText(".xml");
+    const VDeviceSettings settings = ReadDeviceSettingsFile(devicePath.GetText(), environment_);
+    ApplyDisplaySettings(settings, &environment_);
+    CreateDevices(settings);
+    return nullptr;
+}
+
+TZKError VDravelApp::StartFromConfiguration(const VString& path, VString* deviceTitle) {
+    VRawFile file;
+    if (file.Open(path.GetText(), kFileRead | kFileShareRead) != 0) return "設定ファイルが見つかりません。";
+    environment_.SetBaseDirectory(file.GetFullPath().ParseFileDirectory().GetText(), &context_);
+    *deviceTitle = file.GetFullPath().ParseFileTitle();
+    if (environment_.Load(&file, instance_) != 0) return "設定ファイルの読み込みに失敗しました。";
+    file.Close();
+    if (const TZKError error = LoadConfiguredImage()) return error;
+    return TakeInstanceGuard();
+}
+
+TZKError VDravelApp::LoadConfiguredImage() {
+    const char* source = environment_.GetScriptSource().GetText();
+    // The search would also reach http and ftp: an image fetched in the clear must not run.
+    if (HasUrlScheme(source)) return "スクリプトファイルは URL からは読み込めません。";
+    TZKFileObject* file = environment_.OpenFile(source, kFileRead | kFileShareRead);
+    if (file == nullptr) return "スクリプトファイルが見つかりません。";
+    const std::int32_t result = image_.Read(file);
+    delete file;
+    return result != 0 ? "スクリプトファイルの読み込みに失敗しました。" : nullptr;
+}
+
+TZKError VDravelApp::TakeInstanceGuard() {
+    alreadyRunning_ = false;
+    VString name("DRAVEL_");
+    name.Append(environment_.GetBootName());
+    switch (platform::TakeProcessLock(name.GetText(), &instanceLock_)) {
+        case platform::ProcessLockResult::kTaken:
+            return nullptr;
+        case platform::ProcessLockResult::kHeldElsewhere:
+            alreadyRunning_ = true;
+            return nullptr;
+        case platform::ProcessLockResult::kFailed:
+            break;
+    }
+    return "多重起動を確認できませんでした。";
+}
+
+TZKError VDravelApp::LoadProgramFile(const char* path) {
+    VRawFile file;
+    if (file.Open(path, kFileRead | kFileShareRead) != 0) {
+        errorText_.AssignText(path);
+        errorText_.AppendText(" を開けませんでした。");
+        return errorText_.GetText();
+    }
+    environment_.Initialize(nullptr, &context_);
+    const VString directory = file.GetFullPath().ParseFileDirectory();
+    environment_.SetSaveDirectory(directory.GetText());
+    environment_.AddSearchDirectory(
+        VWideString::VWideStringFromNarrowText(directory.GetText(), -1).GetText());
+    if (image_.Read(&file) == 0) return nullptr;
+
+    // Not an image: script source. What a failed read left of an image goes first.
+    image_.Clear();
+    file.Seek(0, kSeekBegin);
+    const std::unique_ptr<TZKFileObject> utf8(ReadUtf8Source(&file));
+    VQSSourceStream source;
+    if (source.LoadFromFile(utf8 != nullptr ? utf8.get() : &file, nullptr) != 0) return kNoMemoryMessage;
+    VDravelCompiler compiler;
+    compiler.SetSourceDirectory(directory.GetText());
+    return compiler.CompileProgram(&image_, &source, path, &errorText_);
+}

@@ -1,0 +1,61 @@
+#include "app/dravel_main.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/dravel_app.h"
+#include "foundation/library.h"
+#include "platform/codepage.h"
+#include "platform/message_box.h"
+#include "script/compiler/calculator.h"
+#include "script/runtime/qurello_script.h"
+
+namespace {
+
+constexpr const char* kBoxCaption = "Qurelloスクリプト";
+
+void ShowErrorBox(const char* heading, TZKError error) {
+    VString text(heading);
+    text.AppendText(GetErrorMessage(error));
+    platform::ShowMessageBox(kBoxCaption, text.GetText(), platform::kMessageBoxOk);
+}
+
+// Runs the application on a started run time: the exit status.
+int RunApplication(int argc, const char* const* argv) {
+    VDravelApp app;
+    TZKError error = app.Initialize(platform::GetProgramModule(), argc > 0 ? argc - 1 : 0, argv + (argc > 0));
+    if (error != nullptr) {
+        ShowErrorBox("初期化中にエラーが発生しました。\n\n", error);
+        return 1;
+    }
+    error = app.Run();
+    // The script has no output of its own yet: a String that main returns is what it says.
+    if (const VWideString* text = app.GetResultText()) {
+        const std::string line =
+            platform::WideToUtf8(std::u16string_view(text->GetText(), text->GetLength()));
+        std::fprintf(stdout, "%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    if (error != nullptr) {
+        ShowErrorBox("スクリプト実行中にエラーが発生しました。\n\n", error);
+        if (const TZKError dumpError = app.SaveDumpFile(nullptr)) {
+            std::fprintf(stderr, "%s\n", platform::AnsiToUtf8(GetErrorMessage(dumpError)).c_str());
+        }
+    }
+    app.GetContext().Reset(true);
+    app.GetImage().Clear();
+    return error != nullptr ? 1 : 0;
+}
+
+}  // namespace
+
+int DravelMain(int argc, const char* const* argv) {
+    zrmInitializeLibrary();
+    VQurelloScript::Initialize(0, nullptr);
+    InstallScriptCalculator();
+    // The socket layer starts here and stops before the run time once the network exists.
+    const int status = RunApplication(argc, argv);
+    VQurelloScript::Release();
+    zrmCloseLibrary();
+    return status;
+}

@@ -1,0 +1,59 @@
+// What the application's tests share: script files written as UTF-8, compiled images, the
+// system's texts as UTF-8 (as dravel writes them to the terminal), and a current directory that
+// comes back after a test.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "app/dravel_compiler.h"
+#include "foundation/raw_file.h"
+#include "platform/codepage.h"
+#include "platform/path.h"
+#include "script/runtime/execution_image.h"
+
+namespace app_test {
+
+inline std::string Utf8(std::u16string_view text) {
+    return platform::WideToUtf8(text);
+}
+
+// A program whose main returns the expression.
+inline std::u16string Returning(std::u16string_view expression) {
+    return u"Function main(Array args)\n  Return " + std::u16string(expression) + u"\nEndFunc\n";
+}
+
+// Compiles the source and writes its image to the narrow path; false (with the failure added to
+// the test) when either fails.
+inline bool WriteImage(const std::string& path, std::u16string_view source) {
+    VQSExecutionImage image;
+    VDravelCompiler compiler;
+    const std::u16string text(source);
+    VQSSourceStream stream(text.c_str());
+    VString errorText;
+    if (const TZKError error = compiler.CompileProgram(&image, &stream, "image.qs", &errorText)) {
+        ADD_FAILURE() << platform::AnsiToUtf8(GetErrorMessage(error));
+        return false;
+    }
+    VRawFile file;
+    if (file.Open(path.c_str(), kFileCreate | kFileWrite) != 0 || image.Write(&file) != 0) {
+        ADD_FAILURE() << "the image was not written: " << path;
+        return false;
+    }
+    return true;
+}
+
+// Puts the current directory back when the test ends.
+class CurrentDirectoryKeeper {
+public:
+    CurrentDirectoryKeeper() : kept_(platform::GetCurrentDirectory()) {}
+    ~CurrentDirectoryKeeper() { platform::SetCurrentDirectory(kept_.c_str()); }
+    CurrentDirectoryKeeper(const CurrentDirectoryKeeper&) = delete;
+    CurrentDirectoryKeeper& operator=(const CurrentDirectoryKeeper&) = delete;
+
+private:
+    std::string kept_;
+};
+
+}  // namespace app_test
