@@ -33,6 +33,7 @@ bench:
 	@scripts/install-deps --bench
 	@$(MAKE) --no-print-directory build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@bench/dravel_vs_lua.sh $(BUILD)
 
 clean:
 	@rm -rf build build-asan build-tsan
