@@ -181,6 +181,7 @@ TZKError VDravelApp::TakeInstanceGuard() {
         case platform::ProcessLockResult::kFailed:
             break;
     }
+    // Ending quietly here would pass a failure off as another instance.
     return "多重起動を確認できませんでした。";
 }
 

@@ -31,9 +31,9 @@ int RunApplication(int argc, const char* const* argv) {
     error = app.Run();
     // The script has no output of its own yet: a String that main returns is what it says.
     if (const VWideString* text = app.GetResultText()) {
-        const std::string line =
-            platform::WideToUtf8(std::u16string_view(text->GetText(), text->GetLength()));
-        std::fprintf(stdout, "%s\n", line.c_str());
+        std::string line = platform::WideToUtf8(std::u16string_view(text->GetText(), text->GetLength()));
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);
     }
     if (error != nullptr) {
