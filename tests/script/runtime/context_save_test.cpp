@@ -156,6 +156,16 @@ void SaveAfterSteps(Program& program, std::int32_t steps, VMemoryFile* file) {
     ASSERT_EQ(context.SaveContext(file), nullptr);
 }
 
+// Runs main of a program with a child thread in the context up to the save point and saves.
+void SaveAtSavePoint(Program& program, VQSContext& context, VMemoryFile* file) {
+    ASSERT_EQ(context.AttachImage(&program.image, true), nullptr);
+    EnterMain(context, program);
+    while (static_cast<std::uint32_t>(context.GetInstructionPointer()) != program.savePoint)
+        ASSERT_EQ(context.Step(), nullptr);
+    ASSERT_EQ(file->Create(0), 0);
+    ASSERT_EQ(context.SaveContext(file), nullptr);
+}
+
 TEST(ContextSave, ARunSavedAtAnyStepEndsAsTheUninterruptedRun) {
     const std::int64_t expected = RunWhole(&WriteAccumulation);
     ASSERT_EQ(expected, 380020);
@@ -190,12 +200,7 @@ TEST(ContextSave, AChildThreadRunningWhenSavedRunsAgainAfterTheLoad) {
     VMemoryFile file;
     {
         VQSContext context;
-        ASSERT_EQ(context.AttachImage(&program.image, true), nullptr);
-        EnterMain(context, program);
-        while (static_cast<std::uint32_t>(context.GetInstructionPointer()) != program.savePoint)
-            ASSERT_EQ(context.Step(), nullptr);
-        ASSERT_EQ(file.Create(0), 0);
-        ASSERT_EQ(context.SaveContext(&file), nullptr);
+        SaveAtSavePoint(program, context, &file);
         // Saving leaves the run as it was: it goes on to the same end.
         EXPECT_EQ(context.Run(VQSContext::kRunning), nullptr);
         EXPECT_EQ(IntegerOf(context.GetResult()), expected);
@@ -207,12 +212,7 @@ TEST(ContextSave, AChildThreadRunningWhenSavedRunsAgainAfterTheLoad) {
     VMemoryFile second;
     {
         VQSContext context;
-        ASSERT_EQ(context.AttachImage(&again.image, true), nullptr);
-        EnterMain(context, again);
-        while (static_cast<std::uint32_t>(context.GetInstructionPointer()) != again.savePoint)
-            ASSERT_EQ(context.Step(), nullptr);
-        ASSERT_EQ(second.Create(0), 0);
-        ASSERT_EQ(context.SaveContext(&second), nullptr);
+        SaveAtSavePoint(again, context, &second);
     }
     EXPECT_EQ(LoadAndFinish(again, second), expected);
 }
@@ -273,12 +273,7 @@ TEST(ContextSave, CutOffAndDamagedFilesFailCleanly) {
     VMemoryFile saved;
     {
         VQSContext context;
-        ASSERT_EQ(context.AttachImage(&program.image, true), nullptr);
-        EnterMain(context, program);
-        while (static_cast<std::uint32_t>(context.GetInstructionPointer()) != program.savePoint)
-            ASSERT_EQ(context.Step(), nullptr);
-        ASSERT_EQ(saved.Create(0), 0);
-        ASSERT_EQ(context.SaveContext(&saved), nullptr);
+        SaveAtSavePoint(program, context, &saved);
     }
     const std::vector<std::uint8_t> original(saved.GetBuffer(), saved.GetBuffer() + saved.GetLength());
     for (std::size_t length = 0; length < original.size(); ++length) {
