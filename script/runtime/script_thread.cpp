@@ -117,10 +117,10 @@ VQSThread::~VQSThread() {
             firstOrphan = entry;
             context_->stopGate = nullptr;
         }
-    } else if (IsRunning()) {
-        context_->RequestStop();
-        platform::Thread* thread = GetThread();
-        if (thread != nullptr) thread->Ended()->Wait(kForever);
+    } else {
+        // Also a thread stopped by its parent may still be in its last steps.
+        if (IsRunning()) context_->RequestStop();
+        if (platform::Thread* thread = GetThread()) thread->Ended()->Wait(kForever);
     }
     {
         // Also waits for the thread's last steps under the lock, after which it no longer
@@ -209,16 +209,20 @@ TZKError VQSThread::CallMemberFunction(VQSContext* context, std::int32_t number,
 }
 
 // A thread that runs and is not held would change its stack under the walk: then nothing is
-// linked (a saved context suspends its threads first).
+// linked (a saved context suspends its threads first, and Save holds any other).
 std::int32_t VQSThread::LinkElements() {
     if (IsRunning() && context_->GetSuspendCount() == 0) return 0;
+    LinkStack();
+    return 0;
+}
+
+void VQSThread::LinkStack() {
     VQSStack& stack = context_->GetStack();
     VQSArray& arguments = context_->GetArgumentArray();
     stack.SetContainer(this, 0);
     arguments.SetContainer(this, 1);
     stack.LinkElements();
     arguments.LinkElements();
-    return 0;
 }
 
 void VQSThread::ReleaseReference(VQSContext* context) {
@@ -247,7 +251,19 @@ TZKError VQSThread::CommitAllReference(VQSContext* context) {
 // The record: state, instruction pointer, suspension count, the handler's name, the result's
 // value record, the stack and the arguments. A thread that has left its run for good has nothing
 // to continue: it is written stopped, with an empty stack and no arguments.
+// A thread that runs without being held (it lies outside the tree of the context that saves,
+// say a sibling in the shared globals) is held while its record is written; it is saved as a
+// thread that was running.
 TZKError VQSThread::Save(TZKFileObject* file, VQSContext* context) {
+    const bool hold = IsRunning() && context_->GetSuspendCount() == 0 && !IsCurrentThread();
+    if (hold) SuspendThread(kForever);
+    LinkStack();
+    const TZKError error = WriteRecord(file, context);
+    if (hold) ResumeThread();
+    return error;
+}
+
+TZKError VQSThread::WriteRecord(TZKFileObject* file, VQSContext* context) {
     constexpr const char* kSaveFailed = "オブジェクトの保存に失敗しました。";
     const VQSThreadContext::Phase phase = context_->GetPhase();
     const bool ending = phase == VQSThreadContext::kEnding;
