@@ -160,6 +160,194 @@ TEST_F(CallTest, TailCallLeavesTheCallerAndCopiesItsVariables) {
     EXPECT_EQ(IntegerOf(Result()), 1000 + 100 + 2);
 }
 
+// What a function hands back from its own containers outlives its variables: the caller receives
+// a copy. What leads to values that outlive the call stays a reference, through which the caller's
+// assignment (f() = 9) reaches the original. Each case writes the rest of main, which returns the
+// value checked, and the functions it calls; where f returns a reference it also keeps a local
+// Array, so that its variables might own what it returns.
+struct HandOverCase {
+    const char* what;
+    void (*write)(QSAssembler& code);
+    std::int64_t expected;
+};
+
+// name[index] = value, where name is a variable of the storage class.
+void StoreElement(QSAssembler& code, std::uint8_t storage, const char16_t* name, std::int32_t index,
+                  std::int32_t value) {
+    code.LoadName(storage, name);
+    code.Element(index);
+    code.LoadInteger(value);
+    code.Store();
+    code.Free();
+}
+
+// The rest of main: return f().
+void CallF(QSAssembler& code) {
+    code.Call(kCallGlobal, 0, u"f");
+    code.Return();
+}
+
+// The rest of main: g[0] = 1; f() = 9; return the observed value.
+void AssignThroughF(QSAssembler& code, void (*observe)(QSAssembler& code)) {
+    StoreElement(code, kGlobal, u"g", 0, 1);
+    code.Call(kCallGlobal, 0, u"f");
+    code.LoadInteger(9);
+    code.Store();
+    code.Free();
+    observe(code);
+    code.Return();
+}
+
+void LocalArrayBeside(QSAssembler& code) {
+    code.New(kStack, kArray, u"beside");
+    StoreElement(code, kStack, u"beside", 0, 2);
+}
+
+const HandOverCase kHandOvers[] = {
+    {"an element of a local Array",
+     [](QSAssembler& code) {
+         CallF(code);
+         code.Function(u"f");
+         code.Enter(u"f");
+         code.New(kStack, kArray, u"a");
+         StoreElement(code, kStack, u"a", 0, 5);
+         code.LoadName(kStack, u"a");
+         code.Element(0);
+         code.Return();
+     },
+     5},
+    {"a member of a local structure",
+     [](QSAssembler& code) {
+         CallF(code);
+         code.Function(u"f");
+         code.Enter(u"f");
+         code.New(kStack, kObject, u"p", u"Point");
+         code.LoadName(kStack, u"p");
+         code.Element(u"x");
+         code.Return();
+         WritePointConstructor(code, 40);
+     },
+     40},
+    {"an element of an Array inside a local Hash",
+     [](QSAssembler& code) {
+         CallF(code);
+         code.Function(u"f");
+         code.Enter(u"f");
+         code.New(kStack, kHash, u"h");
+         code.LoadName(kStack, u"h");
+         code.Element(u"k");
+         code.LoadEmpty(kArray);
+         code.Store();
+         code.Free();
+         code.LoadName(kStack, u"h");
+         code.Element(u"k");
+         code.Element(0);
+         code.LoadInteger(7);
+         code.Store();
+         code.Free();
+         code.LoadName(kStack, u"h");
+         code.Element(u"k");
+         code.Element(0);
+         code.Return();
+     },
+     7},
+    {"an element of an Array that a local reference variable owns",
+     [](QSAssembler& code) {
+         CallF(code);
+         code.Function(u"f");
+         code.Enter(u"f");
+         code.New(kStack, kReference, u"v");
+         code.LoadName(kStack, u"v");
+         code.LoadEmpty(kArray);
+         code.Store();
+         code.Free();
+         StoreElement(code, kStack, u"v", 0, 3);
+         code.LoadName(kStack, u"v");
+         code.Element(0);
+         code.Return();
+     },
+     3},
+    {"an element of a local Array handed to a tail call",
+     [](QSAssembler& code) {
+         CallF(code);
+         code.Function(u"f");
+         code.Enter(u"f");
+         code.New(kStack, kArray, u"a");
+         StoreElement(code, kStack, u"a", 0, 6);
+         code.LoadName(kStack, u"a");
+         code.Element(0);
+         code.Call(kCallGlobal, 1, u"twice");
+         code.Return(kReturnTail);
+         WriteTwice(code);
+     },
+     12},
+    {"an element of a global Array stays a reference",
+     [](QSAssembler& code) {
+         AssignThroughF(code, [](QSAssembler& code) {
+             code.LoadName(kGlobal, u"g");
+             code.Element(0);
+         });
+         code.Function(u"f");
+         code.Enter(u"f");
+         LocalArrayBeside(code);
+         code.LoadName(kGlobal, u"g");
+         code.Element(0);
+         code.Return();
+     },
+     9},
+    {"a member of the this object stays a reference",
+     [](QSAssembler& code) {
+         code.New(kStack, kObject, u"p", u"Point");
+         code.LoadName(kStack, u"p");
+         code.Call(kCallMember, 1, u"X");
+         code.LoadInteger(9);
+         code.Store();
+         code.Free();
+         code.LoadName(kStack, u"p");
+         code.Element(u"x");
+         code.Return();
+         WritePointConstructor(code, 40);
+         code.Function(u"Point::X");
+         code.Enter(u"Point::X", {{kReference, u"this"}});
+         LocalArrayBeside(code);
+         code.LoadName(kThis, u"x");
+         code.Return();
+     },
+     9},
+    {"an element of the caller's Array passed by reference stays a reference",
+     [](QSAssembler& code) {
+         code.New(kStack, kArray, u"a");
+         StoreElement(code, kStack, u"a", 0, 1);
+         code.LoadName(kStack, u"a");
+         code.Call(kCallGlobal, 1, u"f");
+         code.LoadInteger(9);
+         code.Store();
+         code.Free();
+         code.LoadName(kStack, u"a");
+         code.Element(0);
+         code.Return();
+         code.Function(u"f");
+         code.Enter(u"f", {{kReference, u"r"}});
+         LocalArrayBeside(code);
+         code.LoadName(kStack, u"r");
+         code.Element(0);
+         code.Return();
+     },
+     9},
+};
+
+TEST(ReturnTest, ValuesOfTheFunctionsOwnContainersArriveAsCopies) {
+    for (const HandOverCase& c : kHandOvers) {
+        CaseProgram program;
+        program.image.GetDeclaredGlobals().AddVariable(u"g", new VQSArray);
+        c.write(program.code);
+        const TZKError error = program.Run();
+        ASSERT_EQ(error, nullptr) << c.what << ": " << Message(error);
+        EXPECT_EQ(IntegerOf(program.context.GetResult()), c.expected) << c.what;
+        EXPECT_EQ(program.context.GetStack().GetHeight(), 0) << c.what;
+    }
+}
+
 TEST_F(CallTest, MemberCallsOnValuesAndStructures) {
     // p = Point(); p.Get(3) runs the image function "Point::Get" with p as this.
     code_.Function(u"main");
