@@ -18,8 +18,12 @@ TZKError VQSContext::Throw() {
         --index;
     }
     if (index < 0) return "処理されない例外が投げられました。";
+    // The thrown values that lead into what the unwinding deletes reach the handler as copies.
+    VQSSlotExit exit(this, stack_.GetNamespace(index)->GetTemporaryBase());
+    exit.KeepAll(GetArguments());
     while (stack_.GetNamespaceCount() - 1 > index) stack_.PopNamespace(nullptr, this);
     stack_.ReleaseTemporaries(this);
+    exit.SettleAll(GetArguments());
     VQSStack::VNamespace* handler = stack_.GetCurrentNamespace();
     // The call that was in progress from the try namespace is abandoned with the callee.
     handler->flags &= ~(VQSStack::kTryNamespace | VQSStack::kCallBoundary);

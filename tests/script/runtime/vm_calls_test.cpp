@@ -171,16 +171,6 @@ struct HandOverCase {
     std::int64_t expected;
 };
 
-// name[index] = value, where name is a variable of the storage class.
-void StoreElement(QSAssembler& code, std::uint8_t storage, const char16_t* name, std::int32_t index,
-                  std::int32_t value) {
-    code.LoadName(storage, name);
-    code.Element(index);
-    code.LoadInteger(value);
-    code.Store();
-    code.Free();
-}
-
 // The rest of main: return f().
 void CallF(QSAssembler& code) {
     code.Call(kCallGlobal, 0, u"f");

@@ -1,5 +1,6 @@
 // Script exceptions: run-time failures and throw statements caught by try blocks, across blocks
 // and function boundaries, and the run's end when nothing catches them.
+#include "script/runtime/qs_array.h"
 #include "script/runtime/qs_stack.h"
 #include "tests/script/runtime/vm_test_support.h"
 
@@ -145,6 +146,131 @@ TEST_F(VMTest, ThrowOutsideAnyTryBlockIsUnhandled) {
     code_.Call(kCallGlobal, 1, u"@CATCH");
     code_.Return(kReturnThrow);
     EXPECT_EQ(Message(Run(u"main")), "処理されない例外が投げられました。");
+}
+
+// A thrown value reaches the handler although the unwinding deletes where it came from: what
+// lay in the discarded namespaces arrives as a copy. What outlives the unwinding stays a
+// reference: the handler's assignment to its Reference parameter reaches the original.
+struct ThrowCase {
+    const char* what;
+    void (*tryBlock)(QSAssembler& code);  // ends by throwing, itself or in a function it calls
+    void (*functions)(QSAssembler& code);
+    std::uint8_t caught;                 // the handler's parameter type
+    void (*observe)(QSAssembler& code);  // null: the handler returns its parameter; else it
+                                         // assigns 9 to it and returns what this loads
+    std::int64_t expected;
+};
+
+// Throws the value on top of the stack.
+void ThrowTop(QSAssembler& code) {
+    code.Call(kCallGlobal, 1, u"@CATCH");
+    code.Return(kReturnThrow);
+}
+
+void SetVariable(QSAssembler& code, const char16_t* name, std::int32_t value) {
+    code.LoadName(kStack, name);
+    code.LoadInteger(value);
+    code.Store();
+    code.Free();
+}
+
+void NoFunctions(QSAssembler&) {}
+
+const ThrowCase kThrows[] = {
+    {"a parameter of the callee",
+     [](QSAssembler& code) {
+         code.LoadInteger(7);
+         code.Call(kCallGlobal, 1, u"fail");
+     },
+     [](QSAssembler& code) {
+         code.Function(u"fail");
+         code.Enter(u"fail", {{kInteger, u"n"}});
+         code.LoadName(kStack, u"n");
+         ThrowTop(code);
+     },
+     kInteger, nullptr, 7},
+    {"a variable of a block in the callee", [](QSAssembler& code) { code.Call(kCallGlobal, 0, u"fail"); },
+     [](QSAssembler& code) {
+         code.Function(u"fail");
+         code.Enter(u"fail");
+         code.Enter(u"");
+         code.New(kStack, kInteger, u"x");
+         SetVariable(code, u"x", 8);
+         code.LoadName(kStack, u"x");
+         ThrowTop(code);
+     },
+     kInteger, nullptr, 8},
+    {"an element of the callee's local Array", [](QSAssembler& code) { code.Call(kCallGlobal, 0, u"fail"); },
+     [](QSAssembler& code) {
+         code.Function(u"fail");
+         code.Enter(u"fail");
+         code.New(kStack, kArray, u"a");
+         StoreElement(code, kStack, u"a", 0, 5);
+         code.LoadName(kStack, u"a");
+         code.Element(0);
+         ThrowTop(code);
+     },
+     kInteger, nullptr, 5},
+    {"a variable of a block inside the try block",
+     [](QSAssembler& code) {
+         code.Enter(u"");
+         code.New(kStack, kInteger, u"x");
+         SetVariable(code, u"x", 4);
+         code.LoadName(kStack, u"x");
+         ThrowTop(code);
+     },
+     NoFunctions, kInteger, nullptr, 4},
+    {"a variable of the try block itself stays a reference",
+     [](QSAssembler& code) {
+         code.New(kStack, kInteger, u"kept");
+         code.LoadName(kStack, u"kept");
+         ThrowTop(code);
+     },
+     NoFunctions, kReference, [](QSAssembler& code) { code.LoadName(kStack, u"kept"); }, 9},
+    {"an element of a global Array stays a reference",
+     [](QSAssembler& code) { code.Call(kCallGlobal, 0, u"fail"); },
+     [](QSAssembler& code) {
+         code.Function(u"fail");
+         code.Enter(u"fail");
+         code.New(kStack, kArray, u"a");
+         StoreElement(code, kStack, u"a", 0, 5);
+         code.LoadName(kGlobal, u"g");
+         code.Element(0);
+         ThrowTop(code);
+     },
+     kReference,
+     [](QSAssembler& code) {
+         code.LoadName(kGlobal, u"g");
+         code.Element(0);
+     },
+     9},
+};
+
+TEST(ThrowTest, ThrownValuesOutliveTheUnwinding) {
+    for (const ThrowCase& c : kThrows) {
+        CaseProgram program;
+        QSAssembler& code = program.code;
+        program.image.GetDeclaredGlobals().AddVariable(u"g", new VQSArray);
+        StoreElement(code, kGlobal, u"g", 0, 1);
+        const QSAssembler::Label handler = code.NewLabel();
+        code.EnterTry(u"try", handler);
+        c.tryBlock(code);
+        code.Return();
+        code.Bind(handler);
+        code.Enter(u"catch", {{c.caught, u"v"}});
+        if (c.observe != nullptr) {
+            SetVariable(code, u"v", 9);
+            c.observe(code);
+        } else {
+            code.LoadName(kStack, u"v");
+        }
+        code.Return();
+        c.functions(code);
+        const TZKError error = program.Run();
+        ASSERT_EQ(error, nullptr) << c.what << ": " << Message(error);
+        EXPECT_EQ(IntegerOf(program.context.GetResult()), c.expected) << c.what;
+        EXPECT_EQ(program.context.GetStack().GetHeight(), 0) << c.what;
+    }
 }
 
 TEST(ThrowTest, WithoutTryNamespaceNothingChanges) {

@@ -80,6 +80,16 @@ inline void WriteTwice(QSAssembler& code) {
     code.Return();
 }
 
+// name[index] = value, where name is a variable of the storage class.
+inline void StoreElement(QSAssembler& code, std::uint8_t storage, const char16_t* name, std::int32_t index,
+                         std::int32_t value) {
+    code.LoadName(storage, name);
+    code.Element(index);
+    code.LoadInteger(value);
+    code.Store();
+    code.Free();
+}
+
 // The constructor of the structure type Point gives its object the member x.
 inline void WritePointConstructor(QSAssembler& code, std::int32_t x) {
     code.Function(u"Point::Point");
