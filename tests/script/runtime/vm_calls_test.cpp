@@ -385,7 +385,9 @@ protected:
     std::int64_t Call(const char* name) {
         void* function = platform::FindModuleSymbol(module_, name);
         EXPECT_NE(function, nullptr) << name;
-        EXPECT_EQ(CallPluginExport(&context_, function, &arguments_), nullptr);
+        bool faulted = true;
+        EXPECT_EQ(CallPluginExport(&context_, function, &arguments_, &faulted), nullptr);
+        EXPECT_FALSE(faulted);
         VQSObject* result = context_.PopObject();
         const std::int64_t value = IntegerOf(result);
         delete result;
@@ -441,6 +443,20 @@ TEST_F(PluginExportTest, StringsTakeTheBuffersTextBack) {
     arguments_.Add(filled);
     EXPECT_EQ(Call("qurello_test_fill"), 0);
     EXPECT_EQ(filled->GetText().GetText(), std::u16string(4096, u'x'));
+}
+
+// A fault inside the function abandons the call: the String keeps its text (the mark the function
+// made in its buffer does not come back) and nothing is pushed.
+TEST_F(PluginExportTest, FaultLeavesTheValuesAndPushesNothing) {
+    VQSString variable(u"abc");
+    arguments_.Add(ReferenceTo(&variable));
+    bool faulted = false;
+    EXPECT_EQ(CallPluginExport(&context_, platform::FindModuleSymbol(module_, "qurello_test_fault"),
+                               &arguments_, &faulted),
+              nullptr);
+    EXPECT_TRUE(faulted);
+    EXPECT_EQ(variable.GetText().GetText(), std::u16string(u"abc"));
+    EXPECT_EQ(context_.GetStack().GetHeight(), 0);
 }
 
 }  // namespace
