@@ -163,24 +163,25 @@ TEST_F(CallTest, TailCallLeavesTheCallerAndCopiesItsVariables) {
 // What a function hands back from its own containers outlives its variables: the caller receives
 // a copy. What leads to values that outlive the call stays a reference, through which the caller's
 // assignment (f() = 9) reaches the original. Each case writes the rest of main, which returns the
-// value checked, and the functions it calls; where f returns a reference it also keeps a local
-// Array, so that its variables might own what it returns.
+// value checked, and the body of f; where f returns a reference it also keeps a local Array, so
+// that its variables might own what it returns.
 struct HandOverCase {
     const char* what;
-    void (*write)(QSAssembler& code);
+    void (*main)(QSAssembler& code);  // null: return f()
+    void (*f)(QSAssembler& code);     // f has one Reference parameter r
     std::int64_t expected;
 };
 
-// The rest of main: return f().
-void CallF(QSAssembler& code) {
-    code.Call(kCallGlobal, 0, u"f");
-    code.Return();
+void LocalArrayBeside(QSAssembler& code) {
+    code.New(kStack, kArray, u"beside");
+    StoreElement(code, kStack, u"beside", 0, 2);
 }
 
-// The rest of main: g[0] = 1; f() = 9; return the observed value.
-void AssignThroughF(QSAssembler& code, void (*observe)(QSAssembler& code)) {
-    StoreElement(code, kGlobal, u"g", 0, 1);
-    code.Call(kCallGlobal, 0, u"f");
+// The rest of main: f(x) = 9 (x null: no argument); return the observed value.
+void AssignThroughF(QSAssembler& code, void (*argument)(QSAssembler& code),
+                    void (*observe)(QSAssembler& code)) {
+    if (argument != nullptr) argument(code);
+    code.Call(kCallGlobal, argument != nullptr ? 1 : 0, u"f");
     code.LoadInteger(9);
     code.Store();
     code.Free();
@@ -188,64 +189,44 @@ void AssignThroughF(QSAssembler& code, void (*observe)(QSAssembler& code)) {
     code.Return();
 }
 
-void LocalArrayBeside(QSAssembler& code) {
-    code.New(kStack, kArray, u"beside");
-    StoreElement(code, kStack, u"beside", 0, 2);
-}
-
 const HandOverCase kHandOvers[] = {
-    {"an element of a local Array",
+    {"an element of a local Array", nullptr,
      [](QSAssembler& code) {
-         CallF(code);
-         code.Function(u"f");
-         code.Enter(u"f");
-         code.New(kStack, kArray, u"a");
-         StoreElement(code, kStack, u"a", 0, 5);
-         code.LoadName(kStack, u"a");
-         code.Element(0);
+         PushLocalElement(code, 5);
          code.Return();
      },
      5},
-    {"a member of a local structure",
+    {"a member of a local structure", nullptr,
      [](QSAssembler& code) {
-         CallF(code);
-         code.Function(u"f");
-         code.Enter(u"f");
          code.New(kStack, kObject, u"p", u"Point");
          code.LoadName(kStack, u"p");
          code.Element(u"x");
          code.Return();
-         WritePointConstructor(code, 40);
      },
      40},
-    {"an element of an Array inside a local Hash",
+    {"an element of an Array inside a local Hash", nullptr,
      [](QSAssembler& code) {
-         CallF(code);
-         code.Function(u"f");
-         code.Enter(u"f");
          code.New(kStack, kHash, u"h");
          code.LoadName(kStack, u"h");
          code.Element(u"k");
          code.LoadEmpty(kArray);
          code.Store();
          code.Free();
-         code.LoadName(kStack, u"h");
-         code.Element(u"k");
-         code.Element(0);
-         code.LoadInteger(7);
-         code.Store();
-         code.Free();
-         code.LoadName(kStack, u"h");
-         code.Element(u"k");
-         code.Element(0);
+         for (const std::int32_t step : {0, 1}) {
+             code.LoadName(kStack, u"h");
+             code.Element(u"k");
+             code.Element(0);
+             if (step == 0) {
+                 code.LoadInteger(7);
+                 code.Store();
+                 code.Free();
+             }
+         }
          code.Return();
      },
      7},
-    {"an element of an Array that a local reference variable owns",
+    {"an element of an Array that a local reference variable owns", nullptr,
      [](QSAssembler& code) {
-         CallF(code);
-         code.Function(u"f");
-         code.Enter(u"f");
          code.New(kStack, kReference, u"v");
          code.LoadName(kStack, u"v");
          code.LoadEmpty(kArray);
@@ -257,70 +238,60 @@ const HandOverCase kHandOvers[] = {
          code.Return();
      },
      3},
-    {"an element of a local Array handed to a tail call",
+    {"an element of a local Array handed to a tail call", nullptr,
      [](QSAssembler& code) {
-         CallF(code);
-         code.Function(u"f");
-         code.Enter(u"f");
-         code.New(kStack, kArray, u"a");
-         StoreElement(code, kStack, u"a", 0, 6);
-         code.LoadName(kStack, u"a");
-         code.Element(0);
+         PushLocalElement(code, 6);
          code.Call(kCallGlobal, 1, u"twice");
          code.Return(kReturnTail);
-         WriteTwice(code);
      },
      12},
     {"an element of a global Array stays a reference",
      [](QSAssembler& code) {
-         AssignThroughF(code, [](QSAssembler& code) {
+         StoreElement(code, kGlobal, u"g", 0, 1);
+         AssignThroughF(code, nullptr, [](QSAssembler& code) {
              code.LoadName(kGlobal, u"g");
              code.Element(0);
          });
-         code.Function(u"f");
-         code.Enter(u"f");
+     },
+     [](QSAssembler& code) {
          LocalArrayBeside(code);
          code.LoadName(kGlobal, u"g");
          code.Element(0);
          code.Return();
      },
      9},
-    {"a member of the this object stays a reference",
-     [](QSAssembler& code) {
-         code.New(kStack, kObject, u"p", u"Point");
-         code.LoadName(kStack, u"p");
-         code.Call(kCallMember, 1, u"X");
-         code.LoadInteger(9);
-         code.Store();
-         code.Free();
-         code.LoadName(kStack, u"p");
-         code.Element(u"x");
-         code.Return();
-         WritePointConstructor(code, 40);
-         code.Function(u"Point::X");
-         code.Enter(u"Point::X", {{kReference, u"this"}});
-         LocalArrayBeside(code);
-         code.LoadName(kThis, u"x");
-         code.Return();
-     },
-     9},
     {"an element of the caller's Array passed by reference stays a reference",
      [](QSAssembler& code) {
-         code.New(kStack, kArray, u"a");
-         StoreElement(code, kStack, u"a", 0, 1);
-         code.LoadName(kStack, u"a");
-         code.Call(kCallGlobal, 1, u"f");
-         code.LoadInteger(9);
-         code.Store();
+         PushLocalElement(code, 1);
          code.Free();
-         code.LoadName(kStack, u"a");
-         code.Element(0);
-         code.Return();
-         code.Function(u"f");
-         code.Enter(u"f", {{kReference, u"r"}});
+         AssignThroughF(
+             code, [](QSAssembler& code) { code.LoadName(kStack, u"a"); },
+             [](QSAssembler& code) {
+                 code.LoadName(kStack, u"a");
+                 code.Element(0);
+             });
+     },
+     [](QSAssembler& code) {
          LocalArrayBeside(code);
          code.LoadName(kStack, u"r");
          code.Element(0);
+         code.Return();
+     },
+     9},
+    {"a member of the caller's structure passed by reference stays a reference",
+     [](QSAssembler& code) {
+         code.New(kStack, kObject, u"p", u"Point");
+         AssignThroughF(
+             code, [](QSAssembler& code) { code.LoadName(kStack, u"p"); },
+             [](QSAssembler& code) {
+                 code.LoadName(kStack, u"p");
+                 code.Element(u"x");
+             });
+     },
+     [](QSAssembler& code) {
+         LocalArrayBeside(code);
+         code.LoadName(kStack, u"r");
+         code.Element(u"x");
          code.Return();
      },
      9},
@@ -329,12 +300,20 @@ const HandOverCase kHandOvers[] = {
 TEST(ReturnTest, ValuesOfTheFunctionsOwnContainersArriveAsCopies) {
     for (const HandOverCase& c : kHandOvers) {
         CaseProgram program;
+        QSAssembler& code = program.code;
         program.image.GetDeclaredGlobals().AddVariable(u"g", new VQSArray);
-        c.write(program.code);
-        const TZKError error = program.Run();
-        ASSERT_EQ(error, nullptr) << c.what << ": " << Message(error);
-        EXPECT_EQ(IntegerOf(program.context.GetResult()), c.expected) << c.what;
-        EXPECT_EQ(program.context.GetStack().GetHeight(), 0) << c.what;
+        if (c.main != nullptr) {
+            c.main(code);
+        } else {
+            code.Call(kCallGlobal, 0, u"f");
+            code.Return();
+        }
+        code.Function(u"f");
+        code.Enter(u"f", {{kReference, u"r"}});
+        c.f(code);
+        WritePointConstructor(code, 40);
+        WriteTwice(code);
+        program.ExpectResult(c.what, c.expected);
     }
 }
 

@@ -153,8 +153,8 @@ TEST_F(VMTest, ThrowOutsideAnyTryBlockIsUnhandled) {
 // reference: the handler's assignment to its Reference parameter reaches the original.
 struct ThrowCase {
     const char* what;
-    void (*tryBlock)(QSAssembler& code);  // ends by throwing, itself or in a function it calls
-    void (*functions)(QSAssembler& code);
+    bool inCallee;                       // the try block calls fail(7), which throws
+    void (*thrower)(QSAssembler& code);  // the code that throws: fail's body or the try block
     std::uint8_t caught;                 // the handler's parameter type
     void (*observe)(QSAssembler& code);  // null: the handler returns its parameter; else it
                                          // assigns 9 to it and returns what this loads
@@ -174,66 +174,43 @@ void SetVariable(QSAssembler& code, const char16_t* name, std::int32_t value) {
     code.Free();
 }
 
-void NoFunctions(QSAssembler&) {}
+// Declares x = value in a block of its own and throws it.
+void ThrowBlockVariable(QSAssembler& code, std::int32_t value) {
+    code.Enter(u"");
+    code.New(kStack, kInteger, u"x");
+    SetVariable(code, u"x", value);
+    code.LoadName(kStack, u"x");
+    ThrowTop(code);
+}
 
 const ThrowCase kThrows[] = {
-    {"a parameter of the callee",
+    {"a parameter of the callee", true,
      [](QSAssembler& code) {
-         code.LoadInteger(7);
-         code.Call(kCallGlobal, 1, u"fail");
-     },
-     [](QSAssembler& code) {
-         code.Function(u"fail");
-         code.Enter(u"fail", {{kInteger, u"n"}});
          code.LoadName(kStack, u"n");
          ThrowTop(code);
      },
      kInteger, nullptr, 7},
-    {"a variable of a block in the callee", [](QSAssembler& code) { code.Call(kCallGlobal, 0, u"fail"); },
-     [](QSAssembler& code) {
-         code.Function(u"fail");
-         code.Enter(u"fail");
-         code.Enter(u"");
-         code.New(kStack, kInteger, u"x");
-         SetVariable(code, u"x", 8);
-         code.LoadName(kStack, u"x");
-         ThrowTop(code);
-     },
+    {"a variable of a block in the callee", true, [](QSAssembler& code) { ThrowBlockVariable(code, 8); },
      kInteger, nullptr, 8},
-    {"an element of the callee's local Array", [](QSAssembler& code) { code.Call(kCallGlobal, 0, u"fail"); },
+    {"an element of the callee's local Array", true,
      [](QSAssembler& code) {
-         code.Function(u"fail");
-         code.Enter(u"fail");
-         code.New(kStack, kArray, u"a");
-         StoreElement(code, kStack, u"a", 0, 5);
-         code.LoadName(kStack, u"a");
-         code.Element(0);
+         PushLocalElement(code, 5);
          ThrowTop(code);
      },
      kInteger, nullptr, 5},
-    {"a variable of a block inside the try block",
-     [](QSAssembler& code) {
-         code.Enter(u"");
-         code.New(kStack, kInteger, u"x");
-         SetVariable(code, u"x", 4);
-         code.LoadName(kStack, u"x");
-         ThrowTop(code);
-     },
-     NoFunctions, kInteger, nullptr, 4},
-    {"a variable of the try block itself stays a reference",
+    {"a variable of a block inside the try block", false,
+     [](QSAssembler& code) { ThrowBlockVariable(code, 4); }, kInteger, nullptr, 4},
+    {"a variable of the try block itself stays a reference", false,
      [](QSAssembler& code) {
          code.New(kStack, kInteger, u"kept");
          code.LoadName(kStack, u"kept");
          ThrowTop(code);
      },
-     NoFunctions, kReference, [](QSAssembler& code) { code.LoadName(kStack, u"kept"); }, 9},
-    {"an element of a global Array stays a reference",
-     [](QSAssembler& code) { code.Call(kCallGlobal, 0, u"fail"); },
+     kReference, [](QSAssembler& code) { code.LoadName(kStack, u"kept"); }, 9},
+    {"an element of a global Array stays a reference", true,
      [](QSAssembler& code) {
-         code.Function(u"fail");
-         code.Enter(u"fail");
-         code.New(kStack, kArray, u"a");
-         StoreElement(code, kStack, u"a", 0, 5);
+         PushLocalElement(code, 5);
+         code.Free();
          code.LoadName(kGlobal, u"g");
          code.Element(0);
          ThrowTop(code);
@@ -254,7 +231,12 @@ TEST(ThrowTest, ThrownValuesOutliveTheUnwinding) {
         StoreElement(code, kGlobal, u"g", 0, 1);
         const QSAssembler::Label handler = code.NewLabel();
         code.EnterTry(u"try", handler);
-        c.tryBlock(code);
+        if (c.inCallee) {
+            code.LoadInteger(7);
+            code.Call(kCallGlobal, 1, u"fail");
+        } else {
+            c.thrower(code);
+        }
         code.Return();
         code.Bind(handler);
         code.Enter(u"catch", {{c.caught, u"v"}});
@@ -265,11 +247,12 @@ TEST(ThrowTest, ThrownValuesOutliveTheUnwinding) {
             code.LoadName(kStack, u"v");
         }
         code.Return();
-        c.functions(code);
-        const TZKError error = program.Run();
-        ASSERT_EQ(error, nullptr) << c.what << ": " << Message(error);
-        EXPECT_EQ(IntegerOf(program.context.GetResult()), c.expected) << c.what;
-        EXPECT_EQ(program.context.GetStack().GetHeight(), 0) << c.what;
+        if (c.inCallee) {
+            code.Function(u"fail");
+            code.Enter(u"fail", {{kInteger, u"n"}});
+            c.thrower(code);
+        }
+        program.ExpectResult(c.what, c.expected);
     }
 }
 
