@@ -111,7 +111,7 @@ protected:
     }
 };
 
-// The value of the reference on top, which would not outlive the function's variables.
+// Replaces the reference on top by a copy of its value.
 void ValueOf(QSAssembler& code) {
     code.LoadInteger(0);
     code.Binary(kQSBinaryAdd);
