@@ -18,8 +18,14 @@ struct NativeArgument {
     void* pointerValue;
 };
 
-// Calls int function(arguments...); false when the call cannot be prepared (the function is then
-// not called).
-bool CallNativeFunction(void* function, const NativeArgument* arguments, int count, std::int32_t* result);
+enum class NativeCallResult : std::uint8_t {
+    kReturned,  // the function returned; the result is set
+    kRefused,   // the call could not be prepared: the function was not called
+    kFaulted,   // a processor fault inside the function abandoned it; the result is untouched
+};
+
+// Calls int function(arguments...).
+NativeCallResult CallNativeFunction(void* function, const NativeArgument* arguments, int count,
+                                    std::int32_t* result);
 
 }  // namespace platform

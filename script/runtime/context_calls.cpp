@@ -48,11 +48,13 @@ TZKError VQSContext::CallGlobalFunction(const char16_t* name) {
     }
     if (environment_ != nullptr) {
         if (void* function = environment_->FindModuleFunction(narrowName.GetText())) {
-            const TZKError result = CallPluginExport(this, function, GetArguments());
+            bool faulted = false;
+            const TZKError result = CallPluginExport(this, function, GetArguments(), &faulted);
             DeleteArguments();
-            return result;
+            if (!faulted) return result;
         }
     }
+    // A function that does not exist, or a library's function that faulted.
     VString text("関数 '");
     text.Append(narrowName);
     text.AppendText("' が見つかりません。");

@@ -1,6 +1,7 @@
 // Script exceptions and the call-frame operations that calls, returns and throws share.
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_integer.h"
+#include "script/runtime/slot_exit.h"
 
 namespace {
 
@@ -17,8 +18,12 @@ TZKError VQSContext::Throw() {
         --index;
     }
     if (index < 0) return "処理されない例外が投げられました。";
+    // The thrown values that lead into what the unwinding deletes reach the handler as copies.
+    VQSSlotExit exit(this, stack_.GetNamespace(index)->GetTemporaryBase());
+    exit.KeepAll(GetArguments());
     while (stack_.GetNamespaceCount() - 1 > index) stack_.PopNamespace(nullptr, this);
     stack_.ReleaseTemporaries(this);
+    exit.SettleAll(GetArguments());
     VQSStack::VNamespace* handler = stack_.GetCurrentNamespace();
     // The call that was in progress from the try namespace is abandoned with the callee.
     handler->flags &= ~(VQSStack::kTryNamespace | VQSStack::kCallBoundary);
@@ -54,7 +59,7 @@ void VQSContext::LeaveFunctionNamespaces() {
 // The current function's slots begin at the first namespace of its call frame: the namespace
 // just above the one the call was made from. Its blocks, try and catch namespaces (which carry
 // names of their own) lie above that and belong to the function as well.
-bool VQSContext::IsLocalObject(const VQSObject* object) const {
+std::int32_t VQSContext::GetFrameSlotStart() const {
     const std::int32_t top = stack_.GetNamespaceCount() - 1;
     std::int32_t start = 0;
     for (std::int32_t i = top; i >= 0; --i) {
@@ -62,11 +67,11 @@ bool VQSContext::IsLocalObject(const VQSObject* object) const {
         if (space == nullptr || (i < top && (space->flags & VQSStack::kCallBoundary) != 0)) break;
         start = space->base;
     }
-    const VQSElementArray& slots = stack_.GetElements();
-    for (std::int32_t i = start < 0 ? 0 : start; i < slots.GetCount(); ++i) {
-        if (slots.GetAt(i) == object) return true;
-    }
-    return false;
+    return start;
+}
+
+bool VQSContext::IsLocalObject(const VQSObject* object) const {
+    return VQSSlotExit::HoldsSlot(stack_, GetFrameSlotStart(), object);
 }
 
 VQSObject* VQSContext::GetThisObject() {

@@ -12,6 +12,7 @@
 #include "script/runtime/qs_real.h"
 #include "script/runtime/qs_reference.h"
 #include "script/runtime/qs_structure.h"
+#include "script/runtime/slot_exit.h"
 
 namespace {
 
@@ -494,20 +495,16 @@ TZKError VQSContext::ExecuteCall() {
     for (std::int32_t i = 0; i < count; ++i) {
         VQSObject* value = stack_.Pop();
         if (value == nullptr) return "関数呼出し命令で引数が取得できませんでした。";
-        if (tailCall && value->GetTypeTag() == kQSTypeReference) {
-            // The caller's variables go away before the callee runs: it receives copies.
-            VQSObject* target = static_cast<VQSReference*>(value)->GetTarget();
-            if (target != nullptr && IsLocalObject(target)) {
-                VQSObject* copy = target->Duplicate();
-                FreeObject(value);
-                value = copy;
-            }
-        }
         arguments.InsertAt(0, value);
     }
 
     if (tailCall) {
+        // The caller's variables go away before the callee runs: what it receives of them are
+        // copies.
+        VQSSlotExit exit(this, GetFrameSlotStart());
+        exit.KeepAll(&arguments);
         LeaveFunctionNamespaces();
+        exit.SettleAll(&arguments);
         VQSObject* address = stack_.Pop();
         if (address == nullptr || address->GetTypeTag() != kQSTypeInteger) {
             delete address;
@@ -559,23 +556,22 @@ TZKError VQSContext::ExecuteReturn() {
     std::uint8_t mode = 0;
     if (!ReadCodeByte(&mode)) return kBadInstructionPointer;
     VQSObject* value = nullptr;
+    // The function's variables go away below: what leads into them is handed on as a copy.
+    VQSSlotExit exit(this, GetFrameSlotStart());
     if (mode != kReturnNoValue) {
         value = stack_.Pop();
         if (value == nullptr) return "関数の返り値を取得できませんでした。";
-        if (value->GetTypeTag() == kQSTypeReference) {
-            // The function's variables go away below: what refers to them is handed on as a copy.
-            VQSObject* target = static_cast<VQSReference*>(value)->GetTarget();
-            if (target == nullptr) {
-                FreeObject(value);
-                value = AllocateObject(kQSTypeReference);
-            } else if (IsLocalObject(target)) {
-                VQSObject* copy = target->Duplicate();
-                FreeObject(value);
-                value = copy;
-            }
+        if (value->GetTypeTag() == kQSTypeReference &&
+            static_cast<VQSReference*>(value)->GetTarget() == nullptr) {
+            FreeObject(value);
+            value = AllocateObject(kQSTypeReference);
+        } else {
+            value = exit.Keep(value);
         }
+        if (value == nullptr) return OutOfMemory();
     }
     LeaveFunctionNamespaces();
+    value = exit.Settle(value);
     VQSObject* address = stack_.Pop();
     if (address == nullptr) {
         SetResult(value);

@@ -78,7 +78,8 @@ bool MakeTextBuffer(const VWideString& text, Passage* passage) {
 
 }  // namespace
 
-TZKError CallPluginExport(VQSContext* context, void* function, VQSElementArray* arguments) {
+TZKError CallPluginExport(VQSContext* context, void* function, VQSElementArray* arguments, bool* faulted) {
+    *faulted = false;
     const std::int32_t count = arguments->GetCount();
     CallFrame frame(count);
     if (!frame.IsReady()) return MakeErrorCode(kErrorCodeGeneral);
@@ -113,8 +114,14 @@ TZKError CallPluginExport(VQSContext* context, void* function, VQSElementArray* 
         }
     }
     std::int32_t result = 0;
-    if (!platform::CallNativeFunction(function, frame.GetArguments(), frame.GetArgumentCount(), &result)) {
-        return MakeErrorCode(kErrorCodeGeneral);
+    switch (platform::CallNativeFunction(function, frame.GetArguments(), frame.GetArgumentCount(), &result)) {
+        case platform::NativeCallResult::kReturned:
+            break;
+        case platform::NativeCallResult::kFaulted:
+            *faulted = true;
+            return nullptr;
+        case platform::NativeCallResult::kRefused:
+            return MakeErrorCode(kErrorCodeGeneral);
     }
     for (std::int32_t i = 0; i < frame.GetPassageCount(); ++i) {
         Passage& passage = frame.PassageAt(i);

@@ -4,11 +4,13 @@
 // the address of a cell holding it; a String passes the address of a narrow (Shift-JIS) copy in a
 // buffer of at least 4097 bytes; any other value passes nothing. Afterwards the cells go back into
 // their values (an Integer through its width) and every String takes its buffer's text up to the
-// first NUL. The function's 32-bit result is pushed as an Integer.
+// first NUL. The function's 32-bit result is pushed as an Integer. A processor fault inside the
+// function abandons it: nothing goes back into the values, nothing is pushed, and faulted is set
+// (it is cleared otherwise).
 #pragma once
 #include "foundation/error.h"
 
 class VQSContext;
 class VQSElementArray;
 
-TZKError CallPluginExport(VQSContext* context, void* function, VQSElementArray* arguments);
+TZKError CallPluginExport(VQSContext* context, void* function, VQSElementArray* arguments, bool* faulted);

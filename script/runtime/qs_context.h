@@ -201,6 +201,8 @@ private:
     VQSObject* NewIntegerValue(std::int64_t value);
     VQSObject* NewReferenceTo(VQSObject* target);
     VQSObject* FindReturnAddress() const;
+    // The first stack slot of the current function: the base of its call frame's first namespace.
+    std::int32_t GetFrameSlotStart() const;
     // Pushes element number of the popped container (and frees the container); indirect chooses
     // the message for a container that leads to nothing.
     TZKError PushElement(VQSObject* container, std::int32_t number, const char16_t* name, bool indirect);

@@ -121,7 +121,7 @@ TZKError VQSStack::PopNamespace(VWideString* name, VQSContext* context) {
 TZKError VQSStack::ReleaseTemporaries(VQSContext* context) {
     const VNamespace* space = GetCurrentNamespace();
     if (space == nullptr) return "名前空間が存在しません。";
-    CutTo(space->variableEnd != 0 ? space->variableEnd : space->base, context);
+    CutTo(space->GetTemporaryBase(), context);
     return nullptr;
 }
 

@@ -26,6 +26,9 @@ public:
         std::int32_t base = 0;         // the stack height when the namespace was pushed
         std::int32_t variableEnd = 0;  // the height just after its last variable; 0 while none
         std::int32_t handlerAddress = 0;
+
+        // The first slot above its variables, where ReleaseTemporaries cuts.
+        std::int32_t GetTemporaryBase() const { return variableEnd != 0 ? variableEnd : base; }
     };
 
     VQSStack();

@@ -42,31 +42,39 @@ VQSObject* VQSStructure::QueryType(const char16_t* name) {
 
 VQSObject* VQSStructure::Duplicate() {
     auto* copy = new VQSStructure(typeName_.GetText());
-    if (copy == nullptr) return nullptr;
+    if (copy != nullptr && !copy->CopyMembers(*this)) {
+        delete copy;
+        return nullptr;
+    }
+    return copy;
+}
+
+bool VQSStructure::CopyMembers(const VQSStructure& source) {
     bool ok = true;
-    const VQSTagEntryArray& members = GetEntries();
+    const VQSTagEntryArray& members = source.GetEntries();
     for (std::int32_t i = 0; i < members.GetCount() && ok; ++i) {
         const VQSTagEntry* entry = members.GetAt(i);
         auto* value = entry != nullptr ? static_cast<VQSObject*>(entry->GetValue()) : nullptr;
         if (value == nullptr) continue;
         VQSObject* member = value->Duplicate();
-        ok = member != nullptr && copy->GetEntries().InsertSorted(entry->GetTag().GetText(), member) >= 0;
+        ok = member != nullptr && GetEntries().InsertSorted(entry->GetTag().GetText(), member) >= 0;
     }
-    for (std::int32_t i = 0; i < declarations_.GetCount() && ok; ++i) {
-        const VWideString* name = declarations_.GetTag(i);
+    const VQSStrTagArray& declarations = source.declarations_;
+    for (std::int32_t i = 0; i < declarations.GetCount() && ok; ++i) {
+        const VWideString* name = declarations.GetTag(i);
         VWideString* nameCopy = nullptr;
         if (name != nullptr) {
             nameCopy = new VWideString(*name);
             ok = nameCopy != nullptr;
         }
-        ok = ok && copy->declarations_.AddTag(nameCopy) >= 0;
+        ok = ok && declarations_.AddTag(nameCopy) >= 0;
     }
     if (!ok) {
-        delete copy;
-        return nullptr;
+        RemoveAllEntries();
+        declarations_.RemoveAll();
     }
-    copy->parent_ = copy->FindValue(kParentName);
-    return copy;
+    parent_ = FindValue(kParentName);
+    return ok;
 }
 
 void VQSStructure::UpdateParentLink() {

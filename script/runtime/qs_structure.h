@@ -27,7 +27,8 @@ public:
     VQSObject* GetElementAt(std::int32_t index) override;
     VQSObject* SetElementAt(std::int32_t index, VQSObject* object) override;
     TZKError GetMemberFunctionIndex(VQSContext* context, std::int32_t* number, const char16_t* name) override;
-    TZKError CallMemberFunction(VQSContext* context, std::int32_t number, VQSElementArray* arguments) override;
+    TZKError CallMemberFunction(VQSContext* context, std::int32_t number,
+                                VQSElementArray* arguments) override;
     TZKError Save(TZKFileObject* file, VQSContext* context) override;
     TZKError Load(TZKFileObject* file, VQSContext* context) override;
     std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
@@ -45,6 +46,11 @@ public:
     const VQSStrTagArray& GetDeclarations() const { return declarations_; }
 
 private:
+    // Copies every member that has a value, the declaration list and the parent link of the
+    // source into this structure, which has none of them yet. False without memory: this
+    // structure is left empty.
+    bool CopyMembers(const VQSStructure& source);
+
     VWideString typeName_;
     VQSStrTagArray declarations_;
     VQSObject* parent_ = nullptr;  // owned by the "parent" member entry

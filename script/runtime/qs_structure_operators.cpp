@@ -135,8 +135,16 @@ TZKError VQSStructure::Assign(VQSContext* context, VQSObject* source) {
     if (typeName_.Compare(value->GetTypeName()) != 0 || !value->IsKindOf("VQSStructure")) {
         return "構造体への定義されていない代入操作です。";
     }
+    auto* structure = static_cast<VQSStructure*>(value);
+    // A structure without members yet (a parameter's default, made without its constructor)
+    // becomes a copy of the source: passing a structure by value hands the callee a copy.
+    if (GetEntries().GetCount() == 0 && declarations_.GetCount() == 0) {
+        if (!CopyMembers(*structure)) return kNoMemory;
+        context->FreeObject(source);
+        return nullptr;
+    }
     // Members that both sides have are assigned through their own Assign; the others stay.
-    const VQSTagEntryArray& members = static_cast<VQSStructure*>(value)->GetEntries();
+    const VQSTagEntryArray& members = structure->GetEntries();
     for (std::int32_t i = 0; i < members.GetCount(); ++i) {
         const VQSTagEntry* entry = members.GetAt(i);
         auto* member = entry != nullptr ? static_cast<VQSObject*>(entry->GetValue()) : nullptr;

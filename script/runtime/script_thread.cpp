@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "foundation/global_record.h"
 #include "foundation/narrow_string.h"
 #include "foundation/stream_buffer.h"
 #include "foundation/text_compare.h"
@@ -28,24 +29,41 @@ constexpr const char* kObjectLoadFailed = "オブジェクトの読み込みに�
 constexpr std::uint32_t kForever = platform::kInfinite;
 
 std::atomic<VQSThread::EndHook> endHook{nullptr};
-// Under the global lock: the orphaned threads that still run.
-VQSThreadContext* firstOrphan = nullptr;
+// An orphaned thread (its Thread object deleted by its own script) until its context is gone:
+// the parent it belonged to still waits for it, since it ran on that parent's image. The entries
+// are changed under the global lock.
+struct OrphanEntry {
+    OrphanEntry* next;
+    VQSThreadContext* context;  // null once the thread deletes it
+    VQSContext* parent;
+    VQSThreadContext::StopGate* gate;
+};
+OrphanEntry* firstOrphan = nullptr;
 
-void RemoveOrphan(VQSThreadContext* context) {
-    for (VQSThreadContext** link = &firstOrphan; *link != nullptr; link = &(*link)->nextOrphan) {
-        if (*link == context) {
-            *link = context->nextOrphan;
-            return;
+OrphanEntry* FindOrphan(const VQSThreadContext* context) {
+    OrphanEntry* entry = firstOrphan;
+    while (entry != nullptr && entry->context != context) entry = entry->next;
+    return entry;
+}
+
+void RemoveOrphan(OrphanEntry* entry) {
+    for (OrphanEntry** link = &firstOrphan; *link != nullptr; link = &(*link)->next) {
+        if (*link == entry) {
+            *link = entry->next;
+            break;
         }
     }
+    DeleteGlobalRecord(entry);
+}
+
+void LeaveGate(VQSThreadContext::StopGate* gate) {
+    if (gate != nullptr && --gate->count == 0) gate->done.Set();
 }
 
 // Tells the waiting parent, if any, that the thread has ended.
 void LeaveStopGate(VQSThreadContext* context) {
-    if (VQSThreadContext::StopGate* gate = context->stopGate) {
-        context->stopGate = nullptr;
-        if (--gate->count == 0) gate->done.Set();
-    }
+    LeaveGate(context->stopGate);
+    context->stopGate = nullptr;
 }
 
 // The parent stops its threads and then waits at the gate for each that runs.
@@ -80,8 +98,12 @@ VQSThread::VQSThread(VQSContext* parent) : context_(new VQSThreadContext) {
     if (parent != nullptr) AttachContext(parent);
 }
 
+// The script locks are let go for the whole destructor: the thread may need them to end, and
+// the global lock is never taken while the reference lock is held (a Thread is also deleted by
+// the reference that owns it, under the reference lock).
 VQSThread::~VQSThread() {
     if (context_ == nullptr) return;
+    const VQSHeldLocks held = VQurelloScript::LeaveHeldLocks();
     if (IsCurrentThread()) {
         // The script deletes its own Thread object: the run ends after the current instruction
         // and the thread frees its context as it ends. Its parent still waits for it.
@@ -89,19 +111,26 @@ VQSThread::~VQSThread() {
         context_->orphaned = true;
         VQurelloScript::SetCurrentContext(nullptr, context_);
         VQSGlobalLock lock;
-        context_->orphanParent = parent_;
-        context_->nextOrphan = firstOrphan;
-        firstOrphan = context_;
-    } else if (IsRunning()) {
-        context_->RequestStop();
-        WaitForEnd(kForever);
+        // Without memory for the entry nobody waits for the thread's last steps.
+        if (OrphanEntry* entry =
+                NewGlobalRecord<OrphanEntry>(firstOrphan, context_, parent_, context_->stopGate)) {
+            firstOrphan = entry;
+            context_->stopGate = nullptr;
+        }
+    } else {
+        // Also a thread stopped by its parent may still be in its last steps.
+        if (IsRunning()) context_->RequestStop();
+        if (platform::Thread* thread = GetThread()) thread->Ended()->Wait(kForever);
     }
     {
+        // Also waits for the thread's last steps under the lock, after which it no longer
+        // touches its context.
         VQSGlobalLock lock;
         if (parent_ != nullptr) parent_->RemoveThread(this);
     }
     if (!context_->orphaned) delete context_;
     context_ = nullptr;
+    VQurelloScript::ReenterHeldLocks(held);
 }
 
 const char16_t* VQSThread::GetTypeName() const {
@@ -180,16 +209,20 @@ TZKError VQSThread::CallMemberFunction(VQSContext* context, std::int32_t number,
 }
 
 // A thread that runs and is not held would change its stack under the walk: then nothing is
-// linked (a saved context suspends its threads first).
+// linked (a saved context suspends its threads first, and Save holds any other).
 std::int32_t VQSThread::LinkElements() {
     if (IsRunning() && context_->GetSuspendCount() == 0) return 0;
+    LinkStack();
+    return 0;
+}
+
+void VQSThread::LinkStack() {
     VQSStack& stack = context_->GetStack();
     VQSArray& arguments = context_->GetArgumentArray();
     stack.SetContainer(this, 0);
     arguments.SetContainer(this, 1);
     stack.LinkElements();
     arguments.LinkElements();
-    return 0;
 }
 
 void VQSThread::ReleaseReference(VQSContext* context) {
@@ -218,7 +251,19 @@ TZKError VQSThread::CommitAllReference(VQSContext* context) {
 // The record: state, instruction pointer, suspension count, the handler's name, the result's
 // value record, the stack and the arguments. A thread that has left its run for good has nothing
 // to continue: it is written stopped, with an empty stack and no arguments.
+// A thread that runs without being held (it lies outside the tree of the context that saves,
+// say a sibling in the shared globals) is held while its record is written; it is saved as a
+// thread that was running.
 TZKError VQSThread::Save(TZKFileObject* file, VQSContext* context) {
+    const bool hold = IsRunning() && context_->GetSuspendCount() == 0 && !IsCurrentThread();
+    if (hold) SuspendThread(kForever);
+    LinkStack();
+    const TZKError error = WriteRecord(file, context);
+    if (hold) ResumeThread();
+    return error;
+}
+
+TZKError VQSThread::WriteRecord(TZKFileObject* file, VQSContext* context) {
     constexpr const char* kSaveFailed = "オブジェクトの保存に失敗しました。";
     const VQSThreadContext::Phase phase = context_->GetPhase();
     const bool ending = phase == VQSThreadContext::kEnding;
@@ -468,14 +513,21 @@ void VQSThread::EndRun(VQSThreadContext* context) {
     context->Reset(false);
     if (const EndHook hook = endHook.load()) hook();
     const bool orphaned = context->orphaned;
+    OrphanEntry* entry = nullptr;
     {
         VQSGlobalLock lock;
-        context->running.store(false);
         context->SetPhase(VQSThreadContext::kIdle);
-        if (orphaned) RemoveOrphan(context);
+        context->running.store(false);
         LeaveStopGate(context);
+        if (orphaned && (entry = FindOrphan(context)) != nullptr) entry->context = nullptr;
     }
-    if (orphaned) delete context;
+    if (!orphaned) return;
+    delete context;
+    VQSGlobalLock lock;
+    if (entry != nullptr) {
+        LeaveGate(entry->gate);
+        RemoveOrphan(entry);
+    }
 }
 
 void VQSThread::StopChildren(VQSContext* parent) {
@@ -486,11 +538,12 @@ void VQSThread::StopChildren(VQSContext* parent) {
             parent->RemoveThread(child);
             if (child->context_->running.load()) StopAtGate(child->context_, &gate);
         }
-        for (VQSThreadContext* orphan = firstOrphan; orphan != nullptr; orphan = orphan->nextOrphan) {
-            if (orphan->orphanParent == parent && orphan->stopGate == nullptr) {
-                orphan->orphanParent = nullptr;
-                StopAtGate(orphan, &gate);
-            }
+        for (OrphanEntry* orphan = firstOrphan; orphan != nullptr; orphan = orphan->next) {
+            if (orphan->parent != parent || orphan->gate != nullptr) continue;
+            orphan->parent = nullptr;
+            orphan->gate = &gate;
+            ++gate.count;
+            if (orphan->context != nullptr) orphan->context->RequestStop();
         }
         if (gate.count == 0) return;
     }

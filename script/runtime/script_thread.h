@@ -107,6 +107,9 @@ private:
     TZKError MemberGetThreadResult(VQSContext* context, VQSElementArray* arguments);
     TZKError MemberSetExceptionHandler(VQSContext* context, VQSElementArray* arguments);
 
+    // Records in the stack and the arguments that this thread holds them (as elements 0 and 1).
+    void LinkStack();
+    TZKError WriteRecord(TZKFileObject* file, VQSContext* context);
     // True when the calling system thread runs this thread.
     bool IsCurrentThread() const;
     // Waits until the system thread has ended: true, or false when the limit passed.

@@ -64,10 +64,6 @@ public:
     // The Thread object is gone (deleted by the script on this very thread): the thread frees
     // the context when it ends.
     bool orphaned = false;
-    // Under the global lock: the parent the orphaned thread belonged to (it still runs on that
-    // parent's image), and the list of orphans that have not ended yet.
-    VQSContext* orphanParent = nullptr;
-    VQSThreadContext* nextOrphan = nullptr;
     // Under the global lock: the gate of a parent that waits for this thread to end.
     StopGate* stopGate = nullptr;
 

@@ -214,8 +214,9 @@ std::int32_t VQSThreadMutex::LinkElements() {
     return owner_.LinkElements();
 }
 
+// Comes just before the mutex is deleted, possibly under the reference lock, where the global
+// lock must not be taken.
 void VQSThreadMutex::ReleaseReference(VQSContext* context) {
-    VQSGlobalLock lock;
     owner_.ReleaseReference(context);
 }
 

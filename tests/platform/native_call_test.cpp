@@ -10,6 +10,7 @@
 namespace {
 
 using platform::NativeArgument;
+using platform::NativeCallResult;
 
 class NativeCallTest : public testing::Test {
 protected:
@@ -40,8 +41,9 @@ TEST_F(NativeCallTest, PassesArgumentListsOfEveryKind) {
     };
     for (const Case& c : cases) {
         std::int32_t result = 0;
-        ASSERT_TRUE(platform::CallNativeFunction(Find(c.function), c.arguments.data(),
-                                                 static_cast<int>(c.arguments.size()), &result))
+        ASSERT_EQ(platform::CallNativeFunction(Find(c.function), c.arguments.data(),
+                                               static_cast<int>(c.arguments.size()), &result),
+                  NativeCallResult::kReturned)
             << c.function;
         EXPECT_EQ(result, c.expected) << c.function;
     }
@@ -52,16 +54,36 @@ TEST_F(NativeCallTest, FunctionWritesThroughPointers) {
     double real = 1.25;
     const NativeArgument arguments[] = {NativeArgument::Pointer(&integer), NativeArgument::Pointer(&real)};
     std::int32_t result = 0;
-    ASSERT_TRUE(platform::CallNativeFunction(Find("qurello_test_cells"), arguments, 2, &result));
+    ASSERT_EQ(platform::CallNativeFunction(Find("qurello_test_cells"), arguments, 2, &result),
+              NativeCallResult::kReturned);
     EXPECT_EQ(integer, 0x200000002LL);
     EXPECT_EQ(real, 1.75);
 }
 
 TEST_F(NativeCallTest, RefusesWhatCannotBeCalled) {
     std::int32_t result = 99;
-    EXPECT_FALSE(platform::CallNativeFunction(nullptr, nullptr, 0, &result));
-    EXPECT_FALSE(platform::CallNativeFunction(Find("qurello_test_count"), nullptr, 1, &result));
+    EXPECT_EQ(platform::CallNativeFunction(nullptr, nullptr, 0, &result), NativeCallResult::kRefused);
+    EXPECT_EQ(platform::CallNativeFunction(Find("qurello_test_count"), nullptr, 1, &result),
+              NativeCallResult::kRefused);
     EXPECT_EQ(result, 99);
+}
+
+// The fault abandons the function where it stood (what it wrote stays written) and is reported;
+// the process and later calls go on.
+TEST_F(NativeCallTest, FaultInsideTheFunctionIsReported) {
+    char text[] = "abc";
+    const NativeArgument argument = NativeArgument::Pointer(text);
+    std::int32_t result = 99;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(platform::CallNativeFunction(Find("qurello_test_fault"), &argument, 1, &result),
+                  NativeCallResult::kFaulted);
+        EXPECT_EQ(result, 99);
+        EXPECT_EQ(text[0], '#');
+        ASSERT_EQ(platform::CallNativeFunction(Find("qurello_test_count"), nullptr, 0, &result),
+                  NativeCallResult::kReturned);
+        EXPECT_EQ(result, 7);
+        result = 99;
+    }
 }
 
 }  // namespace

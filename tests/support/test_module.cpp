@@ -40,3 +40,12 @@ TEST_EXPORT int qurello_test_fill(char* text) {
     std::memset(text, 'x', 4097);
     return 0;
 }
+
+// Marks the text, then faults on a field of a null record. The address comes from an integer, so
+// that the fault is the processor's and not a check the compiler put in first.
+TEST_EXPORT int qurello_test_fault(char* text) {
+    text[0] = '#';
+    volatile std::uintptr_t record = 0;
+    *reinterpret_cast<volatile int*>(record + 16) = 1;
+    return 0;
+}

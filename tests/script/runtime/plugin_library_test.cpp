@@ -286,8 +286,33 @@ TEST_F(PluginLibraryTest, LibraryObjectsKeepTheirRecordsAndDumps) {
 }
 
 // A fault inside the library becomes the operation's message: a script handler takes it and the
-// program goes on; uncaught, it ends the run with that message.
+// program goes on; uncaught, it ends the run with that message. A global function of the library
+// that faults is reported as one that does not exist, and its String argument keeps its text.
 TEST_F(PluginLibraryTest, FaultsInTheLibraryBecomeMessages) {
+    const QSAssembler::Label exportHandler = code_.NewLabel();
+    code_.Function(u"export");
+    code_.Enter(u"export");
+    code_.New(kStack, kString, u"s");
+    code_.LoadName(kStack, u"s");
+    code_.LoadString(u"abc");
+    code_.Store();
+    code_.Free();
+    code_.EnterTry(u"try", exportHandler);
+    code_.LoadName(kStack, u"s");
+    code_.Call(kCallGlobal, 1, u"PluginFault");
+    code_.Return();
+    code_.Bind(exportHandler);
+    code_.Enter(u"catch", {{kInteger, u"code"}, {kString, u"text"}});
+    code_.LoadName(kStack, u"text");
+    code_.LoadName(kStack, u"s");
+    code_.Binary(kQSBinaryAdd);
+    code_.Return();
+    code_.Function(u"exportUncaught");
+    code_.Enter(u"exportUncaught");
+    code_.LoadString(u"x");
+    code_.Call(kCallGlobal, 1, u"PluginFault");
+    code_.Return();
+
     const QSAssembler::Label handler = code_.NewLabel();
     code_.Function(u"compare");
     code_.Enter(u"compare");
@@ -312,6 +337,11 @@ TEST_F(PluginLibraryTest, FaultsInTheLibraryBecomeMessages) {
     EXPECT_EQ(Narrow(TextOf(Result()).c_str()), "比較演算子実行中にプラグインでエラーが発生しました。");
     EXPECT_EQ(Message(Call(u"call")),
               "Faulty::Poke の呼び出し\nメンバ関数呼び出し中にプラグインでエラーが発生しました。");
+    context_.Reset(false);
+    ASSERT_EQ(Message(Call(u"export")), "<null>");
+    EXPECT_EQ(Narrow(TextOf(Result()).c_str()), "関数 'PluginFault' が見つかりません。abc");
+    context_.Reset(false);
+    EXPECT_EQ(Message(Call(u"exportUncaught")), "関数 'PluginFault' が見つかりません。");
 }
 
 }  // namespace

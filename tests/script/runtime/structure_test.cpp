@@ -131,6 +131,27 @@ TEST_F(StructureTest, AssignCopiesTheMembersBothSidesHave) {
     EXPECT_STREQ(target.Assign(&context_, &nowhere), "代入元のオブジェクトが存在しません。");
 }
 
+// A structure without members yet (a parameter's default, made without its constructor) takes a
+// copy of everything a source of its type has; a source of another type is still refused.
+TEST_F(StructureTest, StructureWithoutMembersTakesACopyOfTheWholeSource) {
+    VQSStructure empty(u"Derived");
+    auto* source = new VQSReference;
+    source->LinkTarget(&derived_, nullptr);
+    ASSERT_EQ(empty.Assign(&context_, source), nullptr);
+    EXPECT_EQ(Dump(empty), Dump(derived_));
+    EXPECT_EQ(empty.GetDeclarations().GetCount(), 3);
+    ASSERT_NE(empty.GetParent(), nullptr);
+    EXPECT_NE(empty.GetParent(), base_);
+    EXPECT_EQ(empty.QueryType(u"Base"), empty.GetParent());
+    static_cast<VQSInteger*>(empty.FindValue(u"a"))->SetValue(50);
+    EXPECT_EQ(static_cast<VQSInteger*>(derived_.FindValue(u"a"))->GetValue(), 1);
+
+    VQSStructure other(u"Other");
+    EXPECT_STREQ(other.Assign(&context_, &derived_), "構造体への定義されていない代入操作です。");
+    EXPECT_EQ(other.GetEntries().GetCount(), 0);
+    EXPECT_EQ(other.GetDeclarations().GetCount(), 0);
+}
+
 TEST_F(StructureTest, OperatorsWithoutOverloadGoToTheParent) {
     VQSStructure lone(u"Lone");
     VQSInteger operand(1);

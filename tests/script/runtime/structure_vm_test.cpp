@@ -111,7 +111,7 @@ protected:
     }
 };
 
-// The value of the reference on top, which would not outlive the function's variables.
+// Replaces the reference on top by a copy of its value.
 void ValueOf(QSAssembler& code) {
     code.LoadInteger(0);
     code.Binary(kQSBinaryAdd);
@@ -228,6 +228,43 @@ TEST_F(StructureVMTest, DerivedTypeHandsAdditionToItsParent) {
     code_.Return(kReturnValue);
     ASSERT_EQ(Run(u"derived"), nullptr);
     EXPECT_EQ(IntegerOf(Result()), 9);
+}
+
+// A structure passed by value: the callee's parameter is a copy of the caller's object, parent
+// included; what the callee changes stays in the copy. main returns peek(d) * 100 + d.c * 10 + d.a
+// with d.c = 3 and d.a = 4 (a member of the parent); peek(p) returns p.c * 10 + p.a, then sets both
+// to 9.
+TEST_F(StructureVMTest, StructurePassedByValueArrivesAsACopy) {
+    code_.Function(u"main");
+    code_.Enter(u"main");
+    code_.New(kStack, kObject, u"d", u"D");
+    SetMember(u"d", u"c", 3);
+    SetMember(u"d", u"a", 4);
+    code_.LoadName(kStack, u"d");
+    code_.Call(kCallGlobal, 1, u"peek");
+    code_.LoadInteger(100);
+    code_.Binary(kQSBinaryMultiply);
+    const auto addTensAndOnes = [this](const char16_t* variable) {
+        code_.LoadName(kStack, variable);
+        code_.Element(u"c");
+        code_.LoadInteger(10);
+        code_.Binary(kQSBinaryMultiply);
+        code_.Binary(kQSBinaryAdd);
+        code_.LoadName(kStack, variable);
+        code_.Element(u"a");
+        code_.Binary(kQSBinaryAdd);
+    };
+    addTensAndOnes(u"d");
+    code_.Return(kReturnValue);
+    code_.Function(u"peek");
+    code_.Enter(u"peek", {{kObject, u"p", u"D"}});
+    code_.LoadInteger(0);
+    addTensAndOnes(u"p");
+    SetMember(u"p", u"c", 9);
+    SetMember(u"p", u"a", 9);
+    code_.Return(kReturnValue);
+    ASSERT_EQ(Run(u"main"), nullptr);
+    EXPECT_EQ(IntegerOf(Result()), 3434);
 }
 
 TEST_F(StructureVMTest, MemberFunctionsAreImageFunctions) {

@@ -3,10 +3,12 @@
 #include <atomic>
 #include <memory>
 
+#include "foundation/memory_file.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
 #include "script/runtime/qs_array.h"
 #include "script/runtime/script_thread.h"
+#include "script/runtime/thread_context.h"
 #include "tests/script/runtime/thread_test_support.h"
 #include "tests/support/debug_capture.h"
 
@@ -137,6 +139,41 @@ TEST_F(ThreadRunTest, SuspensionsNestAndResumptionsUndoThem) {
     EXPECT_EQ(thread->StopThread(kForever), VQSThread::kDone);
     EXPECT_FALSE(thread->IsRunning());
     EXPECT_EQ(thread->StopThread(kForever), VQSThread::kDone);
+}
+
+// A running thread's record written by a context that did not suspend it: the thread is held
+// while it is written, runs on afterwards, and its copy runs again once loaded.
+TEST_F(ThreadRunTest, ARunningThreadIsHeldWhileItsRecordIsWritten) {
+    DeclareGlobal(u"count", new VQSInteger(0));
+    DeclareObject(image_, u"t", u"Thread");
+    WriteSpin(code_);
+    ASSERT_EQ(Build(), nullptr);
+    VQSThread* thread = ThreadNamed(u"t");
+    ASSERT_EQ(InvokeInteger(context_, thread, u"BeginThread", {}, u"spin"), 0);
+    while (HeldValue(thread, u"count") == 0) platform::Sleep(1);
+
+    VMemoryFile file;
+    ASSERT_EQ(file.Create(0), 0);
+    context_.LinkAllRoots();  // references in the thread's stack are written as paths from the globals
+    ASSERT_EQ(context_.SaveObject(&file, thread), nullptr);
+    EXPECT_TRUE(thread->IsRunning());
+    EXPECT_EQ(static_cast<VQSThreadContext&>(thread->GetThreadContext()).GetSuspendCount(), 0);
+    const std::int64_t saved = HeldValue(thread, u"count");
+    while (HeldValue(thread, u"count") == saved) platform::Sleep(1);
+    EXPECT_EQ(thread->StopThread(kForever), VQSThread::kDone);
+    file.Seek(0, kSeekBegin);
+    VQSObject* loaded = nullptr;
+    ASSERT_EQ(context_.LoadObject(&file, &loaded), nullptr);
+    std::unique_ptr<VQSObject> owner(loaded);
+    ASSERT_EQ(loaded->CommitAllReference(&context_), nullptr);
+    auto* copy = static_cast<VQSThread*>(loaded);
+    EXPECT_EQ(copy->GetParent(), &context_);
+    VQSThread::RestartLoadedChildren(&context_);
+    EXPECT_TRUE(copy->IsRunning());
+    EXPECT_EQ(static_cast<VQSThreadContext&>(copy->GetThreadContext()).GetSuspendCount(), 0);
+    const std::int64_t before = HeldValue(copy, u"count");
+    while (HeldValue(copy, u"count") == before) platform::Sleep(1);
+    EXPECT_EQ(copy->StopThread(kForever), VQSThread::kDone);
 }
 
 // Four threads and the main thread each add 1 to a global many times, each addition inside the

@@ -160,6 +160,163 @@ TEST_F(CallTest, TailCallLeavesTheCallerAndCopiesItsVariables) {
     EXPECT_EQ(IntegerOf(Result()), 1000 + 100 + 2);
 }
 
+// What a function hands back from its own containers outlives its variables: the caller receives
+// a copy. What leads to values that outlive the call stays a reference, through which the caller's
+// assignment (f() = 9) reaches the original. Each case writes the rest of main, which returns the
+// value checked, and the body of f; where f returns a reference it also keeps a local Array, so
+// that its variables might own what it returns.
+struct HandOverCase {
+    const char* what;
+    void (*main)(QSAssembler& code);  // null: return f()
+    void (*f)(QSAssembler& code);     // f has one Reference parameter r
+    std::int64_t expected;
+};
+
+void LocalArrayBeside(QSAssembler& code) {
+    code.New(kStack, kArray, u"beside");
+    StoreElement(code, kStack, u"beside", 0, 2);
+}
+
+// The rest of main: f(x) = 9 (x null: no argument); return the observed value.
+void AssignThroughF(QSAssembler& code, void (*argument)(QSAssembler& code),
+                    void (*observe)(QSAssembler& code)) {
+    if (argument != nullptr) argument(code);
+    code.Call(kCallGlobal, argument != nullptr ? 1 : 0, u"f");
+    code.LoadInteger(9);
+    code.Store();
+    code.Free();
+    observe(code);
+    code.Return();
+}
+
+const HandOverCase kHandOvers[] = {
+    {"an element of a local Array", nullptr,
+     [](QSAssembler& code) {
+         PushLocalElement(code, 5);
+         code.Return();
+     },
+     5},
+    {"a member of a local structure", nullptr,
+     [](QSAssembler& code) {
+         code.New(kStack, kObject, u"p", u"Point");
+         code.LoadName(kStack, u"p");
+         code.Element(u"x");
+         code.Return();
+     },
+     40},
+    {"an element of an Array inside a local Hash", nullptr,
+     [](QSAssembler& code) {
+         code.New(kStack, kHash, u"h");
+         code.LoadName(kStack, u"h");
+         code.Element(u"k");
+         code.LoadEmpty(kArray);
+         code.Store();
+         code.Free();
+         for (const std::int32_t step : {0, 1}) {
+             code.LoadName(kStack, u"h");
+             code.Element(u"k");
+             code.Element(0);
+             if (step == 0) {
+                 code.LoadInteger(7);
+                 code.Store();
+                 code.Free();
+             }
+         }
+         code.Return();
+     },
+     7},
+    {"an element of an Array that a local reference variable owns", nullptr,
+     [](QSAssembler& code) {
+         code.New(kStack, kReference, u"v");
+         code.LoadName(kStack, u"v");
+         code.LoadEmpty(kArray);
+         code.Store();
+         code.Free();
+         StoreElement(code, kStack, u"v", 0, 3);
+         code.LoadName(kStack, u"v");
+         code.Element(0);
+         code.Return();
+     },
+     3},
+    {"an element of a local Array handed to a tail call", nullptr,
+     [](QSAssembler& code) {
+         PushLocalElement(code, 6);
+         code.Call(kCallGlobal, 1, u"twice");
+         code.Return(kReturnTail);
+     },
+     12},
+    {"an element of a global Array stays a reference",
+     [](QSAssembler& code) {
+         StoreElement(code, kGlobal, u"g", 0, 1);
+         AssignThroughF(code, nullptr, [](QSAssembler& code) {
+             code.LoadName(kGlobal, u"g");
+             code.Element(0);
+         });
+     },
+     [](QSAssembler& code) {
+         LocalArrayBeside(code);
+         code.LoadName(kGlobal, u"g");
+         code.Element(0);
+         code.Return();
+     },
+     9},
+    {"an element of the caller's Array passed by reference stays a reference",
+     [](QSAssembler& code) {
+         PushLocalElement(code, 1);
+         code.Free();
+         AssignThroughF(
+             code, [](QSAssembler& code) { code.LoadName(kStack, u"a"); },
+             [](QSAssembler& code) {
+                 code.LoadName(kStack, u"a");
+                 code.Element(0);
+             });
+     },
+     [](QSAssembler& code) {
+         LocalArrayBeside(code);
+         code.LoadName(kStack, u"r");
+         code.Element(0);
+         code.Return();
+     },
+     9},
+    {"a member of the caller's structure passed by reference stays a reference",
+     [](QSAssembler& code) {
+         code.New(kStack, kObject, u"p", u"Point");
+         AssignThroughF(
+             code, [](QSAssembler& code) { code.LoadName(kStack, u"p"); },
+             [](QSAssembler& code) {
+                 code.LoadName(kStack, u"p");
+                 code.Element(u"x");
+             });
+     },
+     [](QSAssembler& code) {
+         LocalArrayBeside(code);
+         code.LoadName(kStack, u"r");
+         code.Element(u"x");
+         code.Return();
+     },
+     9},
+};
+
+TEST(ReturnTest, ValuesOfTheFunctionsOwnContainersArriveAsCopies) {
+    for (const HandOverCase& c : kHandOvers) {
+        CaseProgram program;
+        QSAssembler& code = program.code;
+        program.image.GetDeclaredGlobals().AddVariable(u"g", new VQSArray);
+        if (c.main != nullptr) {
+            c.main(code);
+        } else {
+            code.Call(kCallGlobal, 0, u"f");
+            code.Return();
+        }
+        code.Function(u"f");
+        code.Enter(u"f", {{kReference, u"r"}});
+        c.f(code);
+        WritePointConstructor(code, 40);
+        WriteTwice(code);
+        program.ExpectResult(c.what, c.expected);
+    }
+}
+
 TEST_F(CallTest, MemberCallsOnValuesAndStructures) {
     // p = Point(); p.Get(3) runs the image function "Point::Get" with p as this.
     code_.Function(u"main");
@@ -207,7 +364,9 @@ protected:
     std::int64_t Call(const char* name) {
         void* function = platform::FindModuleSymbol(module_, name);
         EXPECT_NE(function, nullptr) << name;
-        EXPECT_EQ(CallPluginExport(&context_, function, &arguments_), nullptr);
+        bool faulted = true;
+        EXPECT_EQ(CallPluginExport(&context_, function, &arguments_, &faulted), nullptr);
+        EXPECT_FALSE(faulted);
         VQSObject* result = context_.PopObject();
         const std::int64_t value = IntegerOf(result);
         delete result;
@@ -263,6 +422,20 @@ TEST_F(PluginExportTest, StringsTakeTheBuffersTextBack) {
     arguments_.Add(filled);
     EXPECT_EQ(Call("qurello_test_fill"), 0);
     EXPECT_EQ(filled->GetText().GetText(), std::u16string(4096, u'x'));
+}
+
+// A fault inside the function abandons the call: the String keeps its text (the mark the function
+// made in its buffer does not come back) and nothing is pushed.
+TEST_F(PluginExportTest, FaultLeavesTheValuesAndPushesNothing) {
+    VQSString variable(u"abc");
+    arguments_.Add(ReferenceTo(&variable));
+    bool faulted = false;
+    EXPECT_EQ(CallPluginExport(&context_, platform::FindModuleSymbol(module_, "qurello_test_fault"),
+                               &arguments_, &faulted),
+              nullptr);
+    EXPECT_TRUE(faulted);
+    EXPECT_EQ(variable.GetText().GetText(), std::u16string(u"abc"));
+    EXPECT_EQ(context_.GetStack().GetHeight(), 0);
 }
 
 }  // namespace

@@ -342,9 +342,4 @@ TEST_F(ContextTest, FilesOpenWithoutAnEnvironmentAsDiskFiles) {
     EXPECT_EQ(context_.OpenFile(missing.c_str(), 0x02), nullptr);
 }
 
-TEST_F(ContextTest, SavingAndLoadingContextsReportTheyAreUnavailable) {
-    EXPECT_NE(context_.SaveContext(nullptr), nullptr);
-    EXPECT_NE(context_.LoadContext(nullptr), nullptr);
-}
-
 }  // namespace

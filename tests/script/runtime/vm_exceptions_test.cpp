@@ -1,5 +1,6 @@
 // Script exceptions: run-time failures and throw statements caught by try blocks, across blocks
 // and function boundaries, and the run's end when nothing catches them.
+#include "script/runtime/qs_array.h"
 #include "script/runtime/qs_stack.h"
 #include "tests/script/runtime/vm_test_support.h"
 
@@ -145,6 +146,114 @@ TEST_F(VMTest, ThrowOutsideAnyTryBlockIsUnhandled) {
     code_.Call(kCallGlobal, 1, u"@CATCH");
     code_.Return(kReturnThrow);
     EXPECT_EQ(Message(Run(u"main")), "処理されない例外が投げられました。");
+}
+
+// A thrown value reaches the handler although the unwinding deletes where it came from: what
+// lay in the discarded namespaces arrives as a copy. What outlives the unwinding stays a
+// reference: the handler's assignment to its Reference parameter reaches the original.
+struct ThrowCase {
+    const char* what;
+    bool inCallee;                       // the try block calls fail(7), which throws
+    void (*thrower)(QSAssembler& code);  // the code that throws: fail's body or the try block
+    std::uint8_t caught;                 // the handler's parameter type
+    void (*observe)(QSAssembler& code);  // null: the handler returns its parameter; else it
+                                         // assigns 9 to it and returns what this loads
+    std::int64_t expected;
+};
+
+// Throws the value on top of the stack.
+void ThrowTop(QSAssembler& code) {
+    code.Call(kCallGlobal, 1, u"@CATCH");
+    code.Return(kReturnThrow);
+}
+
+void SetVariable(QSAssembler& code, const char16_t* name, std::int32_t value) {
+    code.LoadName(kStack, name);
+    code.LoadInteger(value);
+    code.Store();
+    code.Free();
+}
+
+// Declares x = value in a block of its own and throws it.
+void ThrowBlockVariable(QSAssembler& code, std::int32_t value) {
+    code.Enter(u"");
+    code.New(kStack, kInteger, u"x");
+    SetVariable(code, u"x", value);
+    code.LoadName(kStack, u"x");
+    ThrowTop(code);
+}
+
+const ThrowCase kThrows[] = {
+    {"a parameter of the callee", true,
+     [](QSAssembler& code) {
+         code.LoadName(kStack, u"n");
+         ThrowTop(code);
+     },
+     kInteger, nullptr, 7},
+    {"a variable of a block in the callee", true, [](QSAssembler& code) { ThrowBlockVariable(code, 8); },
+     kInteger, nullptr, 8},
+    {"an element of the callee's local Array", true,
+     [](QSAssembler& code) {
+         PushLocalElement(code, 5);
+         ThrowTop(code);
+     },
+     kInteger, nullptr, 5},
+    {"a variable of a block inside the try block", false,
+     [](QSAssembler& code) { ThrowBlockVariable(code, 4); }, kInteger, nullptr, 4},
+    {"a variable of the try block itself stays a reference", false,
+     [](QSAssembler& code) {
+         code.New(kStack, kInteger, u"kept");
+         code.LoadName(kStack, u"kept");
+         ThrowTop(code);
+     },
+     kReference, [](QSAssembler& code) { code.LoadName(kStack, u"kept"); }, 9},
+    {"an element of a global Array stays a reference", true,
+     [](QSAssembler& code) {
+         PushLocalElement(code, 5);
+         code.Free();
+         code.LoadName(kGlobal, u"g");
+         code.Element(0);
+         ThrowTop(code);
+     },
+     kReference,
+     [](QSAssembler& code) {
+         code.LoadName(kGlobal, u"g");
+         code.Element(0);
+     },
+     9},
+};
+
+TEST(ThrowTest, ThrownValuesOutliveTheUnwinding) {
+    for (const ThrowCase& c : kThrows) {
+        CaseProgram program;
+        QSAssembler& code = program.code;
+        program.image.GetDeclaredGlobals().AddVariable(u"g", new VQSArray);
+        StoreElement(code, kGlobal, u"g", 0, 1);
+        const QSAssembler::Label handler = code.NewLabel();
+        code.EnterTry(u"try", handler);
+        if (c.inCallee) {
+            code.LoadInteger(7);
+            code.Call(kCallGlobal, 1, u"fail");
+        } else {
+            c.thrower(code);
+        }
+        code.Return();
+        code.Bind(handler);
+        code.Enter(u"catch", {{c.caught, u"v"}});
+        if (c.observe != nullptr) {
+            SetVariable(code, u"v", 9);
+            c.observe(code);
+        } else {
+            code.LoadName(kStack, u"v");
+        }
+        code.Return();
+        if (c.inCallee) {
+            code.Function(u"fail");
+            code.Enter(u"fail", {{kInteger, u"n"}});
+            c.thrower(code);
+        }
+        program.ExpectResult(c.what, c.expected);
+    }
 }
 
 TEST(ThrowTest, WithoutTryNamespaceNothingChanges) {

@@ -80,6 +80,24 @@ inline void WriteTwice(QSAssembler& code) {
     code.Return();
 }
 
+// name[index] = value, where name is a variable of the storage class.
+inline void StoreElement(QSAssembler& code, std::uint8_t storage, const char16_t* name, std::int32_t index,
+                         std::int32_t value) {
+    code.LoadName(storage, name);
+    code.Element(index);
+    code.LoadInteger(value);
+    code.Store();
+    code.Free();
+}
+
+// Declares the Array variable a with a[0] = value and pushes a reference to a[0].
+inline void PushLocalElement(QSAssembler& code, std::int32_t value) {
+    code.New(kStack, kArray, u"a");
+    StoreElement(code, kStack, u"a", 0, value);
+    code.LoadName(kStack, u"a");
+    code.Element(0);
+}
+
 // The constructor of the structure type Point gives its object the member x.
 inline void WritePointConstructor(QSAssembler& code, std::int32_t x) {
     code.Function(u"Point::Point");
@@ -103,6 +121,14 @@ struct CaseProgram {
         if (TZKError error = code.Finish()) return error;
         context.AttachImage(&image, true);
         return context.CallFunction(0, nullptr);
+    }
+
+    // Runs the program and checks that it returned the Integer and left the stack empty.
+    void ExpectResult(const char* what, std::int64_t expected) {
+        const TZKError error = Run();
+        ASSERT_EQ(error, nullptr) << what << ": " << (error != nullptr ? GetErrorMessage(error) : "");
+        EXPECT_EQ(IntegerOf(context.GetResult()), expected) << what;
+        EXPECT_EQ(context.GetStack().GetHeight(), 0) << what;
     }
 
     VQSExecutionImage image;

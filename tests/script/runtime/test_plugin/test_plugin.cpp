@@ -356,6 +356,13 @@ TEST_EXPORT std::int32_t PluginCells(std::int64_t* integer, double* real) {
     return 0;
 }
 
+// Marks the text, then faults.
+TEST_EXPORT std::int32_t PluginFault(char* text) {
+    text[0] = '#';
+    Fault();
+    return 0;
+}
+
 // The run state of the context that started the library, read through its callback table.
 TEST_EXPORT std::int32_t PluginState(void) {
     return attachedContext != nullptr ? attachedContext->GetState(attachedContext) : -1;
