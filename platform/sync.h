@@ -1,5 +1,6 @@
 // Locks, events and thread-local slots.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -8,20 +9,66 @@ namespace platform {
 constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;
 constexpr int kWaitTimeout = 0x102;   // result of a wait whose time ran out
 
-// A recursive lock.
+// A recursive lock. Taking it while nobody holds it costs one atomic exchange and no call into the
+// system; a thread that finds it held spins briefly (most holds are a few hundred instructions)
+// and then sleeps until the holder lets go.
 class CriticalSection {
 public:
-    CriticalSection();
-    ~CriticalSection();
+    CriticalSection() = default;
+    ~CriticalSection() = default;
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
-    void Enter();
-    void Leave();
-    bool TryEnter();
+
+    void Enter() {
+        const std::uintptr_t self = CurrentThreadTag();
+        // Only the holder ever finds its own tag here: every other thread sees 0 or another tag.
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return;
+        }
+        std::uint32_t expected = kFree;
+        if (!state_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
+                                            std::memory_order_relaxed)) {
+            EnterContended();
+        }
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+    void Leave() {
+        if (--depth_ != 0) return;
+        owner_.store(0, std::memory_order_relaxed);
+        if (state_.exchange(kFree, std::memory_order_release) == kHeldWithWaiters) WakeWaiter();
+    }
+    bool TryEnter() {
+        const std::uintptr_t self = CurrentThreadTag();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return true;
+        }
+        std::uint32_t expected = kFree;
+        if (!state_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
+                                            std::memory_order_relaxed)) {
+            return false;
+        }
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+        return true;
+    }
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    static constexpr std::uint32_t kFree = 0;
+    static constexpr std::uint32_t kHeld = 1;
+    static constexpr std::uint32_t kHeldWithWaiters = 2;
+
+    // A tag that no other living thread shares: the address of a thread-local byte.
+    static std::uintptr_t CurrentThreadTag() { return reinterpret_cast<std::uintptr_t>(&threadTag_); }
+    void EnterContended();
+    void WakeWaiter();
+
+    static inline thread_local char threadTag_ = 0;
+    std::atomic<std::uint32_t> state_{kFree};
+    std::atomic<std::uintptr_t> owner_{0};
+    std::uint32_t depth_ = 0;  // written only by the holder
 };
 
 class CriticalSectionGuard {

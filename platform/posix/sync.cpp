@@ -1,22 +1,53 @@
 #include "platform/sync.h"
 
 #include <condition_variable>
-#include <condition_variable>
+#include <linux/futex.h>
 #include <mutex>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 namespace platform {
 
-struct CriticalSection::Impl {
-    std::recursive_mutex mutex;
-};
+namespace {
 
-CriticalSection::CriticalSection() : impl_(std::make_unique<Impl>()) {}
-CriticalSection::~CriticalSection() = default;
-void CriticalSection::Enter() { impl_->mutex.lock(); }
-void CriticalSection::Leave() { impl_->mutex.unlock(); }
-bool CriticalSection::TryEnter() { return impl_->mutex.try_lock(); }
+// Rounds of spinning before a thread that wants a held lock goes to sleep.
+constexpr int kSpinRounds = 200;
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+void FutexWait(std::atomic<std::uint32_t>* word, std::uint32_t value) {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+void FutexWakeOne(std::atomic<std::uint32_t>* word) {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+}  // namespace
+
+// The state word: free, held, or held with sleepers (whose holder must wake one on leaving). A
+// thread that wakes marks the lock as having sleepers again, since it cannot know whether others
+// still sleep.
+void CriticalSection::EnterContended() {
+    for (int round = 0; round < kSpinRounds; ++round) {
+        std::uint32_t expected = kFree;
+        if (state_.load(std::memory_order_relaxed) == kFree &&
+            state_.compare_exchange_weak(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
+            return;
+        }
+        CpuRelax();
+    }
+    while (state_.exchange(kHeldWithWaiters, std::memory_order_acquire) != kFree)
+        FutexWait(&state_, kHeldWithWaiters);
+}
+
+void CriticalSection::WakeWaiter() { FutexWakeOne(&state_); }
 
 // All events share one lock; a waiter registers a node on every event it waits for, all nodes
 // pointing at its one condition, so that a wait for any of several events needs no polling.

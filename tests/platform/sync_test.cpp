@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,49 @@ TEST(CriticalSection, IsRecursive) {
     EXPECT_TRUE(cs.TryEnter());
     cs.Leave();
     cs.Leave();
+}
+
+TEST(CriticalSection, OtherThreadsWaitUntilTheLastLeave) {
+    platform::CriticalSection cs;
+    cs.Enter();
+    cs.Enter();
+    bool taken = true;
+    std::thread([&] { taken = cs.TryEnter(); }).join();
+    EXPECT_FALSE(taken);
+    cs.Leave();
+    std::thread([&] { taken = cs.TryEnter(); }).join();
+    EXPECT_FALSE(taken);
+    cs.Leave();
+    std::thread([&] {
+        taken = cs.TryEnter();
+        if (taken) cs.Leave();
+    }).join();
+    EXPECT_TRUE(taken);
+}
+
+// Holders that keep the lock long enough send the others to sleep; every increment of the plain
+// counter must still be seen, and every sleeper woken.
+TEST(CriticalSection, ExcludesUnderContention) {
+    platform::CriticalSection cs;
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 2000;
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                cs.Enter();
+                cs.Enter();
+                const long seen = counter;
+                if (i % 100 == t) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                counter = seen + 1;
+                cs.Leave();
+                cs.Leave();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(counter, long{kThreads} * kRounds);
 }
 
 TEST(ThreadSlot, EachThreadSeesItsOwnValue) {
