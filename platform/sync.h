@@ -55,6 +55,11 @@ public:
         return true;
     }
 
+    // How many times the calling thread holds the lock (0 when it does not).
+    std::uint32_t GetHoldDepth() const {
+        return owner_.load(std::memory_order_relaxed) == CurrentThreadTag() ? depth_ : 0;
+    }
+
 private:
     static constexpr std::uint32_t kFree = 0;
     static constexpr std::uint32_t kHeld = 1;

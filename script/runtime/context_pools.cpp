@@ -120,9 +120,12 @@ void VQSContext::FreeObject(VQSObject* object) {
         delete object;
         return;
     }
-    {
-        // References are shared between threads: their links change only under the lock. The
-        // references pointing at a pooled reference go on to its target, as when it is deleted.
+    // References are shared between threads: their links change only under the lock. The
+    // references pointing at a pooled reference go on to its target, as when it is deleted. An
+    // object that no reference points at has nothing to tell or forward, and no other thread can
+    // link to it meanwhile: a pooled value is reached only through this context's stack and
+    // arguments, which its own thread alone runs, or through a referrer, and it has none.
+    if (object->GetFirstReferrer() != nullptr) {
         VQSReferenceLock lock;
         object->NotifyDeleted(object);
         if (tag == kQSTypeReference) static_cast<VQSReference*>(object)->ForwardReferrers();

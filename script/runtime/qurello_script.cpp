@@ -4,7 +4,6 @@
 
 #include "foundation/ptr_array.h"
 #include "foundation/wide_string.h"
-#include "platform/sync.h"
 #include "script/runtime/member_names.h"
 #include "script/runtime/qs_str_tag_array.h"
 #include "script/runtime/script_thread.h"
@@ -28,22 +27,6 @@ struct CurrentThreadRecord {
     VQSContext* context = nullptr;
 };
 thread_local CurrentThreadRecord currentThread;
-
-// How deep the calling thread holds each of the two locks.
-thread_local std::int32_t globalLockDepth = 0;
-thread_local std::int32_t referenceLockDepth = 0;
-
-// The locks live as long as the process: a destructor that runs after the last Release (a value
-// held by a static object) still takes the reference lock.
-platform::CriticalSection& GlobalLock() {
-    static auto* lock = new platform::CriticalSection;
-    return *lock;
-}
-
-platform::CriticalSection& ReferenceLock() {
-    static auto* lock = new platform::CriticalSection;
-    return *lock;
-}
 
 const char16_t* const* NamesOfRow(std::int32_t row) {
     const char16_t* const* names = GetBuiltinMemberNames(row);
@@ -69,8 +52,6 @@ VQSStrTagArray* BuildMemberTable(const char16_t* const* names) {
 
 void VQurelloScript::Initialize(std::uint32_t heapFlags, TZKHeap heap) {
     if (initializeCount.fetch_add(1) + 1 != 1) return;
-    GlobalLock();
-    ReferenceLock();
     scriptHeap = heapFlags != 0 && heap == nullptr ? tzkHeapCreate(0, 0, heapFlags, nullptr) : heap;
     callerHeap = heap;
     playingList = new VPtrArray;
@@ -98,30 +79,14 @@ void VQurelloScript::Release() {
     callerHeap = nullptr;
 }
 
-void VQurelloScript::EnterGlobalLock() {
-    GlobalLock().Enter();
-    ++globalLockDepth;
-}
-
-void VQurelloScript::LeaveGlobalLock() {
-    --globalLockDepth;
-    GlobalLock().Leave();
-}
-
-void VQurelloScript::EnterReferenceLock() {
-    ReferenceLock().Enter();
-    ++referenceLockDepth;
-}
-
-void VQurelloScript::LeaveReferenceLock() {
-    --referenceLockDepth;
-    ReferenceLock().Leave();
-}
+constinit platform::CriticalSection VQurelloScript::globalLock_;
+constinit platform::CriticalSection VQurelloScript::referenceLock_;
 
 VQSHeldLocks VQurelloScript::LeaveHeldLocks() {
-    const VQSHeldLocks held{globalLockDepth, referenceLockDepth};
-    while (referenceLockDepth > 0) LeaveReferenceLock();
-    while (globalLockDepth > 0) LeaveGlobalLock();
+    const VQSHeldLocks held{static_cast<std::int32_t>(globalLock_.GetHoldDepth()),
+                            static_cast<std::int32_t>(referenceLock_.GetHoldDepth())};
+    for (std::int32_t i = 0; i < held.reference; ++i) LeaveReferenceLock();
+    for (std::int32_t i = 0; i < held.global; ++i) LeaveGlobalLock();
     return held;
 }
 

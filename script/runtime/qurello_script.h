@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/heap.h"
+#include "platform/sync.h"
 
 class VPtrArray;
 class VQSContext;
@@ -60,10 +61,11 @@ public:
     static void Initialize(std::uint32_t heapFlags, TZKHeap heap);
     static void Release();
 
-    static void EnterGlobalLock();
-    static void LeaveGlobalLock();
-    static void EnterReferenceLock();
-    static void LeaveReferenceLock();
+    // The reference lock is taken around every variable load: its calls are inline.
+    static void EnterGlobalLock() { globalLock_.Enter(); }
+    static void LeaveGlobalLock() { globalLock_.Leave(); }
+    static void EnterReferenceLock() { referenceLock_.Enter(); }
+    static void LeaveReferenceLock() { referenceLock_.Leave(); }
     // A thread that must wait for a script thread to end lets go of every level of both locks
     // first (the script thread may need them to reach its end) and takes them again afterwards,
     // the global lock first.
@@ -105,6 +107,12 @@ public:
     static VZRDrawImage* GetCurrentDrawDevice();
     static void SetCurrentMixer(VWaveMixingServer* mixer);
     static void SetCurrentDrawDevice(VZRDrawImage* device);
+
+private:
+    // Both locks live as long as the process, without a destructor: a destructor that runs after
+    // the last Release (a value held by a static object) still takes the reference lock.
+    static platform::CriticalSection globalLock_;
+    static platform::CriticalSection referenceLock_;
 };
 
 // Holds the reference lock for a scope.
