@@ -82,7 +82,7 @@ bool VPtrArray::SetAt(std::int32_t index, void* pointer) {
     return true;
 }
 
-std::int32_t VPtrArray::Add(void* pointer) {
+std::int32_t VPtrArray::AddGrowing(void* pointer) {
     const std::int32_t index = GetCount();
     return SetAt(index, pointer) ? index : -1;
 }
@@ -140,7 +140,7 @@ std::int32_t VPtrArray::Find(const void* pointer, std::int32_t start) const {
     return -1;
 }
 
-void VPtrArray::RemoveAt(std::int32_t index, std::int32_t n) {
+void VPtrArray::RemoveRange(std::int32_t index, std::int32_t n) {
     if (n <= 0) return;
     const std::uint32_t removed = ClipRange(count_, index, n);
     if (index < 0 || removed == 0) return;

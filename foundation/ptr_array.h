@@ -48,7 +48,13 @@ public:
     // Stores the pointer, first growing the array to index + 1 when the index is past the end.
     bool SetAt(std::int32_t index, void* pointer);
     // Appends; the new index, or -1 when the array cannot grow.
-    std::int32_t Add(void* pointer);
+    std::int32_t Add(void* pointer) {
+        if (count_ < capacity_) {
+            data_[count_] = pointer;
+            return static_cast<std::int32_t>(count_++);
+        }
+        return AddGrowing(pointer);
+    }
     // Below the count the elements from index on move up one place; past it the array grows to
     // index + 1 (gap slots null).
     bool InsertAt(std::int32_t index, void* pointer);
@@ -63,7 +69,13 @@ public:
     // Index of the first element equal to the pointer at or after start, or -1.
     std::int32_t Find(const void* pointer, std::int32_t start = 0) const;
     // Removes n elements from index (clipped to the end; nothing when index is past it).
-    void RemoveAt(std::int32_t index, std::int32_t n = 1);
+    void RemoveAt(std::int32_t index, std::int32_t n = 1) {
+        if (n == 1 && index >= 0 && static_cast<std::uint32_t>(index) + 1 == count_) {
+            --count_;
+            return;
+        }
+        RemoveRange(index, n);
+    }
     // Count 0 and the storage released; the elements are left alone.
     void RemoveAll();
     // Exchanges two elements; nothing when either index is out of range.
@@ -75,6 +87,10 @@ protected:
     virtual void FreeStorage();
 
 private:
+    // Add and RemoveAt past their common cases: the array grows, or elements move.
+    std::int32_t AddGrowing(void* pointer);
+    void RemoveRange(std::int32_t index, std::int32_t n);
+
     void** data_ = nullptr;
     std::uint32_t count_ = 0;
     std::uint32_t capacity_ = 0;

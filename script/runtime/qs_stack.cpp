@@ -1,5 +1,6 @@
 #include "script/runtime/qs_stack.h"
 
+#include "foundation/text_compare.h"
 #include "script/runtime/qs_integer.h"
 #include "script/runtime/qs_string.h"
 
@@ -85,10 +86,42 @@ TZKError VQSStack::GetElementIndex(std::int32_t* index, VQSObject* indexObject) 
     return "スタック上に変数が見つかりませんでした。";
 }
 
+VQSStack::VNamespace* VQSStack::MakeNamespace(const char16_t* name) {
+    if (name == nullptr) name = u"";
+    const std::int32_t last = spareNamespaces_.GetCount() - 1;
+    if (last < 0) {
+        auto* space = new VNamespace();
+        if (space != nullptr && !space->name.AssignText(name)) {
+            delete space;
+            return nullptr;
+        }
+        return space;
+    }
+    VNamespace* space = spareNamespaces_.GetAt(last);
+    spareNamespaces_.RemoveAt(last);
+    if (CompareWideText(space->name.GetText(), name) != 0 && !space->name.AssignText(name)) {
+        delete space;
+        return nullptr;
+    }
+    return space;
+}
+
+VWideString* VQSStack::MakeName(const char16_t* name) {
+    const std::int32_t last = spareNames_.GetCount() - 1;
+    if (last < 0) return new VWideString(name);
+    VWideString* spare = spareNames_.GetAt(last);
+    spareNames_.RemoveAt(last);
+    if (CompareWideText(spare->GetText(), name) != 0 && !spare->AssignText(name)) {
+        delete spare;
+        return nullptr;
+    }
+    return spare;
+}
+
 TZKError VQSStack::PushNamespace(const char16_t* name) {
-    auto* space = new VNamespace();
+    VNamespace* space = MakeNamespace(name);
     if (space == nullptr) return kNoMemory;
-    if (!space->name.AssignText(name != nullptr ? name : u"") || namespaces_.Add(space) < 0) {
+    if (namespaces_.Add(space) < 0) {
         delete space;
         return kNoMemory;
     }
@@ -114,7 +147,16 @@ TZKError VQSStack::PopNamespace(VWideString* name, VQSContext* context) {
     if (space == nullptr) return kNoNamespace;
     CutTo(space->base, context);
     if (name != nullptr) name->Assign(space->name);
-    delete space;
+    if (spareNamespaces_.GetCount() >= kSpareNamespaces) {
+        delete space;
+        return nullptr;
+    }
+    space->HandNamesTo(&spareNames_, kSpareNames);
+    space->flags = 0;
+    space->base = 0;
+    space->variableEnd = 0;
+    space->handlerAddress = 0;
+    if (spareNamespaces_.Add(space) < 0) delete space;
     return nullptr;
 }
 
@@ -134,7 +176,7 @@ TZKError VQSStack::AddVariable(const char16_t* name, VQSObject* value) {
         if (space->AddTag(nullptr) < 0) return kNoMemory;
     }
     VWideString* copy = nullptr;
-    if (name != nullptr && (copy = new VWideString(name)) == nullptr) return kNoMemory;
+    if (name != nullptr && (copy = MakeName(name)) == nullptr) return kNoMemory;
     if (GetElements().Add(value) < 0) {
         delete copy;
         return kNoMemory;

@@ -82,6 +82,15 @@ void VQSStrTagArray::RemoveAll() {
     index_.RemoveAll();
 }
 
+void VQSStrTagArray::HandNamesTo(VObjArray<VWideString>* pile, std::int32_t limit) {
+    for (std::int32_t i = GetCount() - 1; i >= 0; --i) {
+        VWideString* name = GetAt(i);
+        if (name != nullptr && (pile->GetCount() >= limit || pile->Add(name) < 0)) delete name;
+    }
+    RemoveAt(0, GetCount());
+    index_.RemoveAt(0, index_.GetCount());
+}
+
 std::int32_t VQSStrTagArray::Write(TZKFileObject* file) const {
     WriteRecordInt32(file, GetCount());
     for (std::int32_t i = 0; i < GetCount(); ++i) {

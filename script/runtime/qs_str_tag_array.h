@@ -27,6 +27,9 @@ public:
     const VWideString* GetTag(std::int32_t number) const { return GetAt(number); }
     // Deletes every name (last first) and empties both arrays.
     void RemoveAll();
+    // Empties both arrays, keeping their storage for the entries that follow; the names go onto
+    // the pile, the last one first, while it holds fewer than the limit, and are deleted beyond.
+    void HandNamesTo(VObjArray<VWideString>* pile, std::int32_t limit);
     // The table record: int32 count, then per entry int32 length and the UTF-16 units. Write
     // gives 0. Read appends the entries and gives 0, also when the record ends early (before a
     // count or a length); a negative length or text the file does not hold ends it with 1.
