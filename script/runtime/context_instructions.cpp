@@ -3,6 +3,7 @@
 // past the code.
 #include <bit>
 #include <climits>
+#include <cstring>
 #include <string_view>
 
 #include "script/runtime/condition_test.h"
@@ -73,8 +74,20 @@ VQSObject* CopyOperand(VQSContext* context, VQSObject* value) {
 }  // namespace
 
 const char16_t* VQSContext::StringOperand::GetText() const {
-    if (!isConstant) return text.GetText();
+    if (!isConstant) return length <= kShortLength ? shortText : text.GetText();
     return constant != nullptr ? constant->GetText().GetText() : u"";
+}
+
+bool VQSContext::StringOperand::MoveTextTo(VWideString* target) {
+    if (length == 0 || length > kShortLength) {
+        *target = std::move(text);
+        return true;
+    }
+    char16_t* units = target->ReserveBuffer(static_cast<std::uint32_t>(length));
+    if (units == nullptr) return false;
+    std::memcpy(units, shortText, static_cast<std::size_t>(length) * sizeof(char16_t));
+    target->FixLength(length);
+    return true;
 }
 
 // The readers are used by this file alone and kept inline in the handlers.
@@ -132,13 +145,18 @@ bool VQSContext::ReadStringOperand(StringOperand* operand) {
     if (length < 0 || length > INT32_MAX / 2) return false;
     const std::uint8_t* bytes = TakeCode(2 * static_cast<std::uint32_t>(length));
     if (bytes == nullptr) return false;
-    if (length == 0) return true;
-    char16_t* units = operand->text.ReserveBuffer(static_cast<std::uint32_t>(length));
+    operand->length = length;
+    const bool isShort = length <= StringOperand::kShortLength;
+    char16_t* units = isShort ? operand->shortText : operand->text.ReserveBuffer(static_cast<std::uint32_t>(length));
     if (units == nullptr) return false;
     for (std::int32_t i = 0; i < length; ++i) {
         units[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
     }
-    operand->text.FixLength(length);
+    if (isShort) {
+        units[length] = 0;
+    } else {
+        operand->text.FixLength(length);
+    }
     return true;
 }
 
@@ -284,8 +302,9 @@ TZKError VQSContext::LoadImmediate(std::uint8_t kind) {
             VWideString& target = static_cast<VQSString*>(object)->GetText();
             if (text.isConstant) {
                 target.AssignText(text.GetText());
-            } else {
-                target = std::move(text.text);
+            } else if (!text.MoveTextTo(&target)) {
+                FreeObject(object);
+                object = nullptr;
             }
             break;
         }
@@ -341,7 +360,10 @@ TZKError VQSContext::LoadVariable(std::uint8_t storage, std::uint8_t kind) {
         } else {
             indexValue = AllocateObject(kQSTypeString);
             if (indexValue == nullptr) return OutOfMemory();
-            static_cast<VQSString*>(indexValue)->GetText() = std::move(name.text);
+            if (!name.MoveTextTo(&static_cast<VQSString*>(indexValue)->GetText())) {
+                FreeObject(indexValue);
+                return OutOfMemory();
+            }
         }
         std::int32_t number = 0;
         TZKError error = space->GetElementIndex(&number, indexValue);
@@ -649,8 +671,10 @@ TZKError VQSContext::ExecuteElement() {
         } else {
             if (!name.isConstant) {
                 indexValue = AllocateObject(kQSTypeString);
-                if (indexValue != nullptr)
-                    static_cast<VQSString*>(indexValue)->GetText() = std::move(name.text);
+                if (indexValue != nullptr && !name.MoveTextTo(&static_cast<VQSString*>(indexValue)->GetText())) {
+                    FreeObject(indexValue);
+                    indexValue = nullptr;
+                }
             }
             error = indexValue != nullptr ? container->GetElementIndex(&number, indexValue) : OutOfMemory();
             if (!name.isConstant) FreeObject(indexValue);

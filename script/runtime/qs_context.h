@@ -156,12 +156,18 @@ public:
 
 private:
     // A string operand: a constant string of the image (the table's String, null for a number
-    // that names none) or inline text copied out of the code.
+    // that names none) or inline text copied out of the code. Inline text as short as most names
+    // is copied into the operand itself, longer text into a string.
     struct StringOperand {
+        static constexpr std::int32_t kShortLength = 47;
         bool isConstant = false;
         VQSString* constant = nullptr;
+        std::int32_t length = 0;  // of inline text
+        char16_t shortText[kShortLength + 1];
         VWideString text;
         const char16_t* GetText() const;
+        // Hands the inline text, all its units, to the string (which has no text yet).
+        bool MoveTextTo(VWideString* target);
     };
 
     // The instruction handlers, one per opcode, in opcode order.
@@ -209,7 +215,8 @@ private:
     TZKError ComposeCallError(VQSObject* target, const char16_t* name, TZKError message);
     // Turns a failing instruction's message into a script exception.
     TZKError ThrowMessage(TZKError message);
-    void DeleteArguments() { arguments_.RemoveAllElements(); }
+    // The argument array keeps its storage: nearly every instruction that fills it empties it.
+    void DeleteArguments() { arguments_.GetElements().DeleteRange(0, arguments_.GetElements().GetCount()); }
     // Runs a constructor or an initialiser while an image is attached (a constructor gets a
     // reference to its object); false when attaching stops there: the call failed or left the
     // context not stopped.

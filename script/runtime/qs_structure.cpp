@@ -1,5 +1,8 @@
 #include "script/runtime/qs_structure.h"
 
+#include <cstring>
+#include <string>
+
 #include "foundation/stream_buffer.h"
 #include "script/runtime/execution_image.h"
 #include "script/runtime/qs_container_dump.h"
@@ -17,6 +20,23 @@ constexpr std::uint8_t kEnterOpcode = 4;
 
 std::int32_t AddNumbers(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+// The image's address of the function "Type::name". Nearly every such name is short: it is
+// composed on the stack then, and only a long one goes to the heap.
+const std::int32_t* FindMemberFunction(const VQSExecutionImage* image, const VWideString& type,
+                                       const char16_t* name) {
+    constexpr std::size_t kShortText = 128;
+    const auto typeLength = static_cast<std::size_t>(type.GetLength());
+    const std::size_t nameLength = std::char_traits<char16_t>::length(name);
+    if (typeLength + 2 + nameLength >= kShortText)
+        return image->FindFunction(type.ConcatText(u"::").ConcatText(name).GetText());
+    char16_t text[kShortText];
+    if (typeLength != 0) std::memcpy(text, type.GetData(), typeLength * sizeof(char16_t));
+    text[typeLength] = u':';
+    text[typeLength + 1] = u':';
+    std::memcpy(text + typeLength + 2, name, (nameLength + 1) * sizeof(char16_t));
+    return image->FindFunction(text);
 }
 
 }  // namespace
@@ -150,9 +170,7 @@ VQSObject* VQSStructure::SetElementAt(std::int32_t, VQSObject*) {
 TZKError VQSStructure::GetMemberFunctionIndex(VQSContext* context, std::int32_t* number,
                                               const char16_t* name) {
     VQSExecutionImage* image = context != nullptr ? context->GetImage() : nullptr;
-    const std::int32_t* address =
-        image != nullptr ? image->FindFunction(typeName_.ConcatText(u"::").ConcatText(name).GetText())
-                         : nullptr;
+    const std::int32_t* address = image != nullptr ? FindMemberFunction(image, typeName_, name) : nullptr;
     if (address == nullptr) {
         *number = -1;
         return "構造体の定義されていない関数を呼び出しています。";
