@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <string_view>
+#include <typeinfo>
 
 #include "script/runtime/condition_test.h"
 #include "script/runtime/execution_image.h"
@@ -160,7 +161,7 @@ bool VQSContext::ReadStringOperand(StringOperand* operand) {
     return true;
 }
 
-std::int32_t VQSContext::PeekOpcode(std::uint32_t offset) const {
+inline std::int32_t VQSContext::PeekOpcode(std::uint32_t offset) const {
     const std::uint64_t position = std::uint64_t{static_cast<std::uint32_t>(instructionPointer_)} + offset;
     return position < image_->GetCodeSize() ? image_->GetCode()[position] : -1;
 }
@@ -172,6 +173,16 @@ VQSObject* VQSContext::NewIntegerValue(std::int64_t value) {
         integer->SetValue(value);
     }
     return integer;
+}
+
+VQSObject* VQSContext::CopyValue(VQSObject* value) {
+    if (typeid(*value) == typeid(VQSInteger)) return NewIntegerValue(static_cast<VQSInteger*>(value)->GetValue());
+    if (typeid(*value) == typeid(VQSReal)) {
+        auto* real = static_cast<VQSReal*>(AllocateObject(kQSTypeReal));
+        if (real != nullptr) real->SetValue(static_cast<VQSReal*>(value)->GetValue());
+        return real;
+    }
+    return value->Duplicate();
 }
 
 VQSObject* VQSContext::NewReferenceTo(VQSObject* target) {
@@ -216,6 +227,42 @@ TZKError VQSContext::ComposeCallError(VQSObject* target, const char16_t* name, T
     text.AppendText(" の呼び出し\n");
     text.AppendText(GetErrorMessage(message));
     return ComposeError(text);
+}
+
+// One switch over the opcodes: every handler is a direct call the compiler may inline.
+TZKError VQSContext::Execute(std::uint8_t opcode) {
+    switch (opcode) {
+        case 0:
+            return ExecuteNew();
+        case 1:
+            return ExecuteFree();
+        case 2:
+            return ExecuteLoad();
+        case 3:
+            return ExecuteStore();
+        case 4:
+            return ExecuteEnter();
+        case 5:
+            return ExecuteLeave();
+        case 6:
+            return ExecuteJump();
+        case 7:
+            return ExecuteConditionalJump();
+        case 8:
+            return ExecuteCall();
+        case 9:
+            return ExecuteReturn();
+        case 10:
+            return ExecuteElement();
+        case 11:
+            return ExecuteElementIndirect();
+        case 12:
+            return ExecuteBinaryOperate();
+        case 13:
+            return ExecuteUnaryOperate();
+        default:
+            return ExecuteCompare();
+    }
 }
 
 TZKError VQSContext::ExecuteNew() {
@@ -349,8 +396,14 @@ TZKError VQSContext::LoadVariable(std::uint8_t storage, std::uint8_t kind) {
         if (!ReadCodeInt32(&index)) return kBadInstructionPointer;
         indexValue_.SetValue(index);
         std::int32_t number = 0;
-        if (TZKError error = space->GetElementIndex(&number, &indexValue_)) return error;
-        value = space->GetElementAt(number);
+        if (space == &stack_) {
+            // The stack's own calls: no virtual dispatch for the commonest load.
+            if (TZKError error = stack_.VQSStack::GetElementIndex(&number, &indexValue_)) return error;
+            value = stack_.VQSStack::GetElementAt(number);
+        } else {
+            if (TZKError error = space->GetElementIndex(&number, &indexValue_)) return error;
+            value = space->GetElementAt(number);
+        }
     } else if (kind == kKindName) {
         StringOperand name;
         if (!ReadStringOperand(&name)) return kBadInstructionPointer;
@@ -381,7 +434,7 @@ TZKError VQSContext::LoadVariable(std::uint8_t storage, std::uint8_t kind) {
     }
     if (value == nullptr) return "変数が見つかりません。";
     // A value about to be the left operand of an operation is copied now rather than there.
-    return PushValue(PeekOpcode(0) == kOpcodeBinaryOperate ? value->Duplicate() : NewReferenceTo(value));
+    return PushValue(PeekOpcode(0) == kOpcodeBinaryOperate ? CopyValue(value) : NewReferenceTo(value));
 }
 
 TZKError VQSContext::ExecuteStore() {

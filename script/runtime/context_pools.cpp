@@ -1,5 +1,5 @@
 // Temporary values: eight per type tag kept for reuse, reset and detached from their referrers.
-#include <array>
+#include <bit>
 #include <new>
 #include <typeinfo>
 
@@ -12,16 +12,11 @@
 
 namespace {
 
-// Entry x is the number of the lowest 0 bit of x; -1 for 255.
-constexpr std::array<std::int8_t, 256> kLowestClearBit = [] {
-    std::array<std::int8_t, 256> table{};
-    for (int x = 0; x < 256; ++x) {
-        int bit = 0;
-        while (bit < 8 && (x >> bit & 1) != 0) ++bit;
-        table[x] = static_cast<std::int8_t>(bit < 8 ? bit : -1);
-    }
-    return table;
-}();
+// The number of the lowest 0 bit of the pool's mask; -1 when all eight slots are taken.
+std::int32_t LowestClearBit(std::uint32_t mask) {
+    const int bit = std::countr_one(mask & 0xFFu);
+    return bit < 8 ? bit : -1;
+}
 
 // A pool hands out exactly the class that it makes: a Stack or Global (tag 2) or any other
 // derived class is never kept.
@@ -84,7 +79,7 @@ void ResetValue(VQSObject* object, std::int32_t tag) {
 VQSObject* VQSContext::AllocateObject(std::int32_t type) {
     if (type < kQSTypeReference || type > kQSTypeString) return nullptr;
     Pool& pool = pools_[type];
-    const std::int32_t slot = kLowestClearBit[pool.mask ^ 0xFFu];
+    const std::int32_t slot = LowestClearBit(~pool.mask);
     if (slot >= 0) {
         pool.mask &= ~(1u << slot);
         VQSObject* object = pool.slots[slot];
@@ -115,7 +110,7 @@ void VQSContext::FreeObject(VQSObject* object) {
         return;
     }
     Pool& pool = pools_[tag];
-    const std::int32_t slot = kLowestClearBit[pool.mask & 0xFFu];
+    const std::int32_t slot = LowestClearBit(pool.mask);
     if (slot < 0) {
         delete object;
         return;

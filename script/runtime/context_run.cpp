@@ -5,7 +5,6 @@
 
 namespace {
 
-using Handler = TZKError (VQSContext::*)();
 constexpr std::uint32_t kOpcodeCount = 15;
 
 }  // namespace
@@ -22,6 +21,8 @@ TZKError VQSContext::Run(std::int32_t state) {
             previous = kStopped;
             break;
         }
+        // While the state stays running there is nothing to check.
+        if (state_.load(std::memory_order_relaxed) == kRunning) continue;
         PauseCheck();
         // A pause asked for after the check is no end of the run: the next step does nothing and
         // the check then holds the loop.
@@ -45,16 +46,6 @@ void VQSContext::PauseCheck() {
 }
 
 TZKError VQSContext::Step() {
-    static constexpr Handler kHandlers[kOpcodeCount] = {
-        &VQSContext::ExecuteNew,           &VQSContext::ExecuteFree,
-        &VQSContext::ExecuteLoad,          &VQSContext::ExecuteStore,
-        &VQSContext::ExecuteEnter,         &VQSContext::ExecuteLeave,
-        &VQSContext::ExecuteJump,          &VQSContext::ExecuteConditionalJump,
-        &VQSContext::ExecuteCall,          &VQSContext::ExecuteReturn,
-        &VQSContext::ExecuteElement,       &VQSContext::ExecuteElementIndirect,
-        &VQSContext::ExecuteBinaryOperate, &VQSContext::ExecuteUnaryOperate,
-        &VQSContext::ExecuteCompare,
-    };
     if (state_.load(std::memory_order_relaxed) != kRunning) return nullptr;
     if (image_ == nullptr) {
         SetState(kStopped);
@@ -68,6 +59,6 @@ TZKError VQSContext::Step() {
     const std::uint8_t opcode = image_->GetCode()[ip];
     instructionPointer_ = static_cast<std::int32_t>(ip + 1);
     if (opcode >= kOpcodeCount) return "不正な命令コードです。";
-    const TZKError message = (this->*kHandlers[opcode])();
+    const TZKError message = Execute(opcode);
     return message != nullptr ? ThrowMessage(message) : nullptr;
 }

@@ -170,6 +170,8 @@ private:
         bool MoveTextTo(VWideString* target);
     };
 
+    // Runs the handler of the opcode (below 15).
+    TZKError Execute(std::uint8_t opcode);
     // The instruction handlers, one per opcode, in opcode order.
     TZKError ExecuteNew();
     TZKError ExecuteFree();
@@ -205,6 +207,9 @@ private:
     TZKError EnterConstructor(VQSObject* object, std::int32_t constructor);
     TZKError PushReturnAddress();
     VQSObject* NewIntegerValue(std::int64_t value);
+    // A new value equal to the value, as its Duplicate makes it; Integers and Reals come from the
+    // pools.
+    VQSObject* CopyValue(VQSObject* value);
     VQSObject* NewReferenceTo(VQSObject* target);
     VQSObject* FindReturnAddress() const;
     // The first stack slot of the current function: the base of its call frame's first namespace.

@@ -91,9 +91,8 @@ VQSObject* VQSObject::GetRealObject(VQSObject* object) {
     return object;
 }
 
-void VQSObject::SetOperationResult(VQSObject* result) {
-    if (operationResult_ != result) delete operationResult_;
-    operationResult_ = result;
+void VQSObject::DeleteOperationResult() {
+    delete operationResult_;
 }
 
 VQSString* VQSStringCast(VQSObject* object) {

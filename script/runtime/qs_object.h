@@ -89,10 +89,14 @@ public:
         return result;
     }
     // Replaces the operation result, deleting one that is still there.
-    void SetOperationResult(VQSObject* result);
+    void SetOperationResult(VQSObject* result) {
+        if (operationResult_ != nullptr && operationResult_ != result) DeleteOperationResult();
+        operationResult_ = result;
+    }
 
 protected:
     void SetTypeTag(std::int32_t tag) { typeTag_ = tag; }
+    void DeleteOperationResult();
     void* GetPluginBlock() const { return pluginBlock_; }
     void SetPluginBlock(void* block) { pluginBlock_ = block; }
 

@@ -193,15 +193,6 @@ TZKError VQSStack::Push(VQSObject* value) {
     return GetElements().Add(value) >= 0 ? nullptr : kNoMemory;
 }
 
-VQSObject* VQSStack::Pop() {
-    const std::int32_t top = GetHeight() - 1;
-    const VNamespace* space = GetCurrentNamespace();
-    if (top < 0 || (space != nullptr && top < space->base)) return nullptr;
-    VQSObject* value = GetElements().GetAt(top);
-    GetElements().RemoveAt(top);
-    return value;
-}
-
 void VQSStack::RemoveAll() {
     RemoveAllElements();
     namespaces_.DeleteAll();

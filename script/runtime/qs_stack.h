@@ -57,7 +57,15 @@ public:
     // Appends the value as the new top slot; the stack owns it (on failure the caller keeps it).
     TZKError Push(VQSObject* value);
     // The top value, given up by the stack; null when empty or below the current namespace's base.
-    VQSObject* Pop();
+    VQSObject* Pop() {
+        VQSElementArray& slots = GetElements();
+        const std::int32_t top = slots.GetCount() - 1;
+        const VNamespace* space = GetCurrentNamespace();
+        if (top < 0 || (space != nullptr && top < space->base)) return nullptr;
+        VQSObject* value = slots.GetAt(top);
+        slots.RemoveAt(top);
+        return value;
+    }
     // Deletes every slot's value (top first) and every namespace.
     void RemoveAll();
 
