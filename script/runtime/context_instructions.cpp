@@ -517,7 +517,7 @@ TZKError VQSContext::ExecuteEnter() {
             return error;
         }
     }
-    if (*spaceName != u'\0') DeleteArguments();
+    if (*spaceName != u'\0') ReleaseArguments();
     return nullptr;
 }
 
@@ -565,7 +565,7 @@ TZKError VQSContext::ExecuteCall() {
                                            static_cast<const VQSInteger*>(address)->GetValue() < 0);
     }
 
-    DeleteArguments();
+    ReleaseArguments();
     VQSElementArray& arguments = *GetArguments();
     for (std::int32_t i = 0; i < count; ++i) {
         VQSObject* value = stack_.Pop();
@@ -611,7 +611,7 @@ TZKError VQSContext::ExecuteCall() {
         TZKError message = target->CallMemberFunction(this, number, &arguments);
         if (message != nullptr) message = ComposeCallError(target, name.GetText(), message);
         // A script member function entered its code and takes the arguments there.
-        if (instructionPointer_ == before) DeleteArguments();
+        if (instructionPointer_ == before) ReleaseArguments();
         return message;
     }
     if (type == kCallMember) {

@@ -222,6 +222,9 @@ private:
     TZKError ThrowMessage(TZKError message);
     // The argument array keeps its storage: nearly every instruction that fills it empties it.
     void DeleteArguments() { arguments_.GetElements().DeleteRange(0, arguments_.GetElements().GetCount()); }
+    // Empties the argument array after an instruction's call, the last argument first, giving
+    // the values back to the pools.
+    void ReleaseArguments();
     // Runs a constructor or an initialiser while an image is attached (a constructor gets a
     // reference to its object); false when attaching stops there: the call failed or left the
     // context not stopped.
