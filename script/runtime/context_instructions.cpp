@@ -394,13 +394,12 @@ TZKError VQSContext::LoadVariable(std::uint8_t storage, std::uint8_t kind) {
     if (kind == kKindNumber) {
         std::int32_t index = 0;
         if (!ReadCodeInt32(&index)) return kBadInstructionPointer;
-        indexValue_.SetValue(index);
-        std::int32_t number = 0;
         if (space == &stack_) {
-            // The stack's own calls: no virtual dispatch for the commonest load.
-            if (TZKError error = stack_.VQSStack::GetElementIndex(&number, &indexValue_)) return error;
-            value = stack_.VQSStack::GetElementAt(number);
+            // The commonest load: the stack's numbered slot, without an index value or dispatch.
+            value = stack_.VQSStack::GetElementAt(stack_.GetNumberedSlot(index));
         } else {
+            indexValue_.SetValue(index);
+            std::int32_t number = 0;
             if (TZKError error = space->GetElementIndex(&number, &indexValue_)) return error;
             value = space->GetElementAt(number);
         }

@@ -416,6 +416,15 @@ void VQSReference::LinkTarget(VQSObject* target, VQSContext* context) {
         elementIndex_ = 0;
         return;
     }
+    if (target != nullptr && target_ == nullptr && owned_ == nullptr && target->GetTypeTag() != kQSTypeReference) {
+        // A fresh reference bound to a value, as every variable load makes one: no chain to
+        // follow, nothing to leave or give up.
+        VQSReferenceLock lock;
+        elementContainer_ = nullptr;
+        elementIndex_ = 0;
+        AttachToTarget(target);
+        return;
+    }
     VQSReferenceLock lock;
     if (target != nullptr && target->GetTypeTag() == kQSTypeReference) {
         auto* current = static_cast<VQSReference*>(target);

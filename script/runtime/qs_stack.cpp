@@ -64,16 +64,13 @@ std::int32_t VQSStack::GetFrameStart() const {
 // the function's namespaces, innermost first, never in a caller's.
 TZKError VQSStack::GetElementIndex(std::int32_t* index, VQSObject* indexObject) {
     const std::int32_t type = indexObject != nullptr ? indexObject->GetTypeTag() : kQSTypeObject;
-    const std::int32_t first = GetFrameStart();
     if (type == kQSTypeInteger) {
-        const auto number = static_cast<std::uint32_t>(static_cast<VQSInteger*>(indexObject)->GetValue());
-        const VNamespace* space = namespaces_.GetAt(first);
-        const std::uint32_t base = space != nullptr ? static_cast<std::uint32_t>(space->base) : 0;
-        *index = static_cast<std::int32_t>(number + base);
+        *index = GetNumberedSlot(static_cast<std::int32_t>(static_cast<VQSInteger*>(indexObject)->GetValue()));
         return nullptr;
     }
     if (type != kQSTypeString) return "スタックに対する不正な型の指標が指定されました。";
     const char16_t* name = static_cast<VQSString*>(indexObject)->GetText().GetText();
+    const std::int32_t first = GetFrameStart();
     for (std::int32_t i = namespaces_.GetCount() - 1; i >= first; --i) {
         const VNamespace* space = namespaces_.GetAt(i);
         if (space == nullptr) return "スタックに名前空間が存在しません。";

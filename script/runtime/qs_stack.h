@@ -48,6 +48,14 @@ public:
     TZKError Load(TZKFileObject* file, VQSContext* context) override;
     std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
 
+    // The slot of variable number n of the current function: n counts from the first slot of
+    // the function's first namespace (from slot 0 without namespaces).
+    std::int32_t GetNumberedSlot(std::int32_t number) const {
+        const VNamespace* space = namespaces_.GetAt(GetFrameStart());
+        const std::uint32_t base = space != nullptr ? static_cast<std::uint32_t>(space->base) : 0;
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(number) + base);
+    }
+
     TZKError PushNamespace(const char16_t* name);
     TZKError PopNamespace(VWideString* name, VQSContext* context);
     TZKError ReleaseTemporaries(VQSContext* context);
