@@ -117,9 +117,9 @@ void VQSContext::FreeObject(VQSObject* object) {
     }
     // References are shared between threads: their links change only under the lock. The
     // references pointing at a pooled reference go on to its target, as when it is deleted. An
-    // object that no reference points at has nothing to tell or forward, and no other thread can
-    // link to it meanwhile: a pooled value is reached only through this context's stack and
-    // arguments, which its own thread alone runs, or through a referrer, and it has none.
+    // object that no reference points at has nothing to tell or forward. Another thread may bind
+    // a reference to it just after the look (the head is an atomic word): that is the order in
+    // which it binds just after the lock would have been let go, so the lock adds nothing then.
     if (object->GetFirstReferrer() != nullptr) {
         VQSReferenceLock lock;
         object->NotifyDeleted(object);

@@ -13,10 +13,10 @@ constexpr const char* kUndefinedMember = "定義されていないメンバ関�
 }  // namespace
 
 VQSObject::~VQSObject() {
-    if (firstReferrer_ != nullptr) {
+    if (GetFirstReferrer() != nullptr) {
         VQSReferenceLock lock;
-        if (firstReferrer_ != nullptr) firstReferrer_->NotifyDeleted(this);
-        firstReferrer_ = nullptr;
+        if (VQSReference* first = GetFirstReferrer()) first->NotifyDeleted(this);
+        SetFirstReferrer(nullptr);
     }
     delete operationResult_;
     operationResult_ = nullptr;
@@ -59,8 +59,8 @@ std::int32_t VQSObject::LinkElements() {
 
 void VQSObject::ReleaseReference(VQSContext*) {
     VQSReferenceLock lock;
-    if (firstReferrer_ != nullptr) firstReferrer_->NotifyDeleted(this);
-    firstReferrer_ = nullptr;
+    if (VQSReference* first = GetFirstReferrer()) first->NotifyDeleted(this);
+    SetFirstReferrer(nullptr);
 }
 
 TZKError VQSObject::CommitAllReference(VQSContext*) {
@@ -80,8 +80,8 @@ std::int32_t VQSObject::DumpObject(VStreamBuffer*, std::int32_t, VQSContext*) {
 }
 
 void VQSObject::NotifyDeleted(VQSObject* object) {
-    if (firstReferrer_ != nullptr) firstReferrer_->NotifyDeleted(object);
-    firstReferrer_ = nullptr;
+    if (VQSReference* first = GetFirstReferrer()) first->NotifyDeleted(object);
+    SetFirstReferrer(nullptr);
 }
 
 VQSObject* VQSObject::GetRealObject(VQSObject* object) {

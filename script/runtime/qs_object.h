@@ -6,6 +6,7 @@
 // pool, or a reference that owns it). Operands that Assign and BinaryOperate consume go back to
 // the context's pools on success (VQSContext::FreeObject) and stay with the caller on failure.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/error.h"
@@ -78,8 +79,14 @@ public:
         containerIndex_ = index;
     }
     // The head of the list of references pointing here (changed only under the reference lock).
-    VQSReference* GetFirstReferrer() const { return firstReferrer_; }
-    void SetFirstReferrer(VQSReference* referrer) { firstReferrer_ = referrer; }
+    // The head is read and written as an atomic word: a pooled value's holder looks at it without
+    // the lock to learn whether anything is to be told (see VQSContext::FreeObject).
+    VQSReference* GetFirstReferrer() const {
+        return std::atomic_ref<VQSReference* const>(firstReferrer_).load(std::memory_order_relaxed);
+    }
+    void SetFirstReferrer(VQSReference* referrer) {
+        std::atomic_ref<VQSReference*>(firstReferrer_).store(referrer, std::memory_order_relaxed);
+    }
     // The replacement value an operation left when its result has another type.
     VQSObject* GetOperationResult() const { return operationResult_; }
     // Hands the operation result to the caller and clears the field.
@@ -104,7 +111,7 @@ private:
     std::int32_t typeTag_ = kQSTypeObject;
     VQSObject* container_ = nullptr;
     std::int32_t containerIndex_ = 0;
-    VQSReference* firstReferrer_ = nullptr;
+    alignas(std::atomic_ref<VQSReference*>::required_alignment) VQSReference* firstReferrer_ = nullptr;
     VQSObject* operationResult_ = nullptr;
     void* pluginBlock_ = nullptr;
 };

@@ -409,23 +409,15 @@ void VQSReference::NotifyDeleted(VQSObject* object) {
 }
 
 void VQSReference::LinkTarget(VQSObject* target, VQSContext* context) {
-    if (target == nullptr && target_ == nullptr && owned_ == nullptr) {
-        // Unbound and owning nothing, the reference is on no referrer list and only its holder
-        // can bind it: there is nothing another thread could change or see.
-        elementContainer_ = nullptr;
-        elementIndex_ = 0;
-        return;
-    }
+    VQSReferenceLock lock;
     if (target != nullptr && target_ == nullptr && owned_ == nullptr && target->GetTypeTag() != kQSTypeReference) {
         // A fresh reference bound to a value, as every variable load makes one: no chain to
         // follow, nothing to leave or give up.
-        VQSReferenceLock lock;
         elementContainer_ = nullptr;
         elementIndex_ = 0;
         AttachToTarget(target);
         return;
     }
-    VQSReferenceLock lock;
     if (target != nullptr && target->GetTypeTag() == kQSTypeReference) {
         auto* current = static_cast<VQSReference*>(target);
         while (!current->variable_ && current->target_ != nullptr &&
