@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
+#include "bench/script_bench_main.h"
 #include "script/runtime/qs_array.h"
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_integer.h"
 #include "script/runtime/qs_reference.h"
 #include "script/runtime/qs_string.h"
-#include "script/runtime/qurello_script.h"
 
 namespace {
 
@@ -20,6 +20,15 @@ VQSInteger* PooledInteger(VQSContext& context, std::int64_t value) {
     integer->SetMask(VQSInteger::kFullMask);
     integer->SetValue(value);
     return integer;
+}
+
+// Adds 0, 1, ... count - 1 to the target, one pooled Integer operand at a time; false when an
+// addition fails.
+bool AddIntegers(VQSContext& context, VQSObject& target, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (target.BinaryOperate(&context, kQSBinaryAdd, PooledInteger(context, i)) != nullptr) return false;
+    }
+    return true;
 }
 
 void MemberCallsByName1M(benchmark::State& state) {
@@ -46,7 +55,8 @@ void MemberCallsByName1M(benchmark::State& state) {
             context.FreeObject(result);
         }
     }
-    if (total != state.iterations() * kCalls * text.GetText().GetLength()) state.SkipWithError("wrong result");
+    if (total != state.iterations() * kCalls * text.GetText().GetLength())
+        state.SkipWithError("wrong result");
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 BENCHMARK(MemberCallsByName1M)->Unit(benchmark::kMillisecond);
@@ -56,12 +66,9 @@ void ArrayAppends1M(benchmark::State& state) {
     VQSContext context;
     for (auto _ : state) {
         VQSArray array;
-        for (std::int32_t i = 0; i < kAppends; ++i) {
-            VQSInteger* value = PooledInteger(context, i);
-            if (array.BinaryOperate(&context, kQSBinaryAdd, value) != nullptr) {
-                state.SkipWithError("append failed");
-                return;
-            }
+        if (!AddIntegers(context, array, kAppends)) {
+            state.SkipWithError("append failed");
+            return;
         }
         auto* last = static_cast<VQSInteger*>(array.GetElementAt(kAppends - 1));
         if (array.GetElements().GetCount() != kAppends || last == nullptr || last->GetValue() != kAppends - 1)
@@ -76,11 +83,9 @@ void IntegerAdditions10M(benchmark::State& state) {
     VQSContext context;
     for (auto _ : state) {
         VQSInteger sum(0);
-        for (std::int64_t i = 0; i < kAdditions; ++i) {
-            if (sum.BinaryOperate(&context, kQSBinaryAdd, PooledInteger(context, i)) != nullptr) {
-                state.SkipWithError("addition failed");
-                return;
-            }
+        if (!AddIntegers(context, sum, kAdditions)) {
+            state.SkipWithError("addition failed");
+            return;
         }
         if (sum.GetValue() != kAdditions * (kAdditions - 1) / 2) state.SkipWithError("wrong result");
     }
@@ -91,10 +96,5 @@ BENCHMARK(IntegerAdditions10M)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    VQurelloScript::Initialize(0, nullptr);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    VQurelloScript::Release();
-    return 0;
+    return RunScriptBenchmarks(argc, argv);
 }

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/script_bench_main.h"
 #include "script/runtime/execution_image.h"
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_integer.h"
-#include "script/runtime/qurello_script.h"
 #include "tests/support/qs_assembler.h"
 
 namespace {
@@ -167,10 +167,5 @@ BENCHMARK(MemberCalls1M)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    VQurelloScript::Initialize(0, nullptr);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    VQurelloScript::Release();
-    return 0;
+    return RunScriptBenchmarks(argc, argv);
 }

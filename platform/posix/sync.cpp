@@ -22,7 +22,8 @@ void CpuRelax() {
 }
 
 void FutexWait(std::atomic<std::uint32_t>* word, std::uint32_t value) {
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr,
+            0);
 }
 
 void FutexWakeOne(std::atomic<std::uint32_t>* word) {
@@ -38,7 +39,8 @@ void CriticalSection::EnterContended() {
     for (int round = 0; round < kSpinRounds; ++round) {
         std::uint32_t expected = kFree;
         if (state_.load(std::memory_order_relaxed) == kFree &&
-            state_.compare_exchange_weak(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
+            state_.compare_exchange_weak(expected, kHeld, std::memory_order_acquire,
+                                         std::memory_order_relaxed)) {
             return;
         }
         CpuRelax();
@@ -47,7 +49,9 @@ void CriticalSection::EnterContended() {
         FutexWait(&state_, kHeldWithWaiters);
 }
 
-void CriticalSection::WakeWaiter() { FutexWakeOne(&state_); }
+void CriticalSection::WakeWaiter() {
+    FutexWakeOne(&state_);
+}
 
 // All events share one lock; a waiter registers a node on every event it waits for, all nodes
 // pointing at its one condition, so that a wait for any of several events needs no polling.

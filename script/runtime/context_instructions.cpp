@@ -148,7 +148,8 @@ bool VQSContext::ReadStringOperand(StringOperand* operand) {
     if (bytes == nullptr) return false;
     operand->length = length;
     const bool isShort = length <= StringOperand::kShortLength;
-    char16_t* units = isShort ? operand->shortText : operand->text.ReserveBuffer(static_cast<std::uint32_t>(length));
+    char16_t* units =
+        isShort ? operand->shortText : operand->text.ReserveBuffer(static_cast<std::uint32_t>(length));
     if (units == nullptr) return false;
     for (std::int32_t i = 0; i < length; ++i) {
         units[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
@@ -176,7 +177,8 @@ VQSObject* VQSContext::NewIntegerValue(std::int64_t value) {
 }
 
 VQSObject* VQSContext::CopyValue(VQSObject* value) {
-    if (typeid(*value) == typeid(VQSInteger)) return NewIntegerValue(static_cast<VQSInteger*>(value)->GetValue());
+    if (typeid(*value) == typeid(VQSInteger))
+        return NewIntegerValue(static_cast<VQSInteger*>(value)->GetValue());
     if (typeid(*value) == typeid(VQSReal)) {
         auto* real = static_cast<VQSReal*>(AllocateObject(kQSTypeReal));
         if (real != nullptr) real->SetValue(static_cast<VQSReal*>(value)->GetValue());
@@ -723,7 +725,8 @@ TZKError VQSContext::ExecuteElement() {
         } else {
             if (!name.isConstant) {
                 indexValue = AllocateObject(kQSTypeString);
-                if (indexValue != nullptr && !name.MoveTextTo(&static_cast<VQSString*>(indexValue)->GetText())) {
+                if (indexValue != nullptr &&
+                    !name.MoveTextTo(&static_cast<VQSString*>(indexValue)->GetText())) {
                     FreeObject(indexValue);
                     indexValue = nullptr;
                 }

@@ -410,7 +410,8 @@ void VQSReference::NotifyDeleted(VQSObject* object) {
 
 void VQSReference::LinkTarget(VQSObject* target, VQSContext* context) {
     VQSReferenceLock lock;
-    if (target != nullptr && target_ == nullptr && owned_ == nullptr && target->GetTypeTag() != kQSTypeReference) {
+    if (target != nullptr && target_ == nullptr && owned_ == nullptr &&
+        target->GetTypeTag() != kQSTypeReference) {
         // A fresh reference bound to a value, as every variable load makes one: no chain to
         // follow, nothing to leave or give up.
         elementContainer_ = nullptr;

@@ -65,7 +65,8 @@ std::int32_t VQSStack::GetFrameStart() const {
 TZKError VQSStack::GetElementIndex(std::int32_t* index, VQSObject* indexObject) {
     const std::int32_t type = indexObject != nullptr ? indexObject->GetTypeTag() : kQSTypeObject;
     if (type == kQSTypeInteger) {
-        *index = GetNumberedSlot(static_cast<std::int32_t>(static_cast<VQSInteger*>(indexObject)->GetValue()));
+        *index =
+            GetNumberedSlot(static_cast<std::int32_t>(static_cast<VQSInteger*>(indexObject)->GetValue()));
         return nullptr;
     }
     if (type != kQSTypeString) return "スタックに対する不正な型の指標が指定されました。";
