@@ -46,8 +46,23 @@ void* Thread::Entry(void* parameter) {
 
 namespace {
 
-// The five priority steps, lowest to highest, as nice values.
+// The five priority steps, lowest to highest, as nice offsets from the process's own nice value
+// (a program started under `nice` runs its normal threads at that value).
 constexpr int kNiceOfPriority[] = {10, 5, 0, -5, -10};
+
+int BaseNice() {
+    static const int base = [] {
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, 0);
+        return errno != 0 ? 0 : nice;
+    }();
+    return base;
+}
+
+int NiceOf(ThreadPriority priority) {
+    const int nice = BaseNice() + kNiceOfPriority[static_cast<int>(priority) + 2];
+    return nice < -20 ? -20 : (nice > 19 ? 19 : nice);
+}
 
 }  // namespace
 
@@ -97,8 +112,7 @@ bool Thread::GetExitCode(std::uint32_t* code) const {
 
 bool Thread::SetPriority(ThreadPriority priority) {
     if (state_->finished.load()) return false;
-    const int nice = kNiceOfPriority[static_cast<int>(priority) + 2];
-    return setpriority(PRIO_PROCESS, static_cast<id_t>(state_->id.load()), nice) == 0;
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(state_->id.load()), NiceOf(priority)) == 0;
 }
 
 ThreadPriority Thread::GetPriority() const {
@@ -106,7 +120,7 @@ ThreadPriority Thread::GetPriority() const {
     const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(state_->id.load()));
     if (errno != 0) return ThreadPriority::kNormal;
     for (int i = 4; i > 0; --i) {
-        if (nice <= kNiceOfPriority[i]) return static_cast<ThreadPriority>(i - 2);
+        if (nice <= NiceOf(static_cast<ThreadPriority>(i - 2))) return static_cast<ThreadPriority>(i - 2);
     }
     return ThreadPriority::kLowest;
 }
