@@ -465,11 +465,9 @@ std::uint32_t VQSThread::Run() {
     // The starter still works on this object until Begin has returned there.
     context->WaitForStart();
     VQurelloScript::SetCurrentContext(this, context);
-    context->SetPhase(VQSThreadContext::kInRun);
     const TZKError message = context->Run(VQSContext::kRunning);
     // The message may live in the context's error text, which the handler's run replaces.
     const VString text(message != nullptr ? GetErrorMessage(message) : "");
-    context->SetPhase(VQSThreadContext::kEnding);
     context->WaitWhileSuspended();
     if (message != nullptr && !context->orphaned && !context->IsStopRequested()) {
         CallExceptionHandler(context, text);
@@ -500,10 +498,8 @@ bool VQSThread::CallExceptionHandler(VQSThreadContext* context, const VString& m
     text->GetText().AssignNarrowText(message.GetText());
     VQSObjectList arguments;
     arguments.Add(text);
-    context->SetPhase(VQSThreadContext::kInRun);
     context->CallFunction(*entry, &arguments);
     delete text;
-    context->SetPhase(VQSThreadContext::kEnding);
     context->WaitWhileSuspended();
     return !context->orphaned;
 }

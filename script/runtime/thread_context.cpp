@@ -1,5 +1,7 @@
 #include "script/runtime/thread_context.h"
 
+#include "script/runtime/qurello_script.h"
+
 // Every change of the state of a thread's context passes through SetState under the lock, so
 // that Suspend and Resume can change it only from the state they expect: a suspension never
 // revives a run that has just stopped, and a resumption never restarts a stopped one. A run that
@@ -8,7 +10,28 @@ std::int32_t VQSThreadContext::SetState(std::int32_t state) {
     platform::CriticalSectionGuard guard(lock_);
     if (state == kRunning && stopRequested_.load()) state = kStopped;
     if (state == kRunning && suspendCount_.load() > 0) state = kPaused;
+    // The run's first state, set by the thread itself once the pause event is reset: phase and
+    // state change together, so a thread held for a save never shows itself in its loop with
+    // the state of before.
+    if (entering_ && VQurelloScript::GetCurrentContext() == this) {
+        entering_ = false;
+        phase_.store(kInRun);
+    }
     return VQSContext::SetState(state);
+}
+
+// The run restores, as it ends, the state it found: stopped, so that between the end of the loop
+// and the end of the phase the thread shows a run that is over, not one that would go on.
+TZKError VQSThreadContext::Run(std::int32_t state) {
+    if (phase_.load() == kInRun || VQurelloScript::GetCurrentContext() != this) return VQSContext::Run(state);
+    {
+        platform::CriticalSectionGuard guard(lock_);
+        VQSContext::SetState(kStopped);
+        entering_ = true;
+    }
+    const TZKError message = VQSContext::Run(state);
+    SetPhase(kEnding);
+    return message;
 }
 
 std::int32_t VQSThreadContext::Suspend() {

@@ -32,6 +32,10 @@ public:
 
     VQSThreadContext() = default;
 
+    // Slot 7: the thread's own run on its system thread (its function's, or its exception
+    // handler's) is in its loop from its first state on, and leaves the context stopped; a run
+    // that native code starts inside an instruction is part of the run that goes on.
+    TZKError Run(std::int32_t state) override;
     // Slot 10: running while suspended becomes paused.
     std::int32_t SetState(std::int32_t state) override;
 
@@ -73,5 +77,7 @@ private:
     platform::Event launched_{true, false};
     std::atomic<std::int32_t> suspendCount_{0};
     std::atomic<Phase> phase_{kIdle};
+    // Under the lock: the thread's run has begun and its first state is still to come.
+    bool entering_ = false;
     std::atomic<bool> stopRequested_{false};
 };
