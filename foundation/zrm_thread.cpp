@@ -1,5 +1,7 @@
 #include "foundation/zrm_thread.h"
 
+#include <utility>
+
 #include "foundation/library.h"
 #include "foundation/task_record.h"
 #include "platform/clock.h"
@@ -46,6 +48,11 @@ void VZRMThread::Dispatch(const platform::Message& message) {
 void VZRMThread::CloseThread() {
     thread_.reset();
     startEvent_.reset();
+}
+
+std::unique_ptr<platform::Thread> VZRMThread::TakeThread() {
+    startEvent_.reset();
+    return std::move(thread_);
 }
 
 std::int32_t VZRMThread::WaitThread(std::uint32_t timeLimit, std::uintptr_t target, std::uint32_t firstCode,

@@ -29,6 +29,9 @@ public:
 
     // Lets go of the thread handle and the start event (once the thread has ended).
     void CloseThread();
+    // Hands the thread handle over to the caller, for a thread that outlives this object and is
+    // waited for through it, and lets go of the start event; null while no thread exists.
+    std::unique_ptr<platform::Thread> TakeThread();
     // Waits for the thread to end while dispatching the caller's messages of the given target and
     // code range: 0 when it has ended, 4 when the limit (ms, 0xFFFFFFFF for none) has passed, 2
     // when a quit message is taken.

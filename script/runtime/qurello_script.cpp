@@ -62,6 +62,7 @@ void VQurelloScript::Initialize(std::uint32_t heapFlags, TZKHeap heap) {
 
 void VQurelloScript::Release() {
     if (initializeCount.fetch_sub(1) - 1 != 0) return;
+    VQSThread::FreeAllOrphans();
     for (VQSStrTagArray*& table : memberTables) {
         delete table;
         table = nullptr;

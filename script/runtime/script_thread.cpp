@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "foundation/global_record.h"
 #include "foundation/narrow_string.h"
 #include "foundation/stream_buffer.h"
 #include "foundation/text_compare.h"
@@ -29,40 +28,36 @@ constexpr const char* kObjectLoadFailed = "オブジェクトの読み込みに�
 constexpr std::uint32_t kForever = platform::kInfinite;
 
 std::atomic<VQSThread::EndHook> endHook{nullptr};
-// An orphaned thread (its Thread object deleted by its own script) until its context is gone:
-// the parent it belonged to still waits for it, since it ran on that parent's image. The entries
-// are changed under the global lock.
-struct OrphanEntry {
-    OrphanEntry* next;
-    VQSThreadContext* context;  // null once the thread deletes it
-    VQSContext* parent;
-    VQSThreadContext::StopGate* gate;
-};
-OrphanEntry* firstOrphan = nullptr;
+// Orphaned threads (their Thread objects deleted by their own scripts), newest first, under the
+// global lock. An orphan's context stays for the thread's last steps; whoever takes it out of the
+// list waits for the system thread to end and frees it.
+VQSThreadContext* firstOrphan = nullptr;
 
-OrphanEntry* FindOrphan(const VQSThreadContext* context) {
-    OrphanEntry* entry = firstOrphan;
-    while (entry != nullptr && entry->context != context) entry = entry->next;
-    return entry;
-}
-
-void RemoveOrphan(OrphanEntry* entry) {
-    for (OrphanEntry** link = &firstOrphan; *link != nullptr; link = &(*link)->next) {
-        if (*link == entry) {
-            *link = entry->next;
-            break;
+// Takes the orphans that the test picks out of the list; linked through their own records.
+template <typename Test>
+VQSThreadContext* TakeOrphans(Test picks) {
+    VQSThreadContext* taken = nullptr;
+    VQSThreadContext** link = &firstOrphan;
+    while (VQSThreadContext* orphan = *link) {
+        if (!picks(orphan)) {
+            link = &orphan->orphan.next;
+            continue;
         }
+        *link = orphan->orphan.next;
+        orphan->orphan.next = taken;
+        taken = orphan;
     }
-    DeleteGlobalRecord(entry);
+    return taken;
 }
 
-void LeaveGate(VQSThreadContext::StopGate* gate) {
-    if (gate != nullptr && --gate->count == 0) gate->done.Set();
+bool HasEnded(const VQSThreadContext* orphan) {
+    return orphan->orphan.thread->Ended()->Wait(0) == 0;
 }
 
 // Tells the waiting parent, if any, that the thread has ended.
 void LeaveStopGate(VQSThreadContext* context) {
-    LeaveGate(context->stopGate);
+    VQSThreadContext::StopGate* gate = context->stopGate;
+    if (gate != nullptr && --gate->count == 0) gate->done.Set();
     context->stopGate = nullptr;
 }
 
@@ -90,6 +85,17 @@ int WaitReleasingLocks(platform::Event* event, std::uint32_t timeoutMs) {
     return result;
 }
 
+// Waits, without the script locks, for the end of each taken orphan's system thread, then frees
+// its context.
+void FreeOrphans(VQSThreadContext* orphans) {
+    while (orphans != nullptr) {
+        VQSThreadContext* next = orphans->orphan.next;
+        WaitReleasingLocks(orphans->orphan.thread->Ended(), kForever);
+        delete orphans;
+        orphans = next;
+    }
+}
+
 }  // namespace
 
 VQSThread::VQSThread(VQSContext* parent) : context_(new VQSThreadContext) {
@@ -104,31 +110,34 @@ VQSThread::VQSThread(VQSContext* parent) : context_(new VQSThreadContext) {
 VQSThread::~VQSThread() {
     if (context_ == nullptr) return;
     const VQSHeldLocks held = VQurelloScript::LeaveHeldLocks();
-    if (IsCurrentThread()) {
-        // The script deletes its own Thread object: the run ends after the current instruction
-        // and the thread frees its context as it ends. Its parent still waits for it.
+    // The script deletes its own Thread object: the run ends after the current instruction, and
+    // the context stays with the thread as an orphan until its system thread has ended.
+    const bool orphaning = IsCurrentThread();
+    if (orphaning) {
         context_->RequestStop();
         context_->orphaned = true;
         VQurelloScript::SetCurrentContext(nullptr, context_);
-        VQSGlobalLock lock;
-        // Without memory for the entry nobody waits for the thread's last steps.
-        if (OrphanEntry* entry =
-                NewGlobalRecord<OrphanEntry>(firstOrphan, context_, parent_, context_->stopGate)) {
-            firstOrphan = entry;
-            context_->stopGate = nullptr;
-        }
     } else {
         // Also a thread stopped by its parent may still be in its last steps.
         if (IsRunning()) context_->RequestStop();
         if (platform::Thread* thread = GetThread()) thread->Ended()->Wait(kForever);
     }
+    VQSThreadContext* ended = nullptr;
     {
-        // Also waits for the thread's last steps under the lock, after which it no longer
-        // touches its context.
         VQSGlobalLock lock;
+        if (orphaning) {
+            // The parent waits for the orphan as it goes, since the thread runs on its image.
+            context_->orphan.thread = TakeThread();
+            context_->orphan.parent = parent_;
+            context_->orphan.next = firstOrphan;
+            firstOrphan = context_;
+            // Orphans that have ended go now: a script that keeps leaving orphans keeps few.
+            ended = TakeOrphans(&HasEnded);
+        }
         if (parent_ != nullptr) parent_->RemoveThread(this);
     }
-    if (!context_->orphaned) delete context_;
+    FreeOrphans(ended);
+    if (!orphaning) delete context_;
     context_ = nullptr;
     VQurelloScript::ReenterHeldLocks(held);
 }
@@ -508,42 +517,39 @@ void VQSThread::EndRun(VQSThreadContext* context) {
     context->SetSuspendCount(0);
     context->Reset(false);
     if (const EndHook hook = endHook.load()) hook();
-    const bool orphaned = context->orphaned;
-    OrphanEntry* entry = nullptr;
-    {
-        VQSGlobalLock lock;
-        context->SetPhase(VQSThreadContext::kIdle);
-        context->running.store(false);
-        LeaveStopGate(context);
-        if (orphaned && (entry = FindOrphan(context)) != nullptr) entry->context = nullptr;
-    }
-    if (!orphaned) return;
-    delete context;
+    // An orphan's own threads run on its context, which goes once this thread has ended.
+    if (context->orphaned) StopChildren(context);
     VQSGlobalLock lock;
-    if (entry != nullptr) {
-        LeaveGate(entry->gate);
-        RemoveOrphan(entry);
-    }
+    context->SetPhase(VQSThreadContext::kIdle);
+    context->running.store(false);
+    LeaveStopGate(context);
 }
 
 void VQSThread::StopChildren(VQSContext* parent) {
     VQSThreadContext::StopGate gate;
+    bool atGate;
+    VQSThreadContext* orphans;
     {
         VQSGlobalLock lock;
         while (VQSThread* child = parent->GetFirstThread()) {
             parent->RemoveThread(child);
             if (child->context_->running.load()) StopAtGate(child->context_, &gate);
         }
-        for (OrphanEntry* orphan = firstOrphan; orphan != nullptr; orphan = orphan->next) {
-            if (orphan->parent != parent || orphan->gate != nullptr) continue;
-            orphan->parent = nullptr;
-            orphan->gate = &gate;
-            ++gate.count;
-            if (orphan->context != nullptr) orphan->context->RequestStop();
-        }
-        if (gate.count == 0) return;
+        atGate = gate.count > 0;
+        orphans =
+            TakeOrphans([parent](const VQSThreadContext* orphan) { return orphan->orphan.parent == parent; });
     }
-    WaitReleasingLocks(&gate.done, kForever);
+    if (atGate) WaitReleasingLocks(&gate.done, kForever);
+    FreeOrphans(orphans);
+}
+
+void VQSThread::FreeAllOrphans() {
+    VQSThreadContext* orphans;
+    {
+        VQSGlobalLock lock;
+        orphans = TakeOrphans([](const VQSThreadContext*) { return true; });
+    }
+    FreeOrphans(orphans);
 }
 
 void VQSThread::SuspendChildren(VQSContext* parent) {

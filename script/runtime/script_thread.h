@@ -81,8 +81,11 @@ public:
     VQSContext* GetParent() const { return parent_; }
 
     // Under the global lock: stops every child thread of the context and detaches it; then,
-    // without the lock, waits until each has ended.
+    // without the lock, waits until each has ended, orphans included.
     static void StopChildren(VQSContext* parent);
+    // Waits for every orphaned thread (one whose script deleted its Thread object) to end and
+    // frees what it leaves: before the run time is released, nothing may run on it.
+    static void FreeAllOrphans();
     // Under the global lock, for the child threads of the context and theirs: the non-blocking
     // half of suspending them, resuming them, and, after a load, starting again the threads that
     // were running when saved.
@@ -121,8 +124,8 @@ private:
     // Calls the exception handler function with the message; false when the script deleted this
     // object meanwhile.
     bool CallExceptionHandler(VQSThreadContext* context, const VString& message);
-    // The end of the body: the context is cleared, the parent's gate told, and an orphaned
-    // context freed.
+    // The end of the body: the context is cleared and the parent's gate told; an orphan stops
+    // its own children.
     static void EndRun(VQSThreadContext* context);
     // True when every held thread of the tree under the context that is in its loop has paused
     // (under the global lock).

@@ -1,15 +1,17 @@
 // The virtual machine of a script thread and what its system thread shares with the threads that
 // control it: the suspension count, the phase of the run, and the stop request. It lives on the
 // heap apart from the Thread object, so that a script that deletes its own Thread object leaves
-// the running thread a context to finish in (the thread then frees it).
+// the running thread a context to finish in (freed once that thread has ended).
 //
 // Suspension holds whenever the count is non-zero: a request to run becomes a pause, so a thread
 // suspended before it starts, or while it starts, begins paused.
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "platform/sync.h"
+#include "platform/thread.h"
 #include "script/runtime/qs_context.h"
 
 class VQSThreadContext : public VQSContext {
@@ -65,9 +67,17 @@ public:
     // True while a system thread exists for the run (set before it starts, cleared as it ends,
     // both under the global lock).
     std::atomic<bool> running{false};
-    // The Thread object is gone (deleted by the script on this very thread): the thread frees
-    // the context when it ends.
+    // The Thread object is gone (deleted by the script on this very thread): the context is
+    // an orphan, freed by whoever waits for the end of its system thread.
     bool orphaned = false;
+    // An orphan's place in the list of orphans (under the global lock): its system thread, the
+    // parent that waits for it (null when none does), and the next orphan.
+    struct OrphanRecord {
+        std::unique_ptr<platform::Thread> thread;
+        VQSContext* parent = nullptr;
+        VQSThreadContext* next = nullptr;
+    };
+    OrphanRecord orphan;
     // Under the global lock: the gate of a parent that waits for this thread to end.
     StopGate* stopGate = nullptr;
 

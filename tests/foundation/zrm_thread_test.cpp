@@ -80,6 +80,20 @@ TEST(VZRMThread, BeginReturnsForABodyThatEndsAtOnceAndCanStartAgainAfterClose) {
     }
 }
 
+TEST(VZRMThread, ATakenHandleOutlivesTheObject) {
+    auto* thread = new QuickThread;
+    EXPECT_EQ(thread->TakeThread(), nullptr);
+    ASSERT_EQ(thread->Begin(0, 0), 0);
+    std::unique_ptr<platform::Thread> handle = thread->TakeThread();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(thread->GetThread(), nullptr);
+    ASSERT_EQ(handle->Ended()->Wait(platform::kInfinite), 0);
+    delete thread;
+    std::uint32_t code = 0;
+    ASSERT_TRUE(handle->GetExitCode(&code));
+    EXPECT_EQ(code, 9u);
+}
+
 namespace {
 // A body that leaves its object alone once it has reported that it runs.
 platform::Event g_bodyRuns(true, false);

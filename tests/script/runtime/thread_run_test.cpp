@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "foundation/memory_file.h"
+#include "foundation/task_record.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
 #include "script/runtime/qs_array.h"
@@ -308,38 +309,95 @@ TEST_F(ThreadRunTest, AReferenceThatOwnsARunningThreadLetsItEnd) {
     EXPECT_EQ(IntegerOf(Result()), 0);
 }
 
-platform::Event* endSignal = nullptr;
+// While it lives, every script thread that ends signals its end and takes a render context, which
+// goes only with the thread's task record: the last thing its system thread gives up.
+class EndWatch {
+public:
+    EndWatch() {
+        watch = this;
+        alive.store(0);
+        SetRenderContextService(&kCountingService);
+        VQSThread::SetEndHook(&OnEnd);
+    }
+    ~EndWatch() {
+        VQSThread::SetEndHook(nullptr);
+        SetRenderContextService(nullptr);
+        watch = nullptr;
+    }
+    // Render contexts of threads whose system thread is not over yet.
+    static int Unfinished() { return alive.load(); }
 
-void SignalEnd() {
-    endSignal->Set();
+    platform::Event ended{false, false};
+
+private:
+    static void OnEnd() {
+        GetTaskRenderContext();
+        watch->ended.Set();
+    }
+    static VRenderContext* CreateContext() {
+        alive.fetch_add(1);
+        return reinterpret_cast<VRenderContext*>(&alive);
+    }
+    static void ReleaseContext(VRenderContext*) { alive.fetch_sub(1); }
+
+    static inline EndWatch* watch = nullptr;
+    static inline std::atomic<int> alive{0};
+    static constexpr RenderContextService kCountingService = {&CreateContext, &ReleaseContext};
+};
+
+// leave: waits for the gate, removes its own Thread object from the array that holds it (the run
+// ends after that instruction) and gives 5.
+void WriteLeave(VQSExecutionImage& image, QSAssembler& code) {
+    image.GetDeclaredGlobals().AddVariable(u"threads", new VQSArray);
+    DeclareObject(image, u"gate", u"ThreadEvent");
+    code.Function(u"leave");
+    code.Enter(u"leave");
+    CallStatement(code, u"gate", u"Wait");
+    code.LoadName(kGlobal, u"threads");
+    code.LoadInteger(0);
+    code.Call(kCallMember, 2, u"Remove");
+    code.Free();
+    code.LoadInteger(5);
+    code.Return();
 }
 
-// The thread removes its own Thread object from the array that holds it: its run ends after that
-// instruction, and its context stays until it has ended (its parent waits for it).
+// Each orphan's context stays until its system thread has ended: a later orphan frees those that
+// have ended, and the parent that goes waits for the rest.
 TEST_F(ThreadRunTest, AThreadThatDeletesItsOwnObjectEndsCleanly) {
-    platform::Event ended(true, false);
-    endSignal = &ended;
-    VQSThread::SetEndHook(&SignalEnd);
-    DeclareGlobal(u"threads", new VQSArray);
-    code_.Function(u"leave");
-    code_.Enter(u"leave");
-    code_.LoadName(kGlobal, u"threads");
-    code_.LoadInteger(0);
-    code_.Call(kCallMember, 2, u"Remove");
-    code_.Free();
-    code_.LoadInteger(5);
-    code_.Return();
+    WriteLeave(image_, code_);
     ASSERT_EQ(code_.Finish(), nullptr);
+    EndWatch watch;
     auto context = std::make_unique<VQSContext>();
     ASSERT_EQ(context->AttachImage(&image_, true), nullptr);
+    InvokeInteger(*context, Global(u"gate"), u"Create", {1});
     auto* threads = static_cast<VQSArray*>(Global(u"threads"));
-    VQSObject* thread = context->CreateObject(kQSTypeObject, u"Thread", nullptr);
-    ASSERT_GE(threads->GetElements().Add(thread), 0);
-    ASSERT_EQ(InvokeInteger(*context, thread, u"BeginThread", {}, u"leave"), 0);
-    ended.Wait(kForever);
-    EXPECT_EQ(threads->GetElements().GetCount(), 0);
+    for (int round = 0; round < 3; ++round) {
+        VQSObject* thread = context->CreateObject(kQSTypeObject, u"Thread", nullptr);
+        ASSERT_GE(threads->GetElements().Add(thread), 0);
+        ASSERT_EQ(InvokeInteger(*context, thread, u"BeginThread", {}, u"leave"), 0);
+        ASSERT_EQ(watch.ended.Wait(kForever), 0);
+        EXPECT_EQ(threads->GetElements().GetCount(), 0) << round;
+    }
     context.reset();
-    VQSThread::SetEndHook(nullptr);
+    EXPECT_EQ(EndWatch::Unfinished(), 0);
+}
+
+// An orphan that no parent waits for (it was let go while it ran) is waited for before the run
+// time is released.
+TEST_F(ThreadRunTest, AnOrphanWithoutParentIsWaitedForBeforeTheRunTimeGoes) {
+    WriteLeave(image_, code_);
+    ASSERT_EQ(Build(), nullptr);
+    EndWatch watch;
+    VQSObject* gate = Global(u"gate");
+    InvokeInteger(context_, gate, u"Create");
+    VQSObject* thread = context_.CreateObject(kQSTypeObject, u"Thread", nullptr);
+    ASSERT_GE(static_cast<VQSArray*>(Global(u"threads"))->GetElements().Add(thread), 0);
+    ASSERT_EQ(InvokeInteger(context_, thread, u"BeginThread", {}, u"leave"), 0);
+    context_.RemoveThread(static_cast<VQSThread*>(thread));
+    InvokeInteger(context_, gate, u"Set");
+    ASSERT_EQ(watch.ended.Wait(kForever), 0);
+    VQSThread::FreeAllOrphans();
+    EXPECT_EQ(EndWatch::Unfinished(), 0);
 }
 
 }  // namespace
