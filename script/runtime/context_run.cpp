@@ -36,9 +36,10 @@ TZKError VQSContext::Run(std::int32_t state) {
 
 // The pause is acknowledged through the pause event; the state is read again after the event
 // is reset, so that a locker who saw the event still set from the last pause never meets an
-// instruction running.
+// instruction running. The first read acquires too: a run that was held and let go again before
+// it came here sees what the holder did meanwhile.
 void VQSContext::PauseCheck() {
-    while (state_.load(std::memory_order_relaxed) == kPaused) {
+    while (state_.load(std::memory_order_acquire) == kPaused) {
         pauseEvent_->Set();
         while (state_.load() == kPaused) resumeEvent_->Wait(100);
         pauseEvent_->Reset();
