@@ -274,10 +274,11 @@ TZKError VQSThread::Save(TZKFileObject* file, VQSContext* context) {
 
 TZKError VQSThread::WriteRecord(TZKFileObject* file, VQSContext* context) {
     constexpr const char* kSaveFailed = "オブジェクトの保存に失敗しました。";
-    const VQSThreadContext::Phase phase = context_->GetPhase();
+    std::int32_t state = VQSContext::kStopped;
+    const VQSThreadContext::Phase phase = context_->GetPhaseAndState(&state);
     const bool ending = phase == VQSThreadContext::kEnding;
     // A thread that has not reached its loop yet runs as soon as it does.
-    std::int32_t state = phase == VQSThreadContext::kStarting ? VQSContext::kRunning : context_->GetState();
+    if (phase == VQSThreadContext::kStarting) state = VQSContext::kRunning;
     if (ending) state = VQSContext::kStopped;
     VWideString handler;
     {

@@ -54,6 +54,12 @@ std::int32_t VQSThreadContext::Resume() {
     return after;
 }
 
+VQSThreadContext::Phase VQSThreadContext::GetPhaseAndState(std::int32_t* state) {
+    platform::CriticalSectionGuard guard(lock_);
+    *state = GetState();
+    return phase_.load();
+}
+
 void VQSThreadContext::SetPhase(Phase phase) {
     platform::CriticalSectionGuard guard(lock_);
     phase_.store(phase);

@@ -49,6 +49,9 @@ public:
     void SetSuspendCount(std::int32_t count) { suspendCount_.store(count); }
 
     Phase GetPhase() const { return phase_.load(); }
+    // The phase and the state read together, as they changed together: a thread's record
+    // writes the state that belongs with its phase.
+    Phase GetPhaseAndState(std::int32_t* state);
     void SetPhase(Phase phase);
     // Marks the run started (kStarting) and clears an earlier stop request; the thread waits
     // at its start until the starter has its handle (LetStart).
