@@ -8,11 +8,11 @@
 #include "script/compiler/code_writer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
-#include "script/runtime/qs_array.h"
-#include "script/runtime/qs_hash.h"
+#include "script/runtime/qs_integer.h"
 #include "script/runtime/qs_real.h"
-#include "script/runtime/qs_reference.h"
+#include "script/runtime/qs_string.h"
 #include "script/runtime/qs_structure.h"
+#include "script/runtime/qs_value_factory.h"
 
 namespace {
 
@@ -59,22 +59,7 @@ VWideString TextSince(const VQSSourceStream& stream, std::uint32_t start) {
 }  // namespace
 
 VQSObject* VQSCompiler::MakePrototype(std::int32_t tag) const {
-    switch (tag) {
-        case kQSTypeReference:
-            return new VQSReference;
-        case kQSTypeArray:
-            return new VQSArray;
-        case kQSTypeHash:
-            return new VQSHash;
-        case kQSTypeInteger:
-            return new VQSInteger(0);
-        case kQSTypeReal:
-            return new VQSReal(0.0);
-        case kQSTypeString:
-            return new VQSString;
-        default:
-            break;
-    }
+    if (IsQSValueType(tag)) return NewQSValue(tag);
     const VWideString* name = tag >= kFirstStructureTag ? typeNames_.GetTag(tag) : nullptr;
     return name != nullptr ? new VQSStructure(name->GetText()) : nullptr;
 }

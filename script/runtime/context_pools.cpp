@@ -1,13 +1,13 @@
 // Temporary values: eight per type tag kept for reuse, reset and detached from their referrers.
 #include <bit>
 #include <new>
-#include <typeinfo>
 
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_hash.h"
 #include "script/runtime/qs_integer.h"
 #include "script/runtime/qs_real.h"
 #include "script/runtime/qs_reference.h"
+#include "script/runtime/qs_value_factory.h"
 #include "script/runtime/qurello_script.h"
 
 namespace {
@@ -16,27 +16,6 @@ namespace {
 std::int32_t LowestClearBit(std::uint32_t mask) {
     const int bit = std::countr_one(mask & 0xFFu);
     return bit < 8 ? bit : -1;
-}
-
-// A pool hands out exactly the class that it makes: a Stack or Global (tag 2) or any other
-// derived class is never kept.
-bool IsPooledClass(const VQSObject& object, std::int32_t tag) {
-    switch (tag) {
-        case kQSTypeReference:
-            return typeid(object) == typeid(VQSReference);
-        case kQSTypeArray:
-            return typeid(object) == typeid(VQSArray);
-        case kQSTypeHash:
-            return typeid(object) == typeid(VQSHash);
-        case kQSTypeInteger:
-            return typeid(object) == typeid(VQSInteger);
-        case kQSTypeReal:
-            return typeid(object) == typeid(VQSReal);
-        case kQSTypeString:
-            return typeid(object) == typeid(VQSString);
-        default:
-            return false;
-    }
 }
 
 // Gives a value the state of a new one; an Integer keeps its width mask.
@@ -77,7 +56,7 @@ void ResetValue(VQSObject* object, std::int32_t tag) {
 }  // namespace
 
 VQSObject* VQSContext::AllocateObject(std::int32_t type) {
-    if (type < kQSTypeReference || type > kQSTypeString) return nullptr;
+    if (!IsQSValueType(type)) return nullptr;
     Pool& pool = pools_[type];
     const std::int32_t slot = LowestClearBit(~pool.mask);
     if (slot >= 0) {
@@ -86,26 +65,15 @@ VQSObject* VQSContext::AllocateObject(std::int32_t type) {
         pool.slots[slot] = nullptr;
         return object;
     }
-    switch (type) {
-        case kQSTypeReference:
-            return new VQSReference;
-        case kQSTypeArray:
-            return new VQSArray;
-        case kQSTypeHash:
-            return new VQSHash;
-        case kQSTypeInteger:
-            return new VQSInteger(0);
-        case kQSTypeReal:
-            return new VQSReal(0.0);
-        default:
-            return new VQSString;
-    }
+    return NewQSValue(type);
 }
 
 void VQSContext::FreeObject(VQSObject* object) {
     if (object == nullptr) return;
     const std::int32_t tag = object->GetTypeTag();
-    if (!IsPooledClass(*object, tag)) {
+    // A pool hands out exactly the class that it makes: a Stack, a Global space or any other
+    // derived class is never kept.
+    if (!IsQSValueClass(*object, tag)) {
         delete object;
         return;
     }

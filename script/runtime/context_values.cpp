@@ -3,11 +3,8 @@
 #include "foundation/file_object.h"
 #include "foundation/wide_string.h"
 #include "script/runtime/qs_context.h"
-#include "script/runtime/qs_hash.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_real.h"
 #include "script/runtime/qs_record_io.h"
-#include "script/runtime/qs_reference.h"
+#include "script/runtime/qs_value_factory.h"
 
 namespace {
 
@@ -59,28 +56,12 @@ TZKError VQSContext::LoadObject(TZKFileObject* file, VQSObject** out) {
             object = CreateObject(kQSTypeObject, name.GetText(), nullptr);
             break;
         }
-        case kQSTypeReference:
-            object = new VQSReference;
-            break;
-        case kQSTypeArray:
-            object = new VQSArray;
-            break;
-        case kQSTypeHash:
-            object = new VQSHash;
-            break;
-        case kQSTypeInteger:
-            object = new VQSInteger(0);
-            break;
-        case kQSTypeReal:
-            object = new VQSReal(0.0);
-            break;
-        case kQSTypeString:
-            object = new VQSString;
-            break;
         case kNoValue:
             return nullptr;
         default:
-            return "オブジェクトの型が不正です。";
+            if (!IsQSValueType(type)) return "オブジェクトの型が不正です。";
+            object = NewQSValue(type);
+            break;
     }
     if (object == nullptr) return "オブジェクトを生成できませんでした。";
     *out = object;

@@ -9,13 +9,12 @@
 #include "foundation/wide_string.h"
 #include "script/runtime/image_tables.h"
 #include "script/runtime/qs_array.h"
-#include "script/runtime/qs_hash.h"
 #include "script/runtime/qs_integer.h"
 #include "script/runtime/qs_real.h"
 #include "script/runtime/qs_record_io.h"
-#include "script/runtime/qs_reference.h"
 #include "script/runtime/qs_string.h"
 #include "script/runtime/qs_structure.h"
+#include "script/runtime/qs_value_factory.h"
 
 namespace {
 
@@ -86,11 +85,10 @@ VQSObject* ReadValue(TZKFileObject* record, std::int32_t integerWidth, std::int3
             return ReadImageName(record, &typeName) ? new VQSStructure(typeName.GetText()) : nullptr;
         }
         case kQSTypeReference:
-            return new VQSReference;
+        case kQSTypeHash:
+            return NewQSValue(kind);
         case kQSTypeArray:
             return ReadArray(record, integerWidth, depth);
-        case kQSTypeHash:
-            return new VQSHash;
         case kQSTypeInteger:
             return ReadInteger(record, integerWidth);
         case kQSTypeReal:
