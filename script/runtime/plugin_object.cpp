@@ -136,9 +136,9 @@ VQS_RESULT DumpObject(VQS_OBJECT*, VQS_STREAM_INTERFACE*, std::int32_t, VQS_CONT
     return nullptr;
 }
 
-const VQS_OBJECT kEntries = {
+constexpr VQS_OBJECT kEntries = {
     nullptr,
-    GetDefaultObjectEntries().Delete,
+    &DeleteTableOwner,
     &GetInterface,
     &GetTypeName,
     &QueryType,
@@ -162,10 +162,6 @@ const VQS_OBJECT kEntries = {
 };
 
 }  // namespace
-
-const VQS_OBJECT& GetPluginObjectEntries() {
-    return kEntries;
-}
 
 VQSPluginObject::VQSPluginObject() {
     SetPluginBlock(MakeObjectBlock(this, kEntries));

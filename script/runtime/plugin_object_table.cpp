@@ -20,16 +20,6 @@ VQSObject* Owner(VQS_OBJECT* self) {
     return GetTableOwner(self);
 }
 
-// Releasing through the table: the owner word is cleared first, so the destructor frees the block
-// without calling this entry again, and nothing reaches the object through the table any more.
-void Delete(VQS_OBJECT* self) {
-    VQSObjectBlock* block = GetTableRecord<VQSObjectBlock>(self);
-    VQSObject* owner = block->owner;
-    if (owner == nullptr) return;
-    block->owner = nullptr;
-    delete owner;
-}
-
 void* GetInterface(VQS_OBJECT* self, const char16_t* name) {
     return Owner(self)->GetInterface(name);
 }
@@ -130,7 +120,7 @@ VQS_RESULT DumpObject(VQS_OBJECT* self, VQS_STREAM_INTERFACE* stream, std::int32
 
 constexpr VQS_OBJECT kDefaultEntries = {
     nullptr,
-    &Delete,
+    &DeleteTableOwner,
     &GetInterface,
     &GetTypeName,
     &QueryType,
@@ -160,8 +150,14 @@ struct GuardedDelete {
 
 }  // namespace
 
-const VQS_OBJECT& GetDefaultObjectEntries() {
-    return kDefaultEntries;
+// Releasing through the table: the owner word is cleared first, so the destructor frees the block
+// without calling this entry again, and nothing reaches the object through the table any more.
+void DeleteTableOwner(VQS_OBJECT* self) {
+    VQSObjectBlock* block = GetTableRecord<VQSObjectBlock>(self);
+    VQSObject* owner = block->owner;
+    if (owner == nullptr) return;
+    block->owner = nullptr;
+    delete owner;
 }
 
 VQSObjectBlock* MakeObjectBlock(VQSObject* owner, const VQS_OBJECT& entries) {
@@ -176,7 +172,7 @@ void ReleaseObjectBlock(void* block) {
     auto* record = static_cast<VQSObjectBlock*>(block);
     if (record->owner != nullptr) {
         record->owner = nullptr;
-        if (record->table.Delete != &Delete) {
+        if (record->table.Delete != &DeleteTableOwner) {
             GuardedDelete call{record->table.Delete, &record->table};
             platform::RunGuarded(
                 [](void* data) {

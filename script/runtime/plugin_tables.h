@@ -62,9 +62,8 @@ VQSObjectBlock* MakeObjectBlock(VQSObject* owner, const VQS_OBJECT& entries);
 // What an object's destructor does with its block: the owner word is cleared, entry Delete is
 // called with the table (so a library learns that the object is gone), and the block is freed.
 void ReleaseObjectBlock(void* block);
-// The entries of every object, and those of an object whose operations a library supplies.
-const VQS_OBJECT& GetDefaultObjectEntries();
-const VQS_OBJECT& GetPluginObjectEntries();
+// Entry Delete of the tables that the engine fills: deletes the table's owner.
+void DeleteTableOwner(VQS_OBJECT* self);
 
 // Files: a table that the library releases (owning the file when owned is set), and a table lent
 // to a library for the length of one call, which its Release leaves alone.
