@@ -140,8 +140,7 @@ TZKError VQSCompiler::EvaluateOperand(std::unique_ptr<VQSObject>* value, VQSSour
             auto* list = new VQSArray;
             value->reset(list);
             if (list == nullptr) return kNoMemoryMessage;
-            if (stream->ReadCharOf(u"}") != 0) return nullptr;
-            for (;;) {
+            return ReadBracedList(stream, [&]() -> TZKError {
                 VQSObject* element = nullptr;
                 if (TZKError error = EvaluateConstantExpression(&element, stream, 0, u",}", true))
                     return error;
@@ -149,10 +148,8 @@ TZKError VQSCompiler::EvaluateOperand(std::unique_ptr<VQSObject>* value, VQSSour
                     delete element;
                     return kNoMemoryMessage;
                 }
-                const char16_t separator = stream->ReadCharOf(u",}");
-                if (separator == u'}') return nullptr;
-                if (separator != u',') return kUnclosedBraceMessage;
-            }
+                return nullptr;
+            });
         }
         default:
             break;

@@ -158,17 +158,16 @@ TZKError VQSCompiler::CompileOperand(VQSSourceStream* stream, const char16_t* te
             return stream->ReadCharOf(u")") != 0 ? nullptr : kUnclosedParenthesisMessage;
         case u'[':
             return kBracketOperandMessage;
-        case u'{':
+        case u'{': {
             stream->ReadChar();
             code.Byte(kOpLoad).Byte(kQSStorageImmediate).Byte(kLoadArray);
-            if (stream->ReadCharOf(u"}") != 0) return code.GetResult();
-            for (;;) {
-                if (TZKError error = CompileExpression(stream, 0, u",}")) return error;
-                code.Byte(kOpBinaryOperate).Byte(kQSBinaryAdd);
-                const char16_t separator = stream->ReadCharOf(u",}");
-                if (separator == u'}') return code.GetResult();
-                if (separator != u',') return kUnclosedBraceMessage;
-            }
+            const TZKError error = ReadBracedList(stream, [&] {
+                const TZKError element = CompileExpression(stream, 0, u",}");
+                if (element == nullptr) code.Byte(kOpBinaryOperate).Byte(kQSBinaryAdd);
+                return element;
+            });
+            return error != nullptr ? error : code.GetResult();
+        }
         default:
             break;
     }

@@ -6,8 +6,8 @@
 #include "foundation/error.h"
 #include "foundation/narrow_string.h"
 #include "foundation/wide_string.h"
+#include "script/compiler/source_stream.h"
 
-class VQSSourceStream;
 struct OperatorInfo;
 
 // One array, so that its address tells the scanner's failure from any other message.
@@ -51,6 +51,19 @@ TZKError ReadNumberLiteral(VQSSourceStream* stream, std::int32_t radix, NumberLi
 // At an opening quotation mark or apostrophe: the text up to the same unescaped mark, escapes
 // decoded; the stream passes the closing mark. A text that is not closed is a message.
 TZKError ReadQuotedText(VQSSourceStream* stream, VWideString* text);
+
+// After the opening brace of "{ element, ... }": each element is read by the action up to a comma
+// or the closing brace, which the stream then passes. "{}" holds no element.
+template <typename ReadElement>
+TZKError ReadBracedList(VQSSourceStream* stream, ReadElement readElement) {
+    if (stream->ReadCharOf(u"}") != 0) return nullptr;
+    for (;;) {
+        if (TZKError error = readElement()) return error;
+        const char16_t separator = stream->ReadCharOf(u",}");
+        if (separator == u'}') return nullptr;
+        if (separator != u',') return kUnclosedBraceMessage;
+    }
+}
 
 // A larger number binds tighter: 12 member and index, 11 unary + and -, 10 * / mod, 9 + -,
 // 8 not and lnot, 7 and, 6 or, 5 xor, 4 comparisons, 3 land, 2 lor, 1 assignments.
