@@ -49,19 +49,10 @@ std::int32_t Displace(std::int32_t position, std::int32_t displacement) {
 // Integer copy takes the full width: a variable's width does not apply to intermediate results.
 VQSObject* CopyOperand(VQSContext* context, VQSObject* value) {
     switch (value->GetTypeTag()) {
-        case kQSTypeInteger: {
-            auto* copy = static_cast<VQSInteger*>(context->AllocateObject(kQSTypeInteger));
-            if (copy != nullptr) {
-                copy->SetMask(VQSInteger::kFullMask);
-                copy->SetValue(static_cast<VQSInteger*>(value)->GetValue());
-            }
-            return copy;
-        }
-        case kQSTypeReal: {
-            auto* copy = static_cast<VQSReal*>(context->AllocateObject(kQSTypeReal));
-            if (copy != nullptr) copy->SetValue(static_cast<VQSReal*>(value)->GetValue());
-            return copy;
-        }
+        case kQSTypeInteger:
+            return context->NewIntegerValue(static_cast<VQSInteger*>(value)->GetValue());
+        case kQSTypeReal:
+            return context->NewRealValue(static_cast<VQSReal*>(value)->GetValue());
         case kQSTypeString: {
             auto* copy = static_cast<VQSString*>(context->AllocateObject(kQSTypeString));
             if (copy != nullptr) copy->GetText().Assign(static_cast<VQSString*>(value)->GetText());
@@ -176,14 +167,25 @@ VQSObject* VQSContext::NewIntegerValue(std::int64_t value) {
     return integer;
 }
 
+VQSObject* VQSContext::NewRealValue(double value) {
+    auto* real = static_cast<VQSReal*>(AllocateObject(kQSTypeReal));
+    if (real != nullptr) real->SetValue(value);
+    return real;
+}
+
+VQSObject* VQSContext::NewStringValue(const char16_t* text) {
+    auto* string = static_cast<VQSString*>(AllocateObject(kQSTypeString));
+    if (string != nullptr && !string->GetText().AssignText(text)) {
+        FreeObject(string);
+        return nullptr;
+    }
+    return string;
+}
+
 VQSObject* VQSContext::CopyValue(VQSObject* value) {
     if (typeid(*value) == typeid(VQSInteger))
         return NewIntegerValue(static_cast<VQSInteger*>(value)->GetValue());
-    if (typeid(*value) == typeid(VQSReal)) {
-        auto* real = static_cast<VQSReal*>(AllocateObject(kQSTypeReal));
-        if (real != nullptr) real->SetValue(static_cast<VQSReal*>(value)->GetValue());
-        return real;
-    }
+    if (typeid(*value) == typeid(VQSReal)) return NewRealValue(static_cast<VQSReal*>(value)->GetValue());
     return value->Duplicate();
 }
 
@@ -339,8 +341,7 @@ TZKError VQSContext::LoadImmediate(std::uint8_t kind) {
         case kQSTypeReal: {
             double value = 0;
             if (!ReadCodeDouble(&value)) return kBadInstructionPointer;
-            object = AllocateObject(kQSTypeReal);
-            if (object != nullptr) static_cast<VQSReal*>(object)->SetValue(value);
+            object = NewRealValue(value);
             break;
         }
         case kQSTypeString: {

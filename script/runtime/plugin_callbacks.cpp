@@ -10,10 +10,6 @@
 #include "script/runtime/plugin_object.h"
 #include "script/runtime/plugin_tables.h"
 #include "script/runtime/qs_context.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_real.h"
-#include "script/runtime/qs_reference.h"
-#include "script/runtime/qs_string.h"
 #include "script/runtime/qurello_script.h"
 
 namespace {
@@ -128,36 +124,19 @@ VQS_OBJECT* GetData(VQS_CONTEXT_INTERFACE* self) {
 }
 
 VQS_OBJECT* CreateReference(VQS_CONTEXT_INTERFACE* self, VQS_OBJECT* target) {
-    VQSContext* context = Context(self);
-    auto* reference = static_cast<VQSReference*>(context->AllocateObject(kQSTypeReference));
-    if (reference == nullptr) return nullptr;
-    reference->LinkTarget(GetTableOwner(target), context);
-    return HandOverObject(reference);
+    return HandOverObject(Context(self)->NewReferenceTo(GetTableOwner(target)));
 }
 
 VQS_OBJECT* CreateInteger(VQS_CONTEXT_INTERFACE* self, std::int32_t value) {
-    auto* integer = static_cast<VQSInteger*>(Context(self)->AllocateObject(kQSTypeInteger));
-    if (integer == nullptr) return nullptr;
-    integer->SetMask(VQSInteger::kFullMask);
-    integer->SetValue(value);
-    return HandOverObject(integer);
+    return HandOverObject(Context(self)->NewIntegerValue(value));
 }
 
 VQS_OBJECT* CreateReal(VQS_CONTEXT_INTERFACE* self, double value) {
-    auto* real = static_cast<VQSReal*>(Context(self)->AllocateObject(kQSTypeReal));
-    if (real == nullptr) return nullptr;
-    real->SetValue(value);
-    return HandOverObject(real);
+    return HandOverObject(Context(self)->NewRealValue(value));
 }
 
 VQS_OBJECT* CreateString(VQS_CONTEXT_INTERFACE* self, const char16_t* text) {
-    auto* string = static_cast<VQSString*>(Context(self)->AllocateObject(kQSTypeString));
-    if (string == nullptr) return nullptr;
-    if (text != nullptr && !string->GetText().AssignText(text)) {
-        delete string;
-        return nullptr;
-    }
-    return HandOverObject(string);
+    return HandOverObject(Context(self)->NewStringValue(text));
 }
 
 VQS_OBJECT* CreatePluginObject(VQS_CONTEXT_INTERFACE*) {

@@ -88,6 +88,13 @@ public:
     // Temporary objects (pools of eight per type tag).
     VQSObject* AllocateObject(std::int32_t type);
     void FreeObject(VQSObject* object);
+    // Temporary values made ready: an Integer of full width holding the value, a Real, a String
+    // holding the text (null: empty) and a Reference bound to the target (to nothing for null).
+    // Null when memory runs out.
+    VQSObject* NewIntegerValue(std::int64_t value);
+    VQSObject* NewRealValue(double value);
+    VQSObject* NewStringValue(const char16_t* text);
+    VQSObject* NewReferenceTo(VQSObject* target);
     // Result delivery of member and global functions: the object becomes the stack's new top.
     std::int32_t PushObject(VQSObject* object);
     VQSObject* PopObject();
@@ -206,11 +213,9 @@ private:
     TZKError LoadVariable(std::uint8_t storage, std::uint8_t kind);
     TZKError EnterConstructor(VQSObject* object, std::int32_t constructor);
     TZKError PushReturnAddress();
-    VQSObject* NewIntegerValue(std::int64_t value);
     // A new value equal to the value, as its Duplicate makes it; Integers and Reals come from the
     // pools.
     VQSObject* CopyValue(VQSObject* value);
-    VQSObject* NewReferenceTo(VQSObject* target);
     VQSObject* FindReturnAddress() const;
     // The first stack slot of the current function: the base of its call frame's first namespace.
     std::int32_t GetFrameSlotStart() const;

@@ -136,9 +136,8 @@ TZKError VQSInteger::BinaryOperate(VQSContext* context, std::int32_t code, VQSOb
     if (operand == nullptr) return kMissingSource;
     if (operand->GetTypeTag() == kQSTypeReal) {
         // The operation is done in Real: the result is a Real left in the operation result.
-        auto* real = static_cast<VQSReal*>(context->AllocateObject(kQSTypeReal));
+        VQSObject* real = context->NewRealValue(static_cast<double>(value_));
         if (real == nullptr) return "オブジェクトを生成できませんでした。";
-        real->SetValue(static_cast<double>(value_));
         SetOperationResult(real);
         const TZKError error = real->BinaryOperate(context, code, right);
         if (error != nullptr) SetOperationResult(nullptr);

@@ -37,9 +37,7 @@ bool ReadOperand(VQSObject* operand, double* value) {
 
 // Pushes a pooled Real holding the value (null when memory runs out).
 void PushReal(VQSContext* context, double value) {
-    auto* real = static_cast<VQSReal*>(context->AllocateObject(kQSTypeReal));
-    if (real != nullptr) real->SetValue(value);
-    context->PushObject(real);
+    context->PushObject(context->NewRealValue(value));
 }
 
 // The members without arguments: the count checked, then the result pushed.

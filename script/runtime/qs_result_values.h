@@ -4,8 +4,6 @@
 #include <cstdint>
 
 class VQSContext;
-class VQSInteger;
-class VQSString;
 
 // A pooled Integer with the value and the full mask, pushed as the call's result (null is pushed
 // when memory runs out).

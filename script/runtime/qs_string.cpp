@@ -43,10 +43,8 @@ std::int32_t ReadFileLine(VQSFile* file, VQSObject* target) {
 
 // A truth value for the operation-result field.
 TZKError SetTruthResult(VQSObject* self, VQSContext* context, bool truth) {
-    auto* result = static_cast<VQSInteger*>(context->AllocateObject(kQSTypeInteger));
+    VQSObject* result = context->NewIntegerValue(truth ? kQSTrue : kQSFalse);
     if (result == nullptr) return kNoMemory;
-    result->SetMask(VQSInteger::kFullMask);
-    result->SetValue(truth ? kQSTrue : kQSFalse);
     self->SetOperationResult(result);
     return nullptr;
 }

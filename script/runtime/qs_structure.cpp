@@ -188,10 +188,8 @@ TZKError VQSStructure::CallMemberFunction(VQSContext* context, std::int32_t numb
         image->GetCode()[number] != kEnterOpcode) {
         return "不正な関数エントリです。";
     }
-    auto* returnAddress = static_cast<VQSInteger*>(context->AllocateObject(kQSTypeInteger));
+    VQSObject* returnAddress = context->NewIntegerValue(context->GetInstructionPointer());
     if (returnAddress == nullptr) return kNoMemory;
-    returnAddress->SetMask(VQSInteger::kFullMask);
-    returnAddress->SetValue(context->GetInstructionPointer());
     context->PushObject(returnAddress);
     context->SetInstructionPointer(number);
     context->MarkCallBoundary();

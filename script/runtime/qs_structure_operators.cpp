@@ -5,7 +5,6 @@
 #include "script/runtime/execution_image.h"
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_reference.h"
 #include "script/runtime/qs_string.h"
 #include "script/runtime/qs_structure.h"
 
@@ -44,22 +43,6 @@ const char* OverloadFailure(Overload kind) {
     return "@Compare オーバーロード関数がエラーを返しました。";
 }
 
-// A pooled reference bound to the value (to nothing when there is none).
-VQSObject* NewReference(VQSContext* context, VQSObject* target) {
-    auto* reference = static_cast<VQSReference*>(context->AllocateObject(kQSTypeReference));
-    if (reference != nullptr) reference->LinkTarget(target, context);
-    return reference;
-}
-
-VQSInteger* NewInteger(VQSContext* context, std::int64_t value) {
-    auto* integer = static_cast<VQSInteger*>(context->AllocateObject(kQSTypeInteger));
-    if (integer != nullptr) {
-        integer->SetMask(VQSInteger::kFullMask);
-        integer->SetValue(value);
-    }
-    return integer;
-}
-
 bool AddArgument(VQSElementArray& arguments, VQSObject* argument) {
     if (argument != nullptr && arguments.Add(argument) >= 0) return true;
     delete argument;
@@ -79,19 +62,19 @@ const std::int32_t* FindOverload(VQSContext* context, const VWideString& typeNam
 TZKError RunOverload(VQSContext* context, Overload kind, std::int32_t address, VQSObject* self,
                      std::int32_t code, VQSObject* operand, std::int32_t* answer) {
     VQSElementArray arguments;
-    VQSInteger* answerValue = nullptr;
-    bool ok = AddArgument(arguments, NewReference(context, self));
+    VQSObject* answerValue = nullptr;
+    bool ok = AddArgument(arguments, context->NewReferenceTo(self));
     if (kind == Overload::kCompare) {
-        answerValue = NewInteger(context, 0);
-        ok = ok && answerValue != nullptr && AddArgument(arguments, NewReference(context, answerValue));
+        answerValue = context->NewIntegerValue(0);
+        ok = ok && answerValue != nullptr && AddArgument(arguments, context->NewReferenceTo(answerValue));
     }
-    if (kind != Overload::kMove) ok = ok && AddArgument(arguments, NewInteger(context, code));
-    if (kind != Overload::kUnaryOperate) ok = ok && AddArgument(arguments, NewReference(context, operand));
+    if (kind != Overload::kMove) ok = ok && AddArgument(arguments, context->NewIntegerValue(code));
+    if (kind != Overload::kUnaryOperate) ok = ok && AddArgument(arguments, context->NewReferenceTo(operand));
     // A caller at position 0 could not be told from a jump to 0: its marker is -1, and the
     // position is put back after the call.
     const std::int32_t position = context->GetInstructionPointer();
     const std::int32_t state = context->GetState();
-    VQSInteger* marker = ok ? NewInteger(context, position > 0 ? -std::int64_t{position} : -1) : nullptr;
+    VQSObject* marker = ok ? context->NewIntegerValue(position > 0 ? -std::int64_t{position} : -1) : nullptr;
     if (marker == nullptr) {
         delete answerValue;
         return kNoMemory;
@@ -151,7 +134,7 @@ TZKError VQSStructure::Assign(VQSContext* context, VQSObject* source) {
         if (member == nullptr) continue;
         VQSObject* target = FindValue(entry->GetTag().GetText());
         if (target == nullptr) continue;
-        VQSObject* reference = NewReference(context, member);
+        VQSObject* reference = context->NewReferenceTo(member);
         if (reference == nullptr) return kNoMemory;
         if (TZKError error = target->Assign(context, reference)) {
             delete reference;
