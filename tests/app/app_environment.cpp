@@ -1,26 +1,17 @@
-// The in-process tests of the application share one started library and script run time, started
-// as the program starts them.
+// The in-process tests of the application calculate String texts as the program does; the library
+// and the script run time are started by the shared script environment.
 #include <gtest/gtest.h>
 
-#include "foundation/library.h"
 #include "script/compiler/calculator.h"
-#include "script/runtime/qurello_script.h"
 
 namespace {
 
-class AppEnvironment : public testing::Environment {
+class CalculatorEnvironment : public testing::Environment {
 public:
-    void SetUp() override {
-        zrmInitializeLibrary();
-        VQurelloScript::Initialize(0, nullptr);
-        InstallScriptCalculator();
-    }
-    void TearDown() override {
-        VQurelloScript::Release();
-        zrmCloseLibrary();
-    }
+    void SetUp() override { InstallScriptCalculator(); }
 };
 
-const testing::Environment* const kAppEnvironment = testing::AddGlobalTestEnvironment(new AppEnvironment);
+const testing::Environment* const kCalculatorEnvironment =
+    testing::AddGlobalTestEnvironment(new CalculatorEnvironment);
 
 }  // namespace
