@@ -40,6 +40,16 @@ VString Narrow(const char16_t* text) {
     return VString::VStringFromWideText(text, -1);
 }
 
+// A failed look-up by name: the label and the name (when known) on the first line, the reason on
+// the next.
+TZKError ComposeLookupError(VQSContext* context, const char* label, const char16_t* name, TZKError reason) {
+    VString text(label);
+    if (name != nullptr) text.Append(Narrow(name));
+    text.AppendText("\n");
+    text.AppendText(GetErrorMessage(reason));
+    return context->ComposeError(text);
+}
+
 std::int32_t Displace(std::int32_t position, std::int32_t displacement) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(position) +
                                      static_cast<std::uint32_t>(displacement));
@@ -176,6 +186,16 @@ VQSObject* VQSContext::NewRealValue(double value) {
 VQSObject* VQSContext::NewStringValue(const char16_t* text) {
     auto* string = static_cast<VQSString*>(AllocateObject(kQSTypeString));
     if (string != nullptr && !string->GetText().AssignText(text)) {
+        FreeObject(string);
+        return nullptr;
+    }
+    return string;
+}
+
+VQSObject* VQSContext::NewOperandString(StringOperand* operand) {
+    if (operand->isConstant) return NewStringValue(operand->GetText());
+    auto* string = static_cast<VQSString*>(AllocateObject(kQSTypeString));
+    if (string != nullptr && !operand->MoveTextTo(&string->GetText())) {
         FreeObject(string);
         return nullptr;
     }
@@ -347,15 +367,7 @@ TZKError VQSContext::LoadImmediate(std::uint8_t kind) {
         case kQSTypeString: {
             StringOperand text;
             if (!ReadStringOperand(&text)) return kBadInstructionPointer;
-            object = AllocateObject(kQSTypeString);
-            if (object == nullptr) break;
-            VWideString& target = static_cast<VQSString*>(object)->GetText();
-            if (text.isConstant) {
-                target.AssignText(text.GetText());
-            } else if (!text.MoveTextTo(&target)) {
-                FreeObject(object);
-                object = nullptr;
-            }
+            object = NewOperandString(&text);
             break;
         }
         case 7: {
@@ -413,23 +425,14 @@ TZKError VQSContext::LoadVariable(std::uint8_t storage, std::uint8_t kind) {
         if (name.isConstant) {
             if (indexValue == nullptr) return "不正な固定文字列による変数参照です";
         } else {
-            indexValue = AllocateObject(kQSTypeString);
+            indexValue = NewOperandString(&name);
             if (indexValue == nullptr) return OutOfMemory();
-            if (!name.MoveTextTo(&static_cast<VQSString*>(indexValue)->GetText())) {
-                FreeObject(indexValue);
-                return OutOfMemory();
-            }
         }
         std::int32_t number = 0;
         TZKError error = space->GetElementIndex(&number, indexValue);
         if (!name.isConstant) FreeObject(indexValue);
-        if (error != nullptr) {
-            VString text("変数参照：");
-            if (name.isConstant) text.Append(Narrow(name.GetText()));
-            text.AppendText("\n");
-            text.AppendText(GetErrorMessage(error));
-            return ComposeError(text);
-        }
+        if (error != nullptr)
+            return ComposeLookupError(this, "変数参照：", name.isConstant ? name.GetText() : nullptr, error);
         value = space->GetElementAt(number);
     } else if (kind != kKindSpace) {
         return "不正な要素参照です。";
@@ -724,23 +727,12 @@ TZKError VQSContext::ExecuteElement() {
         if (name.isConstant && indexValue == nullptr) {
             error = "メンバの指定が不正な固定文字列です。";
         } else {
-            if (!name.isConstant) {
-                indexValue = AllocateObject(kQSTypeString);
-                if (indexValue != nullptr &&
-                    !name.MoveTextTo(&static_cast<VQSString*>(indexValue)->GetText())) {
-                    FreeObject(indexValue);
-                    indexValue = nullptr;
-                }
-            }
+            if (!name.isConstant) indexValue = NewOperandString(&name);
             error = indexValue != nullptr ? container->GetElementIndex(&number, indexValue) : OutOfMemory();
             if (!name.isConstant) FreeObject(indexValue);
-            if (error != nullptr) {
-                VString text("メンバ参照：");
-                if (name.isConstant) text.Append(Narrow(name.GetText()));
-                text.AppendText("\n");
-                text.AppendText(GetErrorMessage(error));
-                error = ComposeError(text);
-            }
+            if (error != nullptr)
+                error = ComposeLookupError(this, "メンバ参照：", name.isConstant ? name.GetText() : nullptr,
+                                           error);
         }
     } else {
         error = "不正な型による要素参照です。";
@@ -767,11 +759,8 @@ TZKError VQSContext::ExecuteElementIndirect() {
     std::int32_t number = 0;
     if (TZKError error = container->GetElementIndex(&number, realIndex)) {
         if (realIndex->GetTypeTag() == kQSTypeString) {
-            VString text("間接メンバ参照：");
-            text.Append(Narrow(static_cast<VQSString*>(realIndex)->GetText().GetText()));
-            text.AppendText("\n");
-            text.AppendText(GetErrorMessage(error));
-            error = ComposeError(text);
+            error = ComposeLookupError(this, "間接メンバ参照：",
+                                       static_cast<VQSString*>(realIndex)->GetText().GetText(), error);
         }
         delete index;
         delete container;

@@ -216,6 +216,8 @@ private:
     // A new value equal to the value, as its Duplicate makes it; Integers and Reals come from the
     // pools.
     VQSObject* CopyValue(VQSObject* value);
+    // A pooled String holding a text operand: a constant's text copied, any other text moved.
+    VQSObject* NewOperandString(StringOperand* operand);
     VQSObject* FindReturnAddress() const;
     // The first stack slot of the current function: the base of its call frame's first namespace.
     std::int32_t GetFrameSlotStart() const;
