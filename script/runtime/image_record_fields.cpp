@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "foundation/file_object.h"
-#include "foundation/little_endian.h"
 #include "foundation/ptr_array.h"
 #include "foundation/wide_string.h"
 #include "script/runtime/image_tables.h"
@@ -22,24 +21,11 @@ namespace {
 constexpr std::int32_t kMaxArrayDepth = 1000;
 constexpr std::int32_t kWideIntegerWidth = 64;
 
-bool ReadField64(TZKFileObject* record, std::uint64_t* value) {
-    std::uint8_t bytes[8];
-    if (record->Read(bytes, sizeof bytes) != sizeof bytes) return false;
-    *value = ReadLittleEndian64(bytes);
-    return true;
-}
-
-bool WriteField64(TZKFileObject* record, std::uint64_t value) {
-    std::uint8_t bytes[8];
-    WriteLittleEndian64(bytes, value);
-    return record->Write(bytes, sizeof bytes) == sizeof bytes;
-}
-
 VQSObject* ReadInteger(TZKFileObject* record, std::int32_t integerWidth) {
     std::int64_t value = 0;
     if (integerWidth == kWideIntegerWidth) {
         std::uint64_t bits = 0;
-        if (!ReadField64(record, &bits)) return nullptr;
+        if (!ReadRecordWord64(record, &bits)) return nullptr;
         value = static_cast<std::int64_t>(bits);
     } else {
         std::int32_t narrow = 0;
@@ -51,7 +37,7 @@ VQSObject* ReadInteger(TZKFileObject* record, std::int32_t integerWidth) {
 
 VQSObject* ReadReal(TZKFileObject* record) {
     std::uint64_t bits = 0;
-    if (!ReadField64(record, &bits)) return nullptr;
+    if (!ReadRecordWord64(record, &bits)) return nullptr;
     double value = 0.0;
     std::memcpy(&value, &bits, sizeof value);
     return new VQSReal(value);
@@ -128,7 +114,7 @@ bool WriteValue(TZKFileObject* record, VQSObject* value, std::int32_t integerWid
             const auto* integer = TZKDynamicCast<VQSInteger>(value, "VQSInteger");
             const std::int64_t number = integer != nullptr ? integer->GetValue() : 0;
             if (integerWidth == kWideIntegerWidth)
-                return WriteField64(record, static_cast<std::uint64_t>(number));
+                return WriteRecordWord64(record, static_cast<std::uint64_t>(number));
             return WriteRecordInt32(record, static_cast<std::int32_t>(static_cast<std::uint32_t>(number)));
         }
         case kQSTypeReal: {
@@ -136,7 +122,7 @@ bool WriteValue(TZKFileObject* record, VQSObject* value, std::int32_t integerWid
             const double number = real != nullptr ? real->GetValue() : 0.0;
             std::uint64_t bits = 0;
             std::memcpy(&bits, &number, sizeof bits);
-            return WriteField64(record, bits);
+            return WriteRecordWord64(record, bits);
         }
         case kQSTypeString: {
             const VQSString* string = VQSStringCast(value);

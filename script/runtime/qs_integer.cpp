@@ -7,6 +7,7 @@
 #include "foundation/stream_buffer.h"
 #include "script/runtime/qs_context.h"
 #include "script/runtime/qs_number_support.h"
+#include "script/runtime/qs_record_io.h"
 #include "script/runtime/qs_real.h"
 #include "script/runtime/qs_string.h"
 

@@ -9,6 +9,7 @@
 #include "script/runtime/qs_integer.h"
 #include "script/runtime/qs_member_table.h"
 #include "script/runtime/qs_number_support.h"
+#include "script/runtime/qs_record_io.h"
 #include "script/runtime/qs_string.h"
 #include "script/runtime/qurello_script.h"
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "foundation/file_object.h"
+#include "foundation/little_endian.h"
 #include "foundation/wide_string.h"
 #include "script/runtime/qs_str_tag_array.h"
 
@@ -21,16 +22,26 @@ std::uint64_t GetRecordBytesLeft(TZKFileObject* file) {
 bool ReadRecordInt32(TZKFileObject* file, std::int32_t* value) {
     std::uint8_t bytes[4];
     if (file->Read(bytes, sizeof bytes) != sizeof bytes) return false;
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | bytes[i];
-    *value = static_cast<std::int32_t>(v);
+    *value = static_cast<std::int32_t>(ReadLittleEndian32(bytes));
     return true;
 }
 
 bool WriteRecordInt32(TZKFileObject* file, std::int32_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                   static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    std::uint8_t bytes[4];
+    WriteLittleEndian32(bytes, static_cast<std::uint32_t>(value));
+    return file->Write(bytes, sizeof bytes) == sizeof bytes;
+}
+
+bool ReadRecordWord64(TZKFileObject* file, std::uint64_t* word) {
+    std::uint8_t bytes[8];
+    if (file->Read(bytes, sizeof bytes) != sizeof bytes) return false;
+    *word = ReadLittleEndian64(bytes);
+    return true;
+}
+
+bool WriteRecordWord64(TZKFileObject* file, std::uint64_t word) {
+    std::uint8_t bytes[8];
+    WriteLittleEndian64(bytes, word);
     return file->Write(bytes, sizeof bytes) == sizeof bytes;
 }
 
