@@ -16,6 +16,13 @@ VWideString* VWideStringArray::GetOrCreateAt(std::int32_t index) {
     return text;
 }
 
+bool VWideStringArray::AddCopy(const VWideString& text) {
+    auto* copy = new VWideString(text);
+    if (copy != nullptr && Add(copy) >= 0) return true;
+    delete copy;
+    return false;
+}
+
 MacroRecord::MacroRecord() = default;
 
 MacroRecord::~MacroRecord() { delete pattern; }

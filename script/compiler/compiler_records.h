@@ -22,6 +22,8 @@ class VWideStringArray : public VObjArray<VWideString> {
 public:
     // The string at the index; a missing one is created empty (null when memory cannot be had).
     VWideString* GetOrCreateAt(std::int32_t index);
+    // Appends a copy of the text; false (nothing added) when memory cannot be had.
+    bool AddCopy(const VWideString& text);
 };
 
 // Block kinds of directive blocks (the directive numbers, and 16 for macro frames).

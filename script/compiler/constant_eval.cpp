@@ -140,7 +140,7 @@ TZKError VQSCompiler::EvaluateOperand(std::unique_ptr<VQSObject>* value, VQSSour
             auto* list = new VQSArray;
             value->reset(list);
             if (list == nullptr) return kNoMemoryMessage;
-            return ReadBracedList(stream, [&]() -> TZKError {
+            return ReadBracketedList(stream, u'}', kUnclosedBraceMessage, [&]() -> TZKError {
                 VQSObject* element = nullptr;
                 if (TZKError error = EvaluateConstantExpression(&element, stream, 0, u",}", true))
                     return error;
@@ -284,21 +284,18 @@ TZKError VQSCompiler::EvaluateMemberCall(std::unique_ptr<VQSObject>* value, VQSS
     VQSElementArray arguments;
     if (arguments.Add(value->get()) < 0) return kNoMemoryMessage;
     value->release();
-    if (stream->ReadCharOf(u")") == 0) {
-        for (;;) {
+    const TZKError listError =
+        ReadBracketedList(stream, u')', "メンバ関数の引数が ')' で閉じられていません。", [&]() -> TZKError {
             VQSObject* argument = nullptr;
-            if (TZKError error = EvaluateConstantExpression(&argument, stream, 0, u",)", dereference)) {
+            if (TZKError error = EvaluateConstantExpression(&argument, stream, 0, u",)", dereference))
                 return error;
-            }
             if (arguments.Add(argument) < 0) {
                 delete argument;
                 return kNoMemoryMessage;
             }
-            const char16_t separator = stream->ReadCharOf(u",)");
-            if (separator == u')') break;
-            if (separator != u',') return "メンバ関数の引数が ')' で閉じられていません。";
-        }
-    }
+            return nullptr;
+        });
+    if (listError != nullptr) return listError;
     // The member runs as the virtual machine would run it: on the context's argument array.
     VQSContext* context = operationContext_;
     VQSElementArray* callArguments = context->GetArguments();

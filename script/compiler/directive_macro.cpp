@@ -9,21 +9,14 @@
 #include "script/compiler/expression_text.h"
 
 TZKError VQSCompiler::ReadMacroParameters(VQSSourceStream* statement, VWideStringArray* names) {
-    if (statement->ReadCharOf(u")") != 0) return nullptr;
-    for (;;) {
-        if (statement->SkipSpace() != 0) return "マクロ関数の引数が丸括弧で閉じられていません。";
+    constexpr const char* kUnclosed = "マクロ関数の引数が丸括弧で閉じられていません。";
+    return ReadBracketedList(statement, u')', kUnclosed, [&]() -> TZKError {
+        if (statement->SkipSpace() != 0) return kUnclosed;
         std::int32_t kind = kTokenNone;
         const VWideString name = statement->GetToken(&kind);
         if (kind != kTokenWord) return "マクロ関数の引数名が不正です。";
-        auto* copy = new VWideString(name);
-        if (copy == nullptr || names->Add(copy) < 0) {
-            delete copy;
-            return kNoMemoryMessage;
-        }
-        const char16_t next = statement->ReadCharOf(u",)");
-        if (next == u')') return nullptr;
-        if (next != u',') return "マクロ関数の引数が丸括弧で閉じられていません。";
-    }
+        return names->AddCopy(name) ? nullptr : kNoMemoryMessage;
+    });
 }
 
 TZKError VQSCompiler::DirectiveMacro(VQSSourceStream* statement) {

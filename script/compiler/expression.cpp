@@ -161,7 +161,7 @@ TZKError VQSCompiler::CompileOperand(VQSSourceStream* stream, const char16_t* te
         case u'{': {
             stream->ReadChar();
             code.Byte(kOpLoad).Byte(kQSStorageImmediate).Byte(kLoadArray);
-            const TZKError error = ReadBracedList(stream, [&] {
+            const TZKError error = ReadBracketedList(stream, u'}', kUnclosedBraceMessage, [&] {
                 const TZKError element = CompileExpression(stream, 0, u",}");
                 if (element == nullptr) code.Byte(kOpBinaryOperate).Byte(kQSBinaryAdd);
                 return element;

@@ -52,16 +52,19 @@ TZKError ReadNumberLiteral(VQSSourceStream* stream, std::int32_t radix, NumberLi
 // decoded; the stream passes the closing mark. A text that is not closed is a message.
 TZKError ReadQuotedText(VQSSourceStream* stream, VWideString* text);
 
-// After the opening brace of "{ element, ... }": each element is read by the action up to a comma
-// or the closing brace, which the stream then passes. "{}" holds no element.
+// After the opening bracket of "(element, ...)" or "{element, ...}": each element is read by the
+// action up to a comma or the closing bracket, which the stream then passes. The closing bracket
+// alone is an empty list; anything else after an element gives the unclosed message.
 template <typename ReadElement>
-TZKError ReadBracedList(VQSSourceStream* stream, ReadElement readElement) {
-    if (stream->ReadCharOf(u"}") != 0) return nullptr;
+TZKError ReadBracketedList(VQSSourceStream* stream, char16_t closing, const char* unclosed,
+                           ReadElement readElement) {
+    const char16_t separators[] = {u',', closing, 0};
+    if (stream->ReadCharOf(separators + 1) != 0) return nullptr;
     for (;;) {
         if (TZKError error = readElement()) return error;
-        const char16_t separator = stream->ReadCharOf(u",}");
-        if (separator == u'}') return nullptr;
-        if (separator != u',') return kUnclosedBraceMessage;
+        const char16_t separator = stream->ReadCharOf(separators);
+        if (separator == closing) return nullptr;
+        if (separator != u',') return unclosed;
     }
 }
 

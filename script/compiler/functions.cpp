@@ -112,11 +112,7 @@ TZKError VQSCompiler::CompileFunction(VQSSourceStream* statement) {
         if (kind != kTokenWord) return kBadFunctionNameMessage;
         name = MemberName(name, member);
         // A member function receives its object first, as "this".
-        auto* self = new VWideString(u"this");
-        if (self == nullptr || names.Add(self) < 0) {
-            delete self;
-            return kNoMemoryMessage;
-        }
+        if (!names.AddCopy(VWideString(u"this"))) return kNoMemoryMessage;
         if (!AddListNumber(types, kQSTypeReference)) return kNoMemoryMessage;
         token = statement->GetToken(nullptr);
     }

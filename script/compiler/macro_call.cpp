@@ -25,11 +25,7 @@ struct MacroCopy {
         if (!name.Assign(macro.name)) return false;
         for (std::int32_t i = 0; i < macro.parameters.GetCount(); ++i) {
             const VWideString* parameter = macro.parameters.GetAt(i);
-            auto* copy = new VWideString(parameter != nullptr ? parameter->GetText() : u"");
-            if (copy == nullptr || parameters.Add(copy) < 0) {
-                delete copy;
-                return false;
-            }
+            if (!parameters.AddCopy(parameter != nullptr ? *parameter : VWideString())) return false;
         }
         for (std::int32_t i = 0; i < macro.GetCount(); ++i) {
             const VQSSourceStream* line = macro.GetAt(i);
@@ -70,10 +66,8 @@ TZKError VQSCompiler::ParseMacroArguments(VWideStringArray* texts, VQSSourceStre
             end = stream->GetPosition();
             continue;
         }
-        auto* text = new VWideString(VWideString::VWideStringWithLength(
-            stream->GetText() + start, static_cast<std::int32_t>(end - start)));
-        if (text == nullptr || texts->Add(text) < 0) {
-            delete text;
+        if (!texts->AddCopy(VWideString::VWideStringWithLength(stream->GetText() + start,
+                                                               static_cast<std::int32_t>(end - start)))) {
             return kNoMemoryMessage;
         }
         stream->ReadChar();

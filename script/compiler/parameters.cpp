@@ -3,26 +3,19 @@
 #include "script/compiler/code_writer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
+#include "script/runtime/image_tables.h"
 
 TZKError VQSCompiler::ParseParameterList(VQSSourceStream* stream, VPtrArray* types, VWideStringArray* names) {
-    if (stream->ReadCharOf(u")") != 0) return nullptr;
-    for (;;) {
+    return ReadBracketedList(stream, u')', "関数の引数が , 記号で区切られていません。", [&]() -> TZKError {
         const VWideString type = stream->GetToken(nullptr);
         const std::int32_t tag = FindTypeTag(type.GetText());
         if (tag < 0) return ComposeMessage(ComposeNameText("'", type, "' は不正な型名です。"));
         std::int32_t kind = kTokenNone;
         const VWideString name = stream->GetToken(&kind);
         if (kind != kTokenWord) return "引数名に不正な文字が使用されています。";
-        auto* text = new VWideString(name);
-        if (text == nullptr || names->Add(text) < 0) {
-            delete text;
-            return kNoMemoryMessage;
-        }
-        if (types->Add(reinterpret_cast<void*>(static_cast<std::intptr_t>(tag))) < 0) return kNoMemoryMessage;
-        const char16_t separator = stream->ReadCharOf(u",)");
-        if (separator == u')') return nullptr;
-        if (separator != u',') return "関数の引数が , 記号で区切られていません。";
-    }
+        if (!names->AddCopy(name)) return kNoMemoryMessage;
+        return AddListNumber(*types, tag) ? nullptr : kNoMemoryMessage;
+    });
 }
 
 TZKError VQSCompiler::DeclareParameters(CompilerBlock* block, const VPtrArray& types,
