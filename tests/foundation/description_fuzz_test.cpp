@@ -78,7 +78,9 @@ TEST(VDescriptionFuzz, MutatedDocumentsReadWithoutHarm) {
         ASSERT_TRUE(result == nullptr || result == MakeErrorCode(kErrorCodeGeneral)) << round;
         ASSERT_EQ(result != nullptr, !tree.errors.empty()) << round;
         ASSERT_EQ(queue.GetLength(), 0u) << round;
-        if (round == 0) ASSERT_EQ(result, nullptr);
+        if (round == 0) {
+            ASSERT_EQ(result, nullptr);
+        }
 
         // Whatever was built writes out and reads in again.
         VMemoryFile file;

@@ -29,7 +29,9 @@ void ExpectShape(const VString& s, const Shape& expected) {
     EXPECT_EQ(s.GetLength(), static_cast<std::int32_t>(expected.text.size()));
     EXPECT_EQ(s.GetCapacity(), expected.capacity);
     EXPECT_EQ(s.GetData() != nullptr, expected.buffer);
-    if (s.GetData() != nullptr) EXPECT_EQ(s.GetData()[s.GetLength()], '\0');
+    if (s.GetData() != nullptr) {
+        EXPECT_EQ(s.GetData()[s.GetLength()], '\0');
+    }
 }
 
 struct ShapeCase {

@@ -48,7 +48,9 @@ TEST(VPtrArray, SetSizeGrowsPastTheNextMultipleOfTheStep) {
     };
     for (const Case& c : cases) {
         VPtrArray array;
-        if (c.initialCount != 0) ASSERT_TRUE(array.SetSize(c.initialCount));
+        if (c.initialCount != 0) {
+            ASSERT_TRUE(array.SetSize(c.initialCount));
+        }
         ASSERT_TRUE(array.SetSize(c.n, c.step));
         EXPECT_EQ(array.GetCount(), c.n) << c.initialCount << " " << c.n;
         EXPECT_EQ(array.GetCapacity(), c.capacity) << c.initialCount << " " << c.n << " " << c.step;

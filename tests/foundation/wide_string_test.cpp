@@ -96,7 +96,9 @@ TEST(VWideString, ConstructionAndGrowthFollowTheCapacityRules) {
         EXPECT_EQ(Text(s), c.expected.text);
         EXPECT_EQ(s.GetCapacity(), c.expected.capacity);
         EXPECT_EQ(s.GetData() != nullptr, c.expected.buffer);
-        if (s.GetData() != nullptr) EXPECT_EQ(s.GetData()[s.GetLength()], u'\0');
+        if (s.GetData() != nullptr) {
+            EXPECT_EQ(s.GetData()[s.GetLength()], u'\0');
+        }
     }
 }
 

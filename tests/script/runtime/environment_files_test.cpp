@@ -122,7 +122,9 @@ TEST_F(EnvironmentFilesTest, SaveDirectoryContainsWhatIsWrittenThroughIt) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Write(c.name.c_str(), "data"), c.inside != nullptr) << c.name;
-        if (c.inside != nullptr) EXPECT_EQ(root_.ReadFile(std::string("save/") + c.inside), "data") << c.name;
+        if (c.inside != nullptr) {
+            EXPECT_EQ(root_.ReadFile(std::string("save/") + c.inside), "data") << c.name;
+        }
     }
     for (const char* outside : {"escape1.txt", "escape2.txt", "escape3.txt", "abs.txt", "win.txt"}) {
         EXPECT_FALSE(root_.Exists(outside)) << outside;
