@@ -9,15 +9,24 @@
 
 const char* GetErrorMessage(TZKError error) {
     switch (GetErrorCode(error)) {
-        case kErrorCodeNotSupported: return "未対応の機能を利用しようとしました。";
-        case kErrorCodeSuccess: return "関数は成功しました。";
-        case kErrorCodeGeneral: return "一般的なエラーが発生しました。";
-        case kErrorCodeInterrupted: return "処理が中断されました。";
-        case kErrorCodeInvalidParameter: return "不正なパラメータが指定されました。";
-        case kErrorCodeTimeout: return "関数はタイムアウトしました。";
-        case kErrorCodePending: return "処理がペンディング状態です。";
-        case kErrorCodeContinuing: return "処理は継続中です。";
-        default: break;
+        case kErrorCodeNotSupported:
+            return "未対応の機能を利用しようとしました。";
+        case kErrorCodeSuccess:
+            return "関数は成功しました。";
+        case kErrorCodeGeneral:
+            return "一般的なエラーが発生しました。";
+        case kErrorCodeInterrupted:
+            return "処理が中断されました。";
+        case kErrorCodeInvalidParameter:
+            return "不正なパラメータが指定されました。";
+        case kErrorCodeTimeout:
+            return "関数はタイムアウトしました。";
+        case kErrorCodePending:
+            return "処理がペンディング状態です。";
+        case kErrorCodeContinuing:
+            return "処理は継続中です。";
+        default:
+            break;
     }
     return IsErrorCode(error) ? "未知のエラーコードです。" : error;
 }

@@ -15,8 +15,12 @@ constexpr std::intptr_t kErrorCodeTimeout = 4;
 constexpr std::intptr_t kErrorCodePending = 5;
 constexpr std::intptr_t kErrorCodeContinuing = 6;
 
-inline TZKError MakeErrorCode(std::intptr_t code) { return reinterpret_cast<TZKError>(code); }
-inline std::intptr_t GetErrorCode(TZKError error) { return reinterpret_cast<std::intptr_t>(error); }
+inline TZKError MakeErrorCode(std::intptr_t code) {
+    return reinterpret_cast<TZKError>(code);
+}
+inline std::intptr_t GetErrorCode(TZKError error) {
+    return reinterpret_cast<std::intptr_t>(error);
+}
 inline bool IsErrorCode(TZKError error) {
     const std::intptr_t v = GetErrorCode(error);
     return v >= -1 && v <= 0xFFFF;

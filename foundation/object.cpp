@@ -4,9 +4,13 @@
 
 #include "foundation/heap.h"
 
-void* TZKObject::operator new(std::size_t size) noexcept { return GlobalOperatorNew(size); }
+void* TZKObject::operator new(std::size_t size) noexcept {
+    return GlobalOperatorNew(size);
+}
 
-void TZKObject::operator delete(void* address) noexcept { GlobalOperatorDelete(address); }
+void TZKObject::operator delete(void* address) noexcept {
+    GlobalOperatorDelete(address);
+}
 
 // Over-aligned classes take a larger block and keep the block's address just before the object.
 void* TZKObject::operator new(std::size_t size, std::align_val_t alignment) noexcept {
@@ -31,4 +35,6 @@ void GlobalOperatorDelete(void* address) noexcept {
     if (address != nullptr) tzkHeapFree(nullptr, address, 0);
 }
 
-void ReleaseObjectMemory(void* address) noexcept { GlobalOperatorDelete(address); }
+void ReleaseObjectMemory(void* address) noexcept {
+    GlobalOperatorDelete(address);
+}

@@ -16,17 +16,31 @@ int Compare(const Unit* a, const Unit* b, Fold fold) {
     }
 }
 
-int Plain8(char c) { return static_cast<unsigned char>(c); }
+int Plain8(char c) {
+    return static_cast<unsigned char>(c);
+}
 int Folded8(char c) {
     const int v = static_cast<unsigned char>(c);
     return v >= 'a' && v <= 'z' ? v - 0x20 : v;
 }
-int Plain16(char16_t c) { return static_cast<int>(c); }
-int Folded16(char16_t c) { return c >= u'a' && c <= u'z' ? c - 0x20 : static_cast<int>(c); }
+int Plain16(char16_t c) {
+    return static_cast<int>(c);
+}
+int Folded16(char16_t c) {
+    return c >= u'a' && c <= u'z' ? c - 0x20 : static_cast<int>(c);
+}
 
 }  // namespace
 
-int CompareText(const char* a, const char* b) { return Compare(a, b, Plain8); }
-int CompareTextNoCase(const char* a, const char* b) { return Compare(a, b, Folded8); }
-int CompareWideText(const char16_t* a, const char16_t* b) { return Compare(a, b, Plain16); }
-int CompareWideTextNoCase(const char16_t* a, const char16_t* b) { return Compare(a, b, Folded16); }
+int CompareText(const char* a, const char* b) {
+    return Compare(a, b, Plain8);
+}
+int CompareTextNoCase(const char* a, const char* b) {
+    return Compare(a, b, Folded8);
+}
+int CompareWideText(const char16_t* a, const char16_t* b) {
+    return Compare(a, b, Plain16);
+}
+int CompareWideTextNoCase(const char16_t* a, const char16_t* b) {
+    return Compare(a, b, Folded16);
+}

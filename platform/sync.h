@@ -7,7 +7,7 @@
 namespace platform {
 
 constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;
-constexpr int kWaitTimeout = 0x102;   // result of a wait whose time ran out
+constexpr int kWaitTimeout = 0x102;  // result of a wait whose time ran out
 
 // A recursive lock. Taking it while nobody holds it costs one atomic exchange and no call into the
 // system; a thread that finds it held spins briefly (most holds are a few hundred instructions)

@@ -25,10 +25,13 @@ int ShowMessageBox(const char* caption, const char* text, int buttons) {
     std::fprintf(stderr, "%s\n%s\n", c.c_str(), t.c_str());
     std::fflush(stderr);
     switch (buttons) {
-        case kMessageBoxYesNo: return kIdNo;
+        case kMessageBoxYesNo:
+            return kIdNo;
         case kMessageBoxOkCancel:
-        case kMessageBoxYesNoCancel: return kIdCancel;
-        default: return kIdOk;
+        case kMessageBoxYesNoCancel:
+            return kIdCancel;
+        default:
+            return kIdOk;
     }
 }
 

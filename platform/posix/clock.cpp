@@ -14,8 +14,8 @@ std::uint32_t GetTickCount() {
     if (g_virtual.load(std::memory_order_relaxed)) return g_virtualNow.load();
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    const std::uint64_t ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-                             static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+    const std::uint64_t ms =
+        static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<std::uint32_t>(ms);
 }
 
@@ -32,8 +32,12 @@ void UseVirtualClock(std::uint32_t now) {
     g_virtual.store(true);
 }
 
-void AdvanceVirtualClock(std::uint32_t milliseconds) { g_virtualNow.fetch_add(milliseconds); }
+void AdvanceVirtualClock(std::uint32_t milliseconds) {
+    g_virtualNow.fetch_add(milliseconds);
+}
 
-void UseRealClock() { g_virtual.store(false); }
+void UseRealClock() {
+    g_virtual.store(false);
+}
 
 }  // namespace platform

@@ -18,7 +18,7 @@ constexpr char kUndefinedNarrow = '?';
 struct Cp932Tables {
     std::array<char16_t, 256> single{};
     std::array<bool, 256> lead{};
-    std::unique_ptr<char16_t[]> pair{new char16_t[256 * 256]()};   // [lead << 8 | trail]
+    std::unique_ptr<char16_t[]> pair{new char16_t[256 * 256]()};           // [lead << 8 | trail]
     std::unique_ptr<std::uint16_t[]> reverse{new std::uint16_t[65536]()};  // 0: no code
 
     Cp932Tables() {
@@ -32,8 +32,7 @@ struct Cp932Tables {
             std::size_t il = n;
             std::size_t ol = sizeof out;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0 ||
-                op - out != 2) {
+            if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0 || op - out != 2) {
                 return 0;
             }
             return static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
@@ -46,9 +45,12 @@ struct Cp932Tables {
             char16_t w = b < 0x80 ? static_cast<char16_t>(b) : decode(&byte, 1);
             // Bytes the system converter leaves out map as the Windows code page maps them.
             if (w == 0 && b != 0) {
-                if (b == 0x80) w = 0x0080;
-                else if (b == 0xA0) w = 0xF8F0;
-                else if (b >= 0xFD) w = static_cast<char16_t>(0xF8F1 + (b - 0xFD));
+                if (b == 0x80)
+                    w = 0x0080;
+                else if (b == 0xA0)
+                    w = 0xF8F0;
+                else if (b >= 0xFD)
+                    w = static_cast<char16_t>(0xF8F1 + (b - 0xFD));
             }
             single[b] = w;
         }
@@ -64,7 +66,8 @@ struct Cp932Tables {
         // The way back: the first code met for a character wins, except that the system
         // converter's own choice is preferred where it gives one.
         for (int b = 0xFF; b >= 0; --b) {
-            if (!lead[b] && (single[b] != 0 || b == 0)) reverse[single[b]] = static_cast<std::uint16_t>(b == 0 ? 0 : b);
+            if (!lead[b] && (single[b] != 0 || b == 0))
+                reverse[single[b]] = static_cast<std::uint16_t>(b == 0 ? 0 : b);
         }
         for (int code = 0xFCFC; code >= 0x8140; --code) {
             const char16_t w = pair[code];
@@ -98,7 +101,9 @@ const Cp932Tables& Tables() {
 
 }  // namespace
 
-bool IsAnsiLeadByte(unsigned char byte) { return Tables().lead[byte]; }
+bool IsAnsiLeadByte(unsigned char byte) {
+    return Tables().lead[byte];
+}
 
 int AnsiToWide(const char* source, int sourceLength, char16_t* destination, int capacity) {
     if (source == nullptr) return 0;
@@ -178,7 +183,8 @@ std::string WideToUtf8(std::u16string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         std::uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -209,13 +215,19 @@ std::u16string Utf8ToWide(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
-        int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+        int extra = b < 0x80             ? 0
+                    : (b & 0xE0) == 0xC0 ? 1
+                    : (b & 0xF0) == 0xE0 ? 2
+                    : (b & 0xF8) == 0xF0 ? 3
+                                         : -1;
         std::uint32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
         bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < text.size();
         for (int k = 1; ok && k <= extra; ++k) {
             const unsigned char t = static_cast<unsigned char>(text[i + k]);
-            if ((t & 0xC0) != 0x80) ok = false;
-            else c = c << 6 | (t & 0x3F);
+            if ((t & 0xC0) != 0x80)
+                ok = false;
+            else
+                c = c << 6 | (t & 0x3F);
         }
         if (!ok) {
             out += static_cast<char16_t>(0xFFFD);
@@ -235,15 +247,19 @@ std::u16string Utf8ToWide(std::string_view text) {
 }
 
 std::string AnsiToUtf8(std::string_view text) {
-    std::u16string wide(static_cast<std::size_t>(AnsiToWide(text.data(), static_cast<int>(text.size()), nullptr, 0)), u'\0');
-    if (!wide.empty()) AnsiToWide(text.data(), static_cast<int>(text.size()), wide.data(), static_cast<int>(wide.size()));
+    std::u16string wide(
+        static_cast<std::size_t>(AnsiToWide(text.data(), static_cast<int>(text.size()), nullptr, 0)), u'\0');
+    if (!wide.empty())
+        AnsiToWide(text.data(), static_cast<int>(text.size()), wide.data(), static_cast<int>(wide.size()));
     return WideToUtf8(wide);
 }
 
 std::string Utf8ToAnsi(std::string_view text) {
     const std::u16string wide = Utf8ToWide(text);
-    std::string out(static_cast<std::size_t>(WideToAnsi(wide.data(), static_cast<int>(wide.size()), nullptr, 0)), '\0');
-    if (!out.empty()) WideToAnsi(wide.data(), static_cast<int>(wide.size()), out.data(), static_cast<int>(out.size()));
+    std::string out(
+        static_cast<std::size_t>(WideToAnsi(wide.data(), static_cast<int>(wide.size()), nullptr, 0)), '\0');
+    if (!out.empty())
+        WideToAnsi(wide.data(), static_cast<int>(wide.size()), out.data(), static_cast<int>(out.size()));
     return out;
 }
 

@@ -20,6 +20,8 @@ void ReleaseMemory(void* address, std::size_t bytes) {
     if (address != nullptr) munmap(address, bytes);
 }
 
-void SetReserveFailureHook(ReserveFailureHook hook) { g_failureHook.store(hook); }
+void SetReserveFailureHook(ReserveFailureHook hook) {
+    g_failureHook.store(hook);
+}
 
 }  // namespace platform

@@ -81,8 +81,8 @@ std::uint32_t CodeOf(int signal, int code) {
 // Hands a fault that nothing of ours takes to the action that was there before us, else to the
 // system's default, which ends the process once the handler returns.
 void PassOn(int signal, siginfo_t* info, void* context) {
-    const std::size_t index = static_cast<std::size_t>(std::find(std::begin(kSignals), std::end(kSignals), signal) -
-                                                       std::begin(kSignals));
+    const std::size_t index = static_cast<std::size_t>(
+        std::find(std::begin(kSignals), std::end(kSignals), signal) - std::begin(kSignals));
     const struct sigaction& previous = g_previous[index];
     if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
         if ((previous.sa_flags & SA_SIGINFO) != 0) {

@@ -213,8 +213,9 @@ private:
                              const char16_t* terminators, bool dereference);
     TZKError EvaluateWord(std::unique_ptr<VQSObject>* value, VQSSourceStream* stream, const VWideString& word,
                           std::int32_t kind, const char16_t* terminators);
-    TZKError EvaluateOperator(std::unique_ptr<VQSObject>* value, VQSSourceStream* stream, const OperatorInfo& info,
-                              std::int32_t precedence, const char16_t* terminators, bool dereference);
+    TZKError EvaluateOperator(std::unique_ptr<VQSObject>* value, VQSSourceStream* stream,
+                              const OperatorInfo& info, std::int32_t precedence, const char16_t* terminators,
+                              bool dereference);
     TZKError EvaluateMemberCall(std::unique_ptr<VQSObject>* value, VQSSourceStream* stream, bool dereference);
     TZKError EvaluateIndex(std::unique_ptr<VQSObject>* value, VQSSourceStream* stream);
     // What "@isdefined" answers for the name.
@@ -227,7 +228,8 @@ private:
     TZKError ReadTextArgument(VWideString* text, VQSSourceStream* stream, const VWideString& word,
                               bool composedMessages);
     MacroRecord* FindMacroFunction(const VWideString& name) const;
-    TZKError CallMacroFunction(std::unique_ptr<VQSObject>* result, MacroRecord* macro, VQSSourceStream* stream);
+    TZKError CallMacroFunction(std::unique_ptr<VQSObject>* result, MacroRecord* macro,
+                               VQSSourceStream* stream);
     TZKError BindMacroArguments(DirectiveBlock* scope, bool function, const VWideStringArray& parameters,
                                 const VWideStringArray* arguments);
     // A token that is an operator but no unary one cannot start an operand: the message, else null.

@@ -25,4 +25,6 @@ bool VWideStringArray::AddCopy(const VWideString& text) {
 
 MacroRecord::MacroRecord() = default;
 
-MacroRecord::~MacroRecord() { delete pattern; }
+MacroRecord::~MacroRecord() {
+    delete pattern;
+}

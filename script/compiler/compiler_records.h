@@ -76,13 +76,40 @@ public:
 
 // Statement-keyword numbers, also the kinds of control blocks.
 enum VQSStatementKind : std::int32_t {
-    kStatementInclude = 0, kStatementDeclareType, kStatementDeclareDef, kStatementExternDef,
-    kStatementVariable, kStatementConstant, kStatementData, kStatementEndData, kStatementStructure,
-    kStatementEndStruct, kStatementFunction, kStatementEndFunc, kStatementIf, kStatementElseIf,
-    kStatementElse, kStatementEndIf, kStatementBegin, kStatementEnd, kStatementBreak,
-    kStatementContinue, kStatementReturn, kStatementGoto, kStatementLabel, kStatementTry,
-    kStatementCatch, kStatementEndTry, kStatementThrow, kStatementFor, kStatementNext,
-    kStatementWhile, kStatementEndWhile, kStatementRepeat, kStatementUntil, kStatementCount,
+    kStatementInclude = 0,
+    kStatementDeclareType,
+    kStatementDeclareDef,
+    kStatementExternDef,
+    kStatementVariable,
+    kStatementConstant,
+    kStatementData,
+    kStatementEndData,
+    kStatementStructure,
+    kStatementEndStruct,
+    kStatementFunction,
+    kStatementEndFunc,
+    kStatementIf,
+    kStatementElseIf,
+    kStatementElse,
+    kStatementEndIf,
+    kStatementBegin,
+    kStatementEnd,
+    kStatementBreak,
+    kStatementContinue,
+    kStatementReturn,
+    kStatementGoto,
+    kStatementLabel,
+    kStatementTry,
+    kStatementCatch,
+    kStatementEndTry,
+    kStatementThrow,
+    kStatementFor,
+    kStatementNext,
+    kStatementWhile,
+    kStatementEndWhile,
+    kStatementRepeat,
+    kStatementUntil,
+    kStatementCount,
 };
 
 class CompilerBlock : public TZKObject {
@@ -96,17 +123,17 @@ public:
     bool gotoFlag = false;
     std::int32_t argumentCount = 0;
     std::int32_t anchor = 0;
-    VPtrArray fixups;                       // int32 code positions of jump operands
+    VPtrArray fixups;  // int32 code positions of jump operands
     VObjArray<VQSObject> localPrototypes;
     VQSStrTagArray localNames;
-    VQSCompilerRecordArray labels;          // "Function" blocks: LabelRecord values
+    VQSCompilerRecordArray labels;  // "Function" blocks: LabelRecord values
 };
 
 // The result of VQSCompiler::ScanOperator.
 struct OperatorInfo {
     enum Kind : std::int32_t { kAssign = 0, kMember = 1, kIndex = 2, kCompare = 3, kUnary = 4, kBinary = 5 };
     std::int32_t kind = 0;
-    std::int32_t code = 0;         // binary code, or the store operator (-1 plain assignment)
+    std::int32_t code = 0;  // binary code, or the store operator (-1 plain assignment)
     std::int32_t unaryCode = 0;
     std::int32_t compareCode = 0;
 };

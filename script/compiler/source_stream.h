@@ -11,8 +11,8 @@ class VQSSourceStream : public VStreamWideString {
     TZK_DECLARE_CLASS(VQSSourceStream, VStreamWideString)
 public:
     VQSSourceStream();
-    VQSSourceStream(const VQSSourceStream& source);  // text, position and both character sets
-    explicit VQSSourceStream(const char16_t* text);  // position 0
+    VQSSourceStream(const VQSSourceStream& source);         // text, position and both character sets
+    explicit VQSSourceStream(const char16_t* text);         // position 0
     VQSSourceStream(const char* text, std::int32_t count);  // narrow text through the code page
     ~VQSSourceStream() override;
 

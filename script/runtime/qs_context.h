@@ -72,7 +72,8 @@ public:
     // constructor's address, else -1. Owned by the caller; null when nothing can be made.
     virtual VQSObject* CreateObject(std::int32_t type, const char16_t* name, std::int32_t* constructor);
     // Slot 19: an object of a built-in, program-provided or plug-in class, or null.
-    virtual VQSObject* CreateExtendedObject(std::int32_t type, const char16_t* name, std::int32_t* constructor);
+    virtual VQSObject* CreateExtendedObject(std::int32_t type, const char16_t* name,
+                                            std::int32_t* constructor);
     // Slot 20: calls an image, System, program or plug-in function; the arguments wait in the
     // argument array.
     virtual TZKError CallGlobalFunction(const char16_t* name);
@@ -100,7 +101,8 @@ public:
     VQSObject* PopObject();
 
     // Argument checks and readers; they follow references and work on any argument array.
-    static TZKError CheckArgumentCount(const VQSElementArray* arguments, std::int32_t minimum, std::int32_t maximum);
+    static TZKError CheckArgumentCount(const VQSElementArray* arguments, std::int32_t minimum,
+                                       std::int32_t maximum);
     static TZKError GetArgInteger(std::int32_t* out, const VQSElementArray* arguments, std::int32_t index,
                                   std::int32_t defaultValue);
     static TZKError GetArgInteger64(std::int64_t* out, const VQSElementArray* arguments, std::int32_t index,
@@ -109,7 +111,8 @@ public:
                                double defaultValue);
     static TZKError GetArgString(VWideString* out, const VQSElementArray* arguments, std::int32_t index,
                                  const char16_t* defaultText);
-    static VQSObject* GetArgObject(const VQSElementArray* arguments, std::int32_t index, const char16_t* typeName);
+    static VQSObject* GetArgObject(const VQSElementArray* arguments, std::int32_t index,
+                                   const char16_t* typeName);
 
     // Value records of saved contexts and containers.
     TZKError SaveObject(TZKFileObject* file, VQSObject* object);

@@ -26,7 +26,8 @@ public:
     VQSObject* GetElementAt(std::int32_t index) override;
     VQSObject* SetElementAt(std::int32_t index, VQSObject* object) override;
     TZKError GetMemberFunctionIndex(VQSContext* context, std::int32_t* number, const char16_t* name) override;
-    TZKError CallMemberFunction(VQSContext* context, std::int32_t number, VQSElementArray* arguments) override;
+    TZKError CallMemberFunction(VQSContext* context, std::int32_t number,
+                                VQSElementArray* arguments) override;
     std::int32_t LinkElements() override;
     void ReleaseReference(VQSContext* context) override;
     TZKError CommitAllReference(VQSContext* context) override;

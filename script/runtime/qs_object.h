@@ -40,7 +40,8 @@ public:
     virtual TZKError UnaryOperate(VQSContext* context, std::int32_t code) = 0;
     virtual TZKError BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) = 0;
     // Writes -1 (true) or 0 (false) into the result; codes outside 0-5 leave it unwritten.
-    virtual TZKError Compare(VQSContext* context, std::int32_t* result, std::int32_t code, VQSObject* right) = 0;
+    virtual TZKError Compare(VQSContext* context, std::int32_t* result, std::int32_t code,
+                             VQSObject* right) = 0;
     // Slots 11-13: element access of containers.
     virtual TZKError GetElementIndex(std::int32_t* index, VQSObject* indexObject);
     virtual VQSObject* GetElementAt(std::int32_t index);  // not owned by the caller

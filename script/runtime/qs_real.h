@@ -15,7 +15,8 @@ public:
     TZKError BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) override;
     TZKError Compare(VQSContext* context, std::int32_t* result, std::int32_t code, VQSObject* right) override;
     TZKError GetMemberFunctionIndex(VQSContext* context, std::int32_t* number, const char16_t* name) override;
-    TZKError CallMemberFunction(VQSContext* context, std::int32_t number, VQSElementArray* arguments) override;
+    TZKError CallMemberFunction(VQSContext* context, std::int32_t number,
+                                VQSElementArray* arguments) override;
     TZKError Save(TZKFileObject* file, VQSContext* context) override;
     TZKError Load(TZKFileObject* file, VQSContext* context) override;
     std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;

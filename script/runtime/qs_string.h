@@ -23,7 +23,8 @@ public:
     TZKError BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) override;
     TZKError Compare(VQSContext* context, std::int32_t* result, std::int32_t code, VQSObject* right) override;
     TZKError GetMemberFunctionIndex(VQSContext* context, std::int32_t* number, const char16_t* name) override;
-    TZKError CallMemberFunction(VQSContext* context, std::int32_t number, VQSElementArray* arguments) override;
+    TZKError CallMemberFunction(VQSContext* context, std::int32_t number,
+                                VQSElementArray* arguments) override;
     TZKError Save(TZKFileObject* file, VQSContext* context) override;
     TZKError Load(TZKFileObject* file, VQSContext* context) override;
     std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
@@ -77,7 +78,8 @@ private:
     TZKError Repeat(std::int64_t n);
     // The text with every match of the pattern replaced by the template; false when the pattern
     // does not compile.
-    bool ReplacePattern(VWideString* result, const VWideString& pattern, const VWideString& replacement) const;
+    bool ReplacePattern(VWideString* result, const VWideString& pattern,
+                        const VWideString& replacement) const;
     // The pieces of Separate, as new Strings appended to the list; false when memory runs out.
     bool SeparateAt(VQSElementArray& pieces, const VWideString& separator) const;
     bool SeparateTokens(VQSElementArray& pieces) const;

@@ -8,26 +8,26 @@ enum VQSTypeTag : std::int32_t {
     kQSTypeDestroyed = -1,  // set by the base destructor as its last step
     kQSTypeObject = 0,      // object of a script class, a structure, or a half-built object
     kQSTypeReference = 1,
-    kQSTypeArray = 2,       // also the stack and the global spaces
+    kQSTypeArray = 2,  // also the stack and the global spaces
     kQSTypeHash = 3,
     kQSTypeInteger = 4,
     kQSTypeReal = 5,
     kQSTypeString = 6,
-    kQSTypeCount = 8,       // pools exist for tags 0 to 7
+    kQSTypeCount = 8,  // pools exist for tags 0 to 7
 };
 
 // Binary operator codes: the byte the binary and store instructions carry.
 enum VQSBinaryCode : std::int32_t {
-    kQSBinaryAdd = 0,        // + (String: append; Array: append an element)
-    kQSBinarySubtract = 1,   // -
-    kQSBinaryMultiply = 2,   // * (String: repeat)
-    kQSBinaryDivide = 3,     // /
-    kQSBinaryModulo = 4,     // mod %
-    kQSBinaryAnd = 5,        // and &
-    kQSBinaryOr = 6,         // or |
-    kQSBinaryXor = 7,        // xor ^
-    kQSBinaryLogicalAnd = 8, // land &&
-    kQSBinaryLogicalOr = 9,  // lor ||
+    kQSBinaryAdd = 0,         // + (String: append; Array: append an element)
+    kQSBinarySubtract = 1,    // -
+    kQSBinaryMultiply = 2,    // * (String: repeat)
+    kQSBinaryDivide = 3,      // /
+    kQSBinaryModulo = 4,      // mod %
+    kQSBinaryAnd = 5,         // and &
+    kQSBinaryOr = 6,          // or |
+    kQSBinaryXor = 7,         // xor ^
+    kQSBinaryLogicalAnd = 8,  // land &&
+    kQSBinaryLogicalOr = 9,   // lor ||
 };
 
 enum VQSUnaryCode : std::int32_t {

@@ -157,7 +157,8 @@ TZKError VQSSystem::AddModule(VQSContext* context, VQSElementArray* arguments) {
     VWideString path;
     if (TZKError error = VQSContext::GetArgString(&path, arguments, 0, nullptr)) return error;
     VQSEnvironment* environment = context->GetEnvironment();
-    return PushInteger(context, environment != nullptr ? environment->LoadModule(path.GetText(), context) : 0);
+    return PushInteger(context,
+                       environment != nullptr ? environment->LoadModule(path.GetText(), context) : 0);
 }
 
 TZKError VQSSystem::OpenToAddArchiveFile(VQSContext* context, VQSElementArray* arguments) {

@@ -518,7 +518,7 @@ TEST(VString, ComparisonsTakeBytesAsSigned) {
         {VString("a"), "B", 'a' - 'B', -1},
         {VString("\x81"), "A", -127 - 'A', 0x81 - 'A'},
         {VString("ab"), "ab\x81", -127, -0x81},  // a proper prefix is always smaller
-        {VString("\xE0"), "\xC0", 0x20, 0x20},    // not letters: never folded
+        {VString("\xE0"), "\xC0", 0x20, 0x20},   // not letters: never folded
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Text(c.s));

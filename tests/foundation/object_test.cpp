@@ -24,7 +24,8 @@ TEST(TZKObject, KindTestFollowsTheChain) {
     VTestDerived d;
     const TZKObject& root = static_cast<VTestBase&>(d);
     EXPECT_STREQ(root.GetClassName(), "VTestDerived");
-    for (const char* name : {"VTestDerived", "VTestBase", "TZKObject", "VTestPart"}) EXPECT_TRUE(root.IsKindOf(name)) << name;
+    for (const char* name : {"VTestDerived", "VTestBase", "TZKObject", "VTestPart"})
+        EXPECT_TRUE(root.IsKindOf(name)) << name;
     EXPECT_FALSE(root.IsKindOf("VTestOther"));
     EXPECT_FALSE(root.IsKindOf("vtestbase"));  // exact bytes
     EXPECT_FALSE(root.IsKindOf(nullptr));

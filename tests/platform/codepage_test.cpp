@@ -7,14 +7,20 @@
 namespace {
 
 std::u16string ToWide(const std::string& narrow) {
-    std::u16string out(static_cast<std::size_t>(platform::AnsiToWide(narrow.data(), static_cast<int>(narrow.size()), nullptr, 0)), u'\0');
-    platform::AnsiToWide(narrow.data(), static_cast<int>(narrow.size()), out.data(), static_cast<int>(out.size()));
+    std::u16string out(static_cast<std::size_t>(
+                           platform::AnsiToWide(narrow.data(), static_cast<int>(narrow.size()), nullptr, 0)),
+                       u'\0');
+    platform::AnsiToWide(narrow.data(), static_cast<int>(narrow.size()), out.data(),
+                         static_cast<int>(out.size()));
     return out;
 }
 
 std::string ToNarrow(const std::u16string& wide) {
-    std::string out(static_cast<std::size_t>(platform::WideToAnsi(wide.data(), static_cast<int>(wide.size()), nullptr, 0)), '\0');
-    platform::WideToAnsi(wide.data(), static_cast<int>(wide.size()), out.data(), static_cast<int>(out.size()));
+    std::string out(static_cast<std::size_t>(
+                        platform::WideToAnsi(wide.data(), static_cast<int>(wide.size()), nullptr, 0)),
+                    '\0');
+    platform::WideToAnsi(wide.data(), static_cast<int>(wide.size()), out.data(),
+                         static_cast<int>(out.size()));
     return out;
 }
 

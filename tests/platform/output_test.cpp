@@ -15,8 +15,10 @@ TEST(DebugOutput, CaptureReceivesNarrowText) {
 TEST(MessageBox, HeadlessGivesTheNegativeAnswer) {
     EXPECT_EQ(platform::ShowMessageBox("caption", "text", platform::kMessageBoxYesNo), platform::kIdNo);
     EXPECT_EQ(platform::ShowMessageBox("caption", "text", platform::kMessageBoxOk), platform::kIdOk);
-    EXPECT_EQ(platform::ShowMessageBox("caption", "text", platform::kMessageBoxYesNoCancel), platform::kIdCancel);
-    platform::SetMessageBoxResponder([](const char*, const char*, int, void*) { return static_cast<int>(platform::kIdYes); }, nullptr);
+    EXPECT_EQ(platform::ShowMessageBox("caption", "text", platform::kMessageBoxYesNoCancel),
+              platform::kIdCancel);
+    platform::SetMessageBoxResponder(
+        [](const char*, const char*, int, void*) { return static_cast<int>(platform::kIdYes); }, nullptr);
     EXPECT_EQ(platform::ShowMessageBox("caption", "text", platform::kMessageBoxYesNo), platform::kIdYes);
     platform::SetMessageBoxResponder(nullptr, nullptr);
 }

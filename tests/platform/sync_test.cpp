@@ -62,7 +62,7 @@ TEST(WaitForAnyEvent, ReturnsIndexOfSetEventOrTimeout) {
     t.join();
     b.Set();
     EXPECT_EQ(platform::WaitForAnyEvent(events, 3, 0), 1);  // lowest set index
-    EXPECT_FALSE(b.IsSet());                                  // automatic reset consumed
+    EXPECT_FALSE(b.IsSet());                                // automatic reset consumed
     EXPECT_EQ(platform::WaitForAnyEvent(events, 3, 0), 2);
 }
 

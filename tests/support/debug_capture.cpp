@@ -2,9 +2,13 @@
 
 #include "platform/debug_output.h"
 
-DebugCapture::DebugCapture() { platform::SetDebugOutputSink(&DebugCapture::Sink, this); }
+DebugCapture::DebugCapture() {
+    platform::SetDebugOutputSink(&DebugCapture::Sink, this);
+}
 
-DebugCapture::~DebugCapture() { platform::SetDebugOutputSink(nullptr, nullptr); }
+DebugCapture::~DebugCapture() {
+    platform::SetDebugOutputSink(nullptr, nullptr);
+}
 
 std::string DebugCapture::Text() const {
     std::lock_guard<std::mutex> lock(lock_);
