@@ -1,11 +1,11 @@
 #include "app/device_settings.h"
 
-#include "foundation/description.h"
-#include "foundation/raw_file.h"
-#include "foundation/stream_buffer.h"
-#include "foundation/text_encoding.h"
-#include "script/runtime/environment.h"
-#include "script/runtime/qurello_script.h"
+#include "foundation/description/description.h"
+#include "foundation/file/raw_file.h"
+#include "foundation/stream/stream_buffer.h"
+#include "foundation/text/text_encoding.h"
+#include "script/runtime/environment/environment.h"
+#include "script/runtime/values/qurello_script.h"
 
 const VDeviceCreators kRunTimeDeviceCreators = {
     &VQurelloScript::CreateDrawDevice,

@@ -8,13 +8,13 @@
 #include "app/device_settings.h"
 #include "app/dravel_compiler.h"
 #include "app/source_text.h"
-#include "foundation/raw_file.h"
+#include "foundation/file/raw_file.h"
 #include "platform/codepage.h"
 #include "platform/path.h"
 #include "platform/process_lock.h"
 #include "platform/signals.h"
 #include "script/compiler/expression_text.h"
-#include "script/runtime/qs_string.h"
+#include "script/runtime/values/qs_string.h"
 
 namespace {
 

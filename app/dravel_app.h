@@ -9,14 +9,14 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/narrow_string.h"
-#include "foundation/obj_array.h"
-#include "foundation/object.h"
-#include "foundation/wide_string.h"
+#include "foundation/text/narrow_string.h"
+#include "foundation/object/obj_array.h"
+#include "foundation/object/object.h"
+#include "foundation/text/wide_string.h"
 #include "platform/module.h"
-#include "script/runtime/environment.h"
-#include "script/runtime/execution_image.h"
-#include "script/runtime/qs_context.h"
+#include "script/runtime/environment/environment.h"
+#include "script/runtime/image/execution_image.h"
+#include "script/runtime/vm/qs_context.h"
 
 namespace platform {
 class ProcessLock;

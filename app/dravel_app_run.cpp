@@ -4,14 +4,14 @@
 
 #include "app/dravel_app.h"
 #include "app/main_function.h"
-#include "foundation/crash_handler.h"
-#include "foundation/raw_file.h"
+#include "foundation/system/crash_handler.h"
+#include "foundation/file/raw_file.h"
 #include "platform/codepage.h"
 #include "platform/directory.h"
 #include "platform/save_file_dialog.h"
-#include "script/runtime/context_dump_writer.h"
-#include "script/runtime/qs_string.h"
-#include "script/runtime/qurello_script.h"
+#include "script/runtime/vm/context_dump_writer.h"
+#include "script/runtime/values/qs_string.h"
+#include "script/runtime/values/qurello_script.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/source_text.h"
-#include "foundation/raw_file.h"
+#include "foundation/file/raw_file.h"
 
 namespace {
 

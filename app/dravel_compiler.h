@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/narrow_string.h"
+#include "foundation/text/narrow_string.h"
 #include "script/compiler/compiler.h"
 
 class VDravelCompiler : public VQSCompiler {

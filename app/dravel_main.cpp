@@ -4,11 +4,11 @@
 #include <string>
 
 #include "app/dravel_app.h"
-#include "foundation/library.h"
+#include "foundation/system/library.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 #include "script/compiler/calculator.h"
-#include "script/runtime/qurello_script.h"
+#include "script/runtime/values/qurello_script.h"
 
 namespace {
 

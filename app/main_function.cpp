@@ -1,9 +1,9 @@
 #include "app/main_function.h"
 
 #include "script/compiler/expression_text.h"
-#include "script/runtime/execution_image.h"
-#include "script/runtime/qs_array.h"
-#include "script/runtime/qs_context.h"
+#include "script/runtime/image/execution_image.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/vm/qs_context.h"
 
 TZKError CallMainFunction(VQSContext* context, VQSExecutionImage* image, VObjArray<VQSObject>* arguments,
                           VQSObject** result) {

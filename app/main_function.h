@@ -1,8 +1,8 @@
 // The call of a script's main function: the one piece that the program and the tests' harness
 // share, so that both run main the same way.
 #pragma once
-#include "foundation/error.h"
-#include "foundation/obj_array.h"
+#include "foundation/core/error.h"
+#include "foundation/object/obj_array.h"
 
 class VQSContext;
 class VQSExecutionImage;

@@ -1,10 +1,10 @@
 #include "app/source_text.h"
 
-#include "foundation/memory_file.h"
-#include "foundation/narrow_string.h"
-#include "foundation/stream_buffer.h"
-#include "foundation/text_encoding.h"
-#include "foundation/wide_string.h"
+#include "foundation/file/memory_file.h"
+#include "foundation/text/narrow_string.h"
+#include "foundation/stream/stream_buffer.h"
+#include "foundation/text/text_encoding.h"
+#include "foundation/text/wide_string.h"
 
 bool IsUtf8Text(const std::uint8_t* bytes, std::size_t count) {
     bool beyondAscii = false;

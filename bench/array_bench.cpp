@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/ptr_array.h"
-#include "foundation/sorted_array.h"
-#include "foundation/stream_buffer.h"
+#include "foundation/object/ptr_array.h"
+#include "foundation/object/sorted_array.h"
+#include "foundation/stream/stream_buffer.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/library.h"
+#include "foundation/system/library.h"
 #include "script/compiler/compiler.h"
-#include "script/runtime/qurello_script.h"
+#include "script/runtime/values/qurello_script.h"
 
 namespace {
 

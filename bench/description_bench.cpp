@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "foundation/description.h"
-#include "foundation/memory_file.h"
-#include "foundation/stream_buffer.h"
+#include "foundation/description/description.h"
+#include "foundation/file/memory_file.h"
+#include "foundation/stream/stream_buffer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "foundation/heap.h"
+#include "foundation/heap/heap.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/memory_routines.h"
-#include "foundation/processor.h"
+#include "foundation/system/memory_routines.h"
+#include "foundation/system/processor.h"
 
 namespace {
 

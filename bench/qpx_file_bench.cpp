@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/qpx_file.h"
-#include "foundation/raw_file.h"
+#include "foundation/file/qpx_file.h"
+#include "foundation/file/raw_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
-#include "script/runtime/qurello_script.h"
+#include "script/runtime/values/qurello_script.h"
 
 inline int RunScriptBenchmarks(int argc, char** argv) {
     VQurelloScript::Initialize(0, nullptr);

@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "bench/script_bench_main.h"
-#include "script/runtime/qs_array.h"
-#include "script/runtime/qs_context.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_reference.h"
-#include "script/runtime/qs_string.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_reference.h"
+#include "script/runtime/values/qs_string.h"
 
 namespace {
 

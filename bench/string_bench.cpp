@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "foundation/narrow_string.h"
-#include "foundation/wide_string.h"
+#include "foundation/text/narrow_string.h"
+#include "foundation/text/wide_string.h"
 
 namespace {
 

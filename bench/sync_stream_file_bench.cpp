@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/raw_file.h"
-#include "foundation/sync_stream_file.h"
+#include "foundation/file/raw_file.h"
+#include "foundation/file/sync_stream_file.h"
 
 namespace {
 

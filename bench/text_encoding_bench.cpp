@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/char_codes.h"
-#include "foundation/text_encoding.h"
+#include "foundation/text/char_codes.h"
+#include "foundation/text/text_encoding.h"
 
 namespace {
 

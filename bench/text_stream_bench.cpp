@@ -6,9 +6,9 @@
 #include <iterator>
 #include <string>
 
-#include "foundation/format_node.h"
-#include "foundation/narrow_string.h"
-#include "foundation/stream_wide_string.h"
+#include "foundation/format/format_node.h"
+#include "foundation/text/narrow_string.h"
+#include "foundation/format/stream_wide_string.h"
 
 namespace {
 

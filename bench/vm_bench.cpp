@@ -9,9 +9,9 @@
 #include <cstdlib>
 
 #include "bench/script_bench_main.h"
-#include "script/runtime/execution_image.h"
-#include "script/runtime/qs_context.h"
-#include "script/runtime/qs_integer.h"
+#include "script/runtime/image/execution_image.h"
+#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_integer.h"
 #include "tests/support/qs_assembler.h"
 
 namespace {

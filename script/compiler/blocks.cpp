@@ -5,7 +5,7 @@
 #include "script/compiler/code_writer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
-#include "script/runtime/image_tables.h"
+#include "script/runtime/image/image_tables.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "foundation/error.h"
-#include "foundation/little_endian.h"
-#include "foundation/wide_string.h"
+#include "foundation/core/error.h"
+#include "foundation/core/little_endian.h"
+#include "foundation/text/wide_string.h"
 #include "script/compiler/expression_text.h"
-#include "script/runtime/execution_image.h"
+#include "script/runtime/image/execution_image.h"
 
 // The opcodes of the virtual machine.
 enum VQSOpcode : std::uint8_t {

@@ -1,7 +1,7 @@
 #include "script/compiler/compiler.h"
 
-#include "foundation/little_endian.h"
-#include "foundation/raw_file.h"
+#include "foundation/core/little_endian.h"
+#include "foundation/file/raw_file.h"
 
 namespace {
 

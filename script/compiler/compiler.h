@@ -9,15 +9,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/narrow_string.h"
-#include "foundation/object.h"
+#include "foundation/text/narrow_string.h"
+#include "foundation/object/object.h"
 #include "script/compiler/compiler_records.h"
 #include "script/compiler/source_stream.h"
-#include "script/runtime/execution_image.h"
-#include "script/runtime/qs_context.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_str_tag_array.h"
-#include "script/runtime/qs_string.h"
+#include "script/runtime/image/execution_image.h"
+#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_str_tag_array.h"
+#include "script/runtime/values/qs_string.h"
 
 class CodeWriter;
 class TZKFileObject;

@@ -4,7 +4,7 @@
 
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
-#include "script/runtime/image_tables.h"
+#include "script/runtime/image/image_tables.h"
 
 namespace {
 

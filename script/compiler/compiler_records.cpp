@@ -1,6 +1,6 @@
 #include "script/compiler/compiler_records.h"
 
-#include "foundation/format_node.h"
+#include "foundation/format/format_node.h"
 
 VWideString* VWideStringArray::GetOrCreateAt(std::int32_t index) {
     if (index < 0) return nullptr;

@@ -5,13 +5,13 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/obj_array.h"
-#include "foundation/ptr_array.h"
-#include "foundation/wide_string.h"
+#include "foundation/object/obj_array.h"
+#include "foundation/object/ptr_array.h"
+#include "foundation/text/wide_string.h"
 #include "script/compiler/source_stream.h"
-#include "script/runtime/qs_object.h"
-#include "script/runtime/qs_str_tag_array.h"
-#include "script/runtime/qs_tag_entry.h"
+#include "script/runtime/values/qs_object.h"
+#include "script/runtime/values/qs_str_tag_array.h"
+#include "script/runtime/values/qs_tag_entry.h"
 
 class VFormatNode;
 

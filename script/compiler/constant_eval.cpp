@@ -4,12 +4,12 @@
 // operators work on copies.
 #include <memory>
 
-#include "foundation/text_compare.h"
+#include "foundation/core/text_compare.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
-#include "script/runtime/qs_array.h"
-#include "script/runtime/qs_real.h"
-#include "script/runtime/qs_reference.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/values/qs_real.h"
+#include "script/runtime/values/qs_reference.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/file_object.h"
+#include "foundation/stream/file_object.h"
 #include "script/compiler/code_writer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_real.h"
-#include "script/runtime/qs_string.h"
-#include "script/runtime/qs_structure.h"
-#include "script/runtime/qs_value_factory.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_real.h"
+#include "script/runtime/values/qs_string.h"
+#include "script/runtime/values/qs_structure.h"
+#include "script/runtime/values/qs_value_factory.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // "@UndefMacro" forgets a macro.
 #include <memory>
 
-#include "foundation/format_node.h"
-#include "foundation/text_escapes.h"
+#include "foundation/format/format_node.h"
+#include "foundation/text/text_escapes.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
 

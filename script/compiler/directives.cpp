@@ -5,7 +5,7 @@
 
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
-#include "script/runtime/condition_test.h"
+#include "script/runtime/values/condition_test.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "script/compiler/code_writer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
-#include "script/runtime/qs_real.h"
-#include "script/runtime/qs_reference.h"
+#include "script/runtime/values/qs_real.h"
+#include "script/runtime/values/qs_reference.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Names in expressions: storage classes, local variables, globals and data objects of the current
 // image, external names and members of "this", resolved at compile time to a storage class and,
 // where possible, a slot number.
-#include "foundation/text_compare.h"
+#include "foundation/core/text_compare.h"
 #include "script/compiler/code_writer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"

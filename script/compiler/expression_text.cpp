@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "foundation/text_escapes.h"
+#include "foundation/text/text_escapes.h"
 #include "script/compiler/compiler_records.h"
 #include "script/compiler/source_stream.h"
 

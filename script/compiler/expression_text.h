@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/error.h"
-#include "foundation/narrow_string.h"
-#include "foundation/wide_string.h"
+#include "foundation/core/error.h"
+#include "foundation/text/narrow_string.h"
+#include "foundation/text/wide_string.h"
 #include "script/compiler/source_stream.h"
 
 struct OperatorInfo;

@@ -4,7 +4,7 @@
 
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
-#include "script/runtime/qs_array.h"
+#include "script/runtime/values/qs_array.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/stream_wide_string.h"
+#include "foundation/format/stream_wide_string.h"
 
 class VQSSourceStream : public VStreamWideString {
     TZK_DECLARE_CLASS(VQSSourceStream, VStreamWideString)

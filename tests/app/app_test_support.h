@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "app/dravel_compiler.h"
-#include "foundation/raw_file.h"
+#include "foundation/file/raw_file.h"
 #include "platform/codepage.h"
 #include "platform/path.h"
-#include "script/runtime/execution_image.h"
+#include "script/runtime/image/execution_image.h"
 
 namespace app_test {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/dravel_app.h"
-#include "script/runtime/qs_string.h"
+#include "script/runtime/values/qs_string.h"
 #include "tests/app/app_test_support.h"
 
 namespace {

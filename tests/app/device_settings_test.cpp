@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/description.h"
-#include "foundation/stream_buffer.h"
-#include "foundation/text_encoding.h"
-#include "script/runtime/environment.h"
+#include "foundation/description/description.h"
+#include "foundation/stream/stream_buffer.h"
+#include "foundation/text/text_encoding.h"
+#include "script/runtime/environment/environment.h"
 #include "tests/support/temp_directory.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/crash_handler.h"
+#include "foundation/system/crash_handler.h"
 #include "platform/directory.h"
 #include "platform/module.h"
 #include "platform/process_lock.h"
-#include "script/runtime/qurello_script.h"
+#include "script/runtime/values/qurello_script.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/temp_directory.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/raw_file.h"
+#include "foundation/file/raw_file.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/script_harness.h"
 #include "tests/support/temp_directory.h"

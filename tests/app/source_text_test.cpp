@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/memory_file.h"
+#include "foundation/file/memory_file.h"
 #include "script/compiler/source_stream.h"
 #include "tests/app/app_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/base64.h"
+#include "foundation/stream/base64.h"
 
 #include <string>
 #include <vector>

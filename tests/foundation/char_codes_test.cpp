@@ -1,4 +1,4 @@
-#include "foundation/char_codes.h"
+#include "foundation/text/char_codes.h"
 
 #include <cstdint>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/jis_mapping_data.h"
+#include "foundation/text/jis_mapping_data.h"
 
 namespace {
 

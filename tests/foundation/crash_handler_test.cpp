@@ -1,4 +1,4 @@
-#include "foundation/crash_handler.h"
+#include "foundation/system/crash_handler.h"
 
 #include <csignal>
 #include <cstdio>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/library.h"
+#include "foundation/system/library.h"
 #include "platform/message_box.h"
 #include "platform/save_file_dialog.h"
 

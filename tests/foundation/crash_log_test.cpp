@@ -1,11 +1,11 @@
-#include "foundation/crash_log.h"
+#include "foundation/system/crash_log.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "foundation/crash_handler.h"
-#include "foundation/memory_file.h"
+#include "foundation/system/crash_handler.h"
+#include "foundation/file/memory_file.h"
 
 namespace {
 

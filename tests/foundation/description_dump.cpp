@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/memory_file.h"
-#include "foundation/stream_buffer.h"
+#include "foundation/file/memory_file.h"
+#include "foundation/stream/stream_buffer.h"
 
 std::u16string Wide(const VWideString& text) {
     return std::u16string(text.GetText(), static_cast<std::size_t>(text.GetLength()));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/description.h"
+#include "foundation/description/description.h"
 
 // A node as text: an element is its tag, then "[name=value ...]" when it has attributes and
 // "{child,child}" when it has children; a text node is its contents in apostrophes; a comment is

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "description_dump.h"
-#include "foundation/description.h"
-#include "foundation/memory_file.h"
-#include "foundation/stream_buffer.h"
+#include "foundation/description/description.h"
+#include "foundation/file/memory_file.h"
+#include "foundation/stream/stream_buffer.h"
 
 namespace {
 

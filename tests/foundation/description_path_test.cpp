@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "description_dump.h"
-#include "foundation/description.h"
-#include "foundation/stream_buffer.h"
+#include "foundation/description/description.h"
+#include "foundation/stream/stream_buffer.h"
 
 namespace {
 

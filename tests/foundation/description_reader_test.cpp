@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "description_dump.h"
-#include "foundation/description.h"
-#include "foundation/stream_buffer.h"
-#include "foundation/xml_text_stream.h"
+#include "foundation/description/description.h"
+#include "foundation/stream/stream_buffer.h"
+#include "foundation/description/xml_text_stream.h"
 
 namespace {
 

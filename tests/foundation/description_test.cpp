@@ -1,4 +1,4 @@
-#include "foundation/description.h"
+#include "foundation/description/description.h"
 
 #include <climits>
 #include <cstdint>

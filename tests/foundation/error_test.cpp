@@ -1,4 +1,4 @@
-#include "foundation/error.h"
+#include "foundation/core/error.h"
 
 #include <cstring>
 #include <string>

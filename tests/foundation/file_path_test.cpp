@@ -1,4 +1,4 @@
-#include "foundation/file_path.h"
+#include "foundation/file/file_path.h"
 
 #include <string>
 

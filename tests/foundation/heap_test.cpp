@@ -1,4 +1,4 @@
-#include "foundation/heap.h"
+#include "foundation/heap/heap.h"
 
 #include <gtest/gtest.h>
 

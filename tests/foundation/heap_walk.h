@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/heap_layout.h"
+#include "foundation/heap/heap_layout.h"
 
 std::vector<TZKHeapChunk*> HeapChunks(TZKHeap heap);
 // A chunk holding nothing but its free first block.

@@ -1,11 +1,11 @@
-#include "foundation/image_buffer.h"
+#include "foundation/image/image_buffer.h"
 
 #include <cstring>
 #include <memory>
 
 #include <gtest/gtest.h>
 
-#include "foundation/processor.h"
+#include "foundation/system/processor.h"
 
 namespace {
 

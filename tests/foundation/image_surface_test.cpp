@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/image_buffer.h"
+#include "foundation/image/image_buffer.h"
 #include "platform/surface.h"
 
 namespace {

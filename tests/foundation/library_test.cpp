@@ -1,11 +1,11 @@
-#include "foundation/library.h"
+#include "foundation/system/library.h"
 
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "foundation/class_casts.h"
-#include "foundation/task_record.h"
+#include "foundation/object/class_casts.h"
+#include "foundation/system/task_record.h"
 #include "platform/sync.h"
 
 namespace {

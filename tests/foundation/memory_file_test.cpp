@@ -1,4 +1,4 @@
-#include "foundation/memory_file.h"
+#include "foundation/file/memory_file.h"
 
 #include <cstring>
 #include <memory>

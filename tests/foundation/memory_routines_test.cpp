@@ -1,11 +1,11 @@
-#include "foundation/memory_routines.h"
+#include "foundation/system/memory_routines.h"
 
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "foundation/processor.h"
+#include "foundation/system/processor.h"
 
 namespace {
 

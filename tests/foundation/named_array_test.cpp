@@ -1,4 +1,4 @@
-#include "foundation/named_array.h"
+#include "foundation/text/named_array.h"
 
 #include <string>
 #include <vector>

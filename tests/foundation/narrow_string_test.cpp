@@ -1,4 +1,4 @@
-#include "foundation/narrow_string.h"
+#include "foundation/text/narrow_string.h"
 
 #include <cmath>
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/wide_string.h"
+#include "foundation/text/wide_string.h"
 
 namespace {
 

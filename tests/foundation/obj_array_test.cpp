@@ -1,11 +1,11 @@
-#include "foundation/obj_array.h"
+#include "foundation/object/obj_array.h"
 
 #include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "foundation/heap.h"
+#include "foundation/heap/heap.h"
 
 namespace {
 

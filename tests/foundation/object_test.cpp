@@ -1,4 +1,4 @@
-#include "foundation/object.h"
+#include "foundation/object/object.h"
 
 #include <gtest/gtest.h>
 

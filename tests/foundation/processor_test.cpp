@@ -1,11 +1,11 @@
-#include "foundation/processor.h"
+#include "foundation/system/processor.h"
 
 #include <cfenv>
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include "foundation/vector_math.h"
+#include "foundation/system/vector_math.h"
 #include "platform/processor.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "foundation/ptr_array.h"
+#include "foundation/object/ptr_array.h"
 
 #include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "foundation/typed_ptr_array.h"
+#include "foundation/object/typed_ptr_array.h"
 
 namespace {
 

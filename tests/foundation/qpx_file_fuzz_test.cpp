@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/qpx_file.h"
+#include "foundation/file/qpx_file.h"
 #include "qpx_test_streams.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "foundation/qpx_file.h"
+#include "foundation/file/qpx_file.h"
 
 #include <cstring>
 #include <functional>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/raw_file.h"
+#include "foundation/file/raw_file.h"
 #include "qpx_test_streams.h"
 #include "tests/support/temp_directory.h"
 

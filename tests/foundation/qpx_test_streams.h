@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/memory_file.h"
-#include "foundation/qpx_file.h"
+#include "foundation/file/memory_file.h"
+#include "foundation/file/qpx_file.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -1,4 +1,4 @@
-#include "foundation/raw_file.h"
+#include "foundation/file/raw_file.h"
 
 #include <unistd.h>
 

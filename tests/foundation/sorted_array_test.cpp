@@ -1,4 +1,4 @@
-#include "foundation/sorted_array.h"
+#include "foundation/object/sorted_array.h"
 
 #include <cstdlib>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/heap_layout.h"
+#include "foundation/heap/heap_layout.h"
 #include "tests/foundation/system_memory.h"
 
 namespace {

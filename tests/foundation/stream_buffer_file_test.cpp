@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/memory_file.h"
-#include "foundation/stream_buffer.h"
+#include "foundation/file/memory_file.h"
+#include "foundation/stream/stream_buffer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "foundation/stream_buffer.h"
+#include "foundation/stream/stream_buffer.h"
 
 #include <cstring>
 #include <deque>

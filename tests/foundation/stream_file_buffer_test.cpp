@@ -1,4 +1,4 @@
-#include "foundation/stream_file_buffer.h"
+#include "foundation/stream/stream_file_buffer.h"
 
 #include <memory>
 #include <string>

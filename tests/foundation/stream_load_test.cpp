@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/memory_file.h"
-#include "foundation/stream_wide_string.h"
+#include "foundation/file/memory_file.h"
+#include "foundation/format/stream_wide_string.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "foundation/stream_wide_string.h"
+#include "foundation/format/stream_wide_string.h"
 
 #include <cstdint>
 #include <string>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/xml_text_stream.h"
+#include "foundation/description/xml_text_stream.h"
 
 namespace {
 

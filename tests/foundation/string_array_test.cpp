@@ -1,4 +1,4 @@
-#include "foundation/string_array.h"
+#include "foundation/text/string_array.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "foundation/sync_stream_file.h"
+#include "foundation/file/sync_stream_file.h"
 
 #include <atomic>
 #include <memory>
@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/memory_file.h"
-#include "foundation/raw_file.h"
+#include "foundation/file/memory_file.h"
+#include "foundation/file/raw_file.h"
 #include "tests/support/temp_directory.h"
 
 namespace {

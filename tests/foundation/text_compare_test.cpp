@@ -1,4 +1,4 @@
-#include "foundation/text_compare.h"
+#include "foundation/core/text_compare.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/text_encoding.h"
+#include "foundation/text/text_encoding.h"
 
 #include <cstring>
 #include <string>

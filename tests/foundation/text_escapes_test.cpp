@@ -1,4 +1,4 @@
-#include "foundation/text_escapes.h"
+#include "foundation/text/text_escapes.h"
 
 #include <string>
 

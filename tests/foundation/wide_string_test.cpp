@@ -1,4 +1,4 @@
-#include "foundation/wide_string.h"
+#include "foundation/text/wide_string.h"
 
 #include <cstdint>
 #include <functional>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/narrow_string.h"
+#include "foundation/text/narrow_string.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "foundation/zrm_thread.h"
+#include "foundation/thread/zrm_thread.h"
 
 #include <atomic>
 #include <memory>
@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/library.h"
-#include "foundation/task_record.h"
+#include "foundation/system/library.h"
+#include "foundation/system/task_record.h"
 #include "platform/clock.h"
 
 namespace {

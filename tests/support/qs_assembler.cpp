@@ -3,8 +3,8 @@
 #include <bit>
 #include <climits>
 
-#include "foundation/wide_string.h"
-#include "script/runtime/execution_image.h"
+#include "foundation/text/wide_string.h"
+#include "script/runtime/image/execution_image.h"
 
 namespace {
 

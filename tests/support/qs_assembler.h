@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/error.h"
+#include "foundation/core/error.h"
 
 class VQSExecutionImage;
 

@@ -3,8 +3,8 @@
 // undoes it.
 #include <gtest/gtest.h>
 
-#include "foundation/library.h"
-#include "script/runtime/qurello_script.h"
+#include "foundation/system/library.h"
+#include "script/runtime/values/qurello_script.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "tests/support/script_harness.h"
 
 #include "app/main_function.h"
-#include "script/runtime/qs_context.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_real.h"
-#include "script/runtime/qs_string.h"
-#include "script/runtime/qurello_script.h"
+#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_real.h"
+#include "script/runtime/values/qs_string.h"
+#include "script/runtime/values/qurello_script.h"
 
 namespace script_harness {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/dravel_compiler.h"
-#include "foundation/narrow_string.h"
+#include "foundation/text/narrow_string.h"
 
 class VQSObject;
 

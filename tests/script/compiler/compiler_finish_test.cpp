@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "script/compiler/compiler.h"
-#include "script/runtime/image_tables.h"
+#include "script/runtime/image/image_tables.h"
 #include "tests/support/script_harness.h"
 
 namespace {

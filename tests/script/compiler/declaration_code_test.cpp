@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "script/runtime/qs_global.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_structure.h"
+#include "script/runtime/values/qs_global.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_structure.h"
 #include "tests/script/compiler/directive_test_support.h"
 #include "tests/script/compiler/expression_test_support.h"
 #include "tests/script/compiler/function_test_support.h"

@@ -3,7 +3,7 @@
 // messages of broken definitions.
 #include "tests/script/compiler/directive_test_support.h"
 
-#include "script/runtime/execution_image.h"
+#include "script/runtime/image/execution_image.h"
 
 namespace {
 

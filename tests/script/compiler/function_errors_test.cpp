@@ -2,7 +2,7 @@
 // its line and the compiler's own message.
 #include <gtest/gtest.h>
 
-#include "script/runtime/image_tables.h"
+#include "script/runtime/image/image_tables.h"
 #include "tests/script/compiler/directive_test_support.h"
 
 namespace {

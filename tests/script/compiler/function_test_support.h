@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "script/runtime/execution_image.h"
-#include "script/runtime/image_tables.h"
+#include "script/runtime/image/execution_image.h"
+#include "script/runtime/image/image_tables.h"
 
 namespace function_test {
 

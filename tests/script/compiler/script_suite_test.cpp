@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/raw_file.h"
+#include "foundation/file/raw_file.h"
 #include "script/compiler/source_stream.h"
-#include "script/runtime/execution_image.h"
+#include "script/runtime/image/execution_image.h"
 #include "tests/support/script_harness.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "script/runtime/execution_image.h"
+#include "script/runtime/image/execution_image.h"
 #include "tests/script/compiler/expression_test_support.h"
 #include "tests/support/qs_assembler.h"
 

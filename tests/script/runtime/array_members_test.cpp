@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "number_test_support.h"
-#include "script/runtime/qs_array.h"
-#include "script/runtime/qs_reference.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/values/qs_reference.h"
 #include "text_test_support.h"
 
 using namespace number_test;

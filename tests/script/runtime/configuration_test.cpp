@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/path.h"
-#include "script/runtime/environment.h"
+#include "script/runtime/environment/environment.h"
 #include "tests/script/runtime/environment_test_support.h"
 #include "tests/support/temp_directory.h"
 

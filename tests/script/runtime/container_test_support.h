@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/memory_file.h"
-#include "foundation/stream_buffer.h"
-#include "foundation/wide_string.h"
-#include "script/runtime/qs_context.h"
+#include "foundation/file/memory_file.h"
+#include "foundation/stream/stream_buffer.h"
+#include "foundation/text/wide_string.h"
+#include "script/runtime/vm/qs_context.h"
 
 namespace container_test {
 

@@ -1,11 +1,11 @@
 // The context's dump written to a file object: the whole dump at the file's position, and nothing
 // into a file that is not open for writing.
-#include "script/runtime/context_dump_writer.h"
+#include "script/runtime/vm/context_dump_writer.h"
 
 #include <string>
 
-#include "foundation/memory_file.h"
-#include "foundation/stream_buffer.h"
+#include "foundation/file/memory_file.h"
+#include "foundation/stream/stream_buffer.h"
 #include "tests/script/runtime/vm_test_support.h"
 
 using namespace vm_test;

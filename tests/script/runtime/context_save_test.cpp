@@ -6,10 +6,10 @@
 #include <random>
 #include <vector>
 
-#include "foundation/memory_file.h"
-#include "foundation/qpx_file.h"
-#include "script/runtime/qs_array.h"
-#include "script/runtime/script_thread.h"
+#include "foundation/file/memory_file.h"
+#include "foundation/file/qpx_file.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/threads/script_thread.h"
 #include "tests/script/runtime/thread_test_support.h"
 #include "tests/support/debug_capture.h"
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "foundation/memory_file.h"
-#include "foundation/stream_buffer.h"
-#include "script/runtime/qs_context.h"
-#include "script/runtime/qs_element_array.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_reference.h"
+#include "foundation/file/memory_file.h"
+#include "foundation/stream/stream_buffer.h"
+#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_element_array.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_reference.h"
 
 namespace core_test {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "script/runtime/environment.h"
-#include "script/runtime/plugin_interface.h"
+#include "script/runtime/environment/environment.h"
+#include "script/runtime/plugin/plugin_interface.h"
 #include "tests/script/runtime/environment_test_support.h"
 #include "tests/script/runtime/vm_test_support.h"
 #include "tests/support/temp_directory.h"

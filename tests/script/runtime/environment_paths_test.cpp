@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "script/runtime/environment.h"
-#include "script/runtime/qs_context.h"
+#include "script/runtime/environment/environment.h"
+#include "script/runtime/vm/qs_context.h"
 #include "tests/script/runtime/environment_test_support.h"
 #include "tests/support/temp_directory.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/memory_file.h"
-#include "foundation/narrow_string.h"
-#include "foundation/text_compare.h"
-#include "script/runtime/environment.h"
+#include "foundation/file/memory_file.h"
+#include "foundation/text/narrow_string.h"
+#include "foundation/core/text_compare.h"
+#include "script/runtime/environment/environment.h"
 
 namespace environment_test {
 

@@ -5,12 +5,12 @@
 #include <typeinfo>
 
 #include "core_test_support.h"
-#include "script/runtime/builtin_classes.h"
-#include "script/runtime/execution_image.h"
-#include "script/runtime/qs_context.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_reference.h"
-#include "script/runtime/qs_structure.h"
+#include "script/runtime/vm/builtin_classes.h"
+#include "script/runtime/image/execution_image.h"
+#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_reference.h"
+#include "script/runtime/values/qs_structure.h"
 
 namespace {
 

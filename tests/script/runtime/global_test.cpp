@@ -1,4 +1,4 @@
-#include "script/runtime/qs_global.h"
+#include "script/runtime/values/qs_global.h"
 
 #include <memory>
 
@@ -6,9 +6,9 @@
 
 #include "container_test_support.h"
 #include "number_test_support.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_real.h"
-#include "script/runtime/qs_string.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_real.h"
+#include "script/runtime/values/qs_string.h"
 
 using container_test::Dump;
 using container_test::LoadRecord;

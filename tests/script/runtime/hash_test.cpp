@@ -1,4 +1,4 @@
-#include "script/runtime/qs_hash.h"
+#include "script/runtime/values/qs_hash.h"
 
 #include <cmath>
 #include <limits>
@@ -7,8 +7,8 @@
 
 #include "container_test_support.h"
 #include "number_test_support.h"
-#include "script/runtime/qs_array.h"
-#include "script/runtime/qs_reference.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/values/qs_reference.h"
 
 using container_test::Dump;
 using container_test::LoadRecord;

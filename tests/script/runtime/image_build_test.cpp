@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "image_test_support.h"
-#include "script/runtime/execution_image.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_string.h"
+#include "script/runtime/image/execution_image.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_string.h"
 
 using namespace image_test;
 

@@ -7,14 +7,14 @@
 
 #include "container_test_support.h"
 #include "image_test_support.h"
-#include "script/runtime/execution_image.h"
-#include "script/runtime/image_tables.h"
-#include "script/runtime/qs_hash.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_real.h"
-#include "script/runtime/qs_reference.h"
-#include "script/runtime/qs_string.h"
-#include "script/runtime/qs_structure.h"
+#include "script/runtime/image/execution_image.h"
+#include "script/runtime/image/image_tables.h"
+#include "script/runtime/values/qs_hash.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_real.h"
+#include "script/runtime/values/qs_reference.h"
+#include "script/runtime/values/qs_string.h"
+#include "script/runtime/values/qs_structure.h"
 
 using container_test::Record;
 using namespace image_test;

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/file_object.h"
-#include "foundation/little_endian.h"
-#include "foundation/memory_file.h"
-#include "foundation/qpx_file.h"
-#include "script/runtime/execution_image.h"
+#include "foundation/stream/file_object.h"
+#include "foundation/core/little_endian.h"
+#include "foundation/file/memory_file.h"
+#include "foundation/file/qpx_file.h"
+#include "script/runtime/image/execution_image.h"
 
 namespace image_test {
 

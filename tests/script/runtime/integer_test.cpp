@@ -1,4 +1,4 @@
-#include "script/runtime/qs_integer.h"
+#include "script/runtime/values/qs_integer.h"
 
 #include <cmath>
 #include <limits>

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "core_test_support.h"
-#include "foundation/file_object.h"
-#include "foundation/wide_string.h"
-#include "script/runtime/qs_context.h"
-#include "script/runtime/qs_element_array.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_real.h"
-#include "script/runtime/qs_reference.h"
-#include "script/runtime/qs_string.h"
+#include "foundation/stream/file_object.h"
+#include "foundation/text/wide_string.h"
+#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_element_array.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_real.h"
+#include "script/runtime/values/qs_reference.h"
+#include "script/runtime/values/qs_string.h"
 
 namespace number_test {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "foundation/memory_file.h"
-#include "foundation/stream_buffer.h"
-#include "script/runtime/environment.h"
+#include "foundation/file/memory_file.h"
+#include "foundation/stream/stream_buffer.h"
+#include "script/runtime/environment/environment.h"
 #include "tests/script/runtime/plugin_test_support.h"
 #include "tests/script/runtime/vm_test_support.h"
 #include "tests/support/temp_directory.h"

@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "foundation/memory_file.h"
-#include "foundation/stream_buffer.h"
-#include "script/runtime/plugin_object.h"
-#include "script/runtime/qs_array.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_string.h"
+#include "foundation/file/memory_file.h"
+#include "foundation/stream/stream_buffer.h"
+#include "script/runtime/plugin/plugin_object.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_string.h"
 #include "tests/script/runtime/core_test_support.h"
 #include "tests/script/runtime/plugin_test_support.h"
 

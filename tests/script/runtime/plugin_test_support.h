@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "script/runtime/plugin_interface.h"
-#include "script/runtime/qs_context.h"
-#include "script/runtime/qs_object.h"
+#include "script/runtime/plugin/plugin_interface.h"
+#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_object.h"
 
 namespace plugin_test {
 

@@ -5,15 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "script/runtime/qs_array.h"
-#include "script/runtime/qs_global.h"
-#include "script/runtime/qs_hash.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_real.h"
-#include "script/runtime/qs_reference.h"
-#include "script/runtime/qs_stack.h"
-#include "script/runtime/qs_string.h"
-#include "script/runtime/qs_structure.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/values/qs_global.h"
+#include "script/runtime/values/qs_hash.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_real.h"
+#include "script/runtime/values/qs_reference.h"
+#include "script/runtime/values/qs_stack.h"
+#include "script/runtime/values/qs_string.h"
+#include "script/runtime/values/qs_structure.h"
 #include "tests/script/runtime/plugin_test_support.h"
 
 using namespace plugin_test;

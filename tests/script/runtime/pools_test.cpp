@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "core_test_support.h"
-#include "script/runtime/qs_array.h"
-#include "script/runtime/qs_context.h"
-#include "script/runtime/qs_global.h"
-#include "script/runtime/qs_hash.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_real.h"
-#include "script/runtime/qs_reference.h"
-#include "script/runtime/qs_string.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_global.h"
+#include "script/runtime/values/qs_hash.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_real.h"
+#include "script/runtime/values/qs_reference.h"
+#include "script/runtime/values/qs_string.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <thread>
 
-#include "foundation/heap.h"
-#include "foundation/ptr_array.h"
-#include "script/runtime/qs_str_tag_array.h"
-#include "script/runtime/qurello_script.h"
+#include "foundation/heap/heap.h"
+#include "foundation/object/ptr_array.h"
+#include "script/runtime/values/qs_str_tag_array.h"
+#include "script/runtime/values/qurello_script.h"
 
 namespace {
 

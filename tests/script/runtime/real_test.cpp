@@ -1,4 +1,4 @@
-#include "script/runtime/qs_real.h"
+#include "script/runtime/values/qs_real.h"
 
 #include <algorithm>
 #include <bit>

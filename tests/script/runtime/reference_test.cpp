@@ -5,14 +5,14 @@
 #include <thread>
 
 #include "core_test_support.h"
-#include "foundation/memory_file.h"
-#include "script/runtime/execution_image.h"
-#include "script/runtime/qs_array.h"
-#include "script/runtime/qs_context.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_real.h"
-#include "script/runtime/qs_reference.h"
-#include "script/runtime/qs_string.h"
+#include "foundation/file/memory_file.h"
+#include "script/runtime/image/execution_image.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_real.h"
+#include "script/runtime/values/qs_reference.h"
+#include "script/runtime/values/qs_string.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "script/runtime/qs_stack.h"
+#include "script/runtime/values/qs_stack.h"
 
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "container_test_support.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_real.h"
-#include "script/runtime/qs_reference.h"
-#include "script/runtime/qs_string.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_real.h"
+#include "script/runtime/values/qs_reference.h"
+#include "script/runtime/values/qs_string.h"
 
 using container_test::Dump;
 using container_test::LoadRecord;

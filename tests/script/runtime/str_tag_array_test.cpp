@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core_test_support.h"
-#include "foundation/memory_file.h"
-#include "foundation/wide_string.h"
-#include "script/runtime/qs_str_tag_array.h"
+#include "foundation/file/memory_file.h"
+#include "foundation/text/wide_string.h"
+#include "script/runtime/values/qs_str_tag_array.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "number_test_support.h"
-#include "script/runtime/qs_array.h"
-#include "script/runtime/qs_reference.h"
-#include "script/runtime/qs_string.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/values/qs_reference.h"
+#include "script/runtime/values/qs_string.h"
 #include "text_test_support.h"
 
 using namespace number_test;

@@ -1,4 +1,4 @@
-#include "script/runtime/qs_string.h"
+#include "script/runtime/values/qs_string.h"
 
 #include <cstdint>
 #include <limits>
@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/memory_file.h"
+#include "foundation/file/memory_file.h"
 #include "number_test_support.h"
-#include "script/runtime/qs_array.h"
-#include "script/runtime/qs_reference.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/values/qs_reference.h"
 #include "text_test_support.h"
 
 using namespace number_test;

@@ -2,9 +2,9 @@
 // operator overloads that run re-entrantly on the calling context.
 #include <memory>
 
-#include "foundation/memory_file.h"
-#include "script/runtime/qs_global.h"
-#include "script/runtime/qs_structure.h"
+#include "foundation/file/memory_file.h"
+#include "script/runtime/values/qs_global.h"
+#include "script/runtime/values/qs_structure.h"
 #include "tests/script/runtime/vm_test_support.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <initializer_list>
 #include <memory>
 
-#include "foundation/processor.h"
+#include "foundation/system/processor.h"
 #include "platform/clock.h"
 #include "platform/system_status.h"
-#include "script/runtime/qs_structure.h"
-#include "script/runtime/system_functions.h"
+#include "script/runtime/values/qs_structure.h"
+#include "script/runtime/vm/system_functions.h"
 #include "tests/script/runtime/vm_test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "script/runtime/qs_tag_entry.h"
+#include "script/runtime/values/qs_tag_entry.h"
 
 #include <string>
 #include <vector>

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/wide_string.h"
+#include "foundation/text/wide_string.h"
 #include "number_test_support.h"
-#include "script/runtime/qs_array.h"
-#include "script/runtime/qs_context.h"
-#include "script/runtime/qs_reference.h"
-#include "script/runtime/qs_string.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_reference.h"
+#include "script/runtime/values/qs_string.h"
 
 namespace text_test {
 

@@ -2,10 +2,10 @@
 // operations they refuse, their element access, dumps and records.
 #include <string>
 
-#include "foundation/memory_file.h"
-#include "foundation/stream_buffer.h"
-#include "script/runtime/script_thread.h"
-#include "script/runtime/thread_event.h"
+#include "foundation/file/memory_file.h"
+#include "foundation/stream/stream_buffer.h"
+#include "script/runtime/threads/script_thread.h"
+#include "script/runtime/threads/thread_event.h"
 #include "tests/script/runtime/thread_test_support.h"
 
 using namespace thread_test;

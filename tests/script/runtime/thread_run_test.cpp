@@ -3,13 +3,13 @@
 #include <atomic>
 #include <memory>
 
-#include "foundation/memory_file.h"
-#include "foundation/task_record.h"
+#include "foundation/file/memory_file.h"
+#include "foundation/system/task_record.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
-#include "script/runtime/qs_array.h"
-#include "script/runtime/script_thread.h"
-#include "script/runtime/thread_context.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/threads/script_thread.h"
+#include "script/runtime/threads/thread_context.h"
 #include "tests/script/runtime/thread_test_support.h"
 #include "tests/support/debug_capture.h"
 

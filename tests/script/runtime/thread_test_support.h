@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "script/runtime/qs_structure.h"
+#include "script/runtime/values/qs_structure.h"
 #include "tests/script/runtime/vm_test_support.h"
 
 namespace thread_test {

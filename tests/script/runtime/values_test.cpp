@@ -4,12 +4,12 @@
 #include <string>
 
 #include "core_test_support.h"
-#include "foundation/memory_file.h"
+#include "foundation/file/memory_file.h"
 #include "number_test_support.h"
-#include "script/runtime/qs_array.h"
-#include "script/runtime/qs_context.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_string.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_string.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "platform/module.h"
-#include "script/runtime/plugin_export_call.h"
-#include "script/runtime/qs_array.h"
-#include "script/runtime/qs_stack.h"
+#include "script/runtime/plugin/plugin_export_call.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/values/qs_stack.h"
 #include "tests/script/runtime/vm_test_support.h"
 
 using namespace vm_test;

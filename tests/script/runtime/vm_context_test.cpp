@@ -3,13 +3,13 @@
 #include <string>
 #include <thread>
 
-#include "foundation/file_object.h"
-#include "foundation/stream_buffer.h"
+#include "foundation/stream/file_object.h"
+#include "foundation/stream/stream_buffer.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/sync.h"
-#include "script/runtime/qs_global.h"
-#include "script/runtime/qs_structure.h"
+#include "script/runtime/values/qs_global.h"
+#include "script/runtime/values/qs_structure.h"
 #include "tests/script/runtime/vm_test_support.h"
 #include "tests/support/temp_directory.h"
 

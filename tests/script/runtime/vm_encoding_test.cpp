@@ -2,7 +2,7 @@
 // carry impossible operands.
 #include <vector>
 
-#include "script/runtime/qs_stack.h"
+#include "script/runtime/values/qs_stack.h"
 #include "tests/script/runtime/vm_test_support.h"
 
 namespace {

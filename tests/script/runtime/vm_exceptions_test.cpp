@@ -1,7 +1,7 @@
 // Script exceptions: run-time failures and throw statements caught by try blocks, across blocks
 // and function boundaries, and the run's end when nothing catches them.
-#include "script/runtime/qs_array.h"
-#include "script/runtime/qs_stack.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/values/qs_stack.h"
 #include "tests/script/runtime/vm_test_support.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // What the instructions do with variables, operands and the stack, in programs written with the
 // test assembler and run from native code.
-#include "script/runtime/condition_test.h"
-#include "script/runtime/qs_array.h"
-#include "script/runtime/qs_global.h"
-#include "script/runtime/qs_hash.h"
-#include "script/runtime/qs_structure.h"
+#include "script/runtime/values/condition_test.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/values/qs_global.h"
+#include "script/runtime/values/qs_hash.h"
+#include "script/runtime/values/qs_structure.h"
 #include "tests/script/runtime/vm_test_support.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "foundation/wide_string.h"
-#include "script/runtime/execution_image.h"
-#include "script/runtime/qs_context.h"
-#include "script/runtime/qs_integer.h"
-#include "script/runtime/qs_real.h"
-#include "script/runtime/qs_reference.h"
-#include "script/runtime/qs_string.h"
+#include "foundation/text/wide_string.h"
+#include "script/runtime/image/execution_image.h"
+#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_real.h"
+#include "script/runtime/values/qs_reference.h"
+#include "script/runtime/values/qs_string.h"
 #include "tests/support/qs_assembler.h"
 
 namespace vm_test {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "script/runtime/plugin_interface.h"
+#include "script/runtime/plugin/plugin_interface.h"
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
 

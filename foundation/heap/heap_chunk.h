@@ -1,0 +1,40 @@
+// The engine heap's chunks: obtaining their memory (with the out-of-memory hook and dialog),
+// keeping the chain of a heap in order, and returning them. Internal to the heap's sources.
+#pragma once
+#include <cstdint>
+
+#include "foundation/heap/heap_layout.h"
+
+// The heap's own flags OR the global flags OR the call's flags.
+std::uint32_t HeapEffectiveFlags(TZKHeap heap, std::uint32_t flags);
+TZKNoMemoryHook HeapNoMemoryHook();
+// Clears the global heap pointer when it names this heap (which is being released).
+void ForgetGlobalHeap(TZKHeap heap);
+
+// A chunk of `size` bytes (a multiple of 4096, at most kHeapMaxChunkSize) holding one free block,
+// from the parent heap or else from the system; null when memory cannot be had and neither the
+// hook nor the user asks for another try.
+TZKHeapChunk* CreateHeapChunk(std::uint32_t size, std::uint32_t defaultChunkSize, std::uint32_t flags,
+                              TZKHeap parent);
+// Gives a chunk's memory back to where it came from (dropping its reference to a parent).
+void ReturnHeapChunkMemory(TZKHeapChunk* chunk);
+
+void AppendHeapChunk(TZKHeap head, TZKHeapChunk* chunk);
+void InsertHeapChunkAfterHead(TZKHeap head, TZKHeapChunk* chunk);
+void UnlinkHeapChunk(TZKHeap head, TZKHeapChunk* chunk);
+// Unlinks a chunk and returns its memory.
+void ReleaseHeapChunk(TZKHeap head, TZKHeapChunk* chunk);
+// Exchanges a chunk with its predecessor (which is not the head).
+void MoveHeapChunkForward(TZKHeap head, TZKHeapChunk* chunk);
+
+// Holds a heap's lock for a scope, unless the effective flags ask for no locking.
+class HeapLockHold {
+public:
+    HeapLockHold(TZKHeap heap, std::uint32_t effectiveFlags);
+    ~HeapLockHold();
+    HeapLockHold(const HeapLockHold&) = delete;
+    HeapLockHold& operator=(const HeapLockHold&) = delete;
+
+private:
+    platform::CriticalSection* lock_;
+};

@@ -1,0 +1,74 @@
+// Process-wide heap state: the global heap, the global flags and the out-of-memory hook.
+#include <atomic>
+#include <mutex>
+
+#include "foundation/heap/heap_chunk.h"
+#include "platform/sync.h"
+
+namespace {
+
+constexpr std::int32_t kLeakDumpLimit = 100;
+
+std::atomic<TZKHeap> g_globalHeap{nullptr};
+std::mutex g_globalHeapCreation;  // two first users must not both create it
+std::atomic<std::uint32_t> g_globalFlags{0};
+std::atomic<TZKNoMemoryHook> g_noMemoryHook{nullptr};
+
+}  // namespace
+
+std::uint32_t HeapEffectiveFlags(TZKHeap heap, std::uint32_t flags) {
+    return heap->flags | g_globalFlags.load(std::memory_order_relaxed) | flags;
+}
+
+TZKNoMemoryHook HeapNoMemoryHook() {
+    return g_noMemoryHook.load();
+}
+
+void ForgetGlobalHeap(TZKHeap heap) {
+    TZKHeap expected = heap;
+    g_globalHeap.compare_exchange_strong(expected, nullptr);
+}
+
+TZKHeap tzkGetGlobalHeap() {
+    if (TZKHeap heap = g_globalHeap.load()) return heap;
+    std::lock_guard<std::mutex> hold(g_globalHeapCreation);
+    TZKHeap heap = g_globalHeap.load();
+    if (heap == nullptr) {
+        heap = tzkHeapCreate(0, 0, 0, nullptr);
+        g_globalHeap.store(heap);
+    }
+    return heap;
+}
+
+void tzkFreeGlobalHeap() {
+    TZKHeap heap = g_globalHeap.exchange(nullptr);
+    if (heap == nullptr) return;
+    tzkHeapDump(heap, kLeakDumpLimit);
+    tzkHeapDestroy(heap);
+}
+
+TZKHeap SetGlobalHeap(TZKHeap heap) {
+    return g_globalHeap.exchange(heap);
+}
+
+std::uint32_t tzkHeapGetGlobalFlag() {
+    return g_globalFlags.load(std::memory_order_relaxed);
+}
+
+void tzkHeapSetGlobalFlag(std::uint32_t flags) {
+    g_globalFlags.store(flags, std::memory_order_relaxed);
+}
+
+void tzkHeapHookNoMemory(TZKNoMemoryHook hook) {
+    g_noMemoryHook.store(hook);
+}
+
+void tzkHeapLock(TZKHeap heap) {
+    if (heap == nullptr) heap = tzkGetGlobalHeap();
+    if (heap != nullptr && heap->lock != nullptr) heap->lock->Enter();
+}
+
+void tzkHeapUnlock(TZKHeap heap) {
+    if (heap == nullptr) heap = g_globalHeap.load();
+    if (heap != nullptr && heap->lock != nullptr) heap->lock->Leave();
+}

@@ -1,0 +1,126 @@
+// Building an image: code bytes and operands, function entries and the link information by which
+// references are renumbered and bound later.
+#include <cstdint>
+
+#include "foundation/core/little_endian.h"
+#include "foundation/text/wide_string.h"
+#include "script/runtime/image/execution_image.h"
+#include "script/runtime/image/image_tables.h"
+#include "script/runtime/values/qs_string.h"
+
+namespace {
+
+constexpr std::uint32_t kConstStringMarker = 0x80000000u;
+constexpr std::int32_t kLargestPosition = 0x7FFFFFFF;
+
+// The whole operand goes in at once, so a failure leaves no half operand in the code.
+bool AppendOperand(VStreamBuffer& code, const std::uint8_t* bytes, std::uint32_t count) {
+    return code.Write(bytes, count) == count;
+}
+
+}  // namespace
+
+bool VQSExecutionImage::WriteByte(std::uint8_t byte) {
+    return AppendOperand(codeBuffer_, &byte, 1);
+}
+
+bool VQSExecutionImage::WriteBytes(const void* bytes, std::uint32_t count) {
+    return count == 0 || AppendOperand(codeBuffer_, static_cast<const std::uint8_t*>(bytes), count);
+}
+
+bool VQSExecutionImage::PatchInt32(std::uint32_t position, std::int32_t value) {
+    const std::uint32_t length = GetCodeLength();
+    if (position > length || length - position < 4) return false;
+    std::uint8_t* slot = codeBuffer_.GetRangePointer(position, 4);
+    if (slot == nullptr) return false;
+    WriteLittleEndian32(slot, static_cast<std::uint32_t>(value));
+    return true;
+}
+
+bool VQSExecutionImage::WriteString(const VWideString& text) {
+    const auto units = static_cast<std::uint32_t>(text.GetLength());
+    const std::uint64_t size = 4 + std::uint64_t{units} * 2;
+    if (size > 0xFFFFFFFFu - GetCodeLength()) return false;  // the code stays within 32-bit sizes
+    std::uint8_t* area = codeBuffer_.GetWriteBuffer(static_cast<std::uint32_t>(size));
+    if (area == nullptr) return false;
+    WriteLittleEndian32(area, units);
+    const char16_t* data = text.GetData();
+    for (std::uint32_t i = 0; i < units; ++i) {
+        area[4 + 2 * i] = static_cast<std::uint8_t>(data[i]);
+        area[5 + 2 * i] = static_cast<std::uint8_t>(data[i] >> 8);
+    }
+    codeBuffer_.CommitWriteBuffer(static_cast<std::uint32_t>(size));
+    return true;
+}
+
+// The number written now may still shift when later texts sort before this one; ResolveLinks
+// writes the final numbers into every recorded slot.
+bool VQSExecutionImage::WriteConstStringRef(const VWideString& text) {
+    const std::uint32_t slot = GetCodeLength() + 4;
+    if (slot > static_cast<std::uint32_t>(kLargestPosition)) return false;
+    std::int32_t number = 0;
+    VPtrArray* positions = FindOrAddConstString(text, &number);
+    if (positions == nullptr || !AddListNumber(*positions, static_cast<std::int32_t>(slot))) return false;
+    std::uint8_t operand[8];
+    WriteLittleEndian32(operand, kConstStringMarker);
+    WriteLittleEndian32(operand + 4, static_cast<std::uint32_t>(number));
+    if (!AppendOperand(codeBuffer_, operand, sizeof operand)) {
+        positions->RemoveAt(positions->GetCount() - 1);
+        return false;
+    }
+    return true;
+}
+
+VPtrArray* VQSExecutionImage::FindOrAddConstString(const VWideString& text, std::int32_t* number) {
+    std::int32_t index = 0;
+    if (constStringRefs_.FindTag(text.GetText(), &index)) {
+        *number = index;
+        return GetPositions(*constStringRefs_.GetAt(index));
+    }
+    auto* positions = new VPtrArray;
+    auto* string = new VQSString;
+    if (positions == nullptr || string == nullptr || !string->GetText().Assign(text)) {
+        delete positions;
+        delete string;
+        return nullptr;
+    }
+    index = constStringRefs_.InsertSorted(text.GetText(), positions);
+    if (index < 0) {
+        delete string;
+        return nullptr;
+    }
+    // Both tables keep the same order, so that the entry and the string share their number.
+    if (!constStrings_.InsertAt(index, string)) {
+        constStringRefs_.DeleteRange(index, 1);
+        delete string;
+        return nullptr;
+    }
+    *number = index;
+    return positions;
+}
+
+TZKError VQSExecutionImage::AddFunction(const char16_t* name, std::int32_t address) {
+    std::int32_t index = 0;
+    if (functions_.FindTag(name, &index)) return "既に定義されている関数を追加しようとしました。";
+    auto* cell = new VQSAddressCell(address);
+    if (cell == nullptr || functions_.InsertSorted(name, cell) < 0) return "内部エラーが発生しました。";
+    return nullptr;
+}
+
+void VQSExecutionImage::AddResolvedReference(Space space, std::int32_t position) {
+    AddListNumber(GetResolved(space), position);
+}
+
+bool VQSExecutionImage::AddUnresolvedReference(Space space, const char16_t* name, std::int32_t position) {
+    VQSTagEntryArray& table = GetUnresolved(space);
+    std::int32_t index = 0;
+    if (!table.FindTag(name, &index)) return false;
+    return AddListNumber(*GetPositions(*table.GetAt(index)), position);
+}
+
+void VQSExecutionImage::DeclareUnresolvedName(Space space, const char16_t* name) {
+    VQSTagEntryArray& table = GetUnresolved(space);
+    std::int32_t index = 0;
+    if (table.FindTag(name, &index)) return;
+    if (auto* positions = new VPtrArray) table.InsertSorted(name, positions);
+}

@@ -1,0 +1,61 @@
+// The Integer: a signed 64-bit value with a 64-bit width mask that gives Int8 to Uint32 their
+// ranges on every store. -1 is true and 0 false throughout the language.
+#pragma once
+#include <cstdint>
+
+#include "script/runtime/plugin/plugin_tables.h"
+#include "script/runtime/values/qs_object.h"
+
+class VQSInteger : public VQSObject {
+    TZK_DECLARE_CLASS(VQSInteger, VQSObject)
+public:
+    static constexpr std::uint64_t kFullMask = ~std::uint64_t{0};
+
+    explicit VQSInteger(std::int64_t value = 0, std::uint64_t mask = kFullMask);
+
+    const char16_t* GetTypeName() const override;
+    VQSObject* Duplicate() override;  // full mask: the width is not copied
+    TZKError Assign(VQSContext* context, VQSObject* source) override;
+    TZKError UnaryOperate(VQSContext* context, std::int32_t code) override;
+    TZKError BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) override;
+    TZKError Compare(VQSContext* context, std::int32_t* result, std::int32_t code, VQSObject* right) override;
+    TZKError GetMemberFunctionIndex(VQSContext* context, std::int32_t* number, const char16_t* name) override;
+    TZKError CallMemberFunction(VQSContext* context, std::int32_t number,
+                                VQSElementArray* arguments) override;
+    TZKError Save(TZKFileObject* file, VQSContext* context) override;
+    TZKError Load(TZKFileObject* file, VQSContext* context) override;
+    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
+    // "VQS_INTEGER_INTERFACE" (any case) gives the Integer's table; other names as the base.
+    void* GetInterface(const char16_t* name) override;
+
+    std::int64_t GetValue() const { return value_; }
+    // Stores through the mask: the low bits the mask keeps, the rest filled with the sign when
+    // bit 63 of the mask is set, else with zeros.
+    void SetValue(std::int64_t value);
+    std::uint64_t GetMask() const { return mask_; }
+    void SetMask(std::uint64_t mask) { mask_ = mask; }
+
+    // An Integer assigned from a File, or operated with one, takes the File's current 64-bit
+    // position. The File object belongs to a higher layer, which installs its position reader
+    // here; without one a File reads as 0, the position of a File with no open file.
+    using FilePositionReader = std::int64_t (*)(VQSFile* file);
+    static void SetFilePositionReader(FilePositionReader reader);
+
+private:
+    // Members: Char, Format, Abs, TestBit, SetBit, ResetBit, RotateLeft, RotateRight, ShiftLeft,
+    // ShiftRight.
+    TZKError MemberChar(VQSContext* context, VQSElementArray* arguments);
+    TZKError MemberFormat(VQSContext* context, VQSElementArray* arguments);
+    TZKError MemberAbs(VQSContext* context, VQSElementArray* arguments);
+    TZKError MemberTestBit(VQSContext* context, VQSElementArray* arguments);
+    TZKError MemberSetBit(VQSContext* context, VQSElementArray* arguments);
+    TZKError MemberResetBit(VQSContext* context, VQSElementArray* arguments);
+    TZKError MemberRotateLeft(VQSContext* context, VQSElementArray* arguments);
+    TZKError MemberRotateRight(VQSContext* context, VQSElementArray* arguments);
+    TZKError MemberShiftLeft(VQSContext* context, VQSElementArray* arguments);
+    TZKError MemberShiftRight(VQSContext* context, VQSElementArray* arguments);
+
+    std::int64_t value_;
+    std::uint64_t mask_;
+    VQSInterfaceTable<VQSInteger, VQS_INTEGER_INTERFACE> interfaceTable_;
+};

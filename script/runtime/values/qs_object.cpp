@@ -1,0 +1,114 @@
+#include "script/runtime/values/qs_object.h"
+
+#include "script/runtime/plugin/plugin_tables.h"
+#include "script/runtime/values/qs_reference.h"
+#include "script/runtime/values/qs_result_values.h"
+#include "script/runtime/values/qurello_script.h"
+
+namespace {
+
+constexpr const char* kUndefinedElement = "定義されていない要素参照です。";
+constexpr const char* kUndefinedMember = "定義されていないメンバ関数の呼び出しです。";
+
+}  // namespace
+
+VQSObject::~VQSObject() {
+    if (GetFirstReferrer() != nullptr) {
+        VQSReferenceLock lock;
+        if (VQSReference* first = GetFirstReferrer()) first->NotifyDeleted(this);
+        SetFirstReferrer(nullptr);
+    }
+    delete operationResult_;
+    operationResult_ = nullptr;
+    if (pluginBlock_ != nullptr) {
+        ReleaseObjectBlock(pluginBlock_);
+        pluginBlock_ = nullptr;
+    }
+    typeTag_ = kQSTypeDestroyed;
+}
+
+VQSObject* VQSObject::QueryType(const char16_t* name) {
+    return name != nullptr && CompareWideText(GetTypeName(), name) == 0 ? this : nullptr;
+}
+
+TZKError VQSObject::GetElementIndex(std::int32_t*, VQSObject*) {
+    return kUndefinedElement;
+}
+
+VQSObject* VQSObject::GetElementAt(std::int32_t) {
+    return nullptr;
+}
+
+VQSObject* VQSObject::SetElementAt(std::int32_t, VQSObject*) {
+    return nullptr;
+}
+
+TZKError VQSObject::GetMemberFunctionIndex(VQSContext*, std::int32_t* number, const char16_t*) {
+    if (number != nullptr) *number = -1;
+    return kUndefinedMember;
+}
+
+TZKError VQSObject::CallMemberFunction(VQSContext* context, std::int32_t, VQSElementArray*) {
+    if (context != nullptr) PushIntegerResult(context, 0);
+    return kUndefinedMember;
+}
+
+std::int32_t VQSObject::LinkElements() {
+    return 0;
+}
+
+void VQSObject::ReleaseReference(VQSContext*) {
+    VQSReferenceLock lock;
+    if (VQSReference* first = GetFirstReferrer()) first->NotifyDeleted(this);
+    SetFirstReferrer(nullptr);
+}
+
+TZKError VQSObject::CommitAllReference(VQSContext*) {
+    return nullptr;
+}
+
+TZKError VQSObject::Save(TZKFileObject*, VQSContext*) {
+    return "オブジェクトのシリアル化処理が定義されていません。";
+}
+
+TZKError VQSObject::Load(TZKFileObject*, VQSContext*) {
+    return "オブジェクトの再構成処理が定義されていません。";
+}
+
+std::int32_t VQSObject::DumpObject(VStreamBuffer*, std::int32_t, VQSContext*) {
+    return 0;
+}
+
+void VQSObject::NotifyDeleted(VQSObject* object) {
+    if (VQSReference* first = GetFirstReferrer()) first->NotifyDeleted(object);
+    SetFirstReferrer(nullptr);
+}
+
+VQSObject* VQSObject::GetRealObject(VQSObject* object) {
+    while (object != nullptr && object->GetTypeTag() == kQSTypeReference) {
+        object = static_cast<VQSReference*>(object)->GetTarget();
+    }
+    return object;
+}
+
+void VQSObject::DeleteOperationResult() {
+    delete operationResult_;
+}
+
+VQSString* VQSStringCast(VQSObject* object) {
+    return TZKDynamicCast<VQSString>(object, "VQSString");
+}
+
+VQSArray* VQSArrayCast(VQSObject* object) {
+    return TZKDynamicCast<VQSArray>(object, "VQSArray");
+}
+
+// Window and File are script classes of later subsystems: until they exist nothing answers to
+// these names.
+VQSWindow* VQSWindowCast(VQSObject* object) {
+    return TZKDynamicCast<VQSWindow>(object, "VQSWindow");
+}
+
+VQSFile* VQSFileCast(VQSObject* object) {
+    return TZKDynamicCast<VQSFile>(object, "VQSFile");
+}

@@ -1,0 +1,197 @@
+#include "script/runtime/values/qs_stack.h"
+
+#include "foundation/core/text_compare.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_string.h"
+
+namespace {
+
+constexpr const char* kNoMemory = "オブジェクトを生成できませんでした。";
+constexpr const char* kUndefinedFunction = "定義されていない関数の呼び出しです。";
+
+}  // namespace
+
+VQSStack::VQSStack() = default;
+
+VQSStack::~VQSStack() {
+    namespaces_.DeleteAll();
+}
+
+const char16_t* VQSStack::GetTypeName() const {
+    return u"Stack";
+}
+
+VQSObject* VQSStack::Duplicate() {
+    return VQSArray::Duplicate();
+}
+
+TZKError VQSStack::Assign(VQSContext*, VQSObject*) {
+    return "定義されていない代入操作です。";
+}
+
+TZKError VQSStack::UnaryOperate(VQSContext*, std::int32_t) {
+    return "定義されていない単項演算子です。";
+}
+
+TZKError VQSStack::BinaryOperate(VQSContext*, std::int32_t, VQSObject*) {
+    return "定義されていない演算操作です。";
+}
+
+TZKError VQSStack::Compare(VQSContext*, std::int32_t*, std::int32_t, VQSObject*) {
+    return "定義されていない比較操作です。";
+}
+
+TZKError VQSStack::GetMemberFunctionIndex(VQSContext*, std::int32_t* number, const char16_t*) {
+    *number = -1;
+    return kUndefinedFunction;
+}
+
+TZKError VQSStack::CallMemberFunction(VQSContext*, std::int32_t, VQSElementArray*) {
+    return kUndefinedFunction;
+}
+
+// The current function's namespaces: those above the nearest call boundary below the top, or
+// all of them when there is none.
+std::int32_t VQSStack::GetFrameStart() const {
+    for (std::int32_t i = namespaces_.GetCount() - 2; i >= 0; --i) {
+        const VNamespace* space = namespaces_.GetAt(i);
+        if (space != nullptr && (space->flags & kCallBoundary) != 0) return i + 1;
+    }
+    return 0;
+}
+
+// A number counts from the first slot of the function's first namespace; a name is looked for in
+// the function's namespaces, innermost first, never in a caller's.
+TZKError VQSStack::GetElementIndex(std::int32_t* index, VQSObject* indexObject) {
+    const std::int32_t type = indexObject != nullptr ? indexObject->GetTypeTag() : kQSTypeObject;
+    if (type == kQSTypeInteger) {
+        *index =
+            GetNumberedSlot(static_cast<std::int32_t>(static_cast<VQSInteger*>(indexObject)->GetValue()));
+        return nullptr;
+    }
+    if (type != kQSTypeString) return "スタックに対する不正な型の指標が指定されました。";
+    const char16_t* name = static_cast<VQSString*>(indexObject)->GetText().GetText();
+    const std::int32_t first = GetFrameStart();
+    for (std::int32_t i = namespaces_.GetCount() - 1; i >= first; --i) {
+        const VNamespace* space = namespaces_.GetAt(i);
+        if (space == nullptr) return "スタックに名前空間が存在しません。";
+        const std::int32_t entry = space->FindTag(name);
+        if (entry >= 0) {
+            *index = space->base + entry;
+            return nullptr;
+        }
+    }
+    return "スタック上に変数が見つかりませんでした。";
+}
+
+VQSStack::VNamespace* VQSStack::MakeNamespace(const char16_t* name) {
+    if (name == nullptr) name = u"";
+    const std::int32_t last = spareNamespaces_.GetCount() - 1;
+    if (last < 0) {
+        auto* space = new VNamespace();
+        if (space != nullptr && !space->name.AssignText(name)) {
+            delete space;
+            return nullptr;
+        }
+        return space;
+    }
+    VNamespace* space = spareNamespaces_.GetAt(last);
+    spareNamespaces_.RemoveAt(last);
+    if (CompareWideText(space->name.GetText(), name) != 0 && !space->name.AssignText(name)) {
+        delete space;
+        return nullptr;
+    }
+    return space;
+}
+
+VWideString* VQSStack::MakeName(const char16_t* name) {
+    const std::int32_t last = spareNames_.GetCount() - 1;
+    if (last < 0) return new VWideString(name);
+    VWideString* spare = spareNames_.GetAt(last);
+    spareNames_.RemoveAt(last);
+    if (CompareWideText(spare->GetText(), name) != 0 && !spare->AssignText(name)) {
+        delete spare;
+        return nullptr;
+    }
+    return spare;
+}
+
+TZKError VQSStack::PushNamespace(const char16_t* name) {
+    VNamespace* space = MakeNamespace(name);
+    if (space == nullptr) return kNoMemory;
+    if (namespaces_.Add(space) < 0) {
+        delete space;
+        return kNoMemory;
+    }
+    space->base = GetHeight();
+    return nullptr;
+}
+
+// References elsewhere that point into the slots are detached before any of them is deleted.
+void VQSStack::CutTo(std::int32_t height, VQSContext* context) {
+    VQSElementArray& slots = GetElements();
+    for (std::int32_t i = slots.GetCount() - 1; i >= height; --i) {
+        if (VQSObject* value = slots.GetAt(i)) value->ReleaseReference(context);
+    }
+    slots.DeleteRange(height, slots.GetCount() - height);
+}
+
+TZKError VQSStack::PopNamespace(VWideString* name, VQSContext* context) {
+    constexpr const char* kNoNamespace = "解放する名前空間が存在しません。";
+    const std::int32_t last = namespaces_.GetCount() - 1;
+    if (last < 0) return kNoNamespace;
+    VNamespace* space = namespaces_.GetAt(last);
+    namespaces_.RemoveAt(last);
+    if (space == nullptr) return kNoNamespace;
+    CutTo(space->base, context);
+    if (name != nullptr) name->Assign(space->name);
+    if (spareNamespaces_.GetCount() >= kSpareNamespaces) {
+        delete space;
+        return nullptr;
+    }
+    space->HandNamesTo(&spareNames_, kSpareNames);
+    space->flags = 0;
+    space->base = 0;
+    space->variableEnd = 0;
+    space->handlerAddress = 0;
+    if (spareNamespaces_.Add(space) < 0) delete space;
+    return nullptr;
+}
+
+TZKError VQSStack::ReleaseTemporaries(VQSContext* context) {
+    const VNamespace* space = GetCurrentNamespace();
+    if (space == nullptr) return "名前空間が存在しません。";
+    CutTo(space->GetTemporaryBase(), context);
+    return nullptr;
+}
+
+// Name entry k always belongs to slot base + k: the temporaries pushed since the last variable
+// get null names first. On failure the caller keeps the value.
+TZKError VQSStack::AddVariable(const char16_t* name, VQSObject* value) {
+    VNamespace* space = GetCurrentNamespace();
+    if (space == nullptr) return "スタック上に名前空間が存在しません。";
+    while (space->GetCount() + space->base < GetHeight()) {
+        if (space->AddTag(nullptr) < 0) return kNoMemory;
+    }
+    VWideString* copy = nullptr;
+    if (name != nullptr && (copy = MakeName(name)) == nullptr) return kNoMemory;
+    if (GetElements().Add(value) < 0) {
+        delete copy;
+        return kNoMemory;
+    }
+    if (space->AddTag(copy) < 0) {
+        GetElements().RemoveAt(GetHeight() - 1);
+        return kNoMemory;
+    }
+    space->variableEnd = GetHeight();
+    return nullptr;
+}
+
+TZKError VQSStack::Push(VQSObject* value) {
+    return GetElements().Add(value) >= 0 ? nullptr : kNoMemory;
+}
+
+void VQSStack::RemoveAll() {
+    RemoveAllElements();
+    namespaces_.DeleteAll();
+}

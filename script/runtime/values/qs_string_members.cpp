@@ -1,0 +1,314 @@
+// The String's member functions.
+#include <string_view>
+
+#include "foundation/file/file_path.h"
+#include "foundation/text/narrow_string.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_member_table.h"
+#include "script/runtime/values/qs_reference.h"
+#include "script/runtime/values/qs_result_values.h"
+#include "script/runtime/values/qs_string.h"
+#include "script/runtime/values/qurello_script.h"
+
+namespace {
+
+constexpr const char* kNoMemory = "オブジェクトを生成できませんでした。";
+
+VQSString::Calculator calculator = nullptr;
+
+// A new String holding the text, pushed as the call's result (null when memory runs out).
+void PushText(VQSContext* context, VWideString text) {
+    auto* result = static_cast<VQSString*>(context->AllocateObject(kQSTypeString));
+    if (result != nullptr) result->GetText() = static_cast<VWideString&&>(text);
+    context->PushObject(result);
+}
+
+// The members without arguments: one changes the text in place and gives an Integer 0, the
+// other gives a new String.
+template <typename Change>
+TZKError WithoutArguments(VQSContext* context, VQSElementArray* arguments, Change change) {
+    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+    change();
+    PushIntegerResult(context, 0);
+    return nullptr;
+}
+
+template <typename Make>
+TZKError TextWithoutArguments(VQSContext* context, VQSElementArray* arguments, Make make) {
+    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+    PushText(context, make());
+    return nullptr;
+}
+
+// The argument as a String object when it is one (after references), else null.
+VQSString* StringArgument(const VQSElementArray* arguments, std::int32_t index) {
+    VQSObject* value = VQSObject::GetRealObject(arguments->GetAt(index));
+    return value != nullptr && value->GetTypeTag() == kQSTypeString ? static_cast<VQSString*>(value)
+                                                                    : nullptr;
+}
+
+}  // namespace
+
+void VQSString::SetCalculator(Calculator evaluator) {
+    calculator = evaluator;
+}
+
+TZKError VQSString::GetMemberFunctionIndex(VQSContext*, std::int32_t* number, const char16_t* name) {
+    return FindMemberFunction(VQurelloScript::GetMemberTable(kQSMembersString), number, name,
+                              "定義されていないメンバ関数を呼び出しています。");
+}
+
+TZKError VQSString::CallMemberFunction(VQSContext* context, std::int32_t number, VQSElementArray* arguments) {
+    static const VQSMemberHandler<VQSString> kHandlers[] = {
+        &VQSString::MemberGetLength,
+        &VQSString::MemberChar,
+        &VQSString::MemberSetChar,
+        &VQSString::MemberLeft,
+        &VQSString::MemberRight,
+        &VQSString::MemberMiddle,
+        &VQSString::MemberMakeUpper,
+        &VQSString::MemberMakeLower,
+        &VQSString::MemberTrimLeft,
+        &VQSString::MemberTrimRight,
+        &VQSString::MemberOffsetFilePath,
+        &VQSString::MemberParseFileDrive,
+        &VQSString::MemberParseFileDirectory,
+        &VQSString::MemberParseFileName,
+        &VQSString::MemberParseFileTitle,
+        &VQSString::MemberParseFileExtension,
+        &VQSString::MemberFind,
+        &VQSString::MemberReplace,
+        &VQSString::MemberSeparate,
+        &VQSString::MemberCalculate,
+        &VQSString::MemberIsMatchUsage,
+        &VQSString::MemberCall,
+    };
+    return CallMemberHandler(this, kHandlers, context, number, arguments,
+                             "不正なメンバ関数を呼び出そうとしました。");
+}
+
+TZKError VQSString::MemberGetLength(VQSContext* context, VQSElementArray* arguments) {
+    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+    PushIntegerResult(context, text_.GetLength());
+    return nullptr;
+}
+
+TZKError VQSString::MemberChar(VQSContext* context, VQSElementArray* arguments) {
+    std::int32_t index = 0;
+    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 2)) return error;
+    if (TZKError error = VQSContext::GetArgInteger(&index, arguments, 1, 0)) return error;
+    PushIntegerResult(context, text_.CharAt(index));
+    return nullptr;
+}
+
+TZKError VQSString::MemberSetChar(VQSContext* context, VQSElementArray* arguments) {
+    std::int32_t index = 0;
+    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 3, 0)) return error;
+    if (TZKError error = VQSContext::GetArgInteger(&index, arguments, 1, 0)) return error;
+    VQSObject* value = GetRealObject(arguments->GetAt(2));
+    if (value == nullptr) return "引数が指定されていません。";
+    char16_t unit;
+    if (value->GetTypeTag() == kQSTypeInteger) {
+        unit = static_cast<char16_t>(static_cast<VQSInteger*>(value)->GetValue());
+    } else if (value->GetTypeTag() == kQSTypeString) {
+        unit = static_cast<VQSString*>(value)->text_.CharAt(0);
+    } else {
+        return "2 番目の引数が整数型でも文字列型でもありません。";
+    }
+    if (static_cast<std::uint32_t>(index) < static_cast<std::uint32_t>(text_.GetLength())) {
+        char16_t* units = text_.ReserveBuffer(static_cast<std::uint32_t>(text_.GetLength()));
+        if (units == nullptr) return kNoMemory;
+        units[index] = unit;
+    }
+    PushIntegerResult(context, 0);
+    return nullptr;
+}
+
+TZKError VQSString::MemberLeft(VQSContext* context, VQSElementArray* arguments) {
+    std::int32_t count = 0;
+    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 0)) return error;
+    if (TZKError error = VQSContext::GetArgInteger(&count, arguments, 1, 0)) return error;
+    PushText(context, text_.Left(count));
+    return nullptr;
+}
+
+TZKError VQSString::MemberRight(VQSContext* context, VQSElementArray* arguments) {
+    std::int32_t count = 0;
+    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 0)) return error;
+    if (TZKError error = VQSContext::GetArgInteger(&count, arguments, 1, 0)) return error;
+    PushText(context, text_.Right(count));
+    return nullptr;
+}
+
+TZKError VQSString::MemberMiddle(VQSContext* context, VQSElementArray* arguments) {
+    std::int32_t start = 0;
+    std::int32_t count = -1;
+    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 3)) return error;
+    if (TZKError error = VQSContext::GetArgInteger(&start, arguments, 1, 0)) return error;
+    if (TZKError error = VQSContext::GetArgInteger(&count, arguments, 2, -1)) return error;
+    PushText(context, text_.Middle(start, count));
+    return nullptr;
+}
+
+TZKError VQSString::MemberMakeUpper(VQSContext* context, VQSElementArray* arguments) {
+    return WithoutArguments(context, arguments, [this] { text_.MakeUpper(); });
+}
+
+TZKError VQSString::MemberMakeLower(VQSContext* context, VQSElementArray* arguments) {
+    return WithoutArguments(context, arguments, [this] { text_.MakeLower(); });
+}
+
+TZKError VQSString::MemberTrimLeft(VQSContext* context, VQSElementArray* arguments) {
+    return WithoutArguments(context, arguments, [this] { text_.TrimLeft(); });
+}
+
+TZKError VQSString::MemberTrimRight(VQSContext* context, VQSElementArray* arguments) {
+    return WithoutArguments(context, arguments, [this] { text_.TrimRight(); });
+}
+
+TZKError VQSString::MemberOffsetFilePath(VQSContext* context, VQSElementArray* arguments) {
+    VWideString path;
+    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 0)) return error;
+    if (TZKError error = VQSContext::GetArgString(&path, arguments, 1, nullptr)) return error;
+    PushText(context, CombineFilePath(text_.GetText(), path.GetText()));
+    return nullptr;
+}
+
+TZKError VQSString::MemberParseFileDrive(VQSContext* context, VQSElementArray* arguments) {
+    return TextWithoutArguments(context, arguments, [this] { return GetPathDrivePart(text_.GetText()); });
+}
+
+TZKError VQSString::MemberParseFileDirectory(VQSContext* context, VQSElementArray* arguments) {
+    return TextWithoutArguments(context, arguments, [this] { return text_.GetFileDirectory(); });
+}
+
+TZKError VQSString::MemberParseFileName(VQSContext* context, VQSElementArray* arguments) {
+    return TextWithoutArguments(context, arguments, [this] {
+        VWideString path(text_);
+        return VWideString(path.GetFileName());
+    });
+}
+
+TZKError VQSString::MemberParseFileTitle(VQSContext* context, VQSElementArray* arguments) {
+    return TextWithoutArguments(context, arguments, [this] { return text_.GetFileTitle(); });
+}
+
+TZKError VQSString::MemberParseFileExtension(VQSContext* context, VQSElementArray* arguments) {
+    return TextWithoutArguments(context, arguments, [this] {
+        VWideString path(text_);
+        return VWideString(path.GetFileExtension());
+    });
+}
+
+TZKError VQSString::MemberFind(VQSContext* context, VQSElementArray* arguments) {
+    VWideString pattern;
+    std::int32_t start = 0;
+    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 3)) return error;
+    if (TZKError error = VQSContext::GetArgString(&pattern, arguments, 1, nullptr)) return error;
+    if (TZKError error = VQSContext::GetArgInteger(&start, arguments, 2, 0)) return error;
+    std::int32_t found = -1;
+    const VQSString* search = StringArgument(arguments, 1);
+    if (static_cast<std::uint32_t>(start) < static_cast<std::uint32_t>(text_.GetLength())) {
+        // A String that never had a buffer is a null search text, found at 0.
+        if (search != nullptr && search->text_.GetData() == nullptr) {
+            found = 0;
+        } else {
+            const std::u16string_view text(text_.GetText(), static_cast<std::size_t>(text_.GetLength()));
+            const std::size_t at = text.find(
+                std::u16string_view(pattern.GetText(), static_cast<std::size_t>(pattern.GetLength())),
+                static_cast<std::size_t>(start));
+            if (at != std::u16string_view::npos) found = static_cast<std::int32_t>(at);
+        }
+    }
+    PushIntegerResult(context, found);
+    return nullptr;
+}
+
+TZKError VQSString::MemberReplace(VQSContext* context, VQSElementArray* arguments) {
+    VWideString oldText;
+    VWideString newText;
+    std::int32_t usePattern = 0;
+    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 3, 4)) return error;
+    if (TZKError error = VQSContext::GetArgString(&oldText, arguments, 1, nullptr)) return error;
+    if (TZKError error = VQSContext::GetArgString(&newText, arguments, 2, nullptr)) return error;
+    if (TZKError error = VQSContext::GetArgInteger(&usePattern, arguments, 3, 0)) return error;
+    VWideString result;
+    if (usePattern == 0 || !ReplacePattern(&result, oldText, newText)) {
+        // An empty old text replaces nothing, so the scan always ends.
+        result = text_.Replace(oldText.GetText(), newText.GetText());
+    }
+    PushText(context, static_cast<VWideString&&>(result));
+    return nullptr;
+}
+
+TZKError VQSString::MemberSeparate(VQSContext* context, VQSElementArray* arguments) {
+    VWideString separator;
+    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 3)) return error;
+    auto* array = static_cast<VQSArray*>(VQSContext::GetArgObject(arguments, 1, u"Array"));
+    if (array == nullptr) return "引数に Array オブジェクトが指定されていません";
+    if (TZKError error = VQSContext::GetArgString(&separator, arguments, 2, nullptr)) return error;
+    // The pieces are gathered apart and handed over together: a failure adds nothing.
+    VQSElementArray pieces;
+    const bool ok = separator.IsEmpty() ? SeparateTokens(pieces) : SeparateAt(pieces, separator);
+    VQSElementArray& elements = array->GetElements();
+    if (!ok || !elements.MoveRange(pieces, 0, pieces.GetCount(), elements.GetCount())) return kNoMemory;
+    PushIntegerResult(context, 0);
+    return nullptr;
+}
+
+bool VQSString::SeparateAt(VQSElementArray& pieces, const VWideString& separator) const {
+    const std::u16string_view text(text_.GetText(), static_cast<std::size_t>(text_.GetLength()));
+    const std::u16string_view mark(separator.GetText(), static_cast<std::size_t>(separator.GetLength()));
+    std::size_t c = 0;
+    while (c < text.size()) {
+        const std::size_t i = text.find(mark, c);
+        if (i == std::u16string_view::npos) break;
+        if (!AddPiece(pieces, text_.Middle(static_cast<std::int32_t>(c), static_cast<std::int32_t>(i - c)))) {
+            return false;
+        }
+        c = i + mark.size();
+    }
+    return AddPiece(pieces, text_.Middle(static_cast<std::int32_t>(c), -1));
+}
+
+bool VQSString::AddPiece(VQSElementArray& pieces, VWideString text) {
+    auto* piece = new VQSString();
+    if (piece == nullptr) return false;
+    piece->text_ = static_cast<VWideString&&>(text);
+    if (pieces.Add(piece) >= 0) return true;
+    delete piece;
+    return false;
+}
+
+TZKError VQSString::MemberCalculate(VQSContext* context, VQSElementArray* arguments) {
+    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 2)) return error;
+    if (calculator == nullptr) return "定数式の評価機能が利用できません。";
+    VQSString* message = StringArgument(arguments, 1);
+    VQSObject* value = nullptr;
+    const TZKError failure = calculator(context, text_.GetText(), &value);
+    if (failure != nullptr) {
+        delete value;
+        value = nullptr;
+        if (message != nullptr) message->text_.AssignNarrowText(GetErrorMessage(failure));
+    } else if (message != nullptr) {
+        message->text_.FreeBuffer();
+    }
+    // A failed evaluation still succeeds as a call: its result is an empty Reference.
+    if (value == nullptr) value = context->AllocateObject(kQSTypeReference);
+    context->PushObject(value);
+    return nullptr;
+}
+
+TZKError VQSString::MemberCall(VQSContext* context, VQSElementArray* arguments) {
+    if (text_.IsEmpty()) return "不正な関数の呼び出しです。";
+    // The called function takes the arguments followed by this String; the name is copied
+    // because the call may release this String's holder.
+    const VWideString name(text_);
+    if (arguments->GetCount() > 0) {
+        if (arguments->Add(arguments->GetAt(0)) < 0) return kNoMemory;
+        arguments->RemoveAt(0);
+    }
+    return context->CallGlobalFunction(name.GetText());
+}

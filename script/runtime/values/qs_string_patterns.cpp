@@ -1,0 +1,66 @@
+// The String's members that read its text as a text stream: pattern replacement, tokenizing and
+// pattern matching.
+#include "foundation/text/narrow_string.h"
+#include "foundation/format/stream_wide_string.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_string.h"
+
+namespace {
+
+// Steps between pattern matches by whole tokens (SkipToken).
+constexpr std::int32_t kReplaceStepMode = 0;
+
+}  // namespace
+
+bool VQSString::ReplacePattern(VWideString* result, const VWideString& pattern,
+                               const VWideString& replacement) const {
+    VStreamWideString text(text_);
+    VStreamWideString patternStream(pattern);
+    return text.ReplaceFormat(result, &patternStream, replacement.GetText(), kReplaceStepMode) == nullptr;
+}
+
+bool VQSString::SeparateTokens(VQSElementArray& pieces) const {
+    VStreamWideString stream(text_);
+    for (;;) {
+        std::int32_t kind = kTokenNone;
+        VWideString token = stream.GetToken(&kind);
+        if (kind == kTokenNone) return true;
+        if (!AddPiece(pieces, static_cast<VWideString&&>(token))) return false;
+    }
+}
+
+TZKError VQSString::MemberIsMatchUsage(VQSContext* context, VQSElementArray* arguments) {
+    VWideString pattern;
+    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 4)) return error;
+    if (TZKError error = VQSContext::GetArgString(&pattern, arguments, 1, nullptr)) return error;
+    VStreamWideString text(text_);
+    VStreamWideString patternStream(pattern);
+    VString message;
+    VCaptureArray captures;
+    const TZKError failure = text.MatchFormat(&patternStream, &message, &captures);
+    if (failure == nullptr) {
+        if (auto* array = static_cast<VQSArray*>(VQSContext::GetArgObject(arguments, 2, u"Array"))) {
+            VQSElementArray pieces;
+            for (std::int32_t i = 0; i < captures.GetCount(); ++i) {
+                const VWideString* capture = captures.GetAt(i);
+                if (!AddPiece(pieces, capture != nullptr ? *capture : VWideString())) {
+                    return "オブジェクトを生成できませんでした。";
+                }
+            }
+            if (!array->ReplaceElements(pieces)) return "オブジェクトを生成できませんでした。";
+        }
+        VQSObject* position = GetRealObject(arguments->GetAt(3));
+        if (position != nullptr && position->GetTypeTag() == kQSTypeInteger) {
+            static_cast<VQSInteger*>(position)->SetValue(static_cast<std::int64_t>(text.GetPosition()));
+        }
+        message.FreeBuffer();
+    } else if (message.IsEmpty()) {
+        message.AssignText(GetErrorMessage(failure));
+    }
+    auto* result = static_cast<VQSString*>(context->AllocateObject(kQSTypeString));
+    if (result != nullptr) result->text_.AssignNarrowText(message.GetText());
+    context->PushObject(result);
+    return nullptr;
+}

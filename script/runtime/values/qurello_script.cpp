@@ -1,0 +1,170 @@
+#include "script/runtime/values/qurello_script.h"
+
+#include <atomic>
+
+#include "foundation/object/ptr_array.h"
+#include "foundation/text/wide_string.h"
+#include "script/runtime/values/member_names.h"
+#include "script/runtime/values/qs_str_tag_array.h"
+#include "script/runtime/threads/script_thread.h"
+
+namespace {
+
+std::atomic<std::int32_t> initializeCount{0};
+TZKHeap scriptHeap = nullptr;
+TZKHeap callerHeap = nullptr;
+VPtrArray* playingList = nullptr;
+VQSStrTagArray* memberTables[kQSMemberTableRows] = {};
+const char16_t* const* registeredNames[kQSMemberTableRows] = {};
+VQSContext* mainContext = nullptr;
+VWaveMixingServer* currentMixer = nullptr;
+VZRDrawImage* currentDrawDevice = nullptr;
+
+// What a script thread records about itself on its own system thread; every other thread keeps
+// the empty record.
+struct CurrentThreadRecord {
+    VQSThread* thread = nullptr;
+    VQSContext* context = nullptr;
+};
+thread_local CurrentThreadRecord currentThread;
+
+const char16_t* const* NamesOfRow(std::int32_t row) {
+    const char16_t* const* names = GetBuiltinMemberNames(row);
+    return names != nullptr ? names : registeredNames[row];
+}
+
+// The sorted table of one row's names; null when the row has no list or memory runs out.
+VQSStrTagArray* BuildMemberTable(const char16_t* const* names) {
+    if (names == nullptr) return nullptr;
+    auto* table = new VQSStrTagArray;
+    if (table == nullptr) return nullptr;
+    for (; *names != nullptr; ++names) {
+        auto* name = new VWideString(*names);
+        if (name == nullptr || table->AddTag(name) < 0) {
+            delete table;
+            return nullptr;
+        }
+    }
+    return table;
+}
+
+}  // namespace
+
+void VQurelloScript::Initialize(std::uint32_t heapFlags, TZKHeap heap) {
+    if (initializeCount.fetch_add(1) + 1 != 1) return;
+    scriptHeap = heapFlags != 0 && heap == nullptr ? tzkHeapCreate(0, 0, heapFlags, nullptr) : heap;
+    callerHeap = heap;
+    playingList = new VPtrArray;
+    for (std::int32_t row = 0; row < kQSMemberTableRows; ++row)
+        memberTables[row] = BuildMemberTable(NamesOfRow(row));
+    RegisterThreadClasses();
+}
+
+void VQurelloScript::Release() {
+    if (initializeCount.fetch_sub(1) - 1 != 0) return;
+    VQSThread::FreeAllOrphans();
+    for (VQSStrTagArray*& table : memberTables) {
+        delete table;
+        table = nullptr;
+    }
+    delete playingList;
+    playingList = nullptr;
+    currentMixer = nullptr;
+    currentDrawDevice = nullptr;
+    if (scriptHeap != callerHeap) {
+        tzkHeapDump(scriptHeap, 256);
+        tzkHeapDestroy(scriptHeap);
+    }
+    mainContext = nullptr;
+    scriptHeap = nullptr;
+    callerHeap = nullptr;
+}
+
+constinit platform::CriticalSection VQurelloScript::globalLock_;
+constinit platform::CriticalSection VQurelloScript::referenceLock_;
+
+VQSHeldLocks VQurelloScript::LeaveHeldLocks() {
+    const VQSHeldLocks held{static_cast<std::int32_t>(globalLock_.GetHoldDepth()),
+                            static_cast<std::int32_t>(referenceLock_.GetHoldDepth())};
+    for (std::int32_t i = 0; i < held.reference; ++i) LeaveReferenceLock();
+    for (std::int32_t i = 0; i < held.global; ++i) LeaveGlobalLock();
+    return held;
+}
+
+void VQurelloScript::ReenterHeldLocks(const VQSHeldLocks& held) {
+    for (std::int32_t i = 0; i < held.global; ++i) EnterGlobalLock();
+    for (std::int32_t i = 0; i < held.reference; ++i) EnterReferenceLock();
+}
+
+TZKHeap VQurelloScript::GetScriptHeap() {
+    return scriptHeap;
+}
+
+VQSStrTagArray* VQurelloScript::GetMemberTable(std::int32_t row) {
+    return row >= 0 && row < kQSMemberTableRows ? memberTables[row] : nullptr;
+}
+
+void VQurelloScript::RegisterMemberNames(std::int32_t row, const char16_t* const* names) {
+    if (row < 0 || row >= kQSMemberTableRows || GetBuiltinMemberNames(row) != nullptr) return;
+    registeredNames[row] = names;
+    // A late registration still gets its table.
+    if (initializeCount.load() > 0 && memberTables[row] == nullptr)
+        memberTables[row] = BuildMemberTable(names);
+}
+
+void VQurelloScript::SetMainContext(VQSContext* context) {
+    mainContext = context;
+}
+
+VQSContext* VQurelloScript::GetMainContext() {
+    return mainContext;
+}
+
+void VQurelloScript::SetCurrentContext(VQSThread* thread, VQSContext* context) {
+    currentThread.thread = thread;
+    currentThread.context = context;
+}
+
+VQSThread* VQurelloScript::GetCurrentThread() {
+    return currentThread.thread;
+}
+
+VQSContext* VQurelloScript::GetCurrentContext() {
+    return currentThread.context;
+}
+
+VPtrArray* VQurelloScript::GetPlayingList() {
+    return playingList;
+}
+
+// The sound mixer and the display device come with their own subsystems; until then creating
+// them yields none, exactly as when creation fails.
+VWaveMixingServer* VQurelloScript::CreateDirectSoundMixer(std::int32_t, std::int32_t, std::int32_t,
+                                                          std::int32_t, std::int32_t) {
+    return nullptr;
+}
+
+void VQurelloScript::CreateWaveOutMixer(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                        std::int32_t) {}
+
+void VQurelloScript::CreateDrawDevice() {}
+
+VZRDrawImage* VQurelloScript::GetDrawDevice() {
+    return nullptr;
+}
+
+VWaveMixingServer* VQurelloScript::GetCurrentMixer() {
+    return currentMixer;
+}
+
+VZRDrawImage* VQurelloScript::GetCurrentDrawDevice() {
+    return currentDrawDevice;
+}
+
+void VQurelloScript::SetCurrentMixer(VWaveMixingServer* mixer) {
+    currentMixer = mixer;
+}
+
+void VQurelloScript::SetCurrentDrawDevice(VZRDrawImage* device) {
+    currentDrawDevice = device;
+}

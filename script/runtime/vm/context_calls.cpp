@@ -1,0 +1,62 @@
+// Global function calls: a function of the image, a System function, a native function that the
+// program exports as "vqs_" followed by the name, or one that a plug-in library exports under the
+// name itself.
+#include "platform/module.h"
+#include "script/runtime/environment/environment.h"
+#include "script/runtime/image/execution_image.h"
+#include "script/runtime/plugin/plugin_export_call.h"
+#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_str_tag_array.h"
+#include "script/runtime/values/qurello_script.h"
+#include "script/runtime/vm/system_functions.h"
+
+namespace {
+
+// A function the program exports for scripts: null or a message; it delivers its result with
+// VQSContext::PushObject.
+using ProgramFunction = TZKError (*)(VQSContext* context, VQSElementArray* arguments);
+
+}  // namespace
+
+TZKError VQSContext::CallGlobalFunction(const char16_t* name) {
+    if (image_ != nullptr) {
+        if (const std::int32_t* entry = image_->FindFunction(name)) {
+            if (TZKError error = PushReturnAddress()) return error;
+            instructionPointer_ = *entry;
+            MarkCallBoundary();
+            return nullptr;
+        }
+    }
+    const std::int32_t number = [&] {
+        const VQSStrTagArray* table = VQurelloScript::GetMemberTable(kQSMembersSystem);
+        return table != nullptr ? table->FindTag(name) : -1;
+    }();
+    if (number >= 0) {
+        const TZKError result = VQSSystem::Call(this, number, GetArguments());
+        DeleteArguments();
+        return result;
+    }
+    const VString narrowName = VString::VStringFromWideText(name, -1);
+    if (programModule_ != nullptr) {
+        const VString exportName = ConcatTextAndString("vqs_", narrowName);
+        if (void* function = platform::FindModuleSymbol(static_cast<platform::ModuleHandle>(programModule_),
+                                                        exportName.GetText())) {
+            const TZKError result = reinterpret_cast<ProgramFunction>(function)(this, GetArguments());
+            DeleteArguments();
+            return result;
+        }
+    }
+    if (environment_ != nullptr) {
+        if (void* function = environment_->FindModuleFunction(narrowName.GetText())) {
+            bool faulted = false;
+            const TZKError result = CallPluginExport(this, function, GetArguments(), &faulted);
+            DeleteArguments();
+            if (!faulted) return result;
+        }
+    }
+    // A function that does not exist, or a library's function that faulted.
+    VString text("関数 '");
+    text.Append(narrowName);
+    text.AppendText("' が見つかりません。");
+    return ComposeError(text);
+}

@@ -1,0 +1,98 @@
+// Script exceptions and the call-frame operations that calls, returns and throws share.
+#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/vm/slot_exit.h"
+
+namespace {
+
+// The exception code of a run-time failure: 0x80000000 taken as a positive number.
+constexpr std::int64_t kRuntimeExceptionCode = 2147483648LL;
+
+}  // namespace
+
+TZKError VQSContext::Throw() {
+    std::int32_t index = stack_.GetNamespaceCount() - 1;
+    while (index >= 0) {
+        VQSStack::VNamespace* space = stack_.GetNamespace(index);
+        if (space != nullptr && (space->flags & VQSStack::kTryNamespace) != 0) break;
+        --index;
+    }
+    if (index < 0) return "処理されない例外が投げられました。";
+    // The thrown values that lead into what the unwinding deletes reach the handler as copies.
+    VQSSlotExit exit(this, stack_.GetNamespace(index)->GetTemporaryBase());
+    exit.KeepAll(GetArguments());
+    while (stack_.GetNamespaceCount() - 1 > index) stack_.PopNamespace(nullptr, this);
+    stack_.ReleaseTemporaries(this);
+    exit.SettleAll(GetArguments());
+    VQSStack::VNamespace* handler = stack_.GetCurrentNamespace();
+    // The call that was in progress from the try namespace is abandoned with the callee.
+    handler->flags &= ~(VQSStack::kTryNamespace | VQSStack::kCallBoundary);
+    instructionPointer_ = handler->handlerAddress;
+    handler->handlerAddress = 0;
+    return nullptr;
+}
+
+TZKError VQSContext::ThrowMessage(TZKError message) {
+    // The text is taken first: a composed message lives in the error text.
+    auto* text = new VQSString;
+    if (text != nullptr) text->GetText().AssignNarrowText(GetErrorMessage(message));
+    DeleteArguments();
+    GetArguments()->Add(new VQSInteger(kRuntimeExceptionCode));
+    GetArguments()->Add(text);
+    return Throw() == nullptr ? nullptr : message;
+}
+
+void VQSContext::MarkCallBoundary() {
+    if (VQSStack::VNamespace* space = stack_.GetCurrentNamespace()) space->flags |= VQSStack::kCallBoundary;
+}
+
+void VQSContext::LeaveFunctionNamespaces() {
+    while (VQSStack::VNamespace* space = stack_.GetCurrentNamespace()) {
+        if ((space->flags & VQSStack::kCallBoundary) != 0) {
+            space->flags &= ~VQSStack::kCallBoundary;
+            return;
+        }
+        if (stack_.PopNamespace(nullptr, this) != nullptr) return;
+    }
+}
+
+// The current function's slots begin at the first namespace of its call frame: the namespace
+// just above the one the call was made from. Its blocks, try and catch namespaces (which carry
+// names of their own) lie above that and belong to the function as well.
+std::int32_t VQSContext::GetFrameSlotStart() const {
+    const std::int32_t top = stack_.GetNamespaceCount() - 1;
+    std::int32_t start = 0;
+    for (std::int32_t i = top; i >= 0; --i) {
+        const VQSStack::VNamespace* space = stack_.GetNamespace(i);
+        if (space == nullptr || (i < top && (space->flags & VQSStack::kCallBoundary) != 0)) break;
+        start = space->base;
+    }
+    return start;
+}
+
+bool VQSContext::IsLocalObject(const VQSObject* object) const {
+    return VQSSlotExit::HoldsSlot(stack_, GetFrameSlotStart(), object);
+}
+
+VQSObject* VQSContext::GetThisObject() {
+    std::int32_t number = 0;
+    if (stack_.GetElementIndex(&number, &thisName_) != nullptr) return nullptr;
+    return VQSObject::GetRealObject(stack_.GetElementAt(number));
+}
+
+// The return address that leaving the current function would pop: the top slot left once the
+// function's namespaces are gone, unless that slot lies below the namespace the call came from.
+VQSObject* VQSContext::FindReturnAddress() const {
+    std::int32_t height = stack_.GetHeight();
+    std::int32_t floor = 0;
+    for (std::int32_t i = stack_.GetNamespaceCount() - 1; i >= 0; --i) {
+        const VQSStack::VNamespace* space = stack_.GetNamespace(i);
+        if (space == nullptr) break;
+        if ((space->flags & VQSStack::kCallBoundary) != 0) {
+            floor = space->base;
+            break;
+        }
+        height = space->base;
+    }
+    return height - 1 >= floor && height > 0 ? stack_.GetElements().GetAt(height - 1) : nullptr;
+}

@@ -1,0 +1,25 @@
+// Making and destroying a context.
+#include "foundation/heap/heap.h"
+#include "platform/sync.h"
+#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/threads/script_thread.h"
+
+VQSContext::VQSContext() = default;
+
+VQSContext::~VQSContext() {
+    delete result_;
+    result_ = nullptr;
+    tzkHeapFree(nullptr, callbackBlock_, 0);
+    callbackBlock_ = nullptr;
+    // The children run on this context's image: they are stopped and detached before it goes.
+    VQSThread::StopChildren(this);
+    arguments_.RemoveAllElements();
+    stack_.RemoveAll();
+    for (Pool& pool : pools_) {
+        for (std::int32_t slot = 0; slot < 8; ++slot) {
+            if ((pool.mask >> slot & 1u) != 0) delete pool.slots[slot];
+            pool.slots[slot] = nullptr;
+        }
+        pool.mask = 0;
+    }
+}

@@ -1,0 +1,120 @@
+// Temporary values: eight per type tag kept for reuse, reset and detached from their referrers.
+#include <bit>
+#include <new>
+
+#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_hash.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_real.h"
+#include "script/runtime/values/qs_reference.h"
+#include "script/runtime/values/qs_value_factory.h"
+#include "script/runtime/values/qurello_script.h"
+
+namespace {
+
+// The number of the lowest 0 bit of the pool's mask; -1 when all eight slots are taken.
+std::int32_t LowestClearBit(std::uint32_t mask) {
+    const int bit = std::countr_one(mask & 0xFFu);
+    return bit < 8 ? bit : -1;
+}
+
+// Gives a value the state of a new one; an Integer keeps its width mask.
+void ResetValue(VQSObject* object, std::int32_t tag) {
+    object->SetOperationResult(nullptr);
+    object->SetContainer(nullptr, 0);
+    switch (tag) {
+        case kQSTypeReference: {
+            auto* reference = static_cast<VQSReference*>(object);
+            reference->LinkTarget(nullptr, nullptr);
+            reference->SetVariable(false);
+            break;
+        }
+        case kQSTypeArray:
+            static_cast<VQSArray*>(object)->RemoveAllElements();
+            break;
+        case kQSTypeHash: {
+            // A fresh hash also has no default element.
+            auto* hash = static_cast<VQSHash*>(object);
+            hash->~VQSHash();
+            new (hash) VQSHash;
+            break;
+        }
+        case kQSTypeInteger:
+            static_cast<VQSInteger*>(object)->SetValue(0);
+            break;
+        case kQSTypeReal:
+            static_cast<VQSReal*>(object)->SetValue(0.0);
+            break;
+        case kQSTypeString:
+            static_cast<VQSString*>(object)->GetText().FreeBuffer();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+VQSObject* VQSContext::AllocateObject(std::int32_t type) {
+    if (!IsQSValueType(type)) return nullptr;
+    Pool& pool = pools_[type];
+    const std::int32_t slot = LowestClearBit(~pool.mask);
+    if (slot >= 0) {
+        pool.mask &= ~(1u << slot);
+        VQSObject* object = pool.slots[slot];
+        pool.slots[slot] = nullptr;
+        return object;
+    }
+    return NewQSValue(type);
+}
+
+void VQSContext::FreeObject(VQSObject* object) {
+    if (object == nullptr) return;
+    const std::int32_t tag = object->GetTypeTag();
+    // A pool hands out exactly the class that it makes: a Stack, a Global space or any other
+    // derived class is never kept.
+    if (!IsQSValueClass(*object, tag)) {
+        delete object;
+        return;
+    }
+    Pool& pool = pools_[tag];
+    const std::int32_t slot = LowestClearBit(pool.mask);
+    if (slot < 0) {
+        delete object;
+        return;
+    }
+    // References are shared between threads: their links change only under the lock. The
+    // references pointing at a pooled reference go on to its target, as when it is deleted. An
+    // object that no reference points at has nothing to tell or forward. Another thread may bind
+    // a reference to it just after the look (the head is an atomic word): that is the order in
+    // which it binds just after the lock would have been let go, so the lock adds nothing then.
+    if (object->GetFirstReferrer() != nullptr) {
+        VQSReferenceLock lock;
+        object->NotifyDeleted(object);
+        if (tag == kQSTypeReference) static_cast<VQSReference*>(object)->ForwardReferrers();
+    }
+    // Elements are deleted outside the lock: their destructors may need the global lock, which
+    // is always taken first.
+    ResetValue(object, tag);
+    pool.mask |= 1u << slot;
+    pool.slots[slot] = object;
+}
+
+void VQSContext::ReleaseArguments() {
+    VQSElementArray& arguments = *GetArguments();
+    for (std::int32_t last = arguments.GetCount() - 1; last >= 0; last = arguments.GetCount() - 1) {
+        VQSObject* argument = arguments.GetAt(last);
+        arguments.RemoveAt(last);
+        FreeObject(argument);
+    }
+}
+
+std::int32_t VQSContext::PushObject(VQSObject* object) {
+    if (stack_.Push(object) == nullptr) return 0;
+    delete object;
+    return 1;
+}
+
+VQSObject* VQSContext::PopObject() {
+    return stack_.Pop();
+}

@@ -1,0 +1,65 @@
+// The run loop and the single step: the only place where instructions execute.
+#include "platform/sync.h"
+#include "script/runtime/image/execution_image.h"
+#include "script/runtime/vm/qs_context.h"
+
+namespace {
+
+constexpr std::uint32_t kOpcodeCount = 15;
+
+}  // namespace
+
+TZKError VQSContext::Run(std::int32_t state) {
+    CreateEvents();
+    pauseEvent_->Reset();
+    std::int32_t previous = SetState(state);
+    PauseCheck();
+    TZKError message = nullptr;
+    for (;;) {
+        message = Step();
+        if (message != nullptr) {
+            previous = kStopped;
+            break;
+        }
+        // While the state stays running there is nothing to check.
+        if (state_.load(std::memory_order_relaxed) == kRunning) continue;
+        PauseCheck();
+        // A pause asked for after the check is no end of the run: the next step does nothing and
+        // the check then holds the loop.
+        const std::int32_t now = state_.load(std::memory_order_relaxed);
+        if (now != kRunning && now != kPaused) break;
+    }
+    pauseEvent_->Set();
+    SetState(previous);
+    return message;
+}
+
+// The pause is acknowledged through the pause event; the state is read again after the event
+// is reset, so that a locker who saw the event still set from the last pause never meets an
+// instruction running. The first read acquires too: a run that was held and let go again before
+// it came here sees what the holder did meanwhile.
+void VQSContext::PauseCheck() {
+    while (state_.load(std::memory_order_acquire) == kPaused) {
+        pauseEvent_->Set();
+        while (state_.load() == kPaused) resumeEvent_->Wait(100);
+        pauseEvent_->Reset();
+    }
+}
+
+TZKError VQSContext::Step() {
+    if (state_.load(std::memory_order_relaxed) != kRunning) return nullptr;
+    if (image_ == nullptr) {
+        SetState(kStopped);
+        return "実行イメージが設定されていません。";
+    }
+    const auto ip = static_cast<std::uint32_t>(instructionPointer_);
+    if (ip >= image_->GetCodeSize()) {
+        SetState(kStopped);
+        return "命令ポインタが不正です。";
+    }
+    const std::uint8_t opcode = image_->GetCode()[ip];
+    instructionPointer_ = static_cast<std::int32_t>(ip + 1);
+    if (opcode >= kOpcodeCount) return "不正な命令コードです。";
+    const TZKError message = Execute(opcode);
+    return message != nullptr ? ThrowMessage(message) : nullptr;
+}

@@ -1,0 +1,278 @@
+// One virtual machine: it runs the byte code of an attached executable image one instruction at a
+// time, keeps the variable stack, the argument array (arguments of the next function entered, the
+// values of an exception, or the arguments of a member or global call), the instruction pointer
+// and the run state, and offers what instructions and member functions need: object creation,
+// global function calls, argument access, pools of temporaries, saving and loading its state.
+//
+// States: 0 stopped, 1 running, 2 paused. Other threads touch a context only through SetState,
+// SetBreak, ResetBreak, Lock/Unlock and WaitForPause.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "foundation/text/narrow_string.h"
+#include "foundation/object/object.h"
+#include "foundation/object/typed_ptr_array.h"
+#include "script/runtime/values/qs_array.h"
+#include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_stack.h"
+#include "script/runtime/values/qs_string.h"
+
+namespace platform {
+class Event;
+class TimedMutex;
+}  // namespace platform
+
+class TZKFileObject;
+class VStreamBuffer;
+class VWideString;
+class VQSEnvironment;
+class VQSExecutionImage;
+class VQSThread;
+
+using VQSObjectList = VTypedPtrArray<VQSObject>;
+
+class VQSContext : public TZKObject {
+    TZK_DECLARE_CLASS(VQSContext, TZKObject)
+public:
+    enum State : std::int32_t { kStopped = 0, kRunning = 1, kPaused = 2 };
+    // Results of WaitForObject and Lock.
+    enum : std::int32_t { kWaitSignalled = 0, kWaitFailed = 1, kWaitBreak = 2, kWaitTimeout = 4 };
+
+    VQSContext();
+    ~VQSContext() override;
+
+    // Slot 4: attaches the image; with initialise, starts the plug-ins, makes the data objects and
+    // globals and runs the initialisers.
+    virtual TZKError AttachImage(VQSExecutionImage* image, bool initialize);
+    // Slot 5: empties the stack and arguments; with release also the image's spaces and plug-ins.
+    virtual void Reset(bool release);
+    // Slot 6: runs the function at the address to its return with copies of the arguments.
+    virtual TZKError CallFunction(std::int32_t address, const VQSObjectList* arguments);
+    // Slot 7: runs while the state is 1, waiting while it is 2; restores the previous state.
+    virtual TZKError Run(std::int32_t state);
+    // Slot 8: one instruction; a handler's message becomes a script exception.
+    virtual TZKError Step();
+    // Slot 9: a file through the environment (or a plain disk file without one), owned by the
+    // caller; null when it does not open.
+    virtual TZKFileObject* OpenFile(const char16_t* name, std::uint32_t flags);
+    // Slot 10: exchanges the state atomically, signals the resume event; the previous state.
+    virtual std::int32_t SetState(std::int32_t state);
+    // Slot 11: waits for the handle (may be null) and, with flags bit 0, the break event.
+    virtual std::int32_t WaitForObject(platform::Event* handle, std::uint32_t timeoutMs, std::uint32_t flags);
+    virtual std::int32_t SetBreak();    // slot 12
+    virtual std::int32_t ResetBreak();  // slot 13
+    // Slots 14-17: the saved context file and its hooks.
+    virtual TZKError SaveContext(TZKFileObject* file);
+    virtual TZKError LoadContext(TZKFileObject* file);
+    virtual std::int32_t OnSaved(TZKFileObject* file);
+    virtual std::int32_t OnLoaded(TZKFileObject* file);
+    // Slot 18: a value or object by type code or type name; constructor gets a structure
+    // constructor's address, else -1. Owned by the caller; null when nothing can be made.
+    virtual VQSObject* CreateObject(std::int32_t type, const char16_t* name, std::int32_t* constructor);
+    // Slot 19: an object of a built-in, program-provided or plug-in class, or null.
+    virtual VQSObject* CreateExtendedObject(std::int32_t type, const char16_t* name,
+                                            std::int32_t* constructor);
+    // Slot 20: calls an image, System, program or plug-in function; the arguments wait in the
+    // argument array.
+    virtual TZKError CallGlobalFunction(const char16_t* name);
+
+    // The pause protocol for other threads: 0 locked, 1 not running, 4 time-out. Locks nest; the
+    // last Unlock gives back the state that the first Lock found.
+    std::int32_t Lock(std::uint32_t timeoutMs);
+    std::int32_t Unlock();
+    std::int32_t WaitForPause(std::uint32_t timeoutMs);
+    std::int32_t LockMutex(std::uint32_t timeoutMs);
+    void UnlockMutex();
+
+    // Temporary objects (pools of eight per type tag).
+    VQSObject* AllocateObject(std::int32_t type);
+    void FreeObject(VQSObject* object);
+    // Temporary values made ready: an Integer of full width holding the value, a Real, a String
+    // holding the text (null: empty) and a Reference bound to the target (to nothing for null).
+    // Null when memory runs out.
+    VQSObject* NewIntegerValue(std::int64_t value);
+    VQSObject* NewRealValue(double value);
+    VQSObject* NewStringValue(const char16_t* text);
+    VQSObject* NewReferenceTo(VQSObject* target);
+    // Result delivery of member and global functions: the object becomes the stack's new top.
+    std::int32_t PushObject(VQSObject* object);
+    VQSObject* PopObject();
+
+    // Argument checks and readers; they follow references and work on any argument array.
+    static TZKError CheckArgumentCount(const VQSElementArray* arguments, std::int32_t minimum,
+                                       std::int32_t maximum);
+    static TZKError GetArgInteger(std::int32_t* out, const VQSElementArray* arguments, std::int32_t index,
+                                  std::int32_t defaultValue);
+    static TZKError GetArgInteger64(std::int64_t* out, const VQSElementArray* arguments, std::int32_t index,
+                                    std::int64_t defaultValue);
+    static TZKError GetArgReal(double* out, const VQSElementArray* arguments, std::int32_t index,
+                               double defaultValue);
+    static TZKError GetArgString(VWideString* out, const VQSElementArray* arguments, std::int32_t index,
+                                 const char16_t* defaultText);
+    static VQSObject* GetArgObject(const VQSElementArray* arguments, std::int32_t index,
+                                   const char16_t* typeName);
+
+    // Value records of saved contexts and containers.
+    TZKError SaveObject(TZKFileObject* file, VQSObject* object);
+    TZKError LoadObject(TZKFileObject* file, VQSObject** out);
+
+    // Exceptions and call frames.
+    TZKError Throw();
+    void MarkCallBoundary();
+    void LeaveFunctionNamespaces();
+    bool IsLocalObject(const VQSObject* object) const;
+    VQSObject* GetThisObject();
+
+    // Text dump with the sections "[stack]", "[global]" and "[data]".
+    void DumpContext(VStreamBuffer* queue);
+    void LinkAllRoots();
+
+    // Child script threads (under the global lock).
+    void AddThread(VQSThread* thread);
+    void RemoveThread(VQSThread* thread);
+    void SuspendThreads();
+    void ResumeThreads();
+    VQSThread* GetFirstThread() const { return firstThread_; }
+    void SetFirstThread(VQSThread* thread) { firstThread_ = thread; }
+
+    // The table handed to plug-ins on this context's behalf, made on first demand.
+    void* GetCallbackTable();
+
+    // Composes a message in the context's error text; the pointer stays valid until the next one.
+    TZKError ComposeError(const VString& text);
+    TZKError ComposeError(const char* text);
+
+    VQSEnvironment* GetEnvironment() const { return environment_; }
+    void SetEnvironment(VQSEnvironment* environment) { environment_ = environment; }
+    VQSExecutionImage* GetImage() const { return image_; }
+    VQSStack& GetStack() { return stack_; }
+    VQSArray& GetArgumentArray() { return arguments_; }
+    VQSElementArray* GetArguments() { return &arguments_.GetElements(); }
+    std::int32_t GetInstructionPointer() const { return instructionPointer_; }
+    void SetInstructionPointer(std::int32_t ip) { instructionPointer_ = ip; }
+    std::int32_t GetState() const { return state_.load(); }
+    VQSObject* GetResult() const { return result_; }
+    // Hands the outermost function's result to the caller.
+    VQSObject* TakeResult();
+    void SetResult(VQSObject* result);
+    std::int64_t GetElapsedTime() const { return elapsedTime_; }
+    void SetElapsedTime(std::int64_t ms) { elapsedTime_ = ms; }
+    std::uint32_t GetTimeReference() const { return timeReference_; }
+    void SetTimeReference(std::uint32_t tick) { timeReference_ = tick; }
+    const VQSString& GetThisName() const { return thisName_; }
+    platform::Event* GetBreakEvent() const { return breakEvent_.get(); }
+
+private:
+    // A string operand: a constant string of the image (the table's String, null for a number
+    // that names none) or inline text copied out of the code. Inline text as short as most names
+    // is copied into the operand itself, longer text into a string.
+    struct StringOperand {
+        static constexpr std::int32_t kShortLength = 47;
+        bool isConstant = false;
+        VQSString* constant = nullptr;
+        std::int32_t length = 0;  // of inline text
+        char16_t shortText[kShortLength + 1];
+        VWideString text;
+        const char16_t* GetText() const;
+        // Hands the inline text, all its units, to the string (which has no text yet).
+        bool MoveTextTo(VWideString* target);
+    };
+
+    // Runs the handler of the opcode (below 15).
+    TZKError Execute(std::uint8_t opcode);
+    // The instruction handlers, one per opcode, in opcode order.
+    TZKError ExecuteNew();
+    TZKError ExecuteFree();
+    TZKError ExecuteLoad();
+    TZKError ExecuteStore();
+    TZKError ExecuteEnter();
+    TZKError ExecuteLeave();
+    TZKError ExecuteJump();
+    TZKError ExecuteConditionalJump();
+    TZKError ExecuteCall();
+    TZKError ExecuteReturn();
+    TZKError ExecuteElement();
+    TZKError ExecuteElementIndirect();
+    TZKError ExecuteBinaryOperate();
+    TZKError ExecuteUnaryOperate();
+    TZKError ExecuteCompare();
+
+    // Operand readers: each checks that the whole operand lies inside the code and moves the
+    // instruction pointer past it; false (nothing moved) for an operand cut off by the code's end.
+    // The operand's bytes, or null when fewer are left in the code.
+    const std::uint8_t* TakeCode(std::uint32_t count);
+    bool ReadCodeByte(std::uint8_t* value);
+    bool ReadCodeInt32(std::int32_t* value);
+    bool ReadCodeInt64(std::int64_t* value);
+    bool ReadCodeDouble(double* value);
+    bool ReadStringOperand(StringOperand* operand);
+    // The opcode at the instruction pointer without executing it, or -1 past the code.
+    std::int32_t PeekOpcode(std::uint32_t offset) const;
+
+    // Instruction helpers.
+    TZKError LoadImmediate(std::uint8_t kind);
+    TZKError LoadVariable(std::uint8_t storage, std::uint8_t kind);
+    TZKError EnterConstructor(VQSObject* object, std::int32_t constructor);
+    TZKError PushReturnAddress();
+    // A new value equal to the value, as its Duplicate makes it; Integers and Reals come from the
+    // pools.
+    VQSObject* CopyValue(VQSObject* value);
+    // A pooled String holding a text operand: a constant's text copied, any other text moved.
+    VQSObject* NewOperandString(StringOperand* operand);
+    VQSObject* FindReturnAddress() const;
+    // The first stack slot of the current function: the base of its call frame's first namespace.
+    std::int32_t GetFrameSlotStart() const;
+    // Pushes element number of the popped container (and frees the container); indirect chooses
+    // the message for a container that leads to nothing.
+    TZKError PushElement(VQSObject* container, std::int32_t number, const char16_t* name, bool indirect);
+    TZKError ComposeCallError(VQSObject* target, const char16_t* name, TZKError message);
+    // Turns a failing instruction's message into a script exception.
+    TZKError ThrowMessage(TZKError message);
+    // The argument array keeps its storage: nearly every instruction that fills it empties it.
+    void DeleteArguments() { arguments_.GetElements().DeleteRange(0, arguments_.GetElements().GetCount()); }
+    // Empties the argument array after an instruction's call, the last argument first, giving
+    // the values back to the pools.
+    void ReleaseArguments();
+    // Runs a constructor or an initialiser while an image is attached (a constructor gets a
+    // reference to its object); false when attaching stops there: the call failed or left the
+    // context not stopped.
+    bool RunAttachCall(std::int32_t address, VQSObject* object, TZKError* error);
+    // Pushes the value (deleted when the stack cannot take it); a null value is a failed
+    // allocation.
+    TZKError PushValue(VQSObject* value);
+    // Pushes the operation result that the operand left in its place, or else the operand.
+    TZKError PushOperationResult(VQSObject* operand);
+    // Waits, between two instructions, while the state is paused.
+    void PauseCheck();
+    void CreateEvents();
+
+    struct Pool {
+        std::uint32_t mask = 0;
+        VQSObject* slots[8] = {};
+    };
+
+    VQSEnvironment* environment_ = nullptr;
+    void* programModule_ = nullptr;
+    VQSExecutionImage* image_ = nullptr;
+    VQSStack stack_;
+    VQSArray arguments_;
+    std::int32_t instructionPointer_ = 0;
+    VQSObject* result_ = nullptr;
+    std::atomic<std::int32_t> state_{kStopped};
+    VString errorText_;
+    void* callbackBlock_ = nullptr;
+    std::int64_t elapsedTime_ = 0;
+    std::uint32_t timeReference_ = 0;
+    VQSString thisName_;
+    std::unique_ptr<platform::Event> breakEvent_;
+    std::unique_ptr<platform::Event> pauseEvent_;
+    std::unique_ptr<platform::Event> resumeEvent_;
+    std::unique_ptr<platform::TimedMutex> mutex_;
+    std::atomic<std::int32_t> lockCount_{0};
+    std::int32_t lockedState_ = kStopped;  // the state that the first Lock found
+    VQSInteger indexValue_;                // the index object of element numbers in the code
+    VQSThread* firstThread_ = nullptr;
+    Pool pools_[kQSTypeCount];
+};
