@@ -13,8 +13,8 @@
 struct VSyncStreamBlock {
     static constexpr std::uint32_t kSize = 16384;
 
-    VSyncStreamBlock(std::uint8_t *buffer, std::uint64_t fileOffset, TZKFileObject *backingFile)
-        : buffer(buffer), fileOffset(fileOffset), backingFile(backingFile) {}
+    VSyncStreamBlock(std::uint8_t *data, std::uint64_t offset, TZKFileObject *file)
+        : buffer(data), fileOffset(offset), backingFile(file) {}
     ~VSyncStreamBlock();
     VSyncStreamBlock(const VSyncStreamBlock &) = delete;
     VSyncStreamBlock &operator=(const VSyncStreamBlock &) = delete;

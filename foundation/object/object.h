@@ -44,31 +44,31 @@ T* TZKDynamicCast(TZKObject* object, const char* className) {
 }
 
 // Gives a class its name and chains the kind test and cast to its base.
-#define TZK_DECLARE_CLASS(Class, Base)                                       \
-public:                                                                      \
-    const char* GetClassName() const override {                              \
-        return #Class;                                                       \
-    }                                                                        \
-    bool IsKindOf(const char* name) const override {                         \
-        return CompareText(name, #Class) == 0 || Base::IsKindOf(name);       \
-    }                                                                        \
-    void* DynamicCast(const char* name) override {                           \
-        if (CompareText(name, #Class) == 0) return static_cast<void*>(this); \
-        return Base::DynamicCast(name);                                      \
+#define TZK_DECLARE_CLASS(Class, Base)                                           \
+public:                                                                          \
+    const char* GetClassName() const override {                                  \
+        return #Class;                                                           \
+    }                                                                            \
+    bool IsKindOf(const char* kindName) const override {                         \
+        return CompareText(kindName, #Class) == 0 || Base::IsKindOf(kindName);   \
+    }                                                                            \
+    void* DynamicCast(const char* kindName) override {                           \
+        if (CompareText(kindName, #Class) == 0) return static_cast<void*>(this); \
+        return Base::DynamicCast(kindName);                                      \
     }
 
 // The same for a class with a second base held as a part: its chain is tried after the primary
 // one, and a cast to it yields the address of that part.
-#define TZK_DECLARE_CLASS2(Class, Base, Second)                                                  \
-public:                                                                                          \
-    const char* GetClassName() const override {                                                  \
-        return #Class;                                                                           \
-    }                                                                                            \
-    bool IsKindOf(const char* name) const override {                                             \
-        return CompareText(name, #Class) == 0 || Base::IsKindOf(name) || Second::IsKindOf(name); \
-    }                                                                                            \
-    void* DynamicCast(const char* name) override {                                               \
-        if (CompareText(name, #Class) == 0) return static_cast<void*>(this);                     \
-        if (void* p = Base::DynamicCast(name)) return p;                                         \
-        return Second::DynamicCast(name);                                                        \
+#define TZK_DECLARE_CLASS2(Class, Base, Second)                                                              \
+public:                                                                                                      \
+    const char* GetClassName() const override {                                                              \
+        return #Class;                                                                                       \
+    }                                                                                                        \
+    bool IsKindOf(const char* kindName) const override {                                                     \
+        return CompareText(kindName, #Class) == 0 || Base::IsKindOf(kindName) || Second::IsKindOf(kindName); \
+    }                                                                                                        \
+    void* DynamicCast(const char* kindName) override {                                                       \
+        if (CompareText(kindName, #Class) == 0) return static_cast<void*>(this);                             \
+        if (void* p = Base::DynamicCast(kindName)) return p;                                                 \
+        return Second::DynamicCast(kindName);                                                                \
     }

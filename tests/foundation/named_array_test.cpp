@@ -11,7 +11,7 @@ std::vector<std::u16string>* g_deleted = nullptr;
 
 class VAttribute : public TZKObject {
 public:
-    explicit VAttribute(const char16_t* text) : text(text) {}
+    explicit VAttribute(const char16_t* name) : text(name) {}
     ~VAttribute() override { g_deleted->push_back(text); }
     std::u16string text;
 };

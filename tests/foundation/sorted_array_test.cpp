@@ -12,7 +12,7 @@ std::vector<int>* g_deleted = nullptr;
 
 class VValue : public TZKObject {
 public:
-    explicit VValue(int number) : number(number) {}
+    explicit VValue(int value) : number(value) {}
     ~VValue() override { g_deleted->push_back(number); }
     int number;
 };

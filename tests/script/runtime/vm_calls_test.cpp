@@ -248,9 +248,9 @@ const HandOverCase kHandOvers[] = {
     {"an element of a global Array stays a reference",
      [](QSAssembler& code) {
          StoreElement(code, kGlobal, u"g", 0, 1);
-         AssignThroughF(code, nullptr, [](QSAssembler& code) {
-             code.LoadName(kGlobal, u"g");
-             code.Element(0);
+         AssignThroughF(code, nullptr, [](QSAssembler& inner) {
+             inner.LoadName(kGlobal, u"g");
+             inner.Element(0);
          });
      },
      [](QSAssembler& code) {
@@ -265,10 +265,10 @@ const HandOverCase kHandOvers[] = {
          PushLocalElement(code, 1);
          code.Free();
          AssignThroughF(
-             code, [](QSAssembler& code) { code.LoadName(kStack, u"a"); },
-             [](QSAssembler& code) {
-                 code.LoadName(kStack, u"a");
-                 code.Element(0);
+             code, [](QSAssembler& inner) { inner.LoadName(kStack, u"a"); },
+             [](QSAssembler& inner) {
+                 inner.LoadName(kStack, u"a");
+                 inner.Element(0);
              });
      },
      [](QSAssembler& code) {
@@ -282,10 +282,10 @@ const HandOverCase kHandOvers[] = {
      [](QSAssembler& code) {
          code.New(kStack, kObject, u"p", u"Point");
          AssignThroughF(
-             code, [](QSAssembler& code) { code.LoadName(kStack, u"p"); },
-             [](QSAssembler& code) {
-                 code.LoadName(kStack, u"p");
-                 code.Element(u"x");
+             code, [](QSAssembler& inner) { inner.LoadName(kStack, u"p"); },
+             [](QSAssembler& inner) {
+                 inner.LoadName(kStack, u"p");
+                 inner.Element(u"x");
              });
      },
      [](QSAssembler& code) {
