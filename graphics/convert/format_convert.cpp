@@ -30,8 +30,9 @@ bool IsTrueColour(std::uint32_t depth) {
 bool IsKey(const ImageBufferInfo* image, std::uint32_t index) {
     return (image->formatType & kImageFormatKeyColour) != 0 && index == image->flags;
 }
-std::uint32_t Entry(const ImageBufferInfo* image, std::uint32_t index) {
-    return index < image->paletteCount ? image->palette[index] : 0;
+// An index beyond the palette gives 0, as a transparent key does.
+std::uint32_t Entry(const ImageBufferInfo* image, std::uint32_t index, std::uint32_t alpha = 0) {
+    return index < image->paletteCount ? image->palette[index] | alpha : 0;
 }
 
 // Calls convert(value) → stored value for every pixel.
@@ -80,7 +81,7 @@ std::int32_t ConvertByDepth(ImageBufferInfo* dst, const ImageBufferInfo* src) {
         const bool keyed = to == 32 && HasAlpha(dst);
         EachPixel(dst, src, [&](std::uint32_t index) {
             if (!keyed) return Entry(src, index);
-            return IsKey(src, index) ? 0u : Entry(src, index) | kOpaque;
+            return IsKey(src, index) ? 0u : Entry(src, index, kOpaque);
         });
         return 0;
     }
@@ -105,7 +106,7 @@ std::int32_t ConvertByDepth(ImageBufferInfo* dst, const ImageBufferInfo* src) {
         const std::uint32_t alpha = HasAlpha(dst) ? kOpaque : 0;
         EachPixel(dst, src, [&](std::uint32_t index) {
             if (IsKey(src, index)) return 0u;
-            return to >= 24 ? Entry(src, index) | alpha : index;
+            return to >= 24 ? Entry(src, index, alpha) : index;
         });
         return 0;
     }
@@ -126,7 +127,7 @@ std::int32_t ConvertByDepth(ImageBufferInfo* dst, const ImageBufferInfo* src) {
         if (IsKey(src, value))
             colour = 0;
         else if (palette)
-            colour = value < src->paletteCount ? src->palette[value] | kOpaque : 0;
+            colour = Entry(src, value, kOpaque);
         else
             colour = sourceAlpha ? value : value | kOpaque;
         if (greyTarget) return std::min<std::uint32_t>(255, (Grey(colour) * 43) >> 8);
