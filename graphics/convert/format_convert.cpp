@@ -1,6 +1,7 @@
 #include "graphics/convert/format_convert.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "foundation/image/image_buffer_layout.h"
@@ -59,17 +60,24 @@ std::int32_t ConvertModel(ImageBufferInfo* dst, const ImageBufferInfo* src) {
                          (GetProcessorFlags() & kProcessorSSE2) != 0;
     std::int32_t (*convert)(std::uint8_t*) =
         luminance ? (forward ? ImageRgbToYuv : ImageYuvToRgb) : (forward ? ImageRgbToHls : ImageHlsToRgb);
-    std::vector<std::uint32_t> row(static_cast<std::size_t>(src->width));
+    // Each row is converted in 32-bit pixels: in the destination itself when it has 32 bits.
+    std::vector<std::uint32_t> scratch;
+    if (dst->bitsPerPixel != 32) scratch.resize(static_cast<std::size_t>(src->width));
     for (std::int32_t y = 0; y < src->height; ++y) {
         const std::uint8_t* in = ImageRow(src, y);
-        for (std::int32_t x = 0; x < src->width; ++x) row[x] = ReadPixel(in, x, src->bitsPerPixel);
-        auto* bytes = reinterpret_cast<std::uint8_t*>(row.data());
+        std::uint8_t* out = ImageRow(dst, y);
+        std::uint8_t* bytes = scratch.empty() ? out : reinterpret_cast<std::uint8_t*>(scratch.data());
+        if (src->bitsPerPixel == 32)
+            std::memmove(bytes, in, static_cast<std::size_t>(src->width) * 4);
+        else
+            for (std::int32_t x = 0; x < src->width; ++x)
+                WritePixel(bytes, x, 32, ReadPixel(in, x, src->bitsPerPixel));
         if (rowSimd)
             RgbToYuvRowSse2(bytes, src->width);
         else
             for (std::int32_t x = 0; x < src->width; ++x) convert(bytes + 4 * x);
-        std::uint8_t* out = ImageRow(dst, y);
-        for (std::int32_t x = 0; x < src->width; ++x) WritePixel(out, x, dst->bitsPerPixel, row[x]);
+        if (!scratch.empty())
+            for (std::int32_t x = 0; x < src->width; ++x) WritePixel(out, x, dst->bitsPerPixel, scratch[x]);
     }
     return 0;
 }

@@ -7,21 +7,21 @@
 
 namespace {
 
-// Four 16-bit copies of v.
-std::int64_t Spread(std::uint32_t v) {
-    return static_cast<std::int64_t>(v * 0x0001000100010001ull);
+// Each of four bytes repeated in its pixel's four bytes.
+__m128i SpreadBytes(std::uint32_t four) {
+    const __m128i v = _mm_cvtsi32_si128(static_cast<int>(four));
+    const __m128i pairs = _mm_unpacklo_epi8(v, v);
+    return _mm_unpacklo_epi16(pairs, pairs);
 }
 
-// Four pixels: colour (and alpha in the source-alpha case) times the multiplier, then the bias
-// added and the whole shifted down by 8; the other cases put the effective alpha into byte 3.
-__m128i ComposeFour(__m128i pixels, const std::uint32_t multiplier[4], const std::uint32_t alphaByte[4],
-                    ComposeCase kind) {
+// Four pixels: colour (and alpha in the source-alpha case) times the multipliers (16-bit lanes,
+// pixels 0-1 and 2-3), plus the bias, shifted down by 8; the other cases put the alpha bytes
+// into byte 3.
+__m128i ComposeFour(__m128i pixels, __m128i mLow, __m128i mHigh, __m128i alphaBytes, ComposeCase kind) {
     const __m128i zero = _mm_setzero_si128();
     __m128i result = pixels;
     if (kind != ComposeCase::kCopy) {
         const __m128i bias = _mm_set1_epi16(kind == ComposeCase::kMultiply ? 0 : 255);
-        const __m128i mLow = _mm_set_epi64x(Spread(multiplier[1]), Spread(multiplier[0]));
-        const __m128i mHigh = _mm_set_epi64x(Spread(multiplier[3]), Spread(multiplier[2]));
         const __m128i low =
             _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), mLow), bias), 8);
         const __m128i high =
@@ -29,11 +29,8 @@ __m128i ComposeFour(__m128i pixels, const std::uint32_t multiplier[4], const std
         result = _mm_packus_epi16(low, high);
     }
     if (kind == ComposeCase::kSourceAlpha) return result;
-    const __m128i alpha =
-        _mm_slli_epi32(_mm_setr_epi32(static_cast<int>(alphaByte[0]), static_cast<int>(alphaByte[1]),
-                                      static_cast<int>(alphaByte[2]), static_cast<int>(alphaByte[3])),
-                       24);
-    return _mm_or_si128(_mm_and_si128(result, _mm_set1_epi32(0x00FFFFFF)), alpha);
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    return _mm_or_si128(_mm_andnot_si128(alphaMask, result), _mm_and_si128(alphaMask, alphaBytes));
 }
 
 }  // namespace
@@ -68,15 +65,23 @@ void PremultiplyRowSse2(std::uint8_t* pixels, std::int32_t count) {
 
 void ComposeRowSse2(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* alpha, std::int32_t count,
                     ComposeCase kind, const std::uint8_t alphaOf[256]) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
     auto four = [&](std::uint8_t* out, const std::uint8_t* in, const std::uint8_t* a) {
-        std::uint32_t multiplier[4], alphaByte[4];
-        for (int k = 0; k < 4; ++k) {
-            const std::uint32_t effective = alphaOf[a[k]];
-            alphaByte[k] = kind == ComposeCase::kMultiply || kind == ComposeCase::kCopy ? a[k] : effective;
-            multiplier[k] = kind == ComposeCase::kMultiply ? a[k] + 1u : effective;
+        // The alpha bytes themselves, or their effective values, each spread over its pixel.
+        const bool raw = kind == ComposeCase::kMultiply || kind == ComposeCase::kCopy;
+        const std::uint32_t bytes =
+            raw ? static_cast<std::uint32_t>(a[0] | a[1] << 8 | a[2] << 16 | a[3] << 24)
+                : static_cast<std::uint32_t>(alphaOf[a[0]] | alphaOf[a[1]] << 8 | alphaOf[a[2]] << 16 |
+                                             alphaOf[a[3]] << 24);
+        const __m128i spread = SpreadBytes(bytes);
+        __m128i mLow = _mm_unpacklo_epi8(spread, zero), mHigh = _mm_unpackhi_epi8(spread, zero);
+        if (kind == ComposeCase::kMultiply) {
+            mLow = _mm_add_epi16(mLow, one);
+            mHigh = _mm_add_epi16(mHigh, one);
         }
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), ComposeFour(v, multiplier, alphaByte, kind));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), ComposeFour(v, mLow, mHigh, spread, kind));
     };
     std::int32_t x = 0;
     for (; x + 4 <= count; x += 4) four(dst + 4 * x, src + 4 * x, alpha + x);
