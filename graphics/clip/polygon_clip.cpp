@@ -1,5 +1,7 @@
 #include "graphics/clip/polygon_clip.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -9,6 +11,11 @@
 #include "foundation/system/processor.h"
 
 namespace {
+
+// To nearest, ties to even (the processor's rounding mode), without a library call.
+std::int64_t RoundToInt64(double v) {
+    return _mm_cvtsd_si64(_mm_set_sd(v));
+}
 
 struct ClipVertex {
     float c[2];  // x, y
@@ -22,8 +29,42 @@ struct FixedVertex {
     const ClipVertex* source;
 };
 
-// One clipping pass against lo <= c[axis] <= hi.
-void ClipPass(const std::vector<ClipVertex>& in, std::vector<ClipVertex>& out, int axis, float lo, float hi) {
+// A list of at most a given number of items, on the stack for small polygons.
+template <typename T>
+class SmallList {
+public:
+    explicit SmallList(std::size_t capacity) : capacity_(capacity) {
+        if (capacity > kLocal) heap_.resize(capacity);
+        data_ = capacity > kLocal ? heap_.data() : local_;
+    }
+    SmallList(const SmallList&) = delete;
+    SmallList& operator=(const SmallList&) = delete;
+
+    void clear() { size_ = 0; }
+    void push_back(const T& item) {
+        assert(size_ < capacity_);
+        data_[size_++] = item;
+    }
+    std::size_t size() const { return size_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+    const T& back() const { return data_[size_ - 1]; }
+
+private:
+    static constexpr std::size_t kLocal = 32;
+    T local_[kLocal];
+    std::vector<T> heap_;
+    T* data_;
+    std::size_t capacity_;
+    std::size_t size_ = 0;
+};
+
+using VertexList = SmallList<ClipVertex>;
+
+// One clipping pass against lo <= c[axis] <= hi: at most two vertices for each one given.
+void ClipPass(const VertexList& in, VertexList& out, int axis, float lo, float hi) {
     out.clear();
     auto classOf = [&](const ClipVertex& v) { return v.c[axis] < lo ? -1 : v.c[axis] > hi ? 1 : 0; };
     auto cut = [&](const ClipVertex& a, const ClipVertex& b, int side) {
@@ -58,14 +99,19 @@ void ClipPass(const std::vector<ClipVertex>& in, std::vector<ClipVertex>& out, i
 // One chain of edges from the top vertex, stepping its x, attributes and vector row by row.
 class Chain {
 public:
-    Chain(const std::vector<FixedVertex>& vertices, std::size_t top, int direction)
-        : vertices_(vertices), start_(top), direction_(direction) {}
+    Chain(const SmallList<FixedVertex>& vertices, std::size_t top, int direction, bool attributes,
+          bool vectors)
+        : vertices_(vertices),
+          start_(top),
+          direction_(direction),
+          attributes_(attributes),
+          vectors_(vectors) {}
 
     std::size_t Start() const { return start_; }
     std::size_t End() const { return Next(start_); }
 
     // Moves on to the next edge that reaches row r; false when the chain would pass the other one.
-    bool Reach(std::int64_t row, const Chain& other) {
+    [[gnu::always_inline]] bool Reach(std::int64_t row, const Chain& other) {
         while (!started_ || lastRow_ < row) {
             if (started_) {
                 if (End() == other.End() || End() == other.Start() || ++advances_ >= vertices_.size())
@@ -78,17 +124,22 @@ public:
         return true;
     }
 
-    void Store(std::int64_t* x, std::uint8_t attributes[8], float vector[4]) const {
-        *x = std::llrint(x_);
-        for (int k = 0; k < 8; ++k)
-            attributes[k] = static_cast<std::uint8_t>(std::clamp(accumulators_[k] >> 7, 0, 255));
-        std::copy(vector_, vector_ + 4, vector);
+    [[gnu::always_inline]] void Store(std::int64_t* x, std::uint8_t attributes[8], float vector[4]) const {
+        *x = RoundToInt64(x_);
+        if (attributes_)
+            for (int k = 0; k < 8; ++k)
+                attributes[k] = static_cast<std::uint8_t>(std::clamp(accumulators_[k] >> 7, 0, 255));
+        else
+            std::memset(attributes, 0, 8);
+        if (vectors_) std::copy(vector_, vector_ + 4, vector);
     }
 
-    void Step() {
+    [[gnu::always_inline]] void Step() {
         x_ += dx_;
-        for (int k = 0; k < 8; ++k) accumulators_[k] += accumulatorSteps_[k];
-        for (int k = 0; k < 4; ++k) vector_[k] += vectorSteps_[k];
+        if (attributes_)
+            for (int k = 0; k < 8; ++k) accumulators_[k] += accumulatorSteps_[k];
+        if (vectors_)
+            for (int k = 0; k < 4; ++k) vector_[k] += vectorSteps_[k];
     }
 
 private:
@@ -108,7 +159,7 @@ private:
         const double slope = static_cast<double>(b.x - a.x) / height;
         x_ = static_cast<double>(a.x) + slope * static_cast<double>(distance);
         dx_ = slope * 65536.0;
-        for (int k = 0; k < 8; ++k) {
+        for (int k = 0; k < 8 && attributes_; ++k) {
             const std::int64_t delta =
                 static_cast<std::int64_t>(b.source->attributes[k]) - a.source->attributes[k];
             accumulatorSteps_[k] = static_cast<std::int32_t>((delta << 23) / (b.y - a.y));
@@ -116,7 +167,7 @@ private:
                 (a.source->attributes[k] << 7) +
                 static_cast<std::int32_t>((static_cast<std::int64_t>(accumulatorSteps_[k]) * distance) >> 16);
         }
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < 4 && vectors_; ++k) {
             const double step = (b.source->vector[k] - a.source->vector[k]) * 65536.0 / height;
             vectorSteps_[k] = static_cast<float>(step);
             vector_[k] =
@@ -124,9 +175,10 @@ private:
         }
     }
 
-    const std::vector<FixedVertex>& vertices_;
+    const SmallList<FixedVertex>& vertices_;
     std::size_t start_;
     int direction_;
+    bool attributes_, vectors_;
     bool started_ = false;
     std::size_t advances_ = 0;
     std::int64_t lastRow_ = 0;
@@ -138,12 +190,16 @@ private:
 // Writes one record: both ends clamped into the clip's columns, then ordered.
 class RecordWriter {
 public:
-    RecordWriter(const ImageRect& clip, bool writeVectors) : clip_(clip), writeVectors_(writeVectors) {}
+    RecordWriter(const ImageRect& clip, bool writeVectors)
+        : left_(static_cast<std::int64_t>(clip.left) << 16),
+          right_(static_cast<std::int64_t>(clip.right) << 16 | 0xFFFF),
+          writeVectors_(writeVectors) {}
 
-    void Write(ImageSpan* record, std::int64_t x1, const std::uint8_t* a1, const float* v1, std::int64_t x2,
-               const std::uint8_t* a2, const float* v2) const {
-        x1 = Clamp(x1);
-        x2 = Clamp(x2);
+    [[gnu::always_inline]] void Write(ImageSpan* record, std::int64_t x1, const std::uint8_t* a1,
+                                      const float* v1, std::int64_t x2, const std::uint8_t* a2,
+                                      const float* v2) const {
+        x1 = std::clamp(x1, left_, right_);
+        x2 = std::clamp(x2, left_, right_);
         if (x1 > x2) {
             std::swap(x1, x2);
             std::swap(a1, a2);
@@ -163,21 +219,16 @@ public:
     }
 
 private:
-    std::int64_t Clamp(std::int64_t x) const {
-        const std::int64_t left = static_cast<std::int64_t>(clip_.left) << 16;
-        const std::int64_t right = static_cast<std::int64_t>(clip_.right) << 16 | 0xFFFF;
-        return std::clamp(x, left, right);
-    }
     static std::int16_t Component(float v) {
         return static_cast<std::int16_t>(std::clamp<double>(std::nearbyint(v * 16384.0), -32768, 32767));
     }
 
-    const ImageRect& clip_;
+    std::int64_t left_, right_;  // the clip's edges in 16.16
     bool writeVectors_;
 };
 
 // The record of the vertices lying on one row line: from the leftmost to the rightmost.
-void WriteRowLine(ImageSpan* record, const std::vector<FixedVertex>& vertices, std::int64_t y,
+void WriteRowLine(ImageSpan* record, const SmallList<FixedVertex>& vertices, std::int64_t y,
                   const RecordWriter& writer) {
     const FixedVertex* lo = nullptr;
     const FixedVertex* hi = nullptr;
@@ -197,10 +248,9 @@ void* ImageClipPolygonAs(void* spans, const ImageRect* clip, std::uint32_t count
                          const std::uint8_t* attributes, const float* vectors, ClipForm form) {
     if (count < 3 || spans == nullptr || clip == nullptr || points == nullptr) return nullptr;
     const bool withVectors = form == ClipForm::kVector && vectors != nullptr;
-    thread_local std::vector<ClipVertex> polygon, clipped;
-    polygon.resize(count);
+    VertexList polygon(4 * std::size_t{count}), clipped(2 * std::size_t{count});
     for (std::uint32_t i = 0; i < count; ++i) {
-        ClipVertex& v = polygon[i];
+        ClipVertex v;
         v.c[0] = points[2 * i];
         v.c[1] = points[2 * i + 1];
         if (!std::isfinite(v.c[0]) || !std::isfinite(v.c[1])) return nullptr;
@@ -209,11 +259,13 @@ void* ImageClipPolygonAs(void* spans, const ImageRect* clip, std::uint32_t count
         else
             std::memset(v.attributes, 0, 8);
         std::fill(v.vector, v.vector + 4, 0.0f);
-        if (!withVectors) continue;
-        const float* n = vectors + 4 * i;
-        const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (length > 0)
-            for (int k = 0; k < 4; ++k) v.vector[k] = n[k] / length;
+        if (withVectors) {
+            const float* n = vectors + 4 * i;
+            const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (length > 0)
+                for (int k = 0; k < 4; ++k) v.vector[k] = n[k] / length;
+        }
+        polygon.push_back(v);
     }
     const float limits[2][2] = {{static_cast<float>(clip->left), static_cast<float>(clip->right) + 1.0f},
                                 {static_cast<float>(clip->top), static_cast<float>(clip->bottom) + 1.0f}};
@@ -222,11 +274,10 @@ void* ImageClipPolygonAs(void* spans, const ImageRect* clip, std::uint32_t count
     ClipPass(clipped, polygon, 0, limits[0][0], limits[0][1]);
     if (polygon.size() < 3) return nullptr;
 
-    thread_local std::vector<FixedVertex> fixed;
-    fixed.clear();
+    SmallList<FixedVertex> fixed(polygon.size());
     for (const ClipVertex& v : polygon)
-        fixed.push_back({std::llrint(static_cast<double>(v.c[0]) * 65536.0),
-                         std::llrint(static_cast<double>(v.c[1]) * 65536.0), &v});
+        fixed.push_back({RoundToInt64(static_cast<double>(v.c[0]) * 65536.0),
+                         RoundToInt64(static_cast<double>(v.c[1]) * 65536.0), &v});
     std::size_t top = 0;
     std::int64_t bottomY = fixed[0].y;
     for (std::size_t i = 1; i < fixed.size(); ++i) {
@@ -251,7 +302,9 @@ void* ImageClipPolygonAs(void* spans, const ImageRect* clip, std::uint32_t count
         ++row;
     }
     const std::int64_t lastPolygonRow = flat ? row - 1 : std::min<std::int64_t>(bottomY >> 16, clip->bottom);
-    Chain forward(fixed, top, 1), backward(fixed, top, -1);
+    const bool withAttributes = attributes != nullptr;
+    Chain forward(fixed, top, 1, withAttributes, withVectors),
+        backward(fixed, top, -1, withAttributes, withVectors);
     std::int64_t walked = (topY >> 16) + 1;
     for (; walked <= lastPolygonRow; ++walked) {
         if (!forward.Reach(walked, backward) || !backward.Reach(walked, forward)) break;
