@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/system/processor.h"
 #include "graphics/convert/colour_model_forms.h"
 
 namespace {
@@ -114,4 +115,17 @@ TEST(ImageRgbToYuv, Sse2RowMatchesTheVectorReferenceForEveryColour) {
         RgbToYuvRowSse2(reinterpret_cast<std::uint8_t*>(pixels), count);
         EXPECT_EQ(0, std::memcmp(pixels, expected, sizeof pixels)) << "count " << count;
     }
+}
+
+TEST(ImageRgbToYuv, FormFollowsTheProcessorFlags) {
+    const std::uint32_t saved = GetProcessorFlags();
+    struct Case {
+        std::uint32_t flags;
+        std::uint8_t v;
+    };
+    for (const Case c : {Case{0, 107}, Case{kProcessorSSE, 106}}) {  // pure blue
+        g_processorFlags.store(c.flags);
+        EXPECT_EQ(Apply(ImageRgbToYuv, Triple{255, 0, 0}).b2, c.v) << c.flags;
+    }
+    g_processorFlags.store(saved);
 }

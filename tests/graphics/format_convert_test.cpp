@@ -207,6 +207,13 @@ TEST(ImageConvertFormat, ColourModelsConvertEveryPixel) {
     DetectProcessorType(0);                   // the vector form, through the SSE2 row
     ASSERT_EQ(ImageConvertFormat(yuv.Info(), rgb.Info(), 0), 0);
     EXPECT_EQ(yuv.Pixel(1, 0), 0x006AFF1Fu);
+    // 32 bits into 32 bits: converted in the destination's row, byte 3 kept.
+    TestImage rgb32(2, 1, 32, kAlphaRGB);
+    rgb32.SetPixel(0, 0, 0x40FFFFFF);
+    rgb32.SetPixel(1, 0, 0x800000FF);
+    ASSERT_EQ(ImageConvertFormat(yuv.Info(), rgb32.Info(), 0), 0);
+    EXPECT_EQ(yuv.Pixel(0, 0), 0x408080FFu);
+    EXPECT_EQ(yuv.Pixel(1, 0), 0x806AFF1Fu);
     g_processorFlags.store(saved);
 }
 

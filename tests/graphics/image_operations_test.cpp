@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/system/processor.h"
+
 #include "tests/graphics/test_images.h"
 
 // Source 2×2: A B / C D, chosen so that averages of odd sums show the rounding up.
@@ -89,4 +91,20 @@ TEST(ImageSplitAlpha, RefusesImagesThatDoNotFit) {
     EXPECT_EQ(ImageSplitAlpha(colour8.Info(), nullptr, src.Info(), 0), 1);
     EXPECT_EQ(ImageSplitAlpha(nullptr, alpha16.Info(), src.Info(), 0), 1);
     EXPECT_EQ(ImageSplitAlpha(nullptr, alpha.Info(), src.Info(), 0), 1);
+}
+
+TEST(ImageEnlarge2x, FormFollowsTheProcessorFlags) {
+    const std::uint32_t saved = GetProcessorFlags();
+    TestImage src(2, 1, 32), dst(4, 2, 32);
+    src.SetPixel(0, 0, 0x00000000);
+    src.SetPixel(1, 0, 0x00000003);
+    struct Case {
+        std::uint32_t flags, between;
+    };
+    for (const Case c : {Case{0, 3}, Case{kProcessorSSE, 2}}) {  // duplicated, or (0 + 3 + 1) / 2
+        g_processorFlags.store(c.flags);
+        ASSERT_EQ(ImageEnlarge2x(dst.Info(), src.Info()), 0);
+        EXPECT_EQ(dst.Pixel(2, 0), c.between) << c.flags;
+    }
+    g_processorFlags.store(saved);
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/system/processor.h"
+
 namespace {
 
 // Room for the spans of a clip up to 1000 rows high.
@@ -188,4 +190,22 @@ TEST(ImageClipPolygon, RecordsAlwaysLieInsideTheClip) {
             ASSERT_LE(r.rightFraction, 0xFFFFu);
         }
     }
+}
+
+TEST(ImageClipPolygon, FormFollowsTheProcessorFlags) {
+    const std::uint32_t saved = GetProcessorFlags();
+    const std::vector<float> triangle{0, 0, 10, 0, 0, 10};
+    const float vectors[3][4] = {{1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}};
+    struct Case {
+        std::uint32_t flags;
+        std::int16_t leftVector0;
+    };
+    for (const Case c : {Case{0, 0x7777}, Case{kProcessorSSE, 16384}}) {
+        g_processorFlags.store(c.flags);
+        Spans s;
+        ASSERT_NE(ImageClipPolygon(s.bytes.data(), &kLarge, 3, triangle.data(), nullptr, &vectors[0][0]),
+                  nullptr);
+        EXPECT_EQ(s.Row(4).leftVector[0], c.leftVector0) << c.flags;
+    }
+    g_processorFlags.store(saved);
 }
