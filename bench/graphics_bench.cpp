@@ -17,6 +17,7 @@
 #include "graphics/convert/format_convert.h"
 #include "graphics/draw/draw_context.h"
 #include "graphics/tone/alpha_compose.h"
+#include "graphics/tone/image_operations.h"
 
 namespace {
 
@@ -114,6 +115,14 @@ void Premultiply(benchmark::State& state, std::uint32_t flags) {
     Pixels(state);
 }
 
+void Enlarge(benchmark::State& state, bool interpolate, bool simd) {
+    Image src(kImageFormatRGB, 32);
+    ImageBuffer* dst = ImageCreateBuffer(kImageFormatRGB, 2 * kSide, 2 * kSide, 32, 0);
+    for (auto _ : state) benchmark::DoNotOptimize(ImageEnlarge2xAs(dst, src.buffer, interpolate, simd));
+    ImageRelease(dst);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 4 * kSide * kSide);
+}
+
 // Prints each run as usual, and afterwards the SSE2 routine's speed over the scalar reference of
 // the vector form for every benchmark that has both.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -174,6 +183,10 @@ BENCHMARK_CAPTURE(Compose, source_alpha_vector_sse2, kVectorSse2, kImageFormatAl
 BENCHMARK_CAPTURE(Premultiply, plain, kPlain);
 BENCHMARK_CAPTURE(Premultiply, vector_scalar, kVectorScalar);
 BENCHMARK_CAPTURE(Premultiply, vector_sse2, kVectorSse2);
+
+BENCHMARK_CAPTURE(Enlarge, plain, false, false);
+BENCHMARK_CAPTURE(Enlarge, vector_scalar, true, false);
+BENCHMARK_CAPTURE(Enlarge, vector_sse2, true, true);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

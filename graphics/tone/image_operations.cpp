@@ -5,16 +5,12 @@
 
 #include "foundation/image/image_buffer_layout.h"
 #include "foundation/system/processor.h"
+#include "graphics/tone/enlarge_rows.h"
 
 namespace {
 
 bool SameSize(const ImageBufferInfo* a, const ImageBufferInfo* b) {
     return a->width == b->width && a->height == b->height;
-}
-
-// Byte-wise average, rounded up, of n bytes.
-void Average(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((a[i] + b[i] + 1) >> 1);
 }
 
 void DuplicateRow(std::uint8_t* out, const std::uint8_t* in, std::int32_t width, std::size_t bytes) {
@@ -24,18 +20,9 @@ void DuplicateRow(std::uint8_t* out, const std::uint8_t* in, std::int32_t width,
     }
 }
 
-// Odd output columns are the source pixels; even ones the average of their two neighbours.
-void InterpolateRow(std::uint8_t* out, const std::uint8_t* in, std::int32_t width) {
-    for (std::int32_t x = 0; x < width; ++x) {
-        const std::uint8_t* left = in + 4 * std::max(x - 1, 0);
-        Average(out + 8 * x, left, in + 4 * x, 4);
-        std::memcpy(out + 8 * x + 4, in + 4 * x, 4);
-    }
-}
-
 }  // namespace
 
-std::int32_t ImageEnlarge2xAs(ImageBufferInfo* dst, const ImageBufferInfo* src, bool interpolate) {
+std::int32_t ImageEnlarge2xAs(ImageBufferInfo* dst, const ImageBufferInfo* src, bool interpolate, bool simd) {
     if (dst == nullptr || src == nullptr || dst->bitsPerPixel != src->bitsPerPixel ||
         static_cast<std::int64_t>(dst->width) != 2 * static_cast<std::int64_t>(src->width) ||
         static_cast<std::int64_t>(dst->height) != 2 * static_cast<std::int64_t>(src->height))
@@ -47,16 +34,18 @@ std::int32_t ImageEnlarge2xAs(ImageBufferInfo* dst, const ImageBufferInfo* src, 
     interpolate = interpolate && depth == 32;
     for (std::int32_t y = 0; y < src->height; ++y) {
         std::uint8_t* even = ImageRow(dst, 2 * y);
-        if (interpolate)
-            InterpolateRow(even, ImageRow(src, y), src->width);
-        else
+        if (!interpolate)
             DuplicateRow(even, ImageRow(src, y), src->width, bytes);
+        else if (simd)
+            InterpolateRowSse2(even, ImageRow(src, y), src->width);
+        else
+            InterpolateRow(even, ImageRow(src, y), src->width);
     }
     for (std::int32_t y = 0; y < src->height; ++y) {
         std::uint8_t* odd = ImageRow(dst, 2 * y + 1);
         const std::uint8_t* above = ImageRow(dst, 2 * y);
         if (interpolate && y + 1 < src->height)
-            Average(odd, above, ImageRow(dst, 2 * y + 2), rowBytes);
+            (simd ? AverageRowsSse2 : AverageRows)(odd, above, ImageRow(dst, 2 * y + 2), rowBytes);
         else
             std::memcpy(odd, above, rowBytes);
     }
@@ -64,7 +53,20 @@ std::int32_t ImageEnlarge2xAs(ImageBufferInfo* dst, const ImageBufferInfo* src, 
 }
 
 std::int32_t ImageEnlarge2x(ImageBufferInfo* dst, const ImageBufferInfo* src) {
-    return ImageEnlarge2xAs(dst, src, (GetProcessorFlags() & kProcessorSSE) != 0);
+    const std::uint32_t flags = GetProcessorFlags();
+    return ImageEnlarge2xAs(dst, src, (flags & kProcessorSSE) != 0, (flags & kProcessorSSE2) != 0);
+}
+
+void AverageRows(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>((a[i] + b[i] + 1) >> 1);
+}
+
+void InterpolateRow(std::uint8_t* out, const std::uint8_t* in, std::int32_t width, std::int32_t from) {
+    for (std::int32_t x = from; x < width; ++x) {
+        const std::uint8_t* left = in + 4 * std::max(x - 1, 0);
+        AverageRows(out + 8 * x, left, in + 4 * x, 4);
+        std::memcpy(out + 8 * x + 4, in + 4 * x, 4);
+    }
 }
 
 std::uint32_t ImageBlendPremultiplied(std::uint32_t a, std::uint32_t b) {

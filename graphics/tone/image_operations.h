@@ -8,8 +8,9 @@
 // dst must be exactly twice src in both directions and of its depth (8, 16, 24 or 32): else 3.
 // The plain form duplicates every pixel and row; with SSE a 32-bit image is interpolated instead.
 std::int32_t ImageEnlarge2x(ImageBufferInfo* dst, const ImageBufferInfo* src);
-// The same with the form given: interpolate applies to 32-bit images only.
-std::int32_t ImageEnlarge2xAs(ImageBufferInfo* dst, const ImageBufferInfo* src, bool interpolate);
+// The same with the form given: interpolate applies to 32-bit images only, and simd takes the
+// SSE2 rows of the interpolation, which give the same bytes.
+std::int32_t ImageEnlarge2xAs(ImageBufferInfo* dst, const ImageBufferInfo* src, bool interpolate, bool simd);
 
 // Pixel b (0xAARRGGBB, colour multiplied by alpha) over pixel a.
 std::uint32_t ImageBlendPremultiplied(std::uint32_t a, std::uint32_t b);

@@ -19,9 +19,10 @@ TEST(ImageEnlarge2x, DuplicatesOrInterpolatesByForm) {
     const std::uint32_t duplicated[4][4] = {{a, a, b, b}, {a, a, b, b}, {c, c, d, d}, {c, c, d, d}};
     const std::uint32_t interpolated[4][4] = {
         {a, a, ab, b}, {ac, ac, abcd, bd}, {c, c, cd, d}, {c, c, cd, d}};
-    for (bool interpolate : {false, true}) {
+    for (int variant = 0; variant < 3; ++variant) {
+        const bool interpolate = variant > 0;
         TestImage dst(4, 4, 32);
-        ASSERT_EQ(ImageEnlarge2xAs(dst.Info(), src.Info(), interpolate), 0);
+        ASSERT_EQ(ImageEnlarge2xAs(dst.Info(), src.Info(), interpolate, variant == 2), 0);
         for (std::int32_t y = 0; y < 4; ++y)
             for (std::int32_t x = 0; x < 4; ++x)
                 EXPECT_EQ(dst.Pixel(x, y), (interpolate ? interpolated : duplicated)[y][x])
@@ -33,9 +34,21 @@ TEST(ImageEnlarge2x, OtherDepthsAreAlwaysDuplicated) {
     for (std::uint32_t depth : {8u, 16u, 24u}) {
         TestImage src(3, 1, depth), dst(6, 2, depth);
         for (std::int32_t x = 0; x < 3; ++x) src.SetPixel(x, 0, 0x101010u * (x + 1) + 1);
-        ASSERT_EQ(ImageEnlarge2xAs(dst.Info(), src.Info(), true), 0) << depth;
+        ASSERT_EQ(ImageEnlarge2xAs(dst.Info(), src.Info(), true, true), 0) << depth;
         for (std::int32_t y = 0; y < 2; ++y)
             for (std::int32_t x = 0; x < 6; ++x) EXPECT_EQ(dst.Pixel(x, y), src.Pixel(x / 2, 0)) << depth;
+    }
+}
+
+TEST(ImageEnlarge2x, Sse2RowsMatchTheInterpolatingReference) {
+    std::mt19937 random(2);
+    for (std::int32_t width : {1, 2, 3, 4, 5, 8, 9, 31, 64}) {
+        TestImage src(width, 5, 32, kImageFormatRGB, true), reference(2 * width, 10, 32),
+            fast(2 * width, 10, 32);
+        src.FillRandom(random);
+        ASSERT_EQ(ImageEnlarge2xAs(reference.Info(), src.Info(), true, false), 0);
+        ASSERT_EQ(ImageEnlarge2xAs(fast.Info(), src.Info(), true, true), 0);
+        EXPECT_EQ(fast.Bytes(), reference.Bytes()) << width;
     }
 }
 
