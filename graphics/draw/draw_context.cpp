@@ -44,7 +44,7 @@ ImageDrawContext* ImageCreateDrawContext() {
                                           ImageDrawGetOrigin,
                                           ImageDrawSetOrigin,
                                           nullptr,
-                                          nullptr,
+                                          ImageDrawPrepareTransferUnavailable,
                                           ImageDrawTransferNotPrepared,
                                           nullptr,
                                           ImageDrawLine,
@@ -108,6 +108,10 @@ std::int32_t ImageDrawGetOrigin(ImageDrawContext* ctx, ImagePoint* out) {
 std::int32_t ImageDrawSetOrigin(ImageDrawContext* ctx, const ImagePoint* in) {
     ctx->origin = *in;
     return kDrawDone;
+}
+
+std::int32_t ImageDrawPrepareTransferUnavailable(ImageDrawContext*, const ImageTransferParam*) {
+    return kDrawRefused;
 }
 
 std::int32_t ImageDrawTransferNotPrepared(ImageDrawContext*) {

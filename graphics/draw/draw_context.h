@@ -98,5 +98,7 @@ std::uint32_t ImageDrawGetBlendFlags(ImageDrawContext* ctx);
 std::uint32_t ImageDrawSetBlendFlags(ImageDrawContext* ctx, std::uint32_t flags);
 std::int32_t ImageDrawGetOrigin(ImageDrawContext* ctx, ImagePoint* out);
 std::int32_t ImageDrawSetOrigin(ImageDrawContext* ctx, const ImagePoint* in);
+// Until image transfer routines are linked into the program, preparing a transfer is refused.
+std::int32_t ImageDrawPrepareTransferUnavailable(ImageDrawContext* ctx, const ImageTransferParam* param);
 std::int32_t ImageDrawTransferNotPrepared(ImageDrawContext* ctx);
 std::int32_t ImageDrawNoOperation(ImageDrawContext* ctx);

@@ -21,6 +21,7 @@ TEST(ImageDrawContext, FreshContextHasNothingPrepared) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(c.ctx) % 16, 0u);
     EXPECT_EQ(c.ops().empty7, nullptr);
     EXPECT_EQ(c.ops().empty10, nullptr);
+    EXPECT_EQ(c.ops().prepareTransfer(c.ctx, nullptr), 1);
     EXPECT_EQ(c.ops().transfer(c.ctx), -1);
     EXPECT_EQ(c.ops().fillShape(c.ctx), 1);
     EXPECT_EQ(c.ops().frameShape(c.ctx), 1);
