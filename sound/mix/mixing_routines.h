@@ -20,8 +20,7 @@ enum SampleCountDirection : std::int32_t {
 std::uint32_t ConvertSampleCount(const WaveFormat& output, const WaveFormat& input, std::uint32_t count,
                                  std::int32_t direction);
 
-// Writes `frames` output frames made from ceil(frames × input rate / output rate) input frames;
-// 1 when the heap cannot give the working buffers.
+// Writes `frames` output frames made from ceil(frames × input rate / output rate) input frames.
 std::int32_t ConvertSamples(const WaveFormat& output, void* outputData, const WaveFormat& input,
                             const void* inputData, std::uint32_t frames);
 

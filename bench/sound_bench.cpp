@@ -1,0 +1,156 @@
+// Sound: the mixing routines in frames per second for each format and processor form, and the
+// mixing server rendering 64 resampled sources in memory mode, as a real-time factor (seconds of
+// output mixed per second). At the end the ratio of the SSE2 rows to the scalar reference of the
+// vector form is printed for every pair.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "foundation/system/processor.h"
+#include "sound/mix/mix_forms.h"
+#include "sound/mix/mixing_routines.h"
+#include "sound/mixer/wave_mixing_server.h"
+
+namespace {
+
+constexpr std::uint32_t kFrames = 4096;
+constexpr std::uint32_t kOutputRate = 44100;
+
+std::vector<std::uint8_t> Noise(std::size_t bytes, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> data(bytes);
+    for (auto& b : data) b = static_cast<std::uint8_t>(random());
+    return data;
+}
+
+void Mix(benchmark::State& state, std::uint16_t channels, std::uint16_t bits, float volume, MixForm form,
+         bool simd) {
+    const WaveFormat format = MakePcmFormat(kOutputRate, channels, bits);
+    const std::vector<std::uint8_t> in = Noise(kFrames * format.blockAlign, 1);
+    std::vector<std::uint8_t> mix(kFrames * format.blockAlign);
+    const float volumes[2] = {volume, volume};
+    for (auto _ : state) {
+        MixSamplesAs(format, mix.data(), in.data(), volumes, kFrames, form, simd);
+        benchmark::DoNotOptimize(mix.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
+}
+
+void Convert(benchmark::State& state, std::uint32_t rate, std::uint16_t channels, std::uint16_t bits) {
+    const WaveFormat output = MakePcmFormat(kOutputRate, 2, 16);
+    const WaveFormat input = MakePcmFormat(rate, channels, bits);
+    const std::uint32_t inputFrames = ConvertSampleCount(output, input, kFrames, kOutputToInputFrames);
+    const std::vector<std::uint8_t> in = Noise(std::size_t{inputFrames} * input.blockAlign, 2);
+    std::vector<std::uint8_t> out(kFrames * output.blockAlign);
+    for (auto _ : state) {
+        ConvertSamples(output, out.data(), input, in.data(), kFrames);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
+}
+
+// A source that plays the same block of noise again and again.
+class EndlessSource : public VWaveStreamBuffer {
+public:
+    EndlessSource(std::uint32_t rate, std::uint16_t channels, unsigned seed)
+        : data_(Noise(std::size_t{rate} * channels * 2, seed)) {
+        const WaveFormat format = MakePcmFormat(rate, channels, 16);
+        SetFormat(&format);
+        volume[0] = 0.5f;
+        volume[1] = 0.7f;
+    }
+    SoundBufferHandle* RequestNextBuffer(VWaveOutDevice* device) override {
+        return device->PrepareBuffer(this, data_.data(), static_cast<std::uint32_t>(data_.size()));
+    }
+    const std::vector<std::uint8_t>& Data() const { return data_; }
+
+private:
+    std::vector<std::uint8_t> data_;
+};
+
+void MixerRealTime(benchmark::State& state) {
+    DetectProcessorType(0);
+    VStreamBuffer sink;
+    VWaveMixingServer mixer;
+    mixer.OpenMemoryStream(&sink, 50, 33, kOutputRate, 2, 16);
+    const std::uint32_t rates[] = {22050, 48000, 32000, 11025};
+    std::vector<std::unique_ptr<EndlessSource>> sources;
+    for (unsigned i = 0; i < 64; ++i) {
+        sources.push_back(std::make_unique<EndlessSource>(rates[i % 4], 2, i));
+        EndlessSource& source = *sources.back();
+        SoundBufferHandle* handle = mixer.PrepareBuffer(&source, source.Data().data(),
+                                                        static_cast<std::uint32_t>(source.Data().size()));
+        mixer.PlayBuffer(&source, handle);
+    }
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        mixer.AdvanceMemoryStream(kFrames);
+        sink.RemoveAll();
+        frames += kFrames;
+    }
+    state.counters["real_time_factor"] =
+        benchmark::Counter(static_cast<double>(frames) / kOutputRate, benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(static_cast<std::int64_t>(frames));
+    mixer.Close();
+}
+
+// Prints each run as usual, and afterwards the SSE2 rows' speed over the scalar reference of the
+// vector form for every benchmark that has both.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto rate = run.counters.find("items_per_second");
+            if (rate != run.counters.end()) rates_[run.benchmark_name()] = rate->second.value;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const auto& [name, rate] : rates_) {
+            const std::size_t at = name.find("vector_sse2");
+            if (at == std::string::npos) continue;
+            const std::string scalar = name.substr(0, at) + "vector_scalar" + name.substr(at + 11);
+            if (rates_.count(scalar) != 0) {
+                std::printf("%-40s SSE2 / scalar reference: %.2fx\n", name.substr(0, at).c_str(),
+                            rate / rates_[scalar]);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> rates_;
+};
+
+}  // namespace
+
+BENCHMARK_CAPTURE(Mix, mono8, 1, 8, 0.7f, MixForm::kPlain, false);
+BENCHMARK_CAPTURE(Mix, stereo8, 2, 8, 0.7f, MixForm::kPlain, false);
+BENCHMARK_CAPTURE(Mix, mono16_plain, 1, 16, 0.7f, MixForm::kPlain, false);
+BENCHMARK_CAPTURE(Mix, mono16_vector_scalar, 1, 16, 0.7f, MixForm::kVector, false);
+BENCHMARK_CAPTURE(Mix, mono16_vector_sse2, 1, 16, 0.7f, MixForm::kVector, true);
+BENCHMARK_CAPTURE(Mix, stereo16_plain, 2, 16, 0.7f, MixForm::kPlain, false);
+BENCHMARK_CAPTURE(Mix, stereo16_vector_scalar, 2, 16, 0.7f, MixForm::kVector, false);
+BENCHMARK_CAPTURE(Mix, stereo16_vector_sse2, 2, 16, 0.7f, MixForm::kVector, true);
+BENCHMARK_CAPTURE(Mix, stereo16_unity_vector_scalar, 2, 16, 1.0f, MixForm::kVector, false);
+BENCHMARK_CAPTURE(Mix, stereo16_unity_vector_sse2, 2, 16, 1.0f, MixForm::kVector, true);
+
+BENCHMARK_CAPTURE(Convert, copy_44100_stereo16, 44100, 2, 16);
+BENCHMARK_CAPTURE(Convert, double_22050_mono8, 22050, 1, 8);
+BENCHMARK_CAPTURE(Convert, halve_88200_stereo16, 88200, 2, 16);
+BENCHMARK_CAPTURE(Convert, interpolate_48000_stereo16, 48000, 2, 16);
+
+BENCHMARK(MixerRealTime);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
