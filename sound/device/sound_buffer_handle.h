@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "foundation/object/object.h"
+#include "platform/audio_output.h"
 
 struct SoundBufferHandle {
     const std::uint8_t* data = nullptr;
@@ -14,6 +15,8 @@ struct SoundBufferHandle {
     std::uintptr_t user = 0;
     // The source-sample position at which its last sample plays.
     std::uint64_t endPosition = 0;
+    // The buffer given to the PCM output when a device plays the handle itself.
+    platform::PcmBuffer output;
 
     static constexpr std::uintptr_t kRead = 0;
     static constexpr std::uintptr_t kPassed = 1;

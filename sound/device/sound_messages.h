@@ -9,3 +9,4 @@ inline constexpr const char kMessageBadHandleRelease[] = "不正な音声バッ�
 inline constexpr const char kMessageNullHandlePlay[] = "無効な音声バッファハンドルが指定されています。";
 inline constexpr const char kMessageBadSource[] = "無効な音声ストリームバッファを指定します。";
 inline constexpr const char kMessageConverterOpenFailed[] = "ACM ストリームを開けませんでした。";
+inline constexpr const char kMessageBadHandleDevice[] = "不正な音声バッファハンドルが指定されました。";

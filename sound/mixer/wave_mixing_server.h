@@ -5,9 +5,11 @@
 // (plus a lead) has come, and each channel keeps a copy of its frames in each half so that volume
 // changes and pauses cost only the unplayed part.
 //
-// Memory mode renders the mix into a byte stream: nothing plays, and time passes only when the
-// owner advances the output.
+// In waveOut mode the two halves alternate on the PCM output, and the mixing thread mixes on a
+// timer of the mixing period. Memory mode renders the mix into a byte stream: nothing plays, and
+// time passes only when the owner advances the output.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/stream/stream_buffer.h"
@@ -27,6 +29,11 @@ public:
 
     VWaveMixingServer() = default;
     ~VWaveMixingServer() override;
+
+    // Opens waveOut mode: halves of bufferMs (rounded up to whole blocks of 4096 frames) alternate on
+    // the PCM output, mixed every periodMs (at most bufferMs).
+    TZKError OpenWaveOut(std::uint32_t bufferMs, std::uint32_t periodMs, std::uint32_t samplesPerSec,
+                         std::uint32_t channels, std::uint32_t bitsPerSample);
 
     // Opens memory mode: the mix of bufferMs (rounded up to whole blocks of 4096 frames) per half is
     // appended to the sink, which stays the caller's.
@@ -57,9 +64,15 @@ public:
     std::uint64_t GetStreamPosition(VWaveStreamBuffer* source) override;
     std::int32_t SetVolume(std::uint32_t left, std::uint32_t right) override;
     TZKError SetStreamVolume(VWaveStreamBuffer* source, const float* volumes) override;
+    // The mixing thread: a timer of the mixing period and the output's completions.
+    std::uint32_t ThreadProc() override;
+    // A half came back from the output.
+    void OnBufferDone(platform::PcmBuffer* buffer) override;
 
     bool IsOpen() const { return mode_ != Mode::kClosed; }
     const WaveFormat& GetOutputFormat() const { return format_; }
+    // 0 while undecided, 1 when the output reports completions, -1 when they are polled.
+    std::int32_t GetCompletionMode() const { return completionMode_.load(); }
     // Frames per half buffer.
     std::uint32_t GetHalfLength() const { return halfLength_; }
     std::uint32_t GetPeriod() const { return period_; }
@@ -69,8 +82,18 @@ public:
 
 private:
     friend class MixingChannel;
-    enum class Mode { kClosed, kMemory };
+    enum class Mode { kClosed, kWaveOut, kMemory };
 
+    // Closes an open output and checks the arguments of opening: the output format and half length.
+    TZKError PrepareOpen(std::uint32_t bufferMs, std::uint32_t periodMs, std::uint32_t samplesPerSec,
+                         std::uint32_t channels, std::uint32_t bitsPerSample, WaveFormat* format,
+                         std::uint32_t* half);
+    // The half length, the period and the first position of a new output.
+    void StartHalves(std::uint32_t halfLength, std::uint32_t bufferMs, std::uint32_t periodMs);
+    // Allocates both halves silent and counted full.
+    bool AllocateHalves();
+    // The timer step of the mixing thread, with polling of completions that never come.
+    void OnTimerTick();
     // Half length for a buffering time: the frame count rounded up to a multiple of 4096.
     static std::uint32_t HalfLengthFor(std::uint32_t bufferMs, std::uint32_t samplesPerSec);
     // The offset of the play position in the current half, plus the lead.
@@ -104,13 +127,21 @@ private:
     void ForgetRecord(MixingChannel* channel);
 
     Mode mode_ = Mode::kClosed;
-    WaveFormat format_;
     std::uint32_t halfLength_ = 0;
     std::uint64_t basePosition_ = 0;
     std::uint32_t currentHalf_ = 0;
     SoundMemory halves_[2];
     std::uint32_t fillCount_[2] = {0, 0};
     std::uint32_t period_ = kDefaultPeriodMs;
+    // waveOut mode: when the current half began to play, when the output was paused (0: not).
+    std::uint32_t startTime_ = 0;
+    std::uint32_t pauseTime_ = 0;
+    platform::PcmBuffer headers_[2];
+    // Set when a half came back after closing began; both back sets the close event.
+    std::uint32_t headerReturned_[2] = {1, 1};
+    bool closing_ = false;
+    platform::Event closeEvent_{false, true};
+    std::atomic<std::int32_t> completionMode_{0};
     VStreamBuffer* sink_ = nullptr;
     std::uint32_t sinkPosition_ = 0;
     VTypedPtrArray<MixingChannel> channels_;
