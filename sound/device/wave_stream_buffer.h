@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/object/object.h"
 #include "sound/device/sound_buffer_handle.h"
@@ -38,8 +39,10 @@ public:
 
     // The stored format, or null.
     const WaveFormat* GetFormat() const { return hasFormat_ ? &format_ : nullptr; }
-    // Destroys the channel record and stores the format (null: none). 0.
-    std::int32_t SetFormat(const WaveFormat* format);
+    // The format's extra bytes (format.extraSize of them), or null.
+    const std::uint8_t* GetFormatExtra() const { return extra_.empty() ? nullptr : extra_.data(); }
+    // Destroys the channel record and stores the format (null: none) with its extra bytes. 0.
+    std::int32_t SetFormat(const WaveFormat* format, const std::uint8_t* extra = nullptr);
 
     // Set while a device has the source paused.
     std::uint32_t pausedMark = 0;
@@ -48,5 +51,6 @@ public:
 
 private:
     WaveFormat format_;
+    std::vector<std::uint8_t> extra_;
     bool hasFormat_ = false;
 };

@@ -30,6 +30,13 @@ void ResetChannelState(MixingChannel* channel) {
     channel->delivered = 0;
     channel->waiting.RemoveAll();
     channel->finished.RemoveAll();
+    channel->converterInput.RemoveAll();
+    channel->converterOutput.RemoveAll();
+}
+
+// Data that the mixing routines read as it is; anything else is decoded first.
+bool IsDirectFormat(const WaveFormat& format) {
+    return format.formatTag == kWaveFormatPcm && IsMixableFormat(format);
 }
 
 }  // namespace
@@ -37,10 +44,15 @@ void ResetChannelState(MixingChannel* channel) {
 TZKError VWaveMixingServer::OpenChannel(MixingChannel* channel) {
     const WaveFormat* format = channel->source->GetFormat();
     if (format == nullptr) return kMessageBadSource;
-    // Only PCM that the mixing routines read is taken as it is; other data needs a converter.
-    if (format->formatTag != kWaveFormatPcm || !IsMixableFormat(*format)) return kMessageConverterOpenFailed;
-    // The frame size comes from the channels and bits, whatever the record's own block field says.
-    channel->format = MakePcmFormat(format->samplesPerSec, format->channels, format->bitsPerSample);
+    channel->converter.reset();
+    if (IsDirectFormat(*format)) {
+        // The frame size comes from the channels and bits, whatever the record's own field says.
+        channel->format = MakePcmFormat(format->samplesPerSec, format->channels, format->bitsPerSample);
+    } else {
+        channel->converter = VSoundConverter::Open(*format, channel->source->GetFormatExtra());
+        if (!channel->converter) return kMessageConverterOpenFailed;
+        channel->format = channel->converter->GetOutputFormat();
+    }
     const std::uint32_t bytes = format_.blockAlign * halfLength_;
     for (auto& copy : channel->halfCopy) {
         copy = AllocateSoundMemory(bytes);
@@ -55,18 +67,111 @@ TZKError VWaveMixingServer::OpenChannel(MixingChannel* channel) {
 bool VWaveMixingServer::ReopenChannel(MixingChannel* channel) {
     const WaveFormat* format = channel->source->GetFormat();
     if (channel->halfCopyBytes < format_.blockAlign * halfLength_ || format == nullptr ||
-        format->formatTag != kWaveFormatPcm || format->channels != channel->format.channels ||
-        format->samplesPerSec != channel->format.samplesPerSec ||
-        format->bitsPerSample != channel->format.bitsPerSample) {
+        format->samplesPerSec != channel->format.samplesPerSec) {
         return false;
+    }
+    if (IsDirectFormat(*format)) {
+        if (channel->converter || format->channels != channel->format.channels ||
+            format->bitsPerSample != channel->format.bitsPerSample) {
+            return false;
+        }
+    } else {
+        // The decoding starts anew.
+        std::unique_ptr<VSoundConverter> converter =
+            VSoundConverter::Open(*format, channel->source->GetFormatExtra());
+        if (!converter || converter->GetOutputFormat().channels != channel->format.channels) return false;
+        channel->converter = std::move(converter);
     }
     for (auto& copy : channel->halfCopy) FillSilence(format_, copy.get(), halfLength_);
     ResetChannelState(channel);
     return true;
 }
 
+std::uint32_t VWaveMixingServer::FramesFromInput(const WaveFormat& input, std::uint32_t inputFrames) const {
+    std::uint32_t frames =
+        inputFrames != 0 ? ConvertSampleCount(format_, input, inputFrames, kInputToOutputFrames) : 0;
+    if (frames != inputFrames && frames != 0) --frames;
+    // A count rounded up to one frame may need more input than there is: the conversion never reads
+    // past the data.
+    while (frames != 0 && ConvertSampleCount(format_, input, frames, kOutputToInputFrames) > inputFrames)
+        --frames;
+    return frames;
+}
+
+void VWaveMixingServer::FinishHandle(MixingChannel* channel, std::uint64_t delivered) {
+    SoundBufferHandle* handle = channel->current;
+    handle->endPosition = delivered * channel->format.samplesPerSec / format_.samplesPerSec;
+    handle->user = SoundBufferHandle::kRead;
+    channel->finished.Add(handle);
+    channel->consumed = 0;
+    if (channel->waiting.GetCount() > 0) {
+        channel->current = channel->waiting.GetAt(0);
+        channel->waiting.RemoveAt(0);
+    } else {
+        channel->current = channel->source->RequestNextBuffer(this);
+    }
+}
+
+std::uint32_t VWaveMixingServer::ReadDecoded(MixingChannel* channel, std::uint8_t* dest, std::uint32_t wanted,
+                                             std::uint32_t before) {
+    const WaveFormat& input = channel->format;
+    const std::uint32_t inputFrame = input.blockAlign;
+    VStreamBuffer& decoded = channel->converterOutput;
+    VStreamBuffer& coded = channel->converterInput;
+    std::uint32_t produced = 0;
+    while (wanted > 0) {
+        const std::uint32_t needed = ConvertSampleCount(format_, input, wanted, kOutputToInputFrames);
+        const std::uint32_t available = decoded.GetLength() / inputFrame;
+        if (available != 0) {
+            // Decoded frames first, converted to the output as PCM would be.
+            const std::uint32_t used = std::min(available, needed);
+            const std::uint32_t frames = used == needed ? wanted : FramesFromInput(input, used);
+            const VByteBlock view = decoded.GetReadBuffer(used * inputFrame);
+            if (view.data == nullptr) break;
+            if (frames != 0) {
+                ConvertSamples(format_, dest + std::size_t{produced} * format_.blockAlign, input, view.data,
+                               frames);
+            }
+            decoded.ReleaseReadBuffer(used * inputFrame);
+            produced += frames;
+            wanted -= frames;
+            continue;
+        }
+        SoundBufferHandle* handle = channel->current;
+        if (handle == nullptr) break;
+        // Enough of the handle's coded bytes for the frames still wanted, in whole units.
+        const std::uint32_t left =
+            handle->length > channel->consumed ? handle->length - channel->consumed : 0;
+        const std::uint32_t take = std::min(channel->converter->SourceBytesFor(needed * inputFrame), left);
+        if (take != 0 && coded.Write(handle->data + channel->consumed, take) != take) break;
+        channel->consumed += take;
+        const bool end = channel->consumed >= handle->length;
+        const VByteBlock codedView = coded.GetReadBuffer(0);
+        if (codedView.length != 0) {
+            const std::uint32_t room = channel->converter->PcmBytesFor(codedView.length) +
+                                       channel->converter->PcmBytesFor(channel->converter->SourceBytesFor(1));
+            std::uint8_t* target = decoded.GetWriteBuffer(room);
+            if (target == nullptr) break;
+            std::uint32_t consumed = 0;
+            const std::uint32_t got =
+                channel->converter->Convert(codedView.data, codedView.length, &consumed, target, room, end);
+            decoded.CommitWriteBuffer(got);
+            coded.ReleaseReadBuffer(consumed);
+        }
+        // The rest of a handle is decoded at its end: what cannot be is dropped.
+        if (end) {
+            coded.RemoveAll();
+            FinishHandle(channel, channel->delivered + before + produced);
+        } else if (decoded.GetLength() < inputFrame) {
+            break;
+        }
+    }
+    return produced;
+}
+
 std::uint32_t VWaveMixingServer::ReadFromHandles(MixingChannel* channel, std::uint8_t* dest,
                                                  std::uint32_t wanted, std::uint32_t before) {
+    if (channel->converter) return ReadDecoded(channel, dest, wanted, before);
     const WaveFormat& input = channel->format;
     const std::uint32_t inputFrame = input.blockAlign;
     std::uint32_t produced = 0;
@@ -78,16 +183,7 @@ std::uint32_t VWaveMixingServer::ReadFromHandles(MixingChannel* channel, std::ui
         std::uint32_t frames;
         std::uint32_t used;
         if (std::uint64_t{left} < std::uint64_t{needed} * inputFrame) {
-            const std::uint32_t inputFrames = left / inputFrame;
-            frames =
-                inputFrames != 0 ? ConvertSampleCount(format_, input, inputFrames, kInputToOutputFrames) : 0;
-            if (frames != inputFrames && frames != 0) --frames;
-            // A count rounded up to one frame may need more input than is left: the conversion
-            // never reads past the handle's data.
-            while (frames != 0 &&
-                   ConvertSampleCount(format_, input, frames, kOutputToInputFrames) > inputFrames) {
-                --frames;
-            }
+            frames = FramesFromInput(input, left / inputFrame);
             assert(frames <= wanted);
             used = left;
         } else {
@@ -101,19 +197,8 @@ std::uint32_t VWaveMixingServer::ReadFromHandles(MixingChannel* channel, std::ui
         channel->consumed += used;
         produced += frames;
         wanted -= frames;
-        if (channel->consumed >= handle->length) {
-            handle->endPosition =
-                (channel->delivered + before + produced) * input.samplesPerSec / format_.samplesPerSec;
-            handle->user = SoundBufferHandle::kRead;
-            channel->finished.Add(handle);
-            channel->consumed = 0;
-            if (channel->waiting.GetCount() > 0) {
-                channel->current = channel->waiting.GetAt(0);
-                channel->waiting.RemoveAt(0);
-            } else {
-                channel->current = channel->source->RequestNextBuffer(this);
-            }
-        }
+        if (channel->consumed >= handle->length)
+            FinishHandle(channel, channel->delivered + before + produced);
     }
     return produced;
 }

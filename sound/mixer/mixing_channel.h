@@ -4,9 +4,11 @@
 // time in the mix, and destroying it takes it out of its mixer.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "foundation/object/typed_ptr_array.h"
 #include "foundation/stream/stream_buffer.h"
+#include "sound/convert/sound_converter.h"
 #include "sound/device/wave_stream_buffer.h"
 #include "sound/mix/sound_memory.h"
 
@@ -40,4 +42,9 @@ public:
     std::uint64_t delivered = 0;
     VTypedPtrArray<SoundBufferHandle> waiting;
     VTypedPtrArray<SoundBufferHandle> finished;
+    // Decoding of a source in another coding to 16-bit PCM: the source bytes not yet decoded and the
+    // decoded frames not yet used.
+    std::unique_ptr<VSoundConverter> converter;
+    VStreamBuffer converterInput;
+    VStreamBuffer converterOutput;
 };

@@ -111,6 +111,14 @@ private:
     // to the destination in this call.
     std::uint32_t ReadFromHandles(MixingChannel* channel, std::uint8_t* dest, std::uint32_t wanted,
                                   std::uint32_t before);
+    // Reads from the handles of a channel that decodes another coding.
+    std::uint32_t ReadDecoded(MixingChannel* channel, std::uint8_t* dest, std::uint32_t wanted,
+                              std::uint32_t before);
+    // The output frames that so many input frames give without reading past them.
+    std::uint32_t FramesFromInput(const WaveFormat& input, std::uint32_t inputFrames) const;
+    // The current handle has been read: its end position is that of `delivered` output frames; the
+    // next handle becomes current.
+    void FinishHandle(MixingChannel* channel, std::uint64_t delivered);
     // Reads and mixes the channel into the half from the offset up to the half's fill count.
     void MixChannelInto(MixingChannel* channel, std::uint32_t half, std::uint32_t offset);
     // Reports handles whose end has been passed and drops a channel that has nothing left.

@@ -312,14 +312,15 @@ TEST_F(MemoryMixer, RefusesBadRequestsWithTheirMessages) {
     EXPECT_EQ(formatless.channel, nullptr);
 
     WaveFormat compressed = MakePcmFormat(kRate, 2, 16);
-    compressed.formatTag = 2;
+    compressed.formatTag = 0x55;  // a coding without a converter
     TestSource coded(compressed);
     handle = mixer.PrepareBuffer(&coded, data.data(), 40);
     EXPECT_STREQ(mixer.PlayBuffer(&coded, handle), kMessageConverterOpenFailed);
     EXPECT_EQ(std::string(kMessageConverterOpenFailed), "ACM ストリームを開けませんでした。");
-    TestSource wide(MakePcmFormat(kRate, 2, 24));
-    handle = mixer.PrepareBuffer(&wide, data.data(), 40);
-    EXPECT_STREQ(mixer.PlayBuffer(&wide, handle), kMessageConverterOpenFailed);
+    compressed.formatTag = 2;  // MS ADPCM without its coefficients
+    compressed.bitsPerSample = 4;
+    coded.SetFormat(&compressed);
+    EXPECT_STREQ(mixer.PlayBuffer(&coded, handle), kMessageConverterOpenFailed);
     EXPECT_EQ(mixer.GetChannelCount(), 0);
     EXPECT_EQ(mixer.ReleaseBuffer(handle), nullptr);
 
@@ -425,4 +426,57 @@ TEST_F(MemoryMixer, AReportMayQueueMoreData) {
         }
     }
     EXPECT_EQ(starts, 3);
+}
+
+TEST_F(MemoryMixer, SourcesInOtherCodingsAreDecodedIntoTheMix) {
+    struct Case {
+        const char* what;
+        std::uint16_t tag, channels, bits, blockAlign;
+        std::vector<std::vector<std::uint8_t>> handles;
+        std::vector<std::int32_t> left, right;
+    };
+    const std::vector<std::uint8_t> imaBlock = {0, 0, 0, 0, 0x07, 0, 0, 0};
+    const Case cases[] = {
+        {"mu-law", 7, 1, 8, 1, {{0xFF, 0x80, 0x00}}, {0, 32124, -32124, 0}, {0, 32124, -32124, 0}},
+        {"24-bit stereo", 1, 2, 24, 6, {{0, 0x10, 0x20, 0, 0xF0, 0xDF}}, {0x2010, 0}, {-0x2010, 0}},
+        {"IMA ADPCM over two handles",
+         0x11,
+         1,
+         4,
+         8,
+         {imaBlock, imaBlock},
+         {0, 11, 13, 14, 15, 16, 17, 18, 19, 0, 11, 13, 14, 15, 16, 17, 18, 19, 0},
+         {0, 11, 13, 14, 15, 16, 17, 18, 19, 0, 11, 13, 14, 15, 16, 17, 18, 19, 0}},
+        {"IMA ADPCM block cut short",
+         0x11,
+         1,
+         4,
+         8,
+         {{0, 0, 0, 0, 0x07, 0}},
+         {0, 11, 13, 14, 15, 0},
+         {0, 11, 13, 14, 15, 0}},
+    };
+    for (const Case& c : cases) {
+        VStreamBuffer out;
+        VWaveMixingServer local;
+        ASSERT_EQ(local.OpenMemoryStream(&out, 50, 33, kRate, 2, 16), nullptr);
+        WaveFormat format;
+        format.formatTag = c.tag;
+        format.channels = c.channels;
+        format.samplesPerSec = kRate;
+        format.blockAlign = c.blockAlign;
+        format.bitsPerSample = c.bits;
+        TestSource source(format);
+        for (std::size_t i = 1; i < c.handles.size(); ++i) source.blocks.push_back(c.handles[i]);
+        SoundBufferHandle* handle = local.PrepareBuffer(&source, c.handles[0].data(),
+                                                        static_cast<std::uint32_t>(c.handles[0].size()));
+        ASSERT_EQ(local.PlayBuffer(&source, handle), nullptr) << c.what;
+        local.AdvanceMemoryStream(4 * kHalf);
+        const std::vector<std::int16_t> samples = SinkSamples(out);
+        for (std::size_t f = 0; f < c.left.size(); ++f) {
+            EXPECT_EQ(FrameAt(samples, f), std::make_pair(c.left[f], c.right[f])) << c.what << " frame " << f;
+        }
+        EXPECT_EQ(source.played.size(), c.handles.size()) << c.what;
+        EXPECT_EQ(local.GetChannelCount(), 0) << c.what;
+    }
 }

@@ -39,7 +39,7 @@ protected:
     std::vector<std::int16_t> Captured() {
         mixer.Close();
         std::vector<std::int16_t> samples(capture.size() / 2);
-        std::memcpy(samples.data(), capture.data(), samples.size() * 2);
+        if (!samples.empty()) std::memcpy(samples.data(), capture.data(), samples.size() * 2);
         return samples;
     }
 
