@@ -62,7 +62,7 @@ public:
             carry_ = 0;
             lastTick_ = GetTickCount();
         }
-        Report(taken);
+        Report(taken, true);
     }
     std::uint64_t GetPosition() override {
         std::lock_guard<std::mutex> guard(lock_);
@@ -120,9 +120,11 @@ private:
         if (queue_.empty()) carry_ = 0;
     }
 
-    void Report(std::deque<PcmBuffer*>& buffers) {
+    // Buffers taken back are marked done here; played ones were marked when they finished, and
+    // may already be queued again by the time they are reported.
+    void Report(std::deque<PcmBuffer*>& buffers, bool markDone) {
         for (PcmBuffer* buffer : buffers) {
-            buffer->done.store(true);
+            if (markDone) buffer->done.store(true);
             if (callbacks_ && completion_ != nullptr) completion_(buffer, user_);
         }
     }
@@ -136,7 +138,7 @@ private:
                 Advance();
                 finished.swap(finished_);
             }
-            Report(finished);
+            Report(finished, false);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }

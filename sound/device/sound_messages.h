@@ -10,3 +10,5 @@ inline constexpr const char kMessageNullHandlePlay[] = "無効な音声バッフ
 inline constexpr const char kMessageBadSource[] = "無効な音声ストリームバッファを指定します。";
 inline constexpr const char kMessageConverterOpenFailed[] = "ACM ストリームを開けませんでした。";
 inline constexpr const char kMessageBadHandleDevice[] = "不正な音声バッファハンドルが指定されました。";
+inline constexpr const char kMessageDirectSoundFailed[] = "DirectSound の生成に失敗しました。";
+inline constexpr const char kMessageDirectSoundBufferFailed[] = "DirectSoundBuffer の生成に失敗しました。";

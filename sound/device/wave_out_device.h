@@ -67,6 +67,8 @@ public:
 protected:
     // The handle list: every handle made and not yet released.
     SoundBufferHandle* AddHandle(VWaveStreamBuffer* source, const void* data, std::uint32_t length);
+    // Starts the callback thread when there is none; false when it cannot be started.
+    bool StartThread();
     // The callback thread, null when none runs.
     platform::Thread* GetThread() const { return thread_.get(); }
     // Unlists and frees it; false when it is not listed.
@@ -88,8 +90,6 @@ protected:
 private:
     static std::uint32_t ThreadEntry(void* device);
     static void OnOutputDone(platform::PcmBuffer* buffer, void* device);
-    // Starts the callback thread when there is none; false when it cannot be started.
-    bool StartThread();
 
     std::unique_ptr<platform::Thread> thread_;
     std::atomic<platform::ThreadId> threadId_{0};

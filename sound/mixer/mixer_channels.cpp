@@ -60,6 +60,10 @@ TZKError VWaveMixingServer::OpenChannel(MixingChannel* channel) {
         FillSilence(format_, copy.get(), halfLength_);
     }
     channel->halfCopyBytes = bytes;
+    if (mode_ == Mode::kDirectSound) {
+        channel->buffer = softDevice_->CreateBuffer(2 * bytes);
+        if (!channel->buffer) return kMessageDirectSoundBufferFailed;
+    }
     ResetChannelState(channel);
     return nullptr;
 }
@@ -81,6 +85,10 @@ bool VWaveMixingServer::ReopenChannel(MixingChannel* channel) {
             VSoundConverter::Open(*format, channel->source->GetFormatExtra());
         if (!converter || converter->GetOutputFormat().channels != channel->format.channels) return false;
         channel->converter = std::move(converter);
+    }
+    if (mode_ == Mode::kDirectSound) {
+        if (!channel->buffer) return false;
+        channel->buffer->Stop();
     }
     for (auto& copy : channel->halfCopy) FillSilence(format_, copy.get(), halfLength_);
     ResetChannelState(channel);
@@ -280,7 +288,9 @@ TZKError VWaveMixingServer::QueueBuffer(VWaveStreamBuffer* source, SoundBufferHa
     }
     if (channels_.Add(channel) < 0) return MakeErrorCode(kErrorCodeGeneral);
     channel->current = handle;
-    if (channel->paused == 0) {
+    if (channel->paused == 0 && mode_ == Mode::kDirectSound) {
+        StartChannelBuffer(channel);
+    } else if (channel->paused == 0) {
         ReadSamples(channel, -1, 0, halfLength_);
         std::uint32_t start = EstimatePlayOffset(leadMs);
         channel->startPosition = basePosition_ + start;
@@ -300,13 +310,15 @@ TZKError VWaveMixingServer::StopStream(VWaveStreamBuffer* source) {
     SoundDeviceLock lock(this);
     MixingChannel* channel = IsOpen() ? FindChannel(source) : nullptr;
     if (channel == nullptr) return nullptr;
-    // Take the source out of what is mixed but not yet played, keeping its own volume.
-    const float volume[2] = {source->volume[0], source->volume[1]};
-    const float silence[2] = {0.0f, 0.0f};
-    const TZKError error = SetStreamVolume(source, silence);
-    source->volume[0] = volume[0];
-    source->volume[1] = volume[1];
-    if (error != nullptr) return error;
+    if (mode_ != Mode::kDirectSound) {
+        // Take the source out of what is mixed but not yet played, keeping its own volume.
+        const float volume[2] = {source->volume[0], source->volume[1]};
+        const float silence[2] = {0.0f, 0.0f};
+        const TZKError error = SetStreamVolume(source, silence);
+        source->volume[0] = volume[0];
+        source->volume[1] = volume[1];
+        if (error != nullptr) return error;
+    }
     // Every handle the channel holds goes back: the finished ones, the current one, the waiting ones.
     VTypedPtrArray<SoundBufferHandle> held;
     for (std::int32_t i = 0; i < channel->finished.GetCount(); ++i) held.Add(channel->finished.GetAt(i));
@@ -327,6 +339,11 @@ TZKError VWaveMixingServer::PauseStream(VWaveStreamBuffer* source) {
     source->pausedMark = 1;
     MixingChannel* channel = IsOpen() ? FindChannel(source) : nullptr;
     if (channel == nullptr || channel->paused != 0) return nullptr;
+    if (mode_ == Mode::kDirectSound) {
+        PauseChannelBuffer(channel);
+        channel->paused = 1;
+        return nullptr;
+    }
     const std::uint32_t offset = EstimatePlayOffset(kMixLeadMs);
     const std::uint64_t played = basePosition_ + offset;
     channel->keptPosition = played >= channel->startPosition ? played - channel->startPosition : 0;
@@ -363,6 +380,11 @@ TZKError VWaveMixingServer::RestartStream(VWaveStreamBuffer* source) {
     source->pausedMark = 0;
     MixingChannel* channel = IsOpen() ? FindChannel(source) : nullptr;
     if (channel == nullptr || channel->paused == 0) return nullptr;
+    if (mode_ == Mode::kDirectSound) {
+        channel->paused = 0;
+        StartChannelBuffer(channel);
+        return nullptr;
+    }
     const std::uint32_t offset = EstimatePlayOffset(kMixLeadMs);
     const std::uint64_t now = basePosition_ + offset;
     channel->startPosition = now >= channel->keptPosition ? now - channel->keptPosition : 0;
@@ -376,6 +398,12 @@ TZKError VWaveMixingServer::RestartStream(VWaveStreamBuffer* source) {
 TZKError VWaveMixingServer::SetStreamVolume(VWaveStreamBuffer* source, const float* volumes) {
     if (!IsOpen()) return kMessageDeviceNotOpen;
     SoundDeviceLock lock(this);
+    if (mode_ == Mode::kDirectSound) {
+        source->volume[0] = volumes[0];
+        source->volume[1] = volumes[1];
+        if (MixingChannel* channel = FindChannel(source)) UpdateChannelVolume(channel);
+        return nullptr;
+    }
     if (MixingChannel* channel = FindChannel(source)) {
         const std::uint32_t current = currentHalf_;
         const std::uint32_t other = 1 - current;

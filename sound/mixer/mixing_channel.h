@@ -9,6 +9,7 @@
 #include "foundation/object/typed_ptr_array.h"
 #include "foundation/stream/stream_buffer.h"
 #include "sound/convert/sound_converter.h"
+#include "sound/device/soft_sound_device.h"
 #include "sound/device/wave_stream_buffer.h"
 #include "sound/mix/sound_memory.h"
 
@@ -45,6 +46,11 @@ public:
     // Decoding of a source in another coding to 16-bit PCM: the source bytes not yet decoded and the
     // decoded frames not yet used.
     std::unique_ptr<VSoundConverter> converter;
+    // DirectSound mode: the channel's own buffer of two halves, the half written next, and the
+    // output frames it played before its current cycle of two halves.
+    std::unique_ptr<VSoftSoundBuffer> buffer;
+    std::uint32_t nextHalf = 0;
+    std::uint64_t bufferBase = 0;
     VStreamBuffer converterInput;
     VStreamBuffer converterOutput;
 };

@@ -210,6 +210,10 @@ void VWaveMixingServer::OnBufferDone(platform::PcmBuffer* buffer) {
 void VWaveMixingServer::OnTimer() {
     SoundDeviceLock lock(this);
     if (!IsOpen()) return;
+    if (mode_ == Mode::kDirectSound) {
+        ServiceChannelBuffers();
+        return;
+    }
     const std::uint32_t current = currentHalf_;
     if (fillCount_[current] < halfLength_) FillHalfBuffer(current, halfLength_ - fillCount_[current]);
     if (!IsOpen()) return;
@@ -263,6 +267,7 @@ void VWaveMixingServer::ReportHandle(VWaveStreamBuffer* source, SoundBufferHandl
 void VWaveMixingServer::RemoveChannel(MixingChannel* channel) {
     const std::int32_t index = channels_.Find(channel);
     if (index >= 0) channels_.RemoveAt(index);
+    if (channel->buffer) channel->buffer->Stop();
 }
 
 void VWaveMixingServer::ForgetRecord(MixingChannel* channel) {
@@ -279,6 +284,9 @@ std::uint64_t VWaveMixingServer::GetStreamPosition(VWaveStreamBuffer* source) {
     std::uint64_t position;
     if (channel->paused != 0) {
         position = channel->keptPosition;
+    } else if (mode_ == Mode::kDirectSound) {
+        position =
+            channel->buffer ? ChannelBufferPosition(channel, channel->buffer->GetCurrentPosition()) : 0;
     } else {
         std::uint64_t played = sinkPosition_;
         if (mode_ == Mode::kWaveOut) {
@@ -306,6 +314,7 @@ TZKError VWaveMixingServer::ReleaseBuffer(SoundBufferHandle* handle) {
 TZKError VWaveMixingServer::Pause() {
     SoundDeviceLock lock(this);
     if (!IsOpen()) return kMessageDeviceNotOpen;
+    if (mode_ == Mode::kDirectSound) softDevice_->Stop();
     if (mode_ != Mode::kWaveOut) return nullptr;
     if (!output_->Pause()) return MakeErrorCode(kErrorCodeGeneral);
     paused_ = true;
@@ -317,6 +326,7 @@ TZKError VWaveMixingServer::Pause() {
 TZKError VWaveMixingServer::Restart() {
     SoundDeviceLock lock(this);
     if (!IsOpen()) return kMessageDeviceNotOpen;
+    if (mode_ == Mode::kDirectSound) softDevice_->Play();
     if (mode_ != Mode::kWaveOut) return nullptr;
     if (paused_) {
         if (!output_->Restart()) return MakeErrorCode(kErrorCodeGeneral);
@@ -334,6 +344,9 @@ std::int32_t VWaveMixingServer::SetVolume(std::uint32_t left, std::uint32_t righ
     volume_[0] = std::min(left, 0xFFFFu);
     volume_[1] = std::min(right, 0xFFFFu);
     if (mode_ == Mode::kWaveOut) output_->SetGain(volume_[0] | volume_[1] << 16);
+    if (mode_ == Mode::kDirectSound) {
+        for (std::int32_t i = 0; i < channels_.GetCount(); ++i) UpdateChannelVolume(channels_.GetAt(i));
+    }
     return 0;
 }
 
@@ -345,6 +358,11 @@ void VWaveMixingServer::Close() {
             closing_ = true;
             output_->Reset();
             channels_.RemoveAll();
+        } else if (mode_ == Mode::kDirectSound) {
+            while (MixingChannel* channel = channels_.GetFromTop(0)) {
+                StopStream(channel->source);
+                RemoveChannel(channel);
+            }
         } else if (mode_ == Mode::kMemory) {
             while (MixingChannel* channel = channels_.GetFromTop(0)) {
                 StopStream(channel->source);
@@ -374,6 +392,9 @@ void VWaveMixingServer::Close() {
         completionMode_.store(0);
         halfLength_ = 0;
         format_ = WaveFormat{};
+        // The buffers go before the device that mixes them.
+        for (std::int32_t i = 0; i < records_.GetCount(); ++i) records_.GetAt(i)->buffer.reset();
+        softDevice_.reset();
     }
     VWaveOutDevice::Close();
     FreeAllHandles();

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "foundation/stream/stream_buffer.h"
+#include "sound/device/soft_sound_device.h"
 #include "sound/device/wave_out_device.h"
 #include "sound/mix/sound_memory.h"
 #include "sound/mix/wave_format.h"
@@ -35,6 +36,10 @@ public:
     TZKError OpenWaveOut(std::uint32_t bufferMs, std::uint32_t periodMs, std::uint32_t samplesPerSec,
                          std::uint32_t channels, std::uint32_t bitsPerSample);
 
+    // Opens DirectSound mode: every source that plays gets its own buffer of two halves in the
+    // output format, mixed in software with its volume and pan.
+    TZKError OpenDirectSound(std::uint32_t bufferMs, std::uint32_t periodMs, std::uint32_t samplesPerSec,
+                             std::uint32_t channels, std::uint32_t bitsPerSample);
     // Opens memory mode: the mix of bufferMs (rounded up to whole blocks of 4096 frames) per half is
     // appended to the sink, which stays the caller's.
     TZKError OpenMemoryStream(VStreamBuffer* sink, std::uint32_t bufferMs, std::uint32_t periodMs,
@@ -82,7 +87,7 @@ public:
 
 private:
     friend class MixingChannel;
-    enum class Mode { kClosed, kWaveOut, kMemory };
+    enum class Mode { kClosed, kWaveOut, kDirectSound, kMemory };
 
     // Closes an open output and checks the arguments of opening: the output format and half length.
     TZKError PrepareOpen(std::uint32_t bufferMs, std::uint32_t periodMs, std::uint32_t samplesPerSec,
@@ -94,6 +99,15 @@ private:
     bool AllocateHalves();
     // The timer step of the mixing thread, with polling of completions that never come.
     void OnTimerTick();
+    // DirectSound mode: a channel's buffer is filled with two halves from its kept position and
+    // played; one half of it is written; its volume and pan follow the source and the device; its
+    // position in output frames from the cursor; the timer step services every buffer.
+    void StartChannelBuffer(MixingChannel* channel);
+    bool WriteChannelHalf(MixingChannel* channel, std::uint32_t half);
+    void UpdateChannelVolume(MixingChannel* channel);
+    std::uint64_t ChannelBufferPosition(MixingChannel* channel, std::uint32_t cursor) const;
+    void ServiceChannelBuffers();
+    void PauseChannelBuffer(MixingChannel* channel);
     // Half length for a buffering time: the frame count rounded up to a multiple of 4096.
     static std::uint32_t HalfLengthFor(std::uint32_t bufferMs, std::uint32_t samplesPerSec);
     // The offset of the play position in the current half, plus the lead.
@@ -153,6 +167,7 @@ private:
     VStreamBuffer* sink_ = nullptr;
     std::uint32_t sinkPosition_ = 0;
     VTypedPtrArray<MixingChannel> channels_;
+    std::unique_ptr<VSoftSoundDevice> softDevice_;
     // Every record this mixer made that still exists; they are told when the mixer goes.
     VTypedPtrArray<MixingChannel> records_;
 };
