@@ -27,6 +27,8 @@ bool VWaveOutDevice::StartThread() {
     threadReady_ = std::make_unique<platform::Event>(true, false);
     thread_.reset(platform::Thread::Start(&VWaveOutDevice::ThreadEntry, this, 0));
     if (!thread_) return false;
+    // Raising a thread above normal may be refused; it then runs at its own priority.
+    thread_->SetPriority(GetThreadPriority());
     threadId_.store(thread_->Id());
     // The thread has its queue before any completion can be posted to it.
     platform::Event* events[] = {threadReady_.get(), thread_->Ended()};

@@ -69,8 +69,8 @@ protected:
     SoundBufferHandle* AddHandle(VWaveStreamBuffer* source, const void* data, std::uint32_t length);
     // Starts the callback thread when there is none; false when it cannot be started.
     bool StartThread();
-    // The callback thread, null when none runs.
-    platform::Thread* GetThread() const { return thread_.get(); }
+    // The priority that the callback thread is given when it starts.
+    virtual platform::ThreadPriority GetThreadPriority() const { return platform::ThreadPriority::kNormal; }
     // Unlists and frees it; false when it is not listed.
     bool FreeHandle(SoundBufferHandle* handle);
     // Frees every listed handle, the last first.
@@ -80,7 +80,7 @@ protected:
     // Applies the requested volume times a source's volume as the output's gain.
     void ApplyGain(const float* sourceVolume);
 
-    platform::CriticalSection lock_;
+    mutable platform::CriticalSection lock_;
     std::unique_ptr<platform::PcmOutput> output_;
     WaveFormat format_;
     std::uint32_t volume_[2] = {kVolumeUnset, kVolumeUnset};

@@ -146,11 +146,9 @@ std::uint32_t VWaveMixingServer::EstimatePlayOffset(std::uint32_t leadMs) const 
 }
 
 std::uint32_t VWaveMixingServer::ThreadProc() {
-    platform::Thread* thread = GetThread();
-    if (thread != nullptr) thread->SetPriority(platform::ThreadPriority::kHighest);
     for (;;) {
         // A period without messages is a timer tick.
-        if (platform::WaitForEventsOrMessage(nullptr, 0, period_) == platform::kWaitTimeout) {
+        if (platform::WaitForEventsOrMessage(nullptr, 0, period_.load()) == platform::kWaitTimeout) {
             OnTimerTick();
             continue;
         }

@@ -73,6 +73,8 @@ public:
     std::uint32_t ThreadProc() override;
     // A half came back from the output.
     void OnBufferDone(platform::PcmBuffer* buffer) override;
+    // The mixing thread runs at the highest priority.
+    platform::ThreadPriority GetThreadPriority() const override { return platform::ThreadPriority::kHighest; }
 
     bool IsOpen() const { return mode_ != Mode::kClosed; }
     const WaveFormat& GetOutputFormat() const { return format_; }
@@ -80,8 +82,11 @@ public:
     std::int32_t GetCompletionMode() const { return completionMode_.load(); }
     // Frames per half buffer.
     std::uint32_t GetHalfLength() const { return halfLength_; }
-    std::uint32_t GetPeriod() const { return period_; }
-    std::int32_t GetChannelCount() const { return channels_.GetCount(); }
+    std::uint32_t GetPeriod() const { return period_.load(); }
+    std::int32_t GetChannelCount() const {
+        platform::CriticalSectionGuard guard(lock_);
+        return channels_.GetCount();
+    }
     // The source's channel while it is in the mix, else null.
     MixingChannel* FindChannel(const VWaveStreamBuffer* source) const;
 
@@ -154,7 +159,8 @@ private:
     std::uint32_t currentHalf_ = 0;
     SoundMemory halves_[2];
     std::uint32_t fillCount_[2] = {0, 0};
-    std::uint32_t period_ = kDefaultPeriodMs;
+    // Read by the mixing thread's loop without the lock.
+    std::atomic<std::uint32_t> period_{kDefaultPeriodMs};
     // waveOut mode: when the current half began to play, when the output was paused (0: not).
     std::uint32_t startTime_ = 0;
     std::uint32_t pauseTime_ = 0;

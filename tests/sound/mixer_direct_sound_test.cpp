@@ -127,7 +127,9 @@ TEST_F(SoftSound, MixerPlaysEverySourceFromItsOwnBuffer) {
     }
     EXPECT_EQ(mixer.GetStreamPosition(&first), held) << "a paused source stands still";
     ASSERT_EQ(mixer.RestartStream(&first), nullptr);
-    ASSERT_TRUE(RunUntil([&] { return first.played.size() == 1 && second.played.size() == 1; }));
+    ASSERT_TRUE(RunUntil([&] {
+        return UnderLock(mixer, [&] { return first.played.size() == 1 && second.played.size() == 1; });
+    }));
     EXPECT_GE(mixer.GetStreamPosition(&first), length);
     ASSERT_TRUE(RunUntil([&] { return mixer.GetChannelCount() == 0; }));
     mixer.Close();

@@ -57,7 +57,8 @@ TEST_P(WaveOutMixer, PlaysASourceFromTheLeadAfterThePlayPosition) {
     const std::vector<std::uint8_t> data = Samples16(NumberedFrames(length));
     SoundBufferHandle* handle = mixer.PrepareBuffer(&source, data.data(), length * 4);
     ASSERT_EQ(mixer.PlayBuffer(&source, handle), nullptr);
-    ASSERT_TRUE(RunUntil([&] { return !source.played.empty(); })) << "the handle never came back";
+    ASSERT_TRUE(RunUntil([&] { return UnderLock(mixer, [&] { return !source.played.empty(); }); }))
+        << "the handle never came back";
     EXPECT_EQ(mixer.GetCompletionMode(), GetParam() ? 1 : -1);
     EXPECT_GE(mixer.GetStreamPosition(&source), length);
     // 66 ms at 44100 Hz is 2910.6 frames: the start rounds up to 2912.

@@ -32,6 +32,15 @@ public:
     }
 };
 
+// The condition read under the device lock, since the device's thread reports to sources.
+template <typename Condition>
+bool UnderLock(VWaveOutDevice& device, Condition condition) {
+    device.Lock();
+    const bool result = condition();
+    device.Unlock();
+    return result;
+}
+
 // 16-bit samples as bytes.
 inline std::vector<std::uint8_t> Samples16(const std::vector<std::int16_t>& samples) {
     std::vector<std::uint8_t> bytes(samples.size() * 2);
