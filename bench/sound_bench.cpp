@@ -1,7 +1,9 @@
-// Sound: the mixing routines in frames per second for each format and processor form, and the
-// mixing server rendering 64 resampled sources in memory mode, as a real-time factor (seconds of
-// output mixed per second). At the end the ratio of the SSE2 rows to the scalar reference of the
-// vector form is printed for every pair.
+// Sound: the mixing routines in frames per second for each format and processor form, beside
+// SDL's own mixing of 16-bit stereo at a volume, and the mixing server rendering 64 resampled
+// sources in memory mode, as a real-time factor (seconds of output mixed per second). At the end
+// the ratio of the SSE2 rows to the scalar reference of the vector form, and of ours to SDL's, is
+// printed.
+#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -36,6 +38,20 @@ void Mix(benchmark::State& state, std::uint16_t channels, std::uint16_t bits, fl
     const float volumes[2] = {volume, volume};
     for (auto _ : state) {
         MixSamplesAs(format, mix.data(), in.data(), volumes, kFrames, form, simd);
+        benchmark::DoNotOptimize(mix.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
+}
+
+// What a program on SDL would use instead: its mixing of a buffer into another at a volume of
+// 0 to 128.
+void MixSdl(benchmark::State& state, float volume) {
+    const WaveFormat format = MakePcmFormat(kOutputRate, 2, 16);
+    const std::vector<std::uint8_t> in = Noise(kFrames * format.blockAlign, 1);
+    std::vector<std::uint8_t> mix(kFrames * format.blockAlign);
+    for (auto _ : state) {
+        SDL_MixAudioFormat(mix.data(), in.data(), AUDIO_S16LSB, static_cast<Uint32>(mix.size()),
+                           static_cast<int>(volume * SDL_MIX_MAXVOLUME));
         benchmark::DoNotOptimize(mix.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
@@ -112,6 +128,12 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        const auto ours = rates_.find("Mix/stereo16_vector_sse2");
+        const auto sdl = rates_.find("MixSdl/stereo16");
+        if (ours != rates_.end() && sdl != rates_.end()) {
+            std::printf("%-40s ours / SDL_MixAudioFormat: %.2fx\n", "Mix/stereo16_",
+                        ours->second / sdl->second);
+        }
         for (const auto& [name, rate] : rates_) {
             const std::size_t at = name.find("vector_sse2");
             if (at == std::string::npos) continue;
@@ -139,6 +161,8 @@ BENCHMARK_CAPTURE(Mix, stereo16_vector_scalar, 2, 16, 0.7f, MixForm::kVector, fa
 BENCHMARK_CAPTURE(Mix, stereo16_vector_sse2, 2, 16, 0.7f, MixForm::kVector, true);
 BENCHMARK_CAPTURE(Mix, stereo16_unity_vector_scalar, 2, 16, 1.0f, MixForm::kVector, false);
 BENCHMARK_CAPTURE(Mix, stereo16_unity_vector_sse2, 2, 16, 1.0f, MixForm::kVector, true);
+
+BENCHMARK_CAPTURE(MixSdl, stereo16, 0.7f);
 
 BENCHMARK_CAPTURE(Convert, copy_44100_stereo16, 44100, 2, 16);
 BENCHMARK_CAPTURE(Convert, double_22050_mono8, 22050, 1, 8);
