@@ -120,6 +120,7 @@ TEST_F(SoftSound, MixerPlaysEverySourceFromItsOwnBuffer) {
     EXPECT_EQ(mixer.GetChannelCount(), 2);
     ASSERT_TRUE(RunUntil([&] { return mixer.GetStreamPosition(&first) >= 3000; }));
     ASSERT_EQ(mixer.PauseStream(&first), nullptr);
+    EXPECT_FALSE(UnderLock(mixer, [&] { return mixer.FindChannel(&first)->buffer->IsPlaying(); }));
     const std::uint64_t held = mixer.GetStreamPosition(&first);
     for (int i = 0; i < 50; ++i) {
         platform::AdvanceVirtualClock(1);
@@ -151,7 +152,18 @@ TEST_F(SoftSound, MixerVolumeReachesTheBuffer) {
     const float volumes[2] = {0.5f, 0.5f};
     ASSERT_EQ(mixer.SetStreamVolume(&source, volumes), nullptr);
     EXPECT_FLOAT_EQ(source.volume[0], 0.5f);
+    mixer.Lock();
+    VSoftSoundBuffer* buffer = mixer.FindChannel(&source)->buffer.get();
+    EXPECT_EQ(buffer->GetVolume(), -602);
+    EXPECT_EQ(buffer->GetPan(), 0);
+    mixer.Unlock();
+    // The device volume reaches every buffer: the right side off leans it hard left.
     mixer.SetVolume(0xFFFF, 0);
+    mixer.Lock();
+    EXPECT_EQ(buffer->GetVolume(), -602);
+    EXPECT_EQ(buffer->GetPan(), -10000);
+    EXPECT_TRUE(buffer->IsPlaying());
+    mixer.Unlock();
     ASSERT_TRUE(RunUntil([&] { return mixer.GetChannelCount() == 0; }));
     mixer.Close();
     const std::vector<std::int16_t> left = CapturedLeft();
