@@ -19,8 +19,10 @@ template <int Channels, int Bits>
 class FrameReader {
 public:
     FrameReader(const std::uint8_t* data, std::uint64_t frames) : data_(data), last_(frames - 1) {}
-    StereoFrame operator[](std::uint64_t index) const {
-        const std::uint8_t* at = data_ + std::min(index, last_) * Channels * (Bits / 8);
+    StereoFrame operator[](std::uint64_t index) const { return Unchecked(std::min(index, last_)); }
+    // A frame known to lie in the data.
+    StereoFrame Unchecked(std::uint64_t index) const {
+        const std::uint8_t* at = data_ + index * Channels * (Bits / 8);
         StereoFrame frame;
         if constexpr (Bits == 8) {
             frame.left = (at[0] - 128) << 8;
@@ -122,9 +124,11 @@ void Interpolate(const Writer& out, const Reader& in, std::uint64_t inputFrames,
     for (std::uint64_t j = 0; j < frames; ++j, position += step) {
         const std::uint64_t i = position >> 16;
         const std::int32_t fraction = static_cast<std::int32_t>(position & 0xFFFF) >> 4;
-        StereoFrame frame = in[i];
+        // Only the last input frame has no next one inside the data.
+        const bool inside = i + 1 < inputFrames;
+        StereoFrame frame = inside ? in.Unchecked(i) : in[i];
         if (fraction != 0) {
-            const StereoFrame next = in[i + 1];
+            const StereoFrame next = inside ? in.Unchecked(i + 1) : in[i + 1];
             frame.left += ((next.left - frame.left) * fraction) >> 12;
             frame.right += ((next.right - frame.right) * fraction) >> 12;
         }
