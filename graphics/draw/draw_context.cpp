@@ -12,7 +12,9 @@ namespace {
 
 constexpr std::uint32_t kContextHeapSize = 8192;
 
-void ForgetShape(ImageDrawContext* ctx) {
+// What was prepared for the previous target draws nothing more: its buffers and rectangles are gone.
+void ForgetPrepared(ImageDrawContext* ctx) {
+    ctx->operations.transfer = ImageDrawTransferNotPrepared;
     ctx->operations.fillShape = ImageDrawNoOperation;
     ctx->operations.frameShape = ImageDrawNoOperation;
 }
@@ -73,7 +75,7 @@ std::int32_t ImageDrawSetTarget(ImageDrawContext* ctx, ImageBufferInfo* target, 
     ctx->rowBuffer = nullptr;
     ctx->target = nullptr;
     ctx->mask = nullptr;
-    ForgetShape(ctx);
+    ForgetPrepared(ctx);
     if (target == nullptr || target->pixels == nullptr || target->width <= 0 || target->height <= 0)
         return kDrawRefused;
     if (mask != nullptr && (mask->width != target->width || mask->height != target->height))

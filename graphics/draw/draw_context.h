@@ -110,7 +110,8 @@ ImageDrawContext* ImageCreateDrawContext();
 // The routines of slots 0 to 6 and the initial routines of slots 9, 15 and 16.
 std::int32_t ImageDrawDestroy(ImageDrawContext* ctx);
 // 0, or 1 (and no target afterwards) for a null or empty target, a mask of another size, or a
-// target too large for the span buffer. The prepared shape is forgotten either way.
+// target too large for the span and row buffers. The prepared shape and transfer are forgotten
+// either way.
 std::int32_t ImageDrawSetTarget(ImageDrawContext* ctx, ImageBufferInfo* target, const ImageRect* clip,
                                 ImageBufferInfo* mask);
 std::int32_t ImageDrawGetTarget(ImageDrawContext* ctx, ImageDrawTarget* out);

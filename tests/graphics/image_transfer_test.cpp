@@ -142,6 +142,10 @@ TEST(ImageTransfer, RefusalsAndNothingVisible) {
     Canvas canvas24(8, 8, 24);
     EXPECT_EQ(canvas24.Prepare(Param(source.image.Info(), 0, 0, 0x84000000u)), 1)
         << "store mode 4 into 24 bits";
+    // A new target forgets the prepared transfer, whose rectangles lay in the old one.
+    ASSERT_EQ(canvas.Prepare(Param(source.image.Info())), 0);
+    canvas.ctx->operations.setTarget(canvas.ctx, canvas.image.Info(), nullptr, nullptr);
+    EXPECT_EQ(canvas.ctx->operations.transfer(canvas.ctx), -1);
     // Without a target nothing can be prepared.
     ImageDrawContext* bare = ImageCreateDrawContext();
     const ImageTransferParam p = Param(source.image.Info());
