@@ -280,8 +280,6 @@ std::int32_t FinishPreparation(ImageDrawContext* ctx, const ImageTransferParam* 
         ctx->store = targetDepth == 32  ? StoreModeRoutine32(mode)
                      : targetDepth == 8 ? StoreModeRoutine8(mode)
                                         : nullptr;
-        if (ctx->store == nullptr) return kDrawRefused;
-        if (driver == ImageDrawTransferDirect) driver = ImageDrawTransferRows;
     }
     if (ctx->store == nullptr) return kDrawRefused;
     if ((flags & kTransferDepthMask) == 0) ClearMask(ctx);

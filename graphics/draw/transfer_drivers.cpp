@@ -11,7 +11,9 @@ namespace {
 
 std::uint32_t* MaskRow(const ImageDrawContext* ctx, std::int32_t y) {
     if (ctx->transferMask.pixels == nullptr) return nullptr;
-    return reinterpret_cast<std::uint32_t*>(ImageRow(&ctx->transferMask, y));
+    std::uint8_t* row = ImageRow(&ctx->transferMask, y);
+    assert(reinterpret_cast<std::uintptr_t>(row) % 4 == 0);
+    return reinterpret_cast<std::uint32_t*>(row);
 }
 
 void Stage(const ImageDrawContext* ctx, std::uint32_t* row, std::int32_t count) {

@@ -317,6 +317,36 @@ TEST(ImageTransfer, AddColourStageFollowsTheForm) {
     }
 }
 
+// Scaled by 4, the middle of a black-to-blue pair: interpolated only in the vector form with
+// smooth sampling that is not forced nearest.
+TEST(ImageTransfer, BilinearSamplingNeedsTheVectorFormAndTheSmoothFlag) {
+    TestImage source(2, 1, 32);
+    source.SetPixel(0, 0, 0xFF000000u);
+    source.SetPixel(1, 0, 0xFF0000FFu);
+    static const float fourTimes[4] = {4, 0, 0, 4};
+    struct Case {
+        std::uint32_t processor, blend;
+        std::uint32_t columns[8];
+    } cases[] = {
+        {kVector, kDrawSmooth, {0, 63, 127, 191, 255, 255, 255, 255}},
+        {kProcessorMMX, kDrawSmooth, {0, 63, 127, 191, 255, 255, 255, 255}},
+        {0, kDrawSmooth, {0, 0, 0, 0, 255, 255, 255, 255}},
+        {kVector, kDrawSmooth | kDrawNearest, {0, 0, 0, 0, 255, 255, 255, 255}},
+        {kVector, 0, {0, 0, 0, 0, 255, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        FlagsScope scope(c.processor);
+        Canvas canvas(8, 8);
+        canvas.ctx->operations.setBlendFlags(canvas.ctx, c.blend);
+        ImageTransferParam p = Param(source.Info());
+        p.matrix = fourTimes;
+        ASSERT_EQ(canvas.Draw(p), 0);
+        for (std::int32_t x = 0; x < 7; ++x)
+            EXPECT_EQ(canvas.image.Pixel(x, 2), 0xFF000000u | c.columns[x])
+                << c.processor << "/" << c.blend << " " << x;
+    }
+}
+
 TEST(ImageTransfer, DepthMaskTestAndWriteBack) {
     TestImage mask(3, 1, 32);
     mask.SetPixel(0, 0, 4);
