@@ -41,6 +41,11 @@ std::int32_t ClampToInt32(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// a × b / 65536, floored; positions reach 48 bits, so the product is formed in 128.
+std::int64_t MultiplyShift16(std::int64_t a, std::int32_t b) {
+    return static_cast<std::int64_t>((static_cast<__int128>(a) * b) >> 16);
+}
+
 std::int32_t Nothing(ImageDrawContext* ctx) {
     ctx->operations.transfer = ImageDrawTransferNothing;
     return kDrawDone;
@@ -421,8 +426,10 @@ std::int32_t PrepareTransformed(ImageDrawContext* ctx, const ImageTransferParam*
     // The source position at destination column 0 of the first row.
     const std::int64_t firstRow = SpanHeader(ctx->spanBuffer)->firstRow;
     const std::int64_t down = firstRow * 65536 - positionY;
-    ctx->rowU = static_cast<std::int32_t>(((down * ctx->stepUY) >> 16) - ((positionX * rows.du) >> 16));
-    ctx->rowV = static_cast<std::int32_t>(((down * ctx->stepVY) >> 16) - ((positionX * rows.dv) >> 16));
+    ctx->rowU =
+        static_cast<std::int32_t>(MultiplyShift16(down, ctx->stepUY) - MultiplyShift16(positionX, rows.du));
+    ctx->rowV =
+        static_cast<std::int32_t>(MultiplyShift16(down, ctx->stepVY) - MultiplyShift16(positionX, rows.dv));
     return FinishPreparation(ctx, param, flags, true, forms);
 }
 

@@ -39,8 +39,7 @@ void Sample(TransferRowState& s, std::uint32_t* out, std::int32_t count, std::in
             Convert convert) {
     for (std::int32_t x = 0; x < count; ++x) {
         out[x] = convert(Nearest(s, bytes));
-        s.u += s.du;
-        s.v += s.dv;
+        StepPosition(s);
     }
 }
 
@@ -97,7 +96,6 @@ void SampleBilinear32(TransferRowState& s, std::uint32_t* out, const std::uint8_
             pixel |= static_cast<std::uint32_t>(upper + (((lower - upper) * fy) >> 15)) << (8 * k);
         }
         out[x] = pixel | s.alphaFill;
-        s.u += s.du;
-        s.v += s.dv;
+        StepPosition(s);
     }
 }

@@ -32,6 +32,12 @@ struct TransferRowState {
     std::int32_t du, dv;
 };
 
+// One step of a sampler: positions wrap in 32 bits, as the steps themselves do.
+inline void StepPosition(TransferRowState& s) {
+    s.u = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.u) + static_cast<std::uint32_t>(s.du));
+    s.v = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.v) + static_cast<std::uint32_t>(s.dv));
+}
+
 // source: the source row (untransformed fetches) or unused (samplers, which advance u and v).
 using FetchRow = void (*)(TransferRowState& state, std::uint32_t* out, const std::uint8_t* source,
                           std::int32_t count);

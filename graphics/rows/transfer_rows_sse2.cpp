@@ -173,8 +173,7 @@ void SampleBilinear32Sse2(TransferRowState& state, std::uint32_t* out, const std
         bottom = _mm_unpacklo_epi8(_mm_setr_epi32(static_cast<int>(p01), static_cast<int>(p11), 0, 0), kZero);
         fx = _mm_set1_epi16(static_cast<std::int16_t>((state.u & 0xFFFF) >> 1));
         fy = _mm_set1_epi16(static_cast<std::int16_t>((state.v & 0xFFFF) >> 1));
-        state.u += state.du;
-        state.v += state.dv;
+        StepPosition(state);
     };
     // a + ⌊(b − a)·f / 32768⌋ in each lane: the high half of 2(b − a)·f.
     auto lerp = [](__m128i a, __m128i b, __m128i f) {

@@ -142,6 +142,9 @@ TEST(ImageTransfer, RefusalsAndNothingVisible) {
     Canvas canvas24(8, 8, 24);
     EXPECT_EQ(canvas24.Prepare(Param(source.image.Info(), 0, 0, 0x84000000u)), 1)
         << "store mode 4 into 24 bits";
+    Canvas canvas8(8, 8, 8);
+    EXPECT_EQ(canvas8.Prepare(Param(source.image.Info(), 0, 0, 0x88000000u)), 1) << "cross-fade into 8 bits";
+    EXPECT_EQ(canvas8.Prepare(Param(source.image.Info(), 0, 0, 0x85000000u)), 0) << "darken into 8 bits";
     // A new target forgets the prepared transfer, whose rectangles lay in the old one.
     ASSERT_EQ(canvas.Prepare(Param(source.image.Info())), 0);
     canvas.ctx->operations.setTarget(canvas.ctx, canvas.image.Info(), nullptr, nullptr);
@@ -344,6 +347,37 @@ TEST(ImageTransfer, BilinearSamplingNeedsTheVectorFormAndTheSmoothFlag) {
         for (std::int32_t x = 0; x < 7; ++x)
             EXPECT_EQ(canvas.image.Pixel(x, 2), 0xFF000000u | c.columns[x])
                 << c.processor << "/" << c.blend << " " << x;
+    }
+}
+
+// With a store mode the transparency fades the source first: toward white for multiplying, so
+// that a transparent source leaves the destination.
+TEST(ImageTransfer, StoreModesWithTransparency) {
+    struct Case {
+        const char* name;
+        std::uint32_t mode;
+        std::uint32_t transparency;
+        std::uint32_t source, destination, expected;
+    } cases[] = {
+        {"cross-fade halfway", 0x88000000u, 128, 0x00204060u, 0xFF604020u, 0xFE404040u},
+        {"cross-fade opaque", 0x88000000u, 0, 0x00204060u, 0xFF604020u, 0xFF204060u},
+        {"multiply, invisible", 0x82000000u, 255, 0x00000000u, 0xFF808080u, 0xFF808080u},
+        {"multiply by black", 0x82000000u, 0, 0x00000000u, 0xFF808080u, 0xFF000000u},
+        {"add halfway", 0x80000000u, 128, 0x00404040u, 0x10101010u, 0x10303030u},
+        {"compose under, opaque source keeps all", 0x89000000u, 0, 0x00010203u, 0x80404040u, 0x80414243u},
+    };
+    for (const Case& c : cases) {
+        for (std::uint32_t flags : {kVector, kProcessorMMX | kProcessorSSE, 0u}) {
+            FlagsScope scope(flags);
+            TestImage source(1, 1, 32);  // no alpha channel: fetched opaque
+            source.SetPixel(0, 0, c.source);
+            Canvas canvas(1, 1, 32, kAlphaRGB);
+            canvas.image.SetPixel(0, 0, c.destination);
+            ImageTransferParam p = Param(source.Info(), 0, 0, c.mode);
+            p.transparency = c.transparency;
+            ASSERT_EQ(canvas.Draw(p), 0) << c.name;
+            EXPECT_EQ(canvas.image.Pixel(0, 0), c.expected) << c.name << " " << flags;
+        }
     }
 }
 
