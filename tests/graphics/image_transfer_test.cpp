@@ -3,6 +3,7 @@
 // in each processor form.
 #include "graphics/draw/image_transfer.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -377,6 +378,51 @@ TEST(ImageTransfer, StoreModesWithTransparency) {
             p.transparency = c.transparency;
             ASSERT_EQ(canvas.Draw(p), 0) << c.name;
             EXPECT_EQ(canvas.image.Pixel(0, 0), c.expected) << c.name << " " << flags;
+        }
+    }
+}
+
+// Extreme matrices, positions and points draw inside the target or nothing, and never fail.
+TEST(ImageTransfer, ExtremeGeometryStaysInsideTheTarget) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    static const float tiny[4] = {0.005f, 0, 0, 0.005f};
+    static const float huge[4] = {1e6f, 0, 0, 1e6f};
+    static const float steep[4] = {0.01f, 300, -300, 0.01f};
+    const float notANumber[4] = {nan, 0, 0, 1};
+    const float infinite[4] = {inf, 0, 0, 1};
+    const float farPoints[8] = {-3e9f, -3e9f, 3e9f, -3e9f, 3e9f, 3e9f, -3e9f, 3e9f};
+    const float nanPoints[6] = {0, 0, nan, 4, 4, 4};
+    struct Case {
+        const char* name;
+        const float* matrix;
+        std::int32_t x, y;
+        std::uint32_t flags;
+        const float* points;
+        std::uint32_t count;
+    } cases[] = {
+        {"tiny", tiny, 3, 3, 0, nullptr, 0},
+        {"huge", huge, -5, -5, 0, nullptr, 0},
+        {"steep", steep, 4, 4, 0, nullptr, 0},
+        {"not a number", notANumber, 0, 0, 0, nullptr, 0},
+        {"infinite", infinite, 0, 0, 0, nullptr, 0},
+        {"far position", huge, INT32_MAX, INT32_MIN, 0, nullptr, 0},
+        {"far fixed position", nullptr, INT32_MAX, INT32_MIN + 1, kTransferFixed, nullptr, 0},
+        {"far points", nullptr, 0, 0, kTransferPoints, farPoints, 4},
+        {"a point not a number", nullptr, 0, 0, kTransferPoints, nanPoints, 3},
+    };
+    White source(5, 5);
+    for (const Case& c : cases) {
+        for (std::uint32_t blend : {0u, kDrawSmooth}) {
+            FlagsScope scope(kVector);
+            Canvas canvas(8, 8);
+            const ImagePoint origin{INT32_MAX, -7};
+            if (c.x == INT32_MAX) canvas.ctx->operations.setOrigin(canvas.ctx, &origin);
+            canvas.ctx->operations.setBlendFlags(canvas.ctx, blend);
+            ImageTransferParam p = Param(source.image.Info(), c.x, c.y, c.flags);
+            p.matrix = c.matrix;
+            p.points = c.points;
+            p.pointCount = c.count;
+            EXPECT_EQ(canvas.Draw(p), 0) << c.name;
         }
     }
 }
