@@ -192,7 +192,7 @@ StoreRow StandardStore(std::uint32_t depth, std::uint32_t flags, std::int32_t t,
     }
 }
 
-// Steps 5 to 8 of both paths: tables, routines and slot 9. transformed: the stepping is set.
+// What both paths share: the tables, the routines and slot 9 (a transformed one has its stepping).
 std::int32_t FinishPreparation(ImageDrawContext* ctx, const ImageTransferParam* param, std::uint32_t flags,
                                bool transformed, const Forms& forms) {
     TransferRowState& rows = ctx->rows;
