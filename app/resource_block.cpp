@@ -91,7 +91,9 @@ TZKError DecodeResource(TZKFileObject* coded, std::uint64_t decodedLength, VStre
         // A resource that ends before its recorded length must not run in part.
         if (produced < wanted) return kDamagedResourceMessage;
     }
-    return nullptr;
+    // The end mark follows at once: a length recorded short of the code is damage too.
+    std::uint8_t beyond;
+    return context.Decode(&beyond, 1) == 0 && context.IsEndOfCode() ? nullptr : kDamagedResourceMessage;
 }
 
 bool WriteCodedResource(TZKFileObject* file, const void* bytes, std::uint32_t length, VResourceEntry* entry) {
@@ -99,7 +101,9 @@ bool WriteCodedResource(TZKFileObject* file, const void* bytes, std::uint32_t le
     JVKOPEncodeContext context(kCodingBlock);
     context.SetOutputFile(file);
     if (context.PrepareJVKOPCodeEncoding(kJVKOPCodeCopies) != 0) return false;
-    if (context.Encode(bytes, length) != length || context.Finish() != 0) return false;
+    if (context.Encode(bytes, length) != length) return false;
+    context.EncodeJVKOPCodeEnd();
+    if (context.Finish() != 0) return false;
     entry->codedLength = file->GetLargePosition() - entry->offset;
     entry->decodedLength = length;
     return true;

@@ -47,11 +47,12 @@ TZKError ReadResourceBlock(TZKFileObject* file, VResourceBlock* block, bool* pre
 TZKFileObject* ReadCodedResource(TZKFileObject* file, const VResourceEntry& entry);
 
 // Decodes a coded resource onto the tail of the queue: null when exactly the decoded length came
-// out, kDamagedResourceMessage when it decoded short, or the message of missing memory.
+// out and the end mark follows, kDamagedResourceMessage when it decoded short or runs on, or the
+// message of missing memory.
 TZKError DecodeResource(TZKFileObject* coded, std::uint64_t decodedLength, VStreamBuffer* queue);
 
-// Codes the bytes onto the end of the file and records them in the entry: false when the file
-// took fewer bytes.
+// Codes the bytes, and the end mark after them, onto the end of the file and records them in the
+// entry: false when the file took fewer bytes.
 bool WriteCodedResource(TZKFileObject* file, const void* bytes, std::uint32_t length, VResourceEntry* entry);
 
 // Writes the trailer of the block at the end of the file: false when the file took fewer bytes.

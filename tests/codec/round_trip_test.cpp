@@ -196,3 +196,22 @@ TEST(ChainedContexts, ContextTreeCodeThroughTheScrambler) {
 }
 
 }  // namespace
+
+namespace {
+
+// Streams of every length up to some thousands whose last symbols are all but certain: among them
+// streams whose last symbol needs no further bits and whose code ends on a word, so that no bit
+// word is left to load for it.
+TEST(PredictableStreams, EveryLastSymbolDecodes) {
+    for (const ByteCode& code : kByteCodes) {
+        SCOPED_TRACE(code.name);
+        Bytes data;
+        for (std::uint32_t length = 1; length <= 700; ++length) {
+            data.push_back(length % 97 == 0 ? 'b' : 'a');
+            const Bytes coded = EncodeInCalls(data, {length}, 64, code.encoder);
+            ASSERT_TRUE(DecodeInCalls(coded, length, {length}, 64, code.decoder) == data) << length;
+        }
+    }
+}
+
+}  // namespace
