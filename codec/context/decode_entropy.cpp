@@ -62,7 +62,7 @@ std::uint32_t JVKOPDecodeContext::DecodeHuffmanLength(JVKOPHuffmanTree* tree) {
 std::uint32_t JVKOPDecodeContext::DecodeHuffmanBytes(void* destination, std::uint32_t count) {
     auto* out = static_cast<std::uint8_t*>(destination);
     std::uint32_t produced = runCount_ < count ? runCount_ : count;
-    std::memset(out, 0, produced);
+    if (produced != 0) std::memset(out, 0, produced);
     runCount_ -= produced;
     while (produced < count) {
         const std::uint32_t s = DecodeHuffmanSymbol(currentTree_);
@@ -145,7 +145,7 @@ std::int32_t JVKOPDecodeContext::DecodeArithmeticSymbol(JVKOPFrequencyModel* mod
 std::uint32_t JVKOPDecodeContext::DecodeArithmeticBytes(void* destination, std::uint32_t count) {
     auto* out = static_cast<std::uint8_t*>(destination);
     std::uint32_t produced = runCount_ < count ? runCount_ : count;
-    std::memset(out, 0, produced);
+    if (produced != 0) std::memset(out, 0, produced);
     runCount_ -= produced;
     while (produced < count) {
         const std::int32_t s = DecodeArithmeticSymbol(currentModel_);
