@@ -19,9 +19,9 @@ public:
     JVKBshfBuffer() = default;
     ~JVKBshfBuffer() override = default;
 
-    // Derives the key from the password (narrow text bytes); block start 0. There is no built-in
-    // key: a missing or empty password is refused (1), as is a password whose key cannot be held;
-    // the buffer is then without a key. 0 on success.
+    // Derives the key from the password (narrow text bytes); block start 0. The key only hides
+    // data from casual eyes; it protects nothing. There is no built-in key: a missing or empty password is
+    // refused (1), as is a password whose key cannot be held; the buffer is then without a key. 0 on success.
     std::int32_t SetKey(const char* password);
     bool HasKey() const { return keyLength_ != 0; }
 
