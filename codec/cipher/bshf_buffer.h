@@ -35,10 +35,18 @@ public:
     std::uint32_t GetBlockStart() const { return blockStart_; }
 
 private:
-    // The block's permutation: position i of the scrambled block holds source position P(i).
-    void MakePermutation(std::uint8_t* permutation);
+    // The permutation of the walk that starts at key index k: position i of the scrambled block
+    // holds source position P(i).
+    void MakePermutation(std::uint32_t k, std::uint8_t* permutation) const;
+    // The next block's permutation, made once per key index and kept when the key is short
+    // enough; the block start advances.
+    const std::uint8_t* NextPermutation();
 
     VHeapBlock<std::uint8_t> key_;
+    // The permutations per key index, and whether each has been made.
+    VHeapBlock<std::uint8_t> permutations_;
+    VHeapBlock<std::uint8_t> made_;
+    std::uint8_t scratch_[256] = {};
     std::uint32_t keyLength_ = 0;
     std::uint32_t blockStart_ = 0;
     std::uint8_t result_[kBshfBlockSize] = {};

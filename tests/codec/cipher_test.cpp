@@ -2,6 +2,7 @@
 // block start that moves one key byte per block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -119,6 +120,63 @@ TEST(BshfContexts, StreamsArePaddedToWholeBlocksAndNeedTheSamePassword) {
     const Bytes wrong = DecodeInCalls(coded, 128, {128}, 64,
                                       [](JVKOPDecodeContext& c) { return c.PrepareBshfDecoding("wrong"); });
     EXPECT_FALSE(std::equal(data.begin(), data.end(), wrong.begin()));
+}
+
+}  // namespace
+
+namespace {
+
+// The block walk as plainly as it can be written: bit by bit through the occupancy flags.
+std::vector<std::uint8_t> PlainPermutation(const std::vector<std::uint8_t>& key, std::uint32_t start) {
+    std::vector<bool> taken(256, false);
+    std::vector<std::uint8_t> permutation(256);
+    std::uint32_t k = start;
+    std::uint32_t a = 0;
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        a = (a + key[k]) % 256;
+        k = (k + 1) % key.size();
+        auto byteFull = [&](std::uint32_t p) {
+            for (std::uint32_t b = 0; b < 8; ++b) {
+                if (!taken[(p & ~7u) + b]) return false;
+            }
+            return true;
+        };
+        while (byteFull(a)) a = (a + 8) % 256;
+        while (taken[a]) a = (a % 8 != 7) ? a + 1 : (a + 9) % 256;
+        permutation[i] = static_cast<std::uint8_t>(a);
+        taken[a] = true;
+    }
+    return permutation;
+}
+
+TEST(BshfBuffer, ScramblesAsThePlainBitWalk) {
+    // Passwords of 32 bytes or more are the key as they are; one too long for the scrambler to
+    // keep its permutations.
+    std::string longest(1100, 'x');
+    for (std::size_t i = 0; i < longest.size(); ++i) longest[i] = static_cast<char>(1 + (i * 37) % 251);
+    for (const std::string& password :
+         {std::string(40, '\xFF'), std::string("0123456789abcdef0123456789abcdef!"), std::string(32, '\x01'),
+          longest}) {
+        const std::vector<std::uint8_t> key(password.begin(), password.end());
+        // One buffer per source bit, in step: bit `source` of a block lands at i where P(i) = source.
+        std::vector<JVKBshfBuffer> buffers(256);
+        for (JVKBshfBuffer& buffer : buffers) ASSERT_EQ(buffer.SetKey(password.c_str()), 0);
+        for (std::uint32_t block = 0; block < 70; ++block) {
+            std::vector<std::uint8_t> permutation(256);
+            for (std::uint32_t source = 0; source < 256; ++source) {
+                JVKBshfBuffer& buffer = buffers[source];
+                std::memset(buffer.GetSourceBlock(), 0, kBshfBlockSize);
+                buffer.GetSourceBlock()[source >> 3] = static_cast<std::uint8_t>(0x80 >> (source & 7));
+                buffer.EncodeBlock();
+                for (std::uint32_t i = 0; i < 256; ++i) {
+                    if ((buffer.GetResultBlock()[i >> 3] >> (7 - (i & 7))) & 1) {
+                        permutation[i] = static_cast<std::uint8_t>(source);
+                    }
+                }
+            }
+            ASSERT_EQ(permutation, PlainPermutation(key, block % key.size())) << block;
+        }
+    }
 }
 
 }  // namespace
