@@ -45,7 +45,11 @@ JVKOPMatch FindLongestCopy(const JVKOPContextTree& tree, const std::uint8_t* inp
         // Only a candidate that matches one byte past the best so far can beat it.
         if (source[best.length] != input[best.length]) continue;
         const std::uint32_t t = CommonPrefix(input, source, most);
-        if (t > best.length) best = {t, j};
+        if (t > best.length) {
+            best = {t, j};
+            // Nothing is longer than the limit: later candidates cannot win.
+            if (t == limit) break;
+        }
     }
     return best;
 }

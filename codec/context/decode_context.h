@@ -88,7 +88,6 @@ public:
 
     // True after the end mark of the context-tree byte code (or a failure in its place).
     bool IsEndOfCode() const { return endFlag_; }
-    std::int32_t GetBitsLeft() const { return bitsLeft_; }
     // A model of the arithmetic codes' block (model_block.h), or null before they are prepared.
     JVKOPFrequencyModel* GetArithmeticModel(std::uint32_t index) {
         return models_.Get() != nullptr ? &models_[index] : nullptr;
