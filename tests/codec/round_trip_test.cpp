@@ -105,7 +105,7 @@ TEST(GammaBlockRoundTrip, BlocksOfRandomSizesDecodedInRandomPieces) {
     std::uint32_t seed = 7;
     for (const Corpus& corpus : kCorpora) {
         SCOPED_TRACE(corpus.name);
-        const Bytes data = corpus.make(kMiB / 4, seed++);
+        const Bytes data = corpus.make(kMiB, seed++);
         const std::vector<std::uint32_t> blocks = RandomSplits(data.size(), 5000, seed++);
         const Bytes coded = EncodeInCalls(data, blocks, 16384,
                                           [](JVKOPEncodeContext& c) { return c.PrepareGammaEncoding(); });
