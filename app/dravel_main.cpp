@@ -7,6 +7,7 @@
 #include "app/dravel_app.h"
 #include "app/packager.h"
 #include "foundation/system/library.h"
+#include "graphics/convert/format_convert.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 #include "script/compiler/calculator.h"
@@ -73,6 +74,8 @@ int RunTool(int argc, const char* const* argv) {
 
 int DravelMain(int argc, const char* const* argv) {
     zrmInitializeLibrary();
+    // Images of any depth become 32-bit buffers through the graphics conversion.
+    RegisterImageFormatConverter();
     VQurelloScript::Initialize(0, nullptr);
     InstallScriptCalculator();
     // The socket layer starts here and stops before the run time once the network exists.
