@@ -88,6 +88,11 @@ public:
 
     // True after the end mark of the context-tree byte code (or a failure in its place).
     bool IsEndOfCode() const { return endFlag_; }
+    // A tree of the Huffman code (0..255 by preceding byte, 256 for zero runs), or null before the
+    // code is prepared.
+    const JVKOPHuffmanTree* GetHuffmanTree(std::uint32_t index) const {
+        return trees_.Get() != nullptr ? &trees_[index] : nullptr;
+    }
     // A model of the arithmetic codes' block (model_block.h), or null before they are prepared.
     JVKOPFrequencyModel* GetArithmeticModel(std::uint32_t index) {
         return models_.Get() != nullptr ? &models_[index] : nullptr;

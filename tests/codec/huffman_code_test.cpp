@@ -2,6 +2,7 @@
 // the escape in 8 bits, leaves exchanged as their weights grow, a new leaf split off the lowest.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "foundation/file/memory_file.h"
@@ -38,6 +39,46 @@ TEST(HuffmanCode, ZeroRunsAreLengthsInTheirOwnTree) {
     // of the byte tree (its second child after the zero's leaf) and 7 in 8 bits.
     const std::string expected = std::string("00000000") + "110" + "1" + "00000111";
     EXPECT_EQ(BitText(coded), expected + std::string(32 - expected.size(), '0'));
+}
+
+}  // namespace
+
+namespace {
+
+// A shared tree stops adapting when its root reaches 0x3FFF; trees per byte go on and are halved
+// and rebuilt at 0x4000.
+TEST(HuffmanCode, ASharedTreeFreezesWhereTreesPerByteAreRebuilt) {
+    std::mt19937 random(5);
+    Bytes data(100000);
+    for (std::uint8_t& b : data) b = static_cast<std::uint8_t>('a' + random() % 4);
+    for (const std::int32_t perByte : {0, 1}) {
+        SCOPED_TRACE(perByte);
+        const Bytes coded = EncodeInCalls(
+            data, {100000}, 4096, [&](JVKOPEncodeContext& e) { return e.PrepareHuffmanEncoding(perByte); });
+        VMemoryFile file;
+        file.Open(coded.data(), static_cast<std::uint32_t>(coded.size()));
+        JVKOPDecodeContext decoder(4096);
+        decoder.SetInputFile(&file);
+        ASSERT_EQ(decoder.PrepareHuffmanDecoding(perByte), 0);
+        Bytes out(100000);
+        ASSERT_EQ(decoder.Decode(out.data(), 100000), 100000u);
+        EXPECT_TRUE(out == data);
+        if (perByte == 0) {
+            EXPECT_EQ(decoder.GetHuffmanTree(0)->GetRootWeight(), kHuffmanFreezeWeight);
+        } else {
+            // Some 25,000 bytes followed each letter: a tree that kept every weight would be as heavy.
+            for (const char c : {'a', 'b', 'c', 'd'}) {
+                std::uint32_t followers = 0;
+                for (std::size_t i = 1; i < data.size(); ++i) followers += data[i - 1] == c ? 1 : 0;
+                ASSERT_GT(followers, kHuffmanRebuildWeight);
+                const std::uint32_t weight =
+                    decoder.GetHuffmanTree(static_cast<std::uint8_t>(c))->GetRootWeight();
+                // Halved, not frozen.
+                EXPECT_LT(weight, kHuffmanRebuildWeight) << c;
+                EXPECT_NE(weight, kHuffmanFreezeWeight) << c;
+            }
+        }
+    }
 }
 
 }  // namespace
