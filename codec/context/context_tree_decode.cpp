@@ -58,7 +58,15 @@ std::uint32_t JVKOPDecodeContext::DecodeJVKOPCodeBytes(void* destination, std::u
             if (index < 0) return produced;
             s = root->GetEntry(index).symbol;
             root->IncreaseFrequency(index);
-            if (s != kEscapeSymbol) model->AddSymbol(s);
+            if (s != kEscapeSymbol) {
+                // The encoder escapes only for a byte the context lacks: anything else is corrupt
+                // input, and listing the byte twice would overrun the model.
+                if (model->FindSymbol(s) >= 0) {
+                    endFlag_ = true;
+                    return produced;
+                }
+                model->AddSymbol(s);
+            }
         }
         if (s != kEscapeSymbol) {
             const auto c = static_cast<std::uint8_t>(s);

@@ -2,9 +2,19 @@
 
 #include <cassert>
 
+namespace {
+
+std::int32_t Slot(std::int32_t symbol) {
+    return symbol + 1;
+}
+
+}  // namespace
+
 void JVKOPFrequencyModel::Initialize() {
     for (std::int32_t i = 0; i < 256; ++i) entries_[i] = {1, static_cast<std::int16_t>(i)};
     entries_[256] = {1, static_cast<std::int16_t>(kEscapeSymbol)};
+    for (std::int32_t i = 0; i < 256; ++i) positions_[Slot(i)] = static_cast<std::int16_t>(i);
+    positions_[Slot(kEscapeSymbol)] = 256;
     count_ = kFrequencyEntryCount;
     total_ = kFrequencyEntryCount;
     for (JVKOPFrequencyChild& child : children_) child = {0, -1};
@@ -13,9 +23,11 @@ void JVKOPFrequencyModel::Initialize() {
 void JVKOPFrequencyModel::InitializeNode(const JVKOPFrequencyModel& source) {
     count_ = 0;
     total_ = 0;
+    for (std::int16_t& position : positions_) position = -1;
     for (std::uint32_t i = 0; i < source.count_; ++i) {
         const JVKOPFrequencyEntry& entry = source.entries_[i];
         if (entry.frequency < 16 || entry.symbol == kEscapeSymbol) continue;
+        positions_[Slot(entry.symbol)] = static_cast<std::int16_t>(count_);
         entries_[count_++] = {static_cast<std::uint16_t>(entry.frequency >> 4), entry.symbol};
         total_ += entry.frequency >> 4;
     }
@@ -30,9 +42,11 @@ void JVKOPFrequencyModel::IncreaseFrequency(std::int32_t index) {
     std::int32_t i = index;
     while (i > 0 && entries_[i - 1].frequency < frequency) {
         entries_[i] = entries_[i - 1];
+        positions_[Slot(entries_[i].symbol)] = static_cast<std::int16_t>(i);
         --i;
     }
     entries_[i] = {frequency, entry.symbol};
+    positions_[Slot(entry.symbol)] = static_cast<std::int16_t>(i);
     if (++total_ >= kFrequencyTotalLimit) HalveFrequencies();
 }
 
@@ -47,26 +61,22 @@ void JVKOPFrequencyModel::HalveFrequencies() {
 }
 
 std::int32_t JVKOPFrequencyModel::FindSymbol(std::int32_t symbol) const {
-    for (std::uint32_t i = 0; i < count_; ++i) {
-        if (entries_[i].symbol == symbol) return static_cast<std::int32_t>(i);
-    }
-    return -1;
+    assert(symbol >= kEscapeSymbol && symbol <= 255);
+    return positions_[Slot(symbol)];
 }
 
 std::int32_t JVKOPFrequencyModel::FindSymbol(std::int32_t symbol, std::uint32_t* cumulative) const {
+    const std::int32_t index = FindSymbol(symbol);
     std::uint32_t sum = 0;
-    for (std::uint32_t i = 0; i < count_; ++i) {
-        if (entries_[i].symbol == symbol) {
-            *cumulative = sum;
-            return static_cast<std::int32_t>(i);
-        }
-        sum += entries_[i].frequency;
-    }
-    return -1;
+    for (std::int32_t i = 0; i < index; ++i) sum += entries_[i].frequency;
+    *cumulative = sum;
+    return index;
 }
 
 void JVKOPFrequencyModel::AddSymbol(std::int32_t symbol) {
     assert(count_ < static_cast<std::uint32_t>(kFrequencyEntryCount));
+    assert(FindSymbol(symbol) < 0);
+    positions_[Slot(symbol)] = static_cast<std::int16_t>(count_);
     entries_[count_++] = {1, static_cast<std::int16_t>(symbol)};
     ++total_;
 }

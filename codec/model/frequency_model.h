@@ -54,4 +54,7 @@ private:
     std::uint32_t count_;
     JVKOPFrequencyEntry entries_[kFrequencyEntryCount];
     JVKOPFrequencyChild children_[kFrequencyChildCount];
+    // The entry of each symbol (the escape at 0, byte b at b + 1), -1 when it is not listed: kept
+    // with every move so that coders find a symbol without a scan.
+    std::int16_t positions_[kFrequencyEntryCount];
 };
