@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -205,16 +206,10 @@ TEST_F(StringMembersTest, Find) {
         std::int64_t expected;
     };
     const Case cases[] = {
-        {u"abcb", new VQSString(u"b"), {}, 1},
-        {u"abcb", new VQSString(u"b"), {2}, 3},
-        {u"abcb", new VQSString(u"b"), {10}, -1},
-        {u"abcb", new VQSString(u"b"), {-1}, -1},
-        {u"abcb", new VQSString(u"cb"), {}, 2},
-        {u"abcb", new VQSString(u"zz"), {}, -1},
-        {u"abcb", new VQSString(u""), {1}, 1},
-        {u"abcb", new VQSString(), {1}, 0},  // a String that never had text
-        {u"", new VQSString(u""), {}, -1},
-        {std::u16string(u"a\0b\0c", 5), new VQSString(u""), {}, 0},
+        {u"abcb", new VQSString(u"b"), {}, 1},    {u"abcb", new VQSString(u"b"), {2}, 3},
+        {u"abcb", new VQSString(u"b"), {10}, -1}, {u"abcb", new VQSString(u"b"), {-1}, -1},
+        {u"abcb", new VQSString(u"cb"), {}, 2},   {u"abcb", new VQSString(u"zz"), {}, -1},
+        {u"", new VQSString(u""), {}, -1},        {std::u16string(u"a\0b\0c", 5), new VQSString(u""), {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -230,6 +225,51 @@ TEST_F(StringMembersTest, Find) {
     const MemberCall call = Call(std::u16string(u"a\0b\0c", 5), u"Find", {search.Duplicate()});
     ASSERT_NE(call.Integer(), nullptr);
     EXPECT_EQ(call.Integer()->GetValue(), 3);
+}
+
+// However an empty search text was made, it is found at the start; only a search text that is not
+// there at all (no object, or a reference to none) is the null text, found at 0.
+TEST_F(StringMembersTest, FindOfTheEmptyTextGivesTheStart) {
+    VQSString emptied(u"gone");
+    emptied.GetText().AssignText(u"");
+    VQSString empty(u"");
+    struct Form {
+        const char* name;
+        std::function<VQSObject*()> make;
+        bool absent;
+    };
+    const Form forms[] = {
+        {"literal", [] { return new VQSString(u""); }, false},
+        {"never had text", [] { return new VQSString(); }, false},
+        {"Left(0)", [this] { return Call(u"xyz", u"Left", {new VQSInteger(0)}).result.release(); }, false},
+        {"Middle past the end",
+         [this] { return Call(u"xyz", u"Middle", {new VQSInteger(3)}).result.release(); }, false},
+        {"Right(0)", [this] { return Call(u"xyz", u"Right", {new VQSInteger(0)}).result.release(); }, false},
+        {"emptied by assignment", [&emptied] { return emptied.Duplicate(); }, false},
+        {"reference to an empty String", [&] { return Refer(empty, context_); }, false},
+        {"absent", [] { return static_cast<VQSObject*>(nullptr); }, true},
+        {"reference to nothing", [] { return new VQSReference; }, true},
+    };
+    struct Start {
+        std::vector<std::int64_t> argument;
+        std::int64_t empty;   // the answer for an empty text
+        std::int64_t absent;  // the answer for the null text
+    };
+    const Start starts[] = {
+        {{}, 0, 0}, {{1}, 1, 0}, {{3}, 3, 0}, {{4}, -1, -1}, {{-1}, -1, -1},
+    };
+    for (const Form& form : forms) {
+        for (const Start& start : starts) {
+            SCOPED_TRACE(testing::Message()
+                         << form.name << " from " << (start.argument.empty() ? -99 : start.argument[0]));
+            std::vector<VQSObject*> arguments{form.make()};
+            for (const std::int64_t at : start.argument) arguments.push_back(new VQSInteger(at));
+            const MemberCall call = Call(u"abcd", u"Find", arguments);
+            ASSERT_EQ(call.error, nullptr);
+            ASSERT_NE(call.Integer(), nullptr);
+            EXPECT_EQ(call.Integer()->GetValue(), form.absent ? start.absent : start.empty);
+        }
+    }
 }
 
 TEST_F(StringMembersTest, PlainReplace) {
