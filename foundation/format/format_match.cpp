@@ -235,9 +235,9 @@ TZKError VStreamWideString::MatchNodeList(const VFormatNode* group, std::int32_t
                 }
                 break;
             case kFormatOptional: {
-                VString local;
+                // An optional group that does not match is no failure: its message is not made.
                 VCaptureArray found;
-                const bool stored = MatchNodeList(node, 0, &local, &found) == nullptr
+                const bool stored = MatchNodeList(node, 0, nullptr, &found) == nullptr
                                         ? MoveCaptures(found, captures)
                                         : AddEmptyCaptures(captures, VFormatNode::CountCaptures(node));
                 if (!stored) result = Fail(error, kFormatNoMemory);

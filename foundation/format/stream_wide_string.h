@@ -19,6 +19,7 @@
 class TZKFileObject;
 class VFormatNode;
 class VString;
+class VFormatScanMemo;
 class VFormatSearch;
 
 // Token kinds reported by the tokenizer.
@@ -178,4 +179,6 @@ private:
 
     std::uint32_t delimiters_[4];
     std::uint32_t symbols_[4];
+    // The scan answers of the replacement in progress; not owned, null outside ReplaceFormat.
+    VFormatScanMemo* scanMemo_ = nullptr;
 };
