@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 #include "script/compiler/calculator.h"
+#include "script/compiler/string_tokenizer.h"
 #include "script/runtime/values/qurello_script.h"
 
 namespace {
@@ -53,6 +54,7 @@ int DravelMain(int argc, const char* const* argv) {
     zrmInitializeLibrary();
     VQurelloScript::Initialize(0, nullptr);
     InstallScriptCalculator();
+    InstallScriptTokenizer();
     // The socket layer starts here and stops before the run time once the network exists.
     const int status = RunApplication(argc, argv);
     VQurelloScript::Release();

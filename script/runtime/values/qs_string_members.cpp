@@ -251,9 +251,13 @@ TZKError VQSString::MemberSeparate(VQSContext* context, VQSElementArray* argumen
     if (TZKError error = VQSContext::GetArgString(&separator, arguments, 2, nullptr)) return error;
     // The pieces are gathered apart and handed over together: a failure adds nothing.
     VQSElementArray pieces;
-    const bool ok = separator.IsEmpty() ? SeparateTokens(pieces) : SeparateAt(pieces, separator);
+    if (separator.IsEmpty()) {
+        if (TZKError error = SeparateTokens(pieces)) return error;
+    } else if (!SeparateAt(pieces, separator)) {
+        return kNoMemory;
+    }
     VQSElementArray& elements = array->GetElements();
-    if (!ok || !elements.MoveRange(pieces, 0, pieces.GetCount(), elements.GetCount())) return kNoMemory;
+    if (!elements.MoveRange(pieces, 0, pieces.GetCount(), elements.GetCount())) return kNoMemory;
     PushIntegerResult(context, 0);
     return nullptr;
 }

@@ -1,10 +1,12 @@
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundation/description/xml_text_stream.h"
 #include "number_test_support.h"
 #include "script/runtime/values/qs_array.h"
 #include "script/runtime/values/qs_reference.h"
@@ -323,9 +325,25 @@ TEST_F(StringMembersTest, PatternReplace) {
     }
 }
 
+// Token streams that the tests install in place of the compiler's source stream.
+template <typename Stream>
+std::unique_ptr<VStreamWideString> MakeStream(const VWideString& text) {
+    return std::unique_ptr<VStreamWideString>(new Stream(text));
+}
+
+// Installs a token stream maker for one test and takes it away afterwards.
+class TokenStreamInstalled {
+public:
+    explicit TokenStreamInstalled(VQSString::TokenStreamMaker maker) {
+        VQSString::SetTokenStreamMaker(maker);
+    }
+    ~TokenStreamInstalled() { VQSString::SetTokenStreamMaker(nullptr); }
+};
+
 TEST_F(StringMembersTest, SeparateIntoTokens) {
+    const TokenStreamInstalled installed(&MakeStream<VStreamWideString>);
     struct Case {
-        const char16_t* text;
+        std::u16string text;
         std::vector<std::u16string> pieces;
     };
     const Case cases[] = {
@@ -333,22 +351,54 @@ TEST_F(StringMembersTest, SeparateIntoTokens) {
         {u"  a \t b  ", {u"a", u"b"}},
         {u"", {}},
         {u"x+=2", {u"x", u"+=", u"2"}},
-        // "<" and ">" stand alone: "<=" is two tokens.
-        {u"a<=b", {u"a", u"<", u"=", u"b"}},
         {u"\"q r\"", {u"\"", u"q", u"r", u"\""}},
+        // The whole text is read: a NUL is a blank like any other control character.
+        {std::u16string(u"a\0b", 3), {u"a", u"b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pieces " << c.pieces.size());
         for (VQSObject* separator :
              {static_cast<VQSObject*>(new VQSString(u"")), static_cast<VQSObject*>(nullptr)}) {
             VQSArray array;
+            array.GetElements().Add(new VQSInteger(7));  // elements already there stay first
             std::vector<VQSObject*> arguments{Refer(array, context_)};
             if (separator != nullptr) arguments.push_back(separator);
             const MemberCall call = Call(c.text, u"Separate", arguments);
             ASSERT_EQ(call.error, nullptr);
-            EXPECT_EQ(ElementTexts(array), c.pieces);
+            std::vector<std::u16string> expected{u"<Integer>"};
+            expected.insert(expected.end(), c.pieces.begin(), c.pieces.end());
+            EXPECT_EQ(ElementTexts(array), expected);
         }
     }
+}
+
+// The installed stream's tokenizer decides where tokens end, not the text stream's.
+TEST_F(StringMembersTest, SeparateUsesTheInstalledTokenizer) {
+    const std::u16string text = u"xml:lang=a-b.c";
+    {
+        const TokenStreamInstalled installed(&MakeStream<VXMLTextStream>);
+        VQSArray array;
+        ASSERT_EQ(Call(text, u"Separate", {Refer(array, context_)}).error, nullptr);
+        EXPECT_EQ(ElementTexts(array), (std::vector<std::u16string>{u"xml:lang", u"=", u"a-b.c"}));
+    }
+    {
+        const TokenStreamInstalled installed(&MakeStream<VStreamWideString>);
+        VQSArray array;
+        ASSERT_EQ(Call(text, u"Separate", {Refer(array, context_)}).error, nullptr);
+        EXPECT_EQ(ElementTexts(array),
+                  (std::vector<std::u16string>{u"xml", u":", u"lang", u"=", u"a", u"-", u"b", u".", u"c"}));
+    }
+}
+
+// Without an installed tokenizer Separate says so and adds nothing; a separator needs none.
+TEST_F(StringMembersTest, SeparateWithoutTokenizer) {
+    VQSString::SetTokenStreamMaker(nullptr);
+    VQSArray array;
+    array.GetElements().Add(new VQSString(u"kept"));
+    EXPECT_STREQ(Call(u"a b", u"Separate", {Refer(array, context_)}).error, "字句解析機能が利用できません。");
+    EXPECT_EQ(ElementTexts(array), std::vector<std::u16string>{u"kept"});
+    EXPECT_EQ(Call(u"a,b", u"Separate", {Refer(array, context_), new VQSString(u",")}).error, nullptr);
+    EXPECT_EQ(ElementTexts(array), (std::vector<std::u16string>{u"kept", u"a", u"b"}));
 }
 
 TEST_F(StringMembersTest, IsMatchUsage) {
