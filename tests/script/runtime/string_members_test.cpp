@@ -229,29 +229,56 @@ TEST_F(StringMembersTest, Find) {
     EXPECT_EQ(call.Integer()->GetValue(), 3);
 }
 
-// However an empty search text was made, it is found at the start; only a search text that is not
-// there at all (no object, or a reference to none) is the null text, found at 0.
-TEST_F(StringMembersTest, FindOfTheEmptyTextGivesTheStart) {
-    VQSString emptied(u"gone");
-    emptied.GetText().AssignText(u"");
-    VQSString empty(u"");
+// Token streams that the tests install in place of the compiler's source stream.
+template <typename Stream>
+std::unique_ptr<VStreamWideString> MakeStream(const VWideString& text) {
+    return std::unique_ptr<VStreamWideString>(new Stream(text));
+}
+
+// Installs a token stream maker for one test and takes it away afterwards.
+class TokenStreamInstalled {
+public:
+    explicit TokenStreamInstalled(VQSString::TokenStreamMaker maker) {
+        VQSString::SetTokenStreamMaker(maker);
+    }
+    ~TokenStreamInstalled() { VQSString::SetTokenStreamMaker(nullptr); }
+};
+
+// The ways a search text can be empty, and the two ways it can be absent.
+class EmptySearchTextTest : public StringMembersTest {
+protected:
     struct Form {
         const char* name;
         std::function<VQSObject*()> make;
         bool absent;
     };
-    const Form forms[] = {
-        {"literal", [] { return new VQSString(u""); }, false},
-        {"never had text", [] { return new VQSString(); }, false},
-        {"Left(0)", [this] { return Call(u"xyz", u"Left", {new VQSInteger(0)}).result.release(); }, false},
-        {"Middle past the end",
-         [this] { return Call(u"xyz", u"Middle", {new VQSInteger(3)}).result.release(); }, false},
-        {"Right(0)", [this] { return Call(u"xyz", u"Right", {new VQSInteger(0)}).result.release(); }, false},
-        {"emptied by assignment", [&emptied] { return emptied.Duplicate(); }, false},
-        {"reference to an empty String", [&] { return Refer(empty, context_); }, false},
-        {"absent", [] { return static_cast<VQSObject*>(nullptr); }, true},
-        {"reference to nothing", [] { return new VQSReference; }, true},
-    };
+
+    std::vector<Form> Forms() {
+        return {
+            {"literal", [] { return new VQSString(u""); }, false},
+            {"never had text", [] { return new VQSString(); }, false},
+            {"Left(0)", [this] { return Call(u"xyz", u"Left", {new VQSInteger(0)}).result.release(); },
+             false},
+            {"Middle past the end",
+             [this] { return Call(u"xyz", u"Middle", {new VQSInteger(3)}).result.release(); }, false},
+            {"Right(0)", [this] { return Call(u"xyz", u"Right", {new VQSInteger(0)}).result.release(); },
+             false},
+            {"emptied by assignment", [this] { return emptied_.Duplicate(); }, false},
+            {"reference to an empty String", [this] { return Refer(empty_, context_); }, false},
+            {"absent", [] { return static_cast<VQSObject*>(nullptr); }, true},
+            {"reference to nothing", [] { return new VQSReference; }, true},
+        };
+    }
+
+    void SetUp() override { emptied_.GetText().AssignText(u""); }
+
+    VQSString emptied_{u"gone"};
+    VQSString empty_{u""};
+};
+
+// However an empty search text was made, it is found at the start; only a search text that is not
+// there at all is the null text, found at 0.
+TEST_F(EmptySearchTextTest, FindGivesTheStart) {
     struct Start {
         std::vector<std::int64_t> argument;
         std::int64_t empty;   // the answer for an empty text
@@ -260,7 +287,7 @@ TEST_F(StringMembersTest, FindOfTheEmptyTextGivesTheStart) {
     const Start starts[] = {
         {{}, 0, 0}, {{1}, 1, 0}, {{3}, 3, 0}, {{4}, -1, -1}, {{-1}, -1, -1},
     };
-    for (const Form& form : forms) {
+    for (const Form& form : Forms()) {
         for (const Start& start : starts) {
             SCOPED_TRACE(testing::Message()
                          << form.name << " from " << (start.argument.empty() ? -99 : start.argument[0]));
@@ -271,6 +298,23 @@ TEST_F(StringMembersTest, FindOfTheEmptyTextGivesTheStart) {
             ASSERT_NE(call.Integer(), nullptr);
             EXPECT_EQ(call.Integer()->GetValue(), form.absent ? start.absent : start.empty);
         }
+    }
+}
+
+// The other members that search for a text treat every form alike: an empty old text replaces
+// nothing, plain or as a pattern, and an empty separator cuts tokens.
+TEST_F(EmptySearchTextTest, ReplaceAndSeparateTakeEveryFormAlike) {
+    const TokenStreamInstalled installed(&MakeStream<VStreamWideString>);
+    for (const Form& form : Forms()) {
+        SCOPED_TRACE(form.name);
+        for (const std::int64_t usePattern : {0, 1}) {
+            EXPECT_EQ(ResultText(Call(u"a b", u"Replace",
+                                      {form.make(), new VQSString(u"-"), new VQSInteger(usePattern)})),
+                      u"a b");
+        }
+        VQSArray array;
+        ASSERT_EQ(Call(u"a b", u"Separate", {Refer(array, context_), form.make()}).error, nullptr);
+        EXPECT_EQ(ElementTexts(array), (std::vector<std::u16string>{u"a", u"b"}));
     }
 }
 
@@ -324,21 +368,6 @@ TEST_F(StringMembersTest, PatternReplace) {
         EXPECT_EQ(after, c.text);
     }
 }
-
-// Token streams that the tests install in place of the compiler's source stream.
-template <typename Stream>
-std::unique_ptr<VStreamWideString> MakeStream(const VWideString& text) {
-    return std::unique_ptr<VStreamWideString>(new Stream(text));
-}
-
-// Installs a token stream maker for one test and takes it away afterwards.
-class TokenStreamInstalled {
-public:
-    explicit TokenStreamInstalled(VQSString::TokenStreamMaker maker) {
-        VQSString::SetTokenStreamMaker(maker);
-    }
-    ~TokenStreamInstalled() { VQSString::SetTokenStreamMaker(nullptr); }
-};
 
 TEST_F(StringMembersTest, SeparateIntoTokens) {
     const TokenStreamInstalled installed(&MakeStream<VStreamWideString>);
