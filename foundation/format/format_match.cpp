@@ -48,6 +48,12 @@ bool IsClassMember(const VFormatNode* node, char16_t c) {
     return member != ((node->GetFlags() & kFormatNegated) != 0);
 }
 
+// The array that an inner part of the pattern collects its captures into before they are moved
+// to the caller's: none when the caller collects none, so that no text is copied for nothing.
+VCaptureArray* Collecting(VCaptureArray& inner, const VCaptureArray* captures) {
+    return captures != nullptr ? &inner : nullptr;
+}
+
 // Appends the captures of `from` to `to` (they are deleted with `from` when `to` is null).
 bool MoveCaptures(VCaptureArray& from, VCaptureArray* to) {
     if (to == nullptr || from.GetCount() == 0) return true;
@@ -145,7 +151,7 @@ TZKError VStreamWideString::MatchNode(const VFormatNode* node, VString* error, V
         }
         case kFormatOptional: {
             VCaptureArray found;
-            result = MatchNodeList(node, 0, error, &found);
+            result = MatchNodeList(node, 0, error, Collecting(found, captures));
             if (result == nullptr && !MoveCaptures(found, captures)) result = Fail(error, kFormatNoMemory);
             break;
         }
@@ -170,7 +176,7 @@ TZKError VStreamWideString::MatchAlternatives(const VFormatNode* node, VString* 
     VCaptureArray found;
     std::int32_t chosen = 0;
     for (; chosen < node->GetCount(); ++chosen) {
-        result = MatchNodeList(node->GetAt(chosen), 0, error, &found);
+        result = MatchNodeList(node->GetAt(chosen), 0, error, Collecting(found, captures));
         if (result == nullptr) break;
         found.DeleteAll();
     }
@@ -213,7 +219,10 @@ TZKError VStreamWideString::MatchNodeList(const VFormatNode* group, std::int32_t
                     // the repetition, and its captures are dropped.
                     const std::uint32_t before = position_;
                     VCaptureArray found;
-                    if (MatchNode(repeated, nullptr, &found) != nullptr || position_ == before) break;
+                    if (MatchNode(repeated, nullptr, Collecting(found, captures)) != nullptr ||
+                        position_ == before) {
+                        break;
+                    }
                     if (!MoveCaptures(found, captures)) {
                         result = Fail(error, kFormatNoMemory);
                         break;
@@ -237,7 +246,7 @@ TZKError VStreamWideString::MatchNodeList(const VFormatNode* group, std::int32_t
             case kFormatOptional: {
                 // An optional group that does not match is no failure: its message is not made.
                 VCaptureArray found;
-                const bool stored = MatchNodeList(node, 0, nullptr, &found) == nullptr
+                const bool stored = MatchNodeList(node, 0, nullptr, Collecting(found, captures)) == nullptr
                                         ? MoveCaptures(found, captures)
                                         : AddEmptyCaptures(captures, VFormatNode::CountCaptures(node));
                 if (!stored) result = Fail(error, kFormatNoMemory);

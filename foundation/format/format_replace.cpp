@@ -48,9 +48,15 @@ TZKError VStreamWideString::ReplaceFormat(VWideString* result, VStreamWideString
          found = SearchNodeList(&root, 0, mode)) {
         const auto at = static_cast<std::uint32_t>(found);
         position_ = at;
-        // A failed try says nothing to anyone: no message text is composed for it.
+        // A try is made without messages and without captures, which would copy text that a
+        // failed try throws away; a match is then made again collecting its captures.
         captures.DeleteAll();
-        if (MatchNodeList(&root, 0, nullptr, &captures) == nullptr) {
+        bool matched = MatchNodeList(&root, 0, nullptr, nullptr) == nullptr;
+        if (matched) {
+            position_ = at;
+            matched = MatchNodeList(&root, 0, nullptr, &captures) == nullptr;
+        }
+        if (matched) {
             VWideString expanded(replacement);
             ExpandCaptures(&expanded, &captures);
             stored = gathered.AppendUnits(data_ + copied, static_cast<std::int32_t>(at - copied)) &&

@@ -104,7 +104,7 @@ std::int32_t VStreamWideString::SearchNodeIn(VFormatSearch& search, const VForma
 // During a replacement the answers are kept: a scan stops at the first position already worked
 // out, and every position it passed gets its answer.
 std::int32_t VStreamWideString::ScanForNode(const VFormatNode* node, std::int32_t mode) {
-    std::int32_t* slots = scanMemo_ != nullptr ? scanMemo_->Slots(node, mode) : nullptr;
+    std::int32_t* slots = scanMemo_ != nullptr ? scanMemo_->NodeSlots(node, mode) : nullptr;
     const std::uint32_t start = position_;
     std::int32_t found = -1;
     for (;;) {

@@ -9,10 +9,12 @@ VFormatScanMemo::~VFormatScanMemo() {
     if (entries_ != nullptr) tzkHeapFree(nullptr, entries_, 0);
 }
 
-std::int32_t* VFormatScanMemo::Slots(const VFormatNode* node, std::int32_t mode) {
-    // A pattern has few nodes that are scanned for, so a plain list is searched.
+std::int32_t* VFormatScanMemo::Slots(std::int32_t use, const void* key, std::int32_t value) {
+    // A pattern has few nodes that are scanned for and a tokenizer few kinds of runs, so a plain
+    // list is searched.
     for (std::uint32_t i = 0; i < count_; ++i) {
-        if (entries_[i].node == node && entries_[i].mode == mode) return entries_[i].slots;
+        const Entry& entry = entries_[i];
+        if (entry.use == use && entry.key == key && entry.value == value) return entry.slots;
     }
     if (length_ >= 0x3FFFFFFFu) return nullptr;
     if (count_ == capacity_) {
@@ -28,6 +30,6 @@ std::int32_t* VFormatScanMemo::Slots(const VFormatNode* node, std::int32_t mode)
     auto* slots = static_cast<std::int32_t*>(tzkHeapAllocate(
         nullptr, (length_ + 1) * static_cast<std::uint32_t>(sizeof(std::int32_t)), kHeapZeroFill));
     if (slots == nullptr) return nullptr;
-    entries_[count_++] = {node, mode, slots};
+    entries_[count_++] = {use, key, value, slots};
     return slots;
 }

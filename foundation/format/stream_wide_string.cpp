@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "foundation/format/format_scan_memo.h"
+
 namespace {
 
 // Every ASCII character except the letters, the digits and "?", "@" and "_".
@@ -20,6 +22,31 @@ bool Contains(const char16_t* text, char16_t c) {
 }
 
 }  // namespace
+
+template <typename Inside>
+void VStreamWideString::PassRun(std::int32_t kind, const void* key, char16_t c, Inside inside) {
+    const auto length = static_cast<std::uint32_t>(length_);
+    std::uint32_t at = position_;
+    // Short runs are passed as they are; longer ones keep their end during a replacement, so
+    // that a later pass from inside the run goes straight to its end.
+    std::int32_t* slots = nullptr;
+    if (scanMemo_ != nullptr && at + 1 < length && inside(data_[at]) && inside(data_[at + 1])) {
+        slots = scanMemo_->RunSlots(static_cast<VFormatScanMemo::RunKind>(kind), key, c);
+    }
+    while (at < length && inside(data_[at])) {
+        if (slots != nullptr && VFormatScanMemo::IsRunEnd(slots[at])) {
+            at = VFormatScanMemo::RunEnd(slots[at]);
+            break;
+        }
+        ++at;
+    }
+    if (slots != nullptr) {
+        for (std::uint32_t p = position_; p < at && !VFormatScanMemo::IsRunEnd(slots[p]); ++p) {
+            slots[p] = VFormatScanMemo::FromRunEnd(at);
+        }
+    }
+    position_ = at;
+}
 
 VStreamWideString::VStreamWideString() {
     SetDefaultSets();
@@ -99,7 +126,7 @@ void VStreamWideString::Reset() {
 }
 
 std::int32_t VStreamWideString::SkipSpace() {
-    while (!IsAtEnd() && IsBlank(data_[position_])) ++position_;
+    PassRun(VFormatScanMemo::kRunBlanks, nullptr, 0, [](char16_t c) { return IsBlank(c); });
     return IsAtEnd() ? 1 : 0;
 }
 
@@ -120,7 +147,7 @@ void VStreamWideString::SkipToSpace() {
 }
 
 void VStreamWideString::SkipToChar(char16_t c, std::int32_t) {
-    while (!IsAtEnd() && data_[position_] != c) ++position_;
+    PassRun(VFormatScanMemo::kRunToChar, nullptr, c, [c](char16_t x) { return x != c; });
 }
 
 void VStreamWideString::ScanToken(std::int32_t* kind) {
@@ -134,18 +161,13 @@ void VStreamWideString::ScanTokenKeeping(std::int32_t* kind, const char16_t* wor
         if (IsSymbol(first)) {
             found = kTokenSymbol;
         } else if (IsDelimiter(first)) {
-            while (!IsAtEnd()) {
-                const char16_t c = data_[position_];
-                if (IsBlank(c) || IsSymbol(c) || !IsDelimiter(c)) break;
-                ++position_;
-            }
+            PassRun(VFormatScanMemo::kRunOperator, nullptr, 0,
+                    [this](char16_t c) { return !IsBlank(c) && !IsSymbol(c) && IsDelimiter(c); });
         } else {
             found = kTokenWord;
-            while (!IsAtEnd()) {
-                const char16_t c = data_[position_];
-                if ((IsBlank(c) || IsDelimiter(c)) && !Contains(wordCharacters, c)) break;
-                ++position_;
-            }
+            PassRun(VFormatScanMemo::kRunWord, wordCharacters, 0, [this, wordCharacters](char16_t c) {
+                return !((IsBlank(c) || IsDelimiter(c)) && !Contains(wordCharacters, c));
+            });
         }
     }
     if (kind != nullptr) *kind = found;

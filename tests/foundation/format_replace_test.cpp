@@ -209,17 +209,36 @@ TEST(FormatReplace, SameAsSearchingAfreshWithOtherTokenizers) {
     CompareWithFreshSearches<GroupSkippingStream>(8, 2000);
 }
 
-// Long texts, where kept answers are reused across many searches.
+// Long texts, where kept answers are reused across many searches: drawn ones, and long words,
+// blank runs, operator runs and texts without the character a pattern skips to, where every try
+// starts inside a run that an earlier try passed.
 TEST(FormatReplace, SameAsSearchingAfreshOnLongTexts) {
     std::mt19937 random(99);
-    const char16_t* const patterns[] = {u"[q](%t)", u"(%t) = (%n)", u"{(%t);|%n}", u"[(%t)=](%x);", u"%c;"};
-    for (const char16_t* pattern : patterns) {
-        SCOPED_TRACE(Printable(pattern));
-        const std::u16string text = Draw(random, kTextPieces, 600);
-        VStreamWideString expected(text.c_str());
-        VStreamWideString actual(text.c_str());
-        EXPECT_EQ(Replace(actual, pattern, u"<%0%>", kFormatStepScan),
-                  SearchAfreshReplace(expected, pattern, u"<%0%>", kFormatStepScan));
+    const std::u16string word(300, u'w');
+    const std::u16string japanese(300, u'\u3042');
+    const std::vector<std::u16string> texts = {
+        Draw(random, kTextPieces, 600),
+        Draw(random, kTextPieces, 600),
+        word + u"=1 " + word + u" ;" + word,
+        u"x" + std::u16string(200, u' ') + u"= 2" + std::u16string(200, u'\t') + u"y;",
+        u"a" + std::u16string(200, u'=') + u"b" + std::u16string(100, u'+') + u";c",
+        japanese + u"\u3002" + japanese + u";" + japanese,
+        u"(" + word + u")" + word,
+    };
+    const char16_t* const patterns[] = {
+        u"[q](%t)", u"(%t) = (%n)", u"{(%t);|%n}", u"[(%t)=](%x);", u"%c;",   u"(%t)=",
+        u"%s=",     u"[%c#](%t)",   u"(%x);",      u"= (%n)",       u"&+WW&", u"<=+>*(%t)",
+    };
+    for (const std::u16string& text : texts) {
+        for (const char16_t* pattern : patterns) {
+            SCOPED_TRACE(Printable(pattern) + " on text " + std::to_string(&text - texts.data()));
+            for (const std::int32_t mode : {kFormatStepScan, 5}) {
+                VStreamWideString expected(text.c_str());
+                VStreamWideString actual(text.c_str());
+                ASSERT_EQ(Replace(actual, pattern, u"<%0%>", mode),
+                          SearchAfreshReplace(expected, pattern, u"<%0%>", mode));
+            }
+        }
     }
 }
 
