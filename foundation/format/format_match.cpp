@@ -8,6 +8,7 @@
 #include "foundation/format/format_messages.h"
 #include "foundation/format/format_node.h"
 #include "foundation/format/format_search.h"
+#include "foundation/format/stream_runs.h"
 #include "foundation/text/narrow_string.h"
 #include "foundation/format/stream_wide_string.h"
 
@@ -132,7 +133,8 @@ TZKError VStreamWideString::MatchNode(const VFormatNode* node, VString* error, V
             if (PeekChar() == u'+' || PeekChar() == u'-') ++position_;
             SkipSpace();
             const std::uint32_t digits = position_;
-            while (PeekChar() >= u'0' && PeekChar() <= u'9' && !IsAtEnd()) ++position_;
+            PassRun(VFormatScanMemo::kRunDigits, nullptr, 0,
+                    [](char16_t c) { return c >= u'0' && c <= u'9'; });
             if (position_ == digits) result = Fail(error, "10進数字列ではありません。");
             break;
         }
@@ -140,11 +142,12 @@ TZKError VStreamWideString::MatchNode(const VFormatNode* node, VString* error, V
             if (SkipSpace() == 0) result = Fail(error, "末尾に不正な文字を発見しました。");
             break;
         case kFormatClass: {
-            const bool repeated = (node->GetFlags() & kFormatRepeated) != 0;
             const std::uint32_t from = position_;
-            while (!IsAtEnd() && IsClassMember(node, data_[position_])) {
+            if ((node->GetFlags() & kFormatRepeated) != 0) {
+                PassRun(VFormatScanMemo::kRunClass, node, 0,
+                        [node](char16_t c) { return IsClassMember(node, c); });
+            } else if (!IsAtEnd() && IsClassMember(node, data_[position_])) {
                 ++position_;
-                if (!repeated) break;
             }
             if (position_ == from) result = Fail(error, "文字コードが適合しません。");
             break;

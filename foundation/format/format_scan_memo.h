@@ -20,6 +20,8 @@ public:
         kRunWord = 2,      // the rest of a word; the key is the word characters kept by the tokenizer
         kRunOperator = 3,  // the rest of an operator run
         kRunToChar = 4,    // characters other than the one given
+        kRunDigits = 5,    // decimal digits
+        kRunClass = 6,     // members of a character class; the key is its node
     };
 
     // Positions 0 to length (the end of the text is scanned too).

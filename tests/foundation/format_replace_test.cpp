@@ -143,7 +143,7 @@ TEST(FormatReplace, KnownResults) {
 const char16_t* const kPatternPieces[] = {
     u"a",     u"b",          u"=",     u";",     u"%t",    u"%n",   u"%s",      u"%x",  u" ",
     u"<a-c>", u"<a-c>*",     u"<-a >", u"&+AB&", u"&!if&", u"\\;",  u"%c;",     u"[a]", u"[(%t)=]",
-    u"{a|b}", u"{(%t);|%n}", u"[%c)]", u"(%t)",  u"(%x)",  u"(%s)", u"{b|[a]}", u"%3D",
+    u"{a|b}", u"{(%t);|%n}", u"[%c)]", u"(%t)",  u"(%x)",  u"(%s)", u"{b|[a]}", u"%3D", u"<0-9a>*",
 };
 const char16_t* const kTextPieces[] = {
     u"a", u"b",  u"ab", u"AB", u"c",  u" ", u"  ", u"=",  u";", u",",  u"(",
@@ -210,8 +210,8 @@ TEST(FormatReplace, SameAsSearchingAfreshWithOtherTokenizers) {
 }
 
 // Long texts, where kept answers are reused across many searches: drawn ones, and long words,
-// blank runs, operator runs and texts without the character a pattern skips to, where every try
-// starts inside a run that an earlier try passed.
+// blank, operator and digit runs and texts without the character a pattern skips to, where
+// every try starts inside a run that an earlier try passed.
 TEST(FormatReplace, SameAsSearchingAfreshOnLongTexts) {
     std::mt19937 random(99);
     const std::u16string word(300, u'w');
@@ -224,10 +224,15 @@ TEST(FormatReplace, SameAsSearchingAfreshOnLongTexts) {
         u"a" + std::u16string(200, u'=') + u"b" + std::u16string(100, u'+') + u";c",
         japanese + u"\u3002" + japanese + u";" + japanese,
         u"(" + word + u")" + word,
+        std::u16string(300, u'7') + u"x " + std::u16string(300, u'7') + u";",
+        // Two classes over the same runs.
+        u"aaaa7777aaaa= aaaa; 77aa77=",
     };
     const char16_t* const patterns[] = {
-        u"[q](%t)", u"(%t) = (%n)", u"{(%t);|%n}", u"[(%t)=](%x);", u"%c;",   u"(%t)=",
-        u"%s=",     u"[%c#](%t)",   u"(%x);",      u"= (%n)",       u"&+WW&", u"<=+>*(%t)",
+        u"[q](%t)", u"(%t) = (%n)", u"{(%t);|%n}", u"[(%t)=](%x);",
+        u"%c;",     u"(%t)=",       u"%s=",        u"[%c#](%t)",
+        u"(%x);",   u"= (%n)",      u"&+WW&",      u"<=+>*(%t)",
+        u"(%n)x",   u"<a-z>*=",     u"(<0-9>*);",  u"{(<a-z>*);|(<0-9a>*)=}",
     };
     for (const std::u16string& text : texts) {
         for (const char16_t* pattern : patterns) {
