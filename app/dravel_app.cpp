@@ -18,15 +18,6 @@
 
 namespace {
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-bool IsAbsolutePath(const char* path) {
-    const char c = path[0];
-    return IsSeparator(c) || (((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && path[1] == ':');
-}
-
 // "scheme://": the environment would fetch such a name over the network.
 bool HasUrlScheme(const char* path) {
     std::int32_t i = 0;
@@ -37,12 +28,6 @@ bool HasUrlScheme(const char* path) {
     }
     // A single letter before ":" is a drive.
     return i >= 2 && std::strncmp(path + i, "://", 3) == 0;
-}
-
-// The directory without its trailing separator, except for the root.
-VString WithoutTrailingSeparator(const VString& directory) {
-    const std::int32_t length = directory.GetLength();
-    return length > 1 && IsSeparator(directory.CharAt(length - 1)) ? directory.Left(length - 1) : directory;
 }
 
 VString NarrowOf(const VWideString& text) {
@@ -101,7 +86,9 @@ VString VDravelApp::TakeFirstArgument() {
     VQSString* first = VQSStringCast(arguments_.GetAt(0));
     VString path = first != nullptr ? NarrowOf(first->GetText()) : VString("");
     arguments_.DeleteRange(0, 1);
-    if (IsAbsolutePath(path.GetText())) return path;
+    // Only a name from the root or on a drive is whole; any other ("a:b.qs" too) is a file below the
+    // directory the program was started in.
+    if (platform::IsPathSeparator(path.GetText()[0]) || platform::HasDriveLetter(path.GetText())) return path;
     VString joined(startDirectory_);
     joined.AppendChar('/');
     joined.Append(path);
@@ -111,7 +98,8 @@ VString VDravelApp::TakeFirstArgument() {
 TZKError VDravelApp::Start() {
     // The program's directory is the current one and the environment's base.
     programPath_.AssignText(platform::Utf8ToAnsi(platform::ProgramFileName()).c_str());
-    const VString programDirectory = WithoutTrailingSeparator(programPath_.ParseFileDirectory());
+    const VString programDirectory(
+        platform::WithoutTrailingSeparator(programPath_.ParseFileDirectory().GetText()).c_str());
     platform::SetCurrentDirectory(programDirectory.GetText());
     environment_.SetBaseDirectory(programDirectory.GetText(), &context_);
 

@@ -5,6 +5,7 @@
 
 #include "app/dravel_app.h"
 #include "foundation/system/library.h"
+#include "graphics/convert/format_convert.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 #include "script/compiler/calculator.h"
@@ -52,6 +53,8 @@ int RunApplication(int argc, const char* const* argv) {
 
 int DravelMain(int argc, const char* const* argv) {
     zrmInitializeLibrary();
+    // Images of any depth become 32-bit buffers through the graphics conversion.
+    RegisterImageFormatConverter();
     VQurelloScript::Initialize(0, nullptr);
     InstallScriptCalculator();
     InstallScriptTokenizer();
