@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 #include "script/compiler/calculator.h"
+#include "script/compiler/string_tokenizer.h"
 #include "script/runtime/values/qurello_script.h"
 
 namespace {
@@ -78,6 +79,7 @@ int DravelMain(int argc, const char* const* argv) {
     RegisterImageFormatConverter();
     VQurelloScript::Initialize(0, nullptr);
     InstallScriptCalculator();
+    InstallScriptTokenizer();
     // The socket layer starts here and stops before the run time once the network exists.
     const int tool = RunTool(argc, argv);
     const int status = tool >= 0 ? tool : RunApplication(argc, argv);
