@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kNoMemory = "オブジェクトを生成できませんでした。";
+constexpr const char* kNoMemory = kNoMemoryText;
 constexpr const char* kUndefinedFunction = "定義されていない関数の呼び出しです。";
 
 }  // namespace

@@ -20,7 +20,7 @@ TZKError VQSStack::Save(TZKFileObject* file, VQSContext* context) {
         VNamespace* space = namespaces_.GetAt(i);
         if (space == nullptr) {
             space = new VNamespace();
-            if (space == nullptr) return "オブジェクトを生成できませんでした。";
+            if (space == nullptr) return kNoMemoryText;
             namespaces_.SetAt(i, space);
         }
         if (!WriteRecordInt32(file, static_cast<std::int32_t>(space->flags)) ||

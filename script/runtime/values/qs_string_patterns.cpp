@@ -46,10 +46,10 @@ TZKError VQSString::MemberIsMatchUsage(VQSContext* context, VQSElementArray* arg
             for (std::int32_t i = 0; i < captures.GetCount(); ++i) {
                 const VWideString* capture = captures.GetAt(i);
                 if (!AddPiece(pieces, capture != nullptr ? *capture : VWideString())) {
-                    return "オブジェクトを生成できませんでした。";
+                    return kNoMemoryText;
                 }
             }
-            if (!array->ReplaceElements(pieces)) return "オブジェクトを生成できませんでした。";
+            if (!array->ReplaceElements(pieces)) return kNoMemoryText;
         }
         VQSObject* position = GetRealObject(arguments->GetAt(3));
         if (position != nullptr && position->GetTypeTag() == kQSTypeInteger) {

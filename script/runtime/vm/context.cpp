@@ -256,13 +256,14 @@ void VQSContext::LinkAllRoots() {
     arguments_.LinkElements();
 }
 
+// A message that cannot be held for want of memory says so instead of coming out empty.
 TZKError VQSContext::ComposeError(const VString& text) {
-    errorText_.Assign(text);
+    if (!errorText_.Assign(text) || errorText_.GetLength() != text.GetLength()) return kNoMemoryText;
     return errorText_.GetText();
 }
 
 TZKError VQSContext::ComposeError(const char* text) {
-    errorText_.AssignText(text);
+    if (!errorText_.AssignText(text)) return kNoMemoryText;
     return errorText_.GetText();
 }
 

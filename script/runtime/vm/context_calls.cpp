@@ -56,7 +56,6 @@ TZKError VQSContext::CallGlobalFunction(const char16_t* name) {
     }
     // A function that does not exist, or a library's function that faulted.
     VString text("関数 '");
-    text.Append(narrowName);
-    text.AppendText("' が見つかりません。");
-    return ComposeError(text);
+    const bool whole = text.Append(narrowName) && text.AppendText("' が見つかりません。");
+    return whole ? ComposeError(text) : kNoMemoryText;
 }
