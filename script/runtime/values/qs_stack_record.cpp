@@ -74,6 +74,7 @@ TZKError VQSStack::Load(TZKFileObject* file, VQSContext* context) {
     for (std::int32_t i = 0; i < count; ++i) {
         VNamespace* space = LoadNamespace(file, height, lowestBase);
         if (space == nullptr) return kDamaged;
+        space->callDepth = GetNextCallDepth();  // not saved: it follows from the flags below
         if (namespaces_.Add(space) < 0) {
             delete space;
             return kDamaged;

@@ -472,6 +472,8 @@ TZKError VQSContext::ExecuteEnter() {
     std::int32_t count = 0;
     if (!ReadStringOperand(&name) || !ReadCodeInt32(&count)) return kBadInstructionPointer;
     const char16_t* spaceName = name.GetText();
+    // Only a function's entry goes deeper; its blocks stay at its depth.
+    if (stack_.GetNextCallDepth() > GetCallDepthLimit()) return ComposeCallDepthError(spaceName);
     if (TZKError error = stack_.PushNamespace(spaceName)) return error;
     VQSStack::VNamespace* space = stack_.GetCurrentNamespace();
     if (count == kEnterTry) {
