@@ -16,6 +16,9 @@ public:
     // Namespace flags.
     static constexpr std::uint32_t kCallBoundary = 1;  // a call was made from this namespace
     static constexpr std::uint32_t kTryNamespace = 2;  // the namespace has an exception handler
+    // Native code called a function from this namespace: the exceptions of that run end it
+    // instead of passing into the native caller's frames.
+    static constexpr std::uint32_t kNativeCall = 4;
 
     // One entered function or block: entry k of the names is slot base + k (null: unnamed).
     class VNamespace : public VQSStrTagArray {
