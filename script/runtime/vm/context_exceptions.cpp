@@ -45,7 +45,12 @@ TZKError VQSContext::ThrowMessage(TZKError message) {
     DeleteArguments();
     GetArguments()->Add(new VQSInteger(kRuntimeExceptionCode));
     GetArguments()->Add(text);
-    return Throw() == nullptr ? nullptr : message;
+    if (Throw() != nullptr) return message;
+    // A call into script code that failed inside the instruction (a structure's operator) left
+    // the machine stopped; the handler that took its failure runs on, or the run would end there
+    // as if nothing had failed.
+    if (GetState() == kStopped) SetState(kRunning);
+    return nullptr;
 }
 
 void VQSContext::MarkCallBoundary() {
