@@ -4,11 +4,12 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "foundation/heap/heap.h"
 #include "platform/memory.h"
-#include "script/runtime/values/qs_string.h"
+#include "script/runtime/image/execution_image.h"
 #include "tests/support/script_harness.h"
 
 namespace {
