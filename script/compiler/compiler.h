@@ -255,6 +255,9 @@ private:
     TZKError EvaluateDirectiveCondition(VQSSourceStream* stream, bool* truth);
     // "@Error" and "@Warning": the String's text goes to ReportError or ReportWarning.
     TZKError ReportDirectiveMessage(VQSSourceStream* statement, bool warning);
+    // Reports the directive blocks from the index up as left open, innermost first, each at the
+    // line that opened it; null, or the first non-null answer of ReportError.
+    TZKError ReportUnclosedDirectives(std::int32_t first, const char* sourceName);
     // The passes of the "@For" block at the top of the directive-block stack.
     TZKError RunForLoop(DirectiveBlock* loop);
     TZKError RunForPass(DirectiveBlock* loop, bool* exited);

@@ -113,6 +113,7 @@ TZKError VQSCompiler::Compile(VQSSourceStream* source, const char* sourceName) {
     sourceFileName_.AssignText(sourceName != nullptr ? sourceName : "");
     if (fileName_.GetText().IsEmpty()) fileName_.GetText().AssignNarrowText(sourceFileName_.GetText());
 
+    const std::int32_t directivesBefore = directiveBlocks_.GetCount();
     TZKError answer = nullptr;
     VWideString open;  // the quotes and brackets the comment search is inside
     std::int32_t line = 1;
@@ -158,6 +159,9 @@ TZKError VQSCompiler::Compile(VQSSourceStream* source, const char* sourceName) {
         }
     } while (!source->IsAtEnd());
 
+    // The "@If", "@For" and "@Macro" blocks of a source end with it.
+    if (answer == nullptr) answer = ReportUnclosedDirectives(directivesBefore, sourceName);
+    if (directiveBlocks_.GetCount() > directivesBefore) DeleteDirectiveBlocksFrom(directivesBefore);
     return answer;
 }
 

@@ -39,9 +39,10 @@ enum VQSDirectiveKind : std::int32_t {
 class DirectiveBlock : public TZKObject {
     TZK_DECLARE_CLASS(DirectiveBlock, TZKObject)
 public:
-    explicit DirectiveBlock(std::int32_t blockKind) : kind(blockKind) {}
+    DirectiveBlock(std::int32_t blockKind, std::int32_t openingLine) : kind(blockKind), line(openingLine) {}
 
     std::int32_t kind;
+    const std::int32_t line;    // the compiler's current line when the block was opened
     bool functionCall = false;  // a macro function's frame; in a "@Macro" block: the function flag
     bool plainCall = false;     // a plain macro's frame
     std::int32_t state = 0;

@@ -42,7 +42,7 @@ TZKError VQSCompiler::DirectiveFor(VQSSourceStream* statement) {
         return "配列式が指定されていません。";
     }
 
-    std::unique_ptr<DirectiveBlock> loop(new DirectiveBlock(kDirectiveFor));
+    std::unique_ptr<DirectiveBlock> loop(new DirectiveBlock(kDirectiveFor, currentLine_));
     if (loop == nullptr) return kNoMemoryMessage;
     bool anyClause = false;
     for (std::int32_t i = 0; i < kForCaptureCount; ++i) {
@@ -138,7 +138,7 @@ TZKError VQSCompiler::RunForLoop(DirectiveBlock* loop) {
 
 TZKError VQSCompiler::RunForPass(DirectiveBlock* loop, bool* exited) {
     const std::int32_t depth = directiveBlocks_.GetCount();
-    auto* frame = new DirectiveBlock(kDirectiveFrame);
+    auto* frame = new DirectiveBlock(kDirectiveFrame, currentLine_);
     if (frame == nullptr) return kNoMemoryMessage;
     if (directiveBlocks_.Add(frame) < 0) {
         delete frame;

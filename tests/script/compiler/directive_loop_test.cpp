@@ -103,6 +103,11 @@ TEST(DirectiveLoop, BrokenLoopsAreReportedAtTheirLines) {
          "test.qs(2):\n定数式の中で使用できないシンボル 'j' があります。"},
         {"text after @Next is refused once the loop has run", u"@For as i := 1 to 2\n@Let 1\n@Next junk\n",
          "test.qs(3):\nステートメントの末尾に謎の構文 'junk' を発見しました。"},
+        {"an @For without @Next records the rest of the source",
+         u"\n@For as i := 1 to 2\n" + Main(u"  Return 1\n"),
+         "test.qs(2):\n@For ブロックが閉じられていません。"},
+        {"an inner @For without @Next", u"@For as i := 1 to 2\n@For as j := 1 to 2\n@Next\n",
+         "test.qs(1):\n@For ブロックが閉じられていません。"},
     };
     directive_test::ExpectErrors(failures);
 }
