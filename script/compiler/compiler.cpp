@@ -53,6 +53,7 @@ TZKError VQSCompiler::Initialize(VQSExecutionImage* target, const char* sourceNa
     fileName_.GetText().AssignNarrowText(sourceName != nullptr ? sourceName : "");
     errorCount_ = 0;
     warningCount_ = 0;
+    forPasses_ = 0;
     FillNames(typeNames_, kTypeNames);
     FillNames(storageClasses_, kStorageClasses);
     return nullptr;

@@ -240,8 +240,8 @@ private:
 
     // --- directives: messages, conditional lines, compile-time variables and loops, macros ---
 public:
-    // A compile-time "@For" loop ends with an error after this many passes, so that a counter that
-    // steps over its limit, or a condition that stays true, cannot hang the compiler.
+    // The compile-time "@For" passes of one compilation, of all loops together: a pass past them
+    // fails, so that a condition that stays true, or loops nested deep, cannot hang the compiler.
     static constexpr std::int32_t kMaxForPasses = 1000000;
 
 private:
@@ -258,9 +258,26 @@ private:
     // Reports the directive blocks from the index up as left open, innermost first, each at the
     // line that opened it; null, or the first non-null answer of ReportError.
     TZKError ReportUnclosedDirectives(std::int32_t first, const char* sourceName);
-    // The passes of the "@For" block at the top of the directive-block stack.
-    TZKError RunForLoop(DirectiveBlock* loop);
-    TZKError RunForPass(DirectiveBlock* loop, bool* exited);
+    // The passes of the "@For" block at the top of the directive-block stack; inBody tells whether
+    // a failure came from a line of the body rather than from the loop's own clauses.
+    TZKError RunForLoop(DirectiveBlock* loop, bool* inBody);
+    // A pass: its frame, with the reference bound to the counter's element, over the depth.
+    TZKError OpenForPass(const DirectiveBlock& loop);
+    // The body lines in order; exited tells that "@ExitMacro" closed the pass.
+    TZKError ReplayForBody(const DirectiveBlock& loop, std::int32_t depth, bool* exited);
+    // The comparison that finds an updated counter beyond the limit: greater for a step upward
+    // (the default), less for one downward; -1 for a "by" update or a step that is not a number
+    // or 0, whose loop only ends by reaching the limit.
+    TZKError FindStepDirection(const DirectiveBlock& loop, std::int32_t* beyond);
+    // The limit's value after a pass: a limit that is not a number fails.
+    TZKError EvaluateForLimit(const DirectiveBlock& loop, std::unique_ptr<VQSObject>* limit);
+    // Whether the counter compares to the limit by the code.
+    TZKError CompareCounter(const DirectiveBlock& loop, std::int32_t code, VQSObject* limit, bool* holds);
+
+    std::int32_t forPasses_ = 0;  // passes run in this compilation
+    // The line of the outermost "@For" whose own clauses failed in the statement being compiled:
+    // the line reader reports the failure there rather than at the "@Next"; 0 for none.
+    std::int32_t loopFailureLine_ = 0;
     // "@Macro" name "(": the parameter names up to ")".
     TZKError ReadMacroParameters(VQSSourceStream* statement, VWideStringArray* names);
     // before + name + after, composed in the message buffer.

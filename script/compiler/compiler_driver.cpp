@@ -149,12 +149,17 @@ TZKError VQSCompiler::Compile(VQSSourceStream* source, const char* sourceName) {
             if (source->IsAtEnd()) break;
             scanned = static_cast<std::uint32_t>(statement.GetLength());
         }
+        std::int32_t failureLine = statementLine;
         if (error == nullptr) {
             statement.SetPosition(0);
+            loopFailureLine_ = 0;
             error = CompileStatement(&statement, statementLine, nullptr, true);
+            // A compile-time loop's own failure belongs to its "@For" line.
+            if (loopFailureLine_ != 0) failureLine = loopFailureLine_;
+            loopFailureLine_ = 0;
         }
         if (error != nullptr) {
-            answer = ReportError(GetErrorMessage(error), sourceName, statementLine);
+            answer = ReportError(GetErrorMessage(error), sourceName, failureLine);
             if (answer != nullptr) break;
         }
     } while (!source->IsAtEnd());

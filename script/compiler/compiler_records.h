@@ -54,6 +54,7 @@ public:
     VWideStringArray parameters;
     // "@For" clauses.
     VWideString referenceName, arrayExpression, counterName, initialValue, limit, condition, update;
+    VWideString step;  // the amount the update adds ("1" by default); empty with a "by" update
 };
 
 class MacroRecord : public VObjArray<VQSSourceStream> {  // the body lines
