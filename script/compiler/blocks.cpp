@@ -123,7 +123,7 @@ CompilerBlock* VQSCompiler::PushControlBlock(std::int32_t kind, bool lazyNamespa
     auto* block = new CompilerBlock(kind);
     if (block == nullptr) return nullptr;
     block->lazyNamespace = lazyNamespace;
-    if (controlBlocks_.Add(block) < 0) {
+    if (!AddControlBlock(block)) {
         delete block;
         return nullptr;
     }

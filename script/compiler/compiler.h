@@ -307,6 +307,9 @@ private:
     // Pops the innermost statement block; the block kind follows the new top, and code goes to the
     // target image while a Function or Structure block is still open, else to the initialiser.
     void PopControlBlock();
+    // Pushes the block, fixing what it takes over from the block below it; false (the block not
+    // taken) when memory runs out.
+    bool AddControlBlock(CompilerBlock* block);
     // Appends a local to the block, taking the prototype: the n-th name is local number n.
     static TZKError AppendLocal(CompilerBlock* block, VQSObject* prototype, const VWideString& name);
     // Adds the name to the table unless the table holds it already.

@@ -129,6 +129,13 @@ public:
     VObjArray<VQSObject> localPrototypes;
     VQSStrTagArray localNames;
     VQSCompilerRecordArray labels;  // "Function" blocks: LabelRecord values
+
+    // Fixed when the block is pushed, from the blocks below it, which cannot change while this one
+    // is open: finding a local variable or an enclosing definition does not walk the stack.
+    CompilerBlock* outerScope = nullptr;  // not owned: the next block a local-variable search tries
+    std::int32_t localBase = 0;           // locals of the enclosing blocks of the same function
+    bool inDefinition = false;            // this block or one below is a Structure or a Function
+    bool inCatch = false;                 // this block or one below is a Catch
 };
 
 // The result of VQSCompiler::ScanOperator.
