@@ -2,6 +2,7 @@
 
 #include "foundation/core/little_endian.h"
 #include "foundation/file/raw_file.h"
+#include "foundation/format/format_node.h"
 
 namespace {
 

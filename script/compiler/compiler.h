@@ -348,4 +348,7 @@ private:
     // The entry of a public label: the function's parameters and its own locals with their
     // initial values, passed over by ordinary flow.
     TZKError EmitLabelEntry(const CompilerBlock& function, const VWideString& entryName);
+
+    // The pattern of the If statement, compiled at its first use: every If is matched against it.
+    std::unique_ptr<VFormatNode> ifPattern_;
 };
