@@ -273,15 +273,15 @@ private:
     TZKError EvaluateForLimit(const DirectiveBlock& loop, std::unique_ptr<VQSObject>* limit);
     // Whether the counter compares to the limit by the code.
     TZKError CompareCounter(const DirectiveBlock& loop, std::int32_t code, VQSObject* limit, bool* holds);
+    // "@Macro" name "(": the parameter names up to ")".
+    TZKError ReadMacroParameters(VQSSourceStream* statement, VWideStringArray* names);
+    // before + name + after, composed in the message buffer.
+    TZKError ComposeNameMessage(const char* before, const VWideString& name, const char* after);
 
     std::int32_t forPasses_ = 0;  // passes run in this compilation
     // The line of the outermost "@For" whose own clauses failed in the statement being compiled:
     // the line reader reports the failure there rather than at the "@Next"; 0 for none.
     std::int32_t loopFailureLine_ = 0;
-    // "@Macro" name "(": the parameter names up to ")".
-    TZKError ReadMacroParameters(VQSSourceStream* statement, VWideStringArray* names);
-    // before + name + after, composed in the message buffer.
-    TZKError ComposeNameMessage(const char* before, const VWideString& name, const char* after);
 
     // --- declarations: includes, declarations, data, functions and structures ---
 public:
