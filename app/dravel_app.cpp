@@ -8,6 +8,8 @@
 #include "app/device_settings.h"
 #include "app/dravel_compiler.h"
 #include "app/source_text.h"
+#include "app/resource_block.h"
+#include "foundation/file/memory_file.h"
 #include "foundation/file/raw_file.h"
 #include "platform/codepage.h"
 #include "platform/path.h"
@@ -17,15 +19,6 @@
 #include "script/runtime/values/qs_string.h"
 
 namespace {
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-bool IsAbsolutePath(const char* path) {
-    const char c = path[0];
-    return IsSeparator(c) || (((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && path[1] == ':');
-}
 
 // "scheme://": the environment would fetch such a name over the network.
 bool HasUrlScheme(const char* path) {
@@ -37,12 +30,6 @@ bool HasUrlScheme(const char* path) {
     }
     // A single letter before ":" is a drive.
     return i >= 2 && std::strncmp(path + i, "://", 3) == 0;
-}
-
-// The directory without its trailing separator, except for the root.
-VString WithoutTrailingSeparator(const VString& directory) {
-    const std::int32_t length = directory.GetLength();
-    return length > 1 && IsSeparator(directory.CharAt(length - 1)) ? directory.Left(length - 1) : directory;
 }
 
 VString NarrowOf(const VWideString& text) {
@@ -101,7 +88,9 @@ VString VDravelApp::TakeFirstArgument() {
     VQSString* first = VQSStringCast(arguments_.GetAt(0));
     VString path = first != nullptr ? NarrowOf(first->GetText()) : VString("");
     arguments_.DeleteRange(0, 1);
-    if (IsAbsolutePath(path.GetText())) return path;
+    // Only a name from the root or on a drive is whole; any other ("a:b.qs" too) is a file below the
+    // directory the program was started in.
+    if (platform::IsPathSeparator(path.GetText()[0]) || platform::HasDriveLetter(path.GetText())) return path;
     VString joined(startDirectory_);
     joined.AppendChar('/');
     joined.Append(path);
@@ -111,9 +100,26 @@ VString VDravelApp::TakeFirstArgument() {
 TZKError VDravelApp::Start() {
     // The program's directory is the current one and the environment's base.
     programPath_.AssignText(platform::Utf8ToAnsi(platform::ProgramFileName()).c_str());
-    const VString programDirectory = WithoutTrailingSeparator(programPath_.ParseFileDirectory());
+    const VString programDirectory(
+        platform::WithoutTrailingSeparator(programPath_.ParseFileDirectory().GetText()).c_str());
     platform::SetCurrentDirectory(programDirectory.GetText());
     environment_.SetBaseDirectory(programDirectory.GetText(), &context_);
+
+    // A packaged program's own configuration comes first; every argument then goes to main.
+    VStreamBuffer configuration;
+    bool packaged = false;
+    if (const TZKError error = LoadResource("IDR_DRAVEL", &configuration, &packaged)) return error;
+    VString deviceTitle = programPath_.ParseFileTitle();
+    if (packaged) {
+        const VByteBlock text = configuration.GetReadBuffer(0);
+        VMemoryFile file;
+        file.Open(text.data, text.length);
+        if (environment_.Load(&file, instance_) != 0) return "設定ファイルの読み込みに失敗しました。";
+        if (const TZKError error = LoadConfiguredImage()) return error;
+        if (const TZKError error = TakeInstanceGuard()) return error;
+        if (alreadyRunning_) return nullptr;
+        return StartDevices(programDirectory, deviceTitle);
+    }
 
     VString name;
     if (arguments_.GetCount() > 0) {
@@ -127,7 +133,6 @@ TZKError VDravelApp::Start() {
 
     // The device settings come from the file named after the configuration, or after the program
     // when a program file was named, with the extension .xml in the program's directory.
-    VString deviceTitle = programPath_.ParseFileTitle();
     VString extension(name);
     if (VString(extension.GetFileExtension()).CompareNoCase("xml") != 0) {
         if (const TZKError error = LoadProgramFile(name.GetText())) return error;
@@ -135,7 +140,10 @@ TZKError VDravelApp::Start() {
         if (const TZKError error = StartFromConfiguration(name, &deviceTitle)) return error;
         if (alreadyRunning_) return nullptr;
     }
+    return StartDevices(programDirectory, deviceTitle);
+}
 
+TZKError VDravelApp::StartDevices(const VString& programDirectory, const VString& deviceTitle) {
     VString devicePath = programDirectory;
     devicePath.AppendChar('/');
     devicePath.Append(deviceTitle);
@@ -157,7 +165,44 @@ TZKError VDravelApp::StartFromConfiguration(const VString& path, VString* device
     return TakeInstanceGuard();
 }
 
+TZKError VDravelApp::OpenResourceFile(const char* name, const char* type, TZKFileObject** file,
+                                      std::uint64_t* decodedLength) {
+    *file = nullptr;
+    *decodedLength = 0;
+    const std::int32_t kind = GetResourceKind(name);
+    VRawFile program;
+    if (kind < 0 || program.Open(programPath_.GetText(), kFileRead | kFileShareRead) != 0) return nullptr;
+    VResourceBlock block;
+    bool present = false;
+    if (const TZKError error = ReadResourceBlock(&program, &block, &present)) return error;
+    if (!present || block.entries[kind].codedLength == 0) return nullptr;
+    *file = ReadCodedResource(&program, block.entries[kind]);
+    if (*file == nullptr) return kDamagedResourceMessage;
+    *decodedLength = block.entries[kind].decodedLength;
+    return nullptr;
+}
+
+TZKError VDravelApp::LoadResource(const char* name, VStreamBuffer* queue, bool* found) {
+    TZKFileObject* coded = nullptr;
+    std::uint64_t decodedLength = 0;
+    *found = false;
+    if (const TZKError error = OpenResourceFile(name, "RCDATA", &coded, &decodedLength)) return error;
+    if (coded == nullptr) return nullptr;
+    const std::unique_ptr<TZKFileObject> owned(coded);
+    *found = true;
+    return DecodeResource(coded, decodedLength, queue);
+}
+
 TZKError VDravelApp::LoadConfiguredImage() {
+    VStreamBuffer embedded;
+    bool packaged = false;
+    if (const TZKError error = LoadResource("IDR_SCRIPT", &embedded, &packaged)) return error;
+    if (packaged) {
+        const VByteBlock bytes = embedded.GetReadBuffer(0);
+        VMemoryFile file;
+        file.Open(bytes.data, bytes.length);
+        return image_.Read(&file) != 0 ? "スクリプトファイルの読み込みに失敗しました。" : nullptr;
+    }
     const char* source = environment_.GetScriptSource().GetText();
     // The search would also reach http and ftp: an image fetched in the clear must not run.
     if (HasUrlScheme(source)) return "スクリプトファイルは URL からは読み込めません。";
@@ -202,10 +247,5 @@ TZKError VDravelApp::LoadProgramFile(const char* path) {
     // Not an image: script source. What a failed read left of an image goes first.
     image_.Clear();
     file.Seek(0, kSeekBegin);
-    const std::unique_ptr<TZKFileObject> utf8(ReadUtf8Source(&file));
-    VQSSourceStream source;
-    if (source.LoadFromFile(utf8 != nullptr ? utf8.get() : &file, nullptr) != 0) return kNoMemoryMessage;
-    VDravelCompiler compiler;
-    compiler.SetSourceDirectory(directory.GetText());
-    return compiler.CompileProgram(&image_, &source, path, &errorText_);
+    return CompileSourceFile(&file, path, directory.GetText(), &image_, &errorText_);
 }

@@ -1,34 +1,25 @@
 #include "app/dravel_compiler.h"
 
 #include <cstring>
+#include <memory>
 
 #include "app/source_text.h"
 #include "foundation/file/raw_file.h"
-
-namespace {
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-// Names with a drive or from the root are opened as written; "/" starts from the root here as
-// "\" does.
-bool IsRelativeName(const char* name) {
-    return std::strchr(name, ':') == nullptr && !IsSeparator(name[0]);
-}
-
-}  // namespace
+#include "platform/path.h"
+#include "script/compiler/expression_text.h"
 
 void VDravelCompiler::SetSourceDirectory(const char* directory) {
     sourceDirectory_.AssignText(directory != nullptr ? directory : "");
     const std::int32_t length = sourceDirectory_.GetLength();
-    if (length > 0 && !IsSeparator(sourceDirectory_.CharAt(length - 1))) sourceDirectory_.AppendChar('/');
+    if (length > 0 && !platform::EndsWithPathSeparator(sourceDirectory_.GetText()))
+        sourceDirectory_.AppendChar('/');
 }
 
 TZKFileObject* VDravelCompiler::OpenIncludeFile(const char* name) {
     if (name == nullptr) return nullptr;
     TZKFileObject* file = nullptr;
-    if (!sourceDirectory_.IsEmpty() && IsRelativeName(name)) {
+    // Names with a drive or from the root ("/" as well as "\") are opened as written.
+    if (!sourceDirectory_.IsEmpty() && !platform::IsAbsolutePath(name)) {
         const VString path = sourceDirectory_.ConcatText(name);
         auto* beside = new VRawFile();
         if (beside != nullptr && beside->Open(path.GetText(), kFileRead | kFileShareRead) == 0)
@@ -92,4 +83,14 @@ TZKError VDravelCompiler::CompileProgram(VQSExecutionImage* image, VQSSourceStre
         return errorText->GetText();
     }
     return nullptr;
+}
+
+TZKError CompileSourceFile(TZKFileObject* file, const char* sourceName, const char* directory,
+                           VQSExecutionImage* image, VString* errorText) {
+    const std::unique_ptr<TZKFileObject> utf8(ReadUtf8Source(file));
+    VQSSourceStream source;
+    if (source.LoadFromFile(utf8 != nullptr ? utf8.get() : file, nullptr) != 0) return kNoMemoryMessage;
+    VDravelCompiler compiler;
+    compiler.SetSourceDirectory(directory);
+    return compiler.CompileProgram(image, &source, sourceName, errorText);
 }

@@ -1,13 +1,17 @@
 #include "app/dravel_main.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/dravel_app.h"
+#include "app/packager.h"
 #include "foundation/system/library.h"
+#include "graphics/convert/format_convert.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 #include "script/compiler/calculator.h"
+#include "script/compiler/string_tokenizer.h"
 #include "script/runtime/values/qurello_script.h"
 
 namespace {
@@ -47,14 +51,38 @@ int RunApplication(int argc, const char* const* argv) {
     return error != nullptr ? 1 : 0;
 }
 
+// A packaging tool named by the first argument: its exit status, or -1 when there is none.
+int RunTool(int argc, const char* const* argv) {
+    if (argc < 2) return -1;
+    const bool compile = std::strcmp(argv[1], "--compile") == 0;
+    if (!compile && std::strcmp(argv[1], "--package") != 0) return -1;
+    if (argc != 4) {
+        std::fprintf(stderr, "%s\n",
+                     platform::AnsiToUtf8(compile ? "使い方: dravel --compile ソース.qs イメージ.img"
+                                                  : "使い方: dravel --package 設定.xml プログラム")
+                         .c_str());
+        return 1;
+    }
+    VString errorText;
+    const TZKError error = compile ? CompileImageFile(argv[2], argv[3], &errorText)
+                                   : PackageProgram(argv[2], argv[3], &errorText);
+    if (error == nullptr) return 0;
+    std::fprintf(stderr, "%s\n", platform::AnsiToUtf8(GetErrorMessage(error)).c_str());
+    return 1;
+}
+
 }  // namespace
 
 int DravelMain(int argc, const char* const* argv) {
     zrmInitializeLibrary();
+    // Images of any depth become 32-bit buffers through the graphics conversion.
+    RegisterImageFormatConverter();
     VQurelloScript::Initialize(0, nullptr);
     InstallScriptCalculator();
+    InstallScriptTokenizer();
     // The socket layer starts here and stops before the run time once the network exists.
-    const int status = RunApplication(argc, argv);
+    const int tool = RunTool(argc, argv);
+    const int status = tool >= 0 ? tool : RunApplication(argc, argv);
     VQurelloScript::Release();
     zrmCloseLibrary();
     return status;

@@ -3,13 +3,9 @@
 #include <cstdint>
 
 #include "platform/codepage.h"
+#include "platform/path.h"
 
 namespace {
-
-template <typename Char>
-bool IsSeparator(Char c) {
-    return c == Char('\\') || c == Char('/');
-}
 
 // Units of the character at p: 2 for a narrow double-byte character.
 template <typename Char>
@@ -25,17 +21,10 @@ template <typename Char>
 std::int32_t DrivePartLength(const Char* path) {
     if (path == nullptr) return 0;
     for (std::int32_t i = 0; path[i] != Char(0); i += CharSize(path + i)) {
-        if (IsSeparator(path[i])) return 0;
+        if (platform::IsPathSeparator(path[i])) return 0;
         if (path[i] == Char(':')) return i + 1;
     }
     return 0;
-}
-
-template <typename Char>
-bool EndsWithSeparator(const Char* text) {
-    bool last = false;
-    for (std::int32_t i = 0; text[i] != Char(0); i += CharSize(text + i)) last = IsSeparator(text[i]);
-    return last;
 }
 
 VString Prefix(const char* text, std::int32_t length) {
@@ -52,14 +41,15 @@ String Combine(const Char* base, const Char* name) {
     bool complete = true;
     if (name == nullptr || name[0] == Char(0)) {
         complete = result.AssignText(base);
-    } else if (IsSeparator(name[0])) {
+    } else if (platform::IsPathSeparator(name[0])) {
         result = Prefix(base, DrivePartLength(base));
         complete = result.AppendText(name);
     } else if (DrivePartLength(name) > 0) {
         complete = result.AssignText(name);
     } else {
         if (base != nullptr && base[0] != Char(0)) {
-            complete = result.AssignText(base) && (EndsWithSeparator(base) || result.AppendChar(Char('\\')));
+            complete = result.AssignText(base) &&
+                       (platform::EndsWithPathSeparator(base) || result.AppendChar(Char('\\')));
         }
         complete = complete && result.AppendText(name);
     }

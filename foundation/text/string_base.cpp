@@ -11,6 +11,7 @@
 #include "foundation/text/narrow_string.h"
 #include "foundation/text/wide_string.h"
 #include "platform/codepage.h"
+#include "platform/path.h"
 
 namespace {
 
@@ -480,7 +481,7 @@ void VStringBase<Char>::ScanPath(std::int32_t* lastSeparator, std::int32_t* last
     *lastDot = -1;
     for (std::int32_t i = 0; i < length_; i += CharSize(i)) {
         if (CharSize(i) != 1) continue;
-        if (data_[i] == '\\' || data_[i] == '/') {
+        if (platform::IsPathSeparator(data_[i])) {
             *lastSeparator = i;
             *lastDot = -1;
         } else if (data_[i] == '.') {

@@ -13,15 +13,6 @@ namespace platform {
 
 namespace {
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-bool HasDriveLetter(const char* path) {
-    const char c = path[0];
-    return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && path[1] == ':';
-}
-
 // A narrow path cut into its components, with "." and ".." taken away by the text. A trail byte
 // that looks like "\" belongs to its double-byte character and never separates.
 struct SplitPath {
@@ -32,7 +23,7 @@ struct SplitPath {
 
 SplitPath Split(const char* path) {
     SplitPath split;
-    split.absolute = IsSeparator(path[0]);
+    split.absolute = IsPathSeparator(path[0]);
     std::string component;
     auto finish = [&] {
         if (component.empty() || component == ".") {
@@ -52,7 +43,7 @@ SplitPath Split(const char* path) {
             component += p[0];
             component += p[1];
             ++p;
-        } else if (IsSeparator(*p)) {
+        } else if (IsPathSeparator(*p)) {
             finish();
             endsWithSeparator = true;
         } else {
@@ -142,7 +133,7 @@ bool ResolvePath(const char* path, bool forCreate, std::string* diskPath) {
 std::string GetFullPath(const char* path) {
     if (path == nullptr) return std::string();
     if (HasDriveLetter(path)) return path;
-    std::string combined = IsSeparator(path[0]) ? std::string() : GetCurrentDirectory() + '/';
+    std::string combined = IsPathSeparator(path[0]) ? std::string() : GetCurrentDirectory() + '/';
     combined += path;
     const SplitPath split = Split(combined.c_str());
     std::string full;

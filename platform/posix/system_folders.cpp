@@ -3,13 +3,16 @@
 #include <cstdlib>
 
 #include "platform/codepage.h"
+#include "platform/path.h"
 
 namespace platform {
 
 namespace {
 
-std::string WithoutTrailingSeparator(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+// The folder as a narrow path without trailing separators; the root keeps its own.
+std::string NarrowFolder(const char* folder) {
+    std::string path = Utf8ToAnsi(folder);
+    while (path.size() > 1 && EndsWithPathSeparator(path.c_str())) path.pop_back();
     return path;
 }
 
@@ -26,12 +29,12 @@ std::string GetSystemDrive() {
 std::string GetUserDataDirectory() {
     // A relative XDG_DATA_HOME is invalid by the base-directory rules and is ignored.
     const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/') return Utf8ToAnsi(WithoutTrailingSeparator(data));
+    if (data != nullptr && data[0] == '/') return NarrowFolder(data);
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] != '/') return std::string();
-    std::string base = WithoutTrailingSeparator(home);
+    std::string base = NarrowFolder(home);
     if (base == "/") base.clear();
-    return Utf8ToAnsi(base + "/.local/share");
+    return base + "/.local/share";
 }
 
 }  // namespace platform

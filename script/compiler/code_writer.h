@@ -9,40 +9,7 @@
 #include "foundation/text/wide_string.h"
 #include "script/compiler/expression_text.h"
 #include "script/runtime/image/execution_image.h"
-
-// The opcodes of the virtual machine.
-enum VQSOpcode : std::uint8_t {
-    kOpNew = 0,
-    kOpFree,
-    kOpLoad,
-    kOpStore,
-    kOpEnter,
-    kOpLeave,
-    kOpJump,
-    kOpConditionalJump,
-    kOpCall,
-    kOpReturn,
-    kOpElement,
-    kOpElementIndirect,
-    kOpBinaryOperate,
-    kOpUnaryOperate,
-    kOpCompare,
-};
-
-// Load kinds: with storage class 0 the type codes 0 to 3, then the immediates; with a space the
-// space itself, a slot by number or a member by name.
-enum VQSLoadKind : std::uint8_t {
-    kLoadObject = 0,
-    kLoadSpace = 1,
-    kLoadArray = 2,
-    kLoadHash = 3,
-    kLoadInteger = 4,
-    kLoadSlot = 4,
-    kLoadReal = 5,
-    kLoadString = 6,
-    kLoadName = 6,
-    kLoadInteger64 = 7,
-};
+#include "script/runtime/image/qs_instructions.h"
 
 class CodeWriter {
 public:

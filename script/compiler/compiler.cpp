@@ -3,10 +3,9 @@
 #include "foundation/core/little_endian.h"
 #include "foundation/file/raw_file.h"
 #include "foundation/format/format_node.h"
+#include "script/runtime/image/qs_instructions.h"
 
 namespace {
-
-constexpr std::uint8_t kOpcodeEnter = 4;
 
 // Names of the type-name table, tags 0 to 7 (the empty ones are placeholders that no type uses).
 constexpr const char16_t* kTypeNames[] = {u"",        u"Reference", u"Array",  u"Hash",
@@ -46,7 +45,7 @@ TZKError VQSCompiler::Initialize(VQSExecutionImage* target, const char* sourceNa
     // The initialiser code opens its namespace; Finish closes it.
     std::uint8_t count[4];
     WriteLittleEndian32(count, 0);
-    initializerImage_.WriteByte(kOpcodeEnter);
+    initializerImage_.WriteByte(kOpEnter);
     initializerImage_.WriteString(VWideString(u"@Initialize"));
     initializerImage_.WriteBytes(count, sizeof(count));
 

@@ -5,12 +5,9 @@
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
 #include "script/runtime/image/image_tables.h"
+#include "script/runtime/image/qs_instructions.h"
 
 namespace {
-
-constexpr std::uint8_t kOpcodeFree = 1;
-constexpr std::uint8_t kOpcodeReturn = 9;
-constexpr std::uint8_t kReturnNoValue = 1;
 
 // Statements compiled inside statements (macro replays, "@Compile", includes) stop here.
 constexpr std::int32_t kMaximumStatementDepth = 256;
@@ -379,7 +376,7 @@ TZKError VQSCompiler::CompileDeclarationOrExpression(VQSSourceStream* statement,
 
     const TZKError error = CompileExpression(statement, 0, nullptr);
     if (error != nullptr) return error;
-    currentImage_->WriteByte(kOpcodeFree);
+    currentImage_->WriteByte(kOpFree);
     return nullptr;
 }
 
@@ -404,7 +401,7 @@ TZKError VQSCompiler::Finish() {
         if (answer != nullptr) return answer;
     }
 
-    initializerImage_.WriteByte(kOpcodeReturn);
+    initializerImage_.WriteByte(kOpReturn);
     initializerImage_.WriteByte(kReturnNoValue);
     initializerImage_.UpdateCodeView();
     targetImage_->UpdateCodeView();

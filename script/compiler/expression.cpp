@@ -92,7 +92,7 @@ TZKError VQSCompiler::CompileOperator(VQSSourceStream* stream, const OperatorInf
                 std::int32_t count = 0;
                 if (TZKError error = CompileArgumentList(&count, stream)) return error;
                 // The object itself is the first argument.
-                code.Byte(kOpCall).Byte(kQSStorageThis).Int32(count + 1).ConstString(name);
+                code.Byte(kOpCall).Byte(kCallMember).Int32(count + 1).ConstString(name);
             } else {
                 code.Byte(kOpElement).Byte(kLoadName).ConstString(name);
             }
@@ -117,7 +117,7 @@ TZKError VQSCompiler::CompileArgumentList(std::int32_t* count, VQSSourceStream* 
         if (next == u')') break;
         if (next == u',') {
             // An omitted argument passes an empty Reference.
-            code.Byte(kOpLoad).Byte(kQSStorageImmediate).Byte(kLoadSpace);
+            code.Byte(kOpLoad).Byte(kQSStorageImmediate).Byte(kLoadReference);
             ++*count;
             continue;
         }

@@ -8,6 +8,11 @@
 
 namespace {
 
+// A call's kind is the storage class written before its name.
+static_assert(std::int32_t{kCallMember} == kQSStorageThis &&
+              std::int32_t{kCallGlobalClass} == kQSStorageGlobal &&
+              std::int32_t{kCallThisMember} == kStorageAuto);
+
 constexpr const char* kNoThisMessage = "この関数には this オブジェクトは存在しません。";
 // The AUTO space exists only for the compiler: loaded as a value it always fails at run time.
 constexpr const char* kAutoSpaceMessage = "AUTO 記憶クラスそのものを値として参照することはできません。";

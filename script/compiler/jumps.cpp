@@ -7,12 +7,6 @@
 
 namespace {
 
-constexpr std::int32_t kReturnValue = 0;
-constexpr std::int32_t kReturnLeaving = 2;  // a Call that ends the expression becomes a tail call
-constexpr std::int32_t kReturnThrow = 3;    // after a Call: throw its arguments
-constexpr std::int32_t kCallGlobal = 0;
-constexpr std::int32_t kTryFrame = -1;  // Enter's count of a try frame, followed by its handler
-
 // The type operand of New and of a parameter record: a structure writes its type's name.
 void EmitPrototypeType(CodeWriter& code, const VQSObject* prototype) {
     if (prototype->GetTypeTag() == kQSTypeObject) {
@@ -159,7 +153,7 @@ TZKError VQSCompiler::CompileTry(VQSSourceStream*) {
     if (block == nullptr) return kNoMemoryMessage;
     block->anchor = static_cast<std::int32_t>(currentImage_->GetCodeLength());
     CodeWriter code(currentImage_);
-    code.Byte(kOpEnter).String(VWideString(u"@TRY")).Int32(kTryFrame).Byte(0);
+    code.Byte(kOpEnter).String(VWideString(u"@TRY")).Int32(kEnterTry).Byte(kEnterTryExtension);
     const auto handler = static_cast<std::int32_t>(currentImage_->GetCodeLength());
     if (TZKError error = code.Int32(0).GetResult()) return error;
     return AddListNumber(block->fixups, handler) ? nullptr : kNoMemoryMessage;

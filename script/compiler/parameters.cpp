@@ -25,7 +25,7 @@ TZKError VQSCompiler::DeclareParameters(CompilerBlock* block, const VPtrArray& t
         const auto tag = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(types.GetAt(i)));
         if (tag >= kFirstStructureTag) {
             const VWideString* typeName = typeNames_.GetTag(tag);
-            code.Byte(kLoadObject).ConstString(typeName != nullptr ? *typeName : VWideString());
+            code.Byte(kQSTypeObject).ConstString(typeName != nullptr ? *typeName : VWideString());
         } else {
             code.Byte(tag);
         }

@@ -105,6 +105,20 @@ TEST(DravelCompiler, RelativeIncludesAreLookedForBesideTheSourceFirst) {
     EXPECT_EQ(Opened(plain, "lib/a.qs"), "in the current directory");
 }
 
+// "表" ends in the byte 0x5C, the code of "\", which is no separator there: the directory still
+// needs one before the name.
+TEST(DravelCompiler, ASourceDirectoryEndingInATrailByte0x5CGetsItsSeparator) {
+    TempDirectory directory;
+    directory.MakeDirectory(Utf8(u8"src表"));
+    directory.WriteFile(Utf8(u8"src表/a.qs"), "beside the source");
+    const app_test::CurrentDirectoryKeeper keeper;
+    ASSERT_TRUE(platform::SetCurrentDirectory(directory.Path().c_str()));
+
+    VDravelCompiler compiler;
+    compiler.SetSourceDirectory((directory.Path() + "/src表").c_str());
+    EXPECT_EQ(Opened(compiler, "a.qs"), "beside the source");
+}
+
 TEST(DravelCompiler, IncludedUtf8TextIsReadAsUtf8) {
     TempDirectory directory;
     // Bytes that fit Shift-JIS as well.

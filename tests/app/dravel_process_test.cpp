@@ -54,6 +54,22 @@ TEST_F(DravelProcess, AScriptThatEndsNormallyExitsWithZeroAndPrintsTheTextMainRe
     EXPECT_EQ(quiet.out, "");
 }
 
+// The program gives Strings the compiler's services at start-up: Separate cuts the tokens of the
+// script syntax and Calculate evaluates a constant expression.
+TEST_F(DravelProcess, StringsSeparateAndCalculateWithTheCompilersRules) {
+    directory_.WriteFile("services.qs",
+                         Utf8(u"Function main(Array args)\n"
+                              u"  Array pieces\n"
+                              u"  String text := \"a<=b\"\n"
+                              u"  text.Separate(pieces)\n"
+                              u"  String sum := \"6*7\"\n"
+                              u"  Return String(pieces.GetLength()) + pieces[1] + String(sum.Calculate())\n"
+                              u"EndFunc\n"));
+    const ProcessResult run = Run({"services.qs"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "3<=42\n");
+}
+
 TEST_F(DravelProcess, ArgumentsReachMainInOrder) {
     directory_.MakeDirectory("sub");
     directory_.WriteFile(

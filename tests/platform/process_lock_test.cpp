@@ -8,34 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
 
-// Points $XDG_RUNTIME_DIR at a directory for the test's duration.
-class RuntimeDirectory {
-public:
-    explicit RuntimeDirectory(const std::string& path) {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
-    }
-    ~RuntimeDirectory() {
-        if (had_)
-            setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-    }
-
-private:
-    bool had_;
-    std::string old_;
-};
-
 TEST(ProcessLock, NamesAreEscapedIntoOneFileOfTheRuntimeDirectory) {
     TempDirectory directory;
-    const RuntimeDirectory runtime(directory.Path());
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", directory.Path());
     const std::string prefix = directory.Path() + "/qurello-";
     struct Case {
         const char* name;
@@ -55,7 +35,7 @@ TEST(ProcessLock, NamesAreEscapedIntoOneFileOfTheRuntimeDirectory) {
 
 TEST(ProcessLock, LongNamesAreCutAndKeptApartByTheirHash) {
     TempDirectory directory;
-    const RuntimeDirectory runtime(directory.Path());
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", directory.Path());
     const std::string first = platform::ProcessLockPath((std::string(300, 'x') + "1").c_str());
     const std::string second = platform::ProcessLockPath((std::string(300, 'x') + "2").c_str());
     EXPECT_NE(first, second);
@@ -65,13 +45,13 @@ TEST(ProcessLock, LongNamesAreCutAndKeptApartByTheirHash) {
 }
 
 TEST(ProcessLock, WithoutARuntimeDirectoryTheLockLiesInTmpUnderTheUsersId) {
-    const RuntimeDirectory runtime("");
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", "");
     EXPECT_EQ(platform::ProcessLockPath("n"), "/tmp/qurello-" + std::to_string(getuid()) + "-n.lock");
 }
 
 TEST(ProcessLock, OneHolderAtATimeUntilReleased) {
     TempDirectory directory;
-    const RuntimeDirectory runtime(directory.Path());
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", directory.Path());
     platform::ProcessLock* held = nullptr;
     ASSERT_EQ(platform::TakeProcessLock("DRAVEL_one", &held), platform::ProcessLockResult::kTaken);
     ASSERT_NE(held, nullptr);
@@ -92,12 +72,12 @@ TEST(ProcessLock, ALockThatCannotBeMadeFails) {
     TempDirectory directory;
     platform::ProcessLock* lock = nullptr;
     {
-        const RuntimeDirectory runtime(directory.Join("missing"));
+        const ScopedEnvironment runtime("XDG_RUNTIME_DIR", directory.Join("missing"));
         EXPECT_EQ(platform::TakeProcessLock("DRAVEL_x", &lock), platform::ProcessLockResult::kFailed);
         EXPECT_EQ(lock, nullptr);
     }
     // A symbolic link placed where the lock file goes is never followed.
-    const RuntimeDirectory runtime(directory.Path());
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", directory.Path());
     directory.WriteFile("target", "kept");
     std::filesystem::create_symlink(directory.Join("target"), platform::ProcessLockPath("DRAVEL_x"));
     EXPECT_EQ(platform::TakeProcessLock("DRAVEL_x", &lock), platform::ProcessLockResult::kFailed);

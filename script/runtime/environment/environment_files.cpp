@@ -6,16 +6,13 @@
 #include "foundation/file/raw_file.h"
 #include "foundation/core/text_compare.h"
 #include "platform/codepage.h"
+#include "platform/path.h"
 #include "script/runtime/environment/environment.h"
 
 namespace {
 
 constexpr std::uint32_t kArchiveOpenFlags = kFileRead | kFileShareRead;
 constexpr std::uint32_t kInternetCacheLimit = 0x100000;
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
 
 bool StartsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -31,12 +28,12 @@ std::size_t NextChar(const std::string& text, std::size_t i) {
 // A name that leads out of the directory it is opened in: absolute, on a drive, or with a ".."
 // component.
 bool LeavesDirectory(const std::string& name) {
-    if (!name.empty() && (IsSeparator(name[0]) || name.find(':') != std::string::npos)) return true;
+    if (platform::IsAbsolutePath(name.c_str())) return true;
     std::size_t start = 0;
     std::size_t i = 0;
     for (;;) {
         const bool end = i >= name.size();
-        if (!end && !IsSeparator(name[i])) {
+        if (!end && !platform::IsPathSeparator(name[i])) {
             i = NextChar(name, i);
             continue;
         }
@@ -50,7 +47,7 @@ bool LeavesDirectory(const std::string& name) {
 std::string FileNamePart(const std::string& name) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < name.size(); i = NextChar(name, i)) {
-        if (IsSeparator(name[i])) start = i + 1;
+        if (platform::IsPathSeparator(name[i])) start = i + 1;
     }
     return name.substr(start);
 }
@@ -66,14 +63,8 @@ std::string ArchiveMemberPath(const char* name) {
 
 // The path narrow, without one trailing separator.
 VString NarrowDirectory(const VWideString& path) {
-    VString narrow = VString::VStringFromWideText(path.GetText(), -1);
-    const std::string text = narrow.GetText();
-    std::size_t last = std::string::npos;
-    for (std::size_t i = 0; i < text.size(); i = NextChar(text, i)) last = i;
-    if (last != std::string::npos && last + 1 == text.size() && IsSeparator(text[last])) {
-        narrow = VString::VStringFromText(text.c_str(), static_cast<std::int32_t>(last));
-    }
-    return narrow;
+    const VString narrow = VString::VStringFromWideText(path.GetText(), -1);
+    return VString(platform::WithoutTrailingSeparator(narrow.GetText()).c_str());
 }
 
 TZKFileObject* OpenRawFile(const char* path, std::uint32_t flags) {
@@ -180,7 +171,7 @@ TZKFileObject* VQSEnvironment::OpenDownload(const char* name, bool* isUrl) {
 }
 
 TZKFileObject* VQSEnvironment::OpenInSearchList(const char* name, std::uint32_t flags) {
-    const bool absolute = IsSeparator(name[0]) || std::strchr(name, ':') != nullptr;
+    const bool absolute = platform::IsAbsolutePath(name);
     for (std::int32_t i = 0; i < searchList_.GetCount(); ++i) {
         VSearchEntry* entry = searchList_.GetAt(i);
         if (entry->IsArchive()) {

@@ -1,17 +1,12 @@
 // Plug-in libraries: loading each once, starting and stopping them, and finding their exports.
-#include <string>
-
 #include "foundation/file/file_path.h"
 #include "foundation/core/text_compare.h"
+#include "platform/path.h"
 #include "script/runtime/environment/environment.h"
 #include "script/runtime/plugin/plugin_interface.h"
 #include "script/runtime/vm/qs_context.h"
 
 namespace {
-
-bool IsAbsolute(const char* path) {
-    return path[0] == '\\' || path[0] == '/' || std::string(path).find(':') != std::string::npos;
-}
 
 // The shared object behind a configured name: the name itself, and for a "name.dll" also "name.so"
 // and "libname.so" beside it.
@@ -66,8 +61,9 @@ std::int32_t VQSEnvironment::LoadModule(const char16_t* file, VQSContext* contex
         if (modules_.GetAt(i)->GetFileName().CompareNoCase(name.GetText()) == 0) return 0;
     }
     // A relative name is found beside the program, never along the system's library paths.
-    const VString path =
-        IsAbsolute(name.GetText()) ? name : MakePathFromBase(baseDirectory_.GetText(), name.GetText());
+    const VString path = platform::IsAbsolutePath(name.GetText())
+                             ? name
+                             : MakePathFromBase(baseDirectory_.GetText(), name.GetText());
     const platform::ModuleHandle handle = LoadLibraryFile(path);
     if (handle == nullptr) return 1;
     auto* module = new VPluginModule(name, handle);

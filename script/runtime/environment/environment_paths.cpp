@@ -5,43 +5,23 @@
 
 #include "platform/codepage.h"
 #include "platform/directory.h"
+#include "platform/path.h"
 #include "platform/system_folders.h"
 #include "script/runtime/environment/environment.h"
 
-namespace {
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-// The directory without one trailing separator; the root keeps its own.
-std::string WithoutTrailingSeparator(const char* directory) {
-    std::string text = directory != nullptr ? directory : "";
-    if (text.size() > 1 && IsSeparator(text.back())) {
-        // A trail byte that looks like "\" belongs to its double-byte character.
-        std::size_t i = 0;
-        while (i + 1 < text.size())
-            i += platform::IsAnsiLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
-        if (i == text.size() - 1) text.pop_back();
-    }
-    return text;
-}
-
-}  // namespace
-
 void VQSEnvironment::SetBaseDirectory(const char* directory, VQSContext* context) {
     context_ = context;
-    const std::string base = WithoutTrailingSeparator(directory);
+    const std::string base = platform::WithoutTrailingSeparator(directory);
     baseDirectory_.AssignText(base.c_str());
     const auto set = [this](const char16_t* name, const std::string& value) {
         SetPathVariable(name, VWideString::VWideStringFromNarrowText(value.c_str(), -1).GetText());
     };
     set(u"CURRENT", base);
-    set(u"SYSTEM", WithoutTrailingSeparator(platform::GetSystemDirectory().c_str()));
+    set(u"SYSTEM", platform::WithoutTrailingSeparator(platform::GetSystemDirectory().c_str()));
     set(u"SYSDRV", platform::GetSystemDrive());
     // Without a user data folder APPDATA keeps whatever it was.
     const std::string data = platform::GetUserDataDirectory();
-    if (!data.empty()) set(u"APPDATA", WithoutTrailingSeparator(data.c_str()));
+    if (!data.empty()) set(u"APPDATA", platform::WithoutTrailingSeparator(data.c_str()));
 }
 
 bool VQSEnvironment::SetPathVariable(const char16_t* name, const char16_t* value) {
@@ -104,7 +84,7 @@ void VQSEnvironment::CreatePathDirectories(const char* path) {
             ++i;
             continue;
         }
-        if (i < start || !IsSeparator(path[i])) continue;
+        if (i < start || !platform::IsPathSeparator(path[i])) continue;
         const std::string prefix(path, static_cast<std::size_t>(i));
         if (platform::GetPathKind(prefix.c_str()) == platform::PathKind::kMissing) {
             platform::CreateDirectory(prefix.c_str());

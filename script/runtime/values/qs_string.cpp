@@ -77,7 +77,7 @@ const char16_t* VQSString::GetTypeName() const {
 
 VQSObject* VQSString::Duplicate() {
     auto* copy = new VQSString();
-    // A text that never had a buffer stays without one (Find tells the two apart).
+    // A text that never had a buffer stays without one.
     if (copy != nullptr && text_.GetData() != nullptr && !copy->text_.Assign(text_)) {
         delete copy;
         return nullptr;

@@ -5,6 +5,7 @@
 
 #include "foundation/stream/stream_buffer.h"
 #include "script/runtime/image/execution_image.h"
+#include "script/runtime/image/qs_instructions.h"
 #include "script/runtime/values/qs_container_dump.h"
 #include "script/runtime/vm/qs_context.h"
 #include "script/runtime/values/qs_integer.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr const char* kNoMemory = "オブジェクトを生成できませんでした。";
 constexpr const char* kUndefinedMember = "未定義のメンバ変数を参照しています。";
 constexpr const char16_t kParentName[] = u"parent";
-constexpr std::uint8_t kEnterOpcode = 4;
 
 std::int32_t AddNumbers(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
@@ -185,7 +185,7 @@ TZKError VQSStructure::GetMemberFunctionIndex(VQSContext* context, std::int32_t*
 TZKError VQSStructure::CallMemberFunction(VQSContext* context, std::int32_t number, VQSElementArray*) {
     const VQSExecutionImage* image = context->GetImage();
     if (image == nullptr || number < 0 || static_cast<std::uint32_t>(number) >= image->GetCodeSize() ||
-        image->GetCode()[number] != kEnterOpcode) {
+        image->GetCode()[number] != kOpEnter) {
         return "不正な関数エントリです。";
     }
     VQSObject* returnAddress = context->NewIntegerValue(context->GetInstructionPointer());

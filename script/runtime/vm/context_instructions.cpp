@@ -9,6 +9,7 @@
 
 #include "script/runtime/values/condition_test.h"
 #include "script/runtime/image/execution_image.h"
+#include "script/runtime/image/qs_instructions.h"
 #include "script/runtime/vm/qs_context.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_real.h"
@@ -19,17 +20,6 @@
 namespace {
 
 constexpr const char* kBadInstructionPointer = "命令ポインタが不正です。";
-
-constexpr std::int32_t kOpcodeReturn = 9;
-constexpr std::int32_t kOpcodeBinaryOperate = 12;
-constexpr std::int32_t kReturnNoValue = 1;
-constexpr std::int32_t kReturnTail = 2;
-constexpr std::int32_t kReturnThrow = 3;
-constexpr std::uint8_t kCallMember = 2;
-constexpr std::uint8_t kCallThisMember = 5;
-constexpr std::uint8_t kKindSpace = 1;
-constexpr std::uint8_t kKindNumber = 4;
-constexpr std::uint8_t kKindName = 6;
 
 // A value an instruction needed could not be allocated.
 TZKError OutOfMemory() {
@@ -256,35 +246,36 @@ TZKError VQSContext::ComposeCallError(VQSObject* target, const char16_t* name, T
 // One switch over the opcodes: every handler is a direct call the compiler may inline.
 TZKError VQSContext::Execute(std::uint8_t opcode) {
     switch (opcode) {
-        case 0:
+        case kOpNew:
             return ExecuteNew();
-        case 1:
+        case kOpFree:
             return ExecuteFree();
-        case 2:
+        case kOpLoad:
             return ExecuteLoad();
-        case 3:
+        case kOpStore:
             return ExecuteStore();
-        case 4:
+        case kOpEnter:
             return ExecuteEnter();
-        case 5:
+        case kOpLeave:
             return ExecuteLeave();
-        case 6:
+        case kOpJump:
             return ExecuteJump();
-        case 7:
+        case kOpConditionalJump:
             return ExecuteConditionalJump();
-        case 8:
+        case kOpCall:
             return ExecuteCall();
-        case 9:
+        case kOpReturn:
             return ExecuteReturn();
-        case 10:
+        case kOpElement:
             return ExecuteElement();
-        case 11:
+        case kOpElementIndirect:
             return ExecuteElementIndirect();
-        case 12:
+        case kOpBinaryOperate:
             return ExecuteBinaryOperate();
-        case 13:
+        case kOpUnaryOperate:
             return ExecuteUnaryOperate();
-        default:
+        case kOpCompare:
+        default:  // Step lets no byte past the last opcode through
             return ExecuteCompare();
     }
 }
@@ -341,36 +332,38 @@ TZKError VQSContext::LoadImmediate(std::uint8_t kind) {
     VQSObject* object = nullptr;
     std::int32_t constructor = -1;
     switch (kind) {
-        case kQSTypeObject: {
+        case kLoadObject: {
             StringOperand name;
             if (!ReadStringOperand(&name)) return kBadInstructionPointer;
             object = CreateObject(kQSTypeObject, name.GetText(), &constructor);
             break;
         }
-        case kQSTypeReference:
-        case kQSTypeArray:
-        case kQSTypeHash:
+        case kLoadReference:
+        case kLoadArray:
+        case kLoadHash:
+            static_assert(std::int32_t{kLoadReference} == kQSTypeReference &&
+                          std::int32_t{kLoadArray} == kQSTypeArray && std::int32_t{kLoadHash} == kQSTypeHash);
             object = AllocateObject(kind);
             break;
-        case kQSTypeInteger: {
+        case kLoadInteger: {
             std::int32_t value = 0;
             if (!ReadCodeInt32(&value)) return kBadInstructionPointer;
             object = NewIntegerValue(value);
             break;
         }
-        case kQSTypeReal: {
+        case kLoadReal: {
             double value = 0;
             if (!ReadCodeDouble(&value)) return kBadInstructionPointer;
             object = NewRealValue(value);
             break;
         }
-        case kQSTypeString: {
+        case kLoadString: {
             StringOperand text;
             if (!ReadStringOperand(&text)) return kBadInstructionPointer;
             object = NewOperandString(&text);
             break;
         }
-        case 7: {
+        case kLoadInteger64: {
             std::int64_t value = 0;
             if (!ReadCodeInt64(&value)) return kBadInstructionPointer;
             object = NewIntegerValue(value);
@@ -406,7 +399,7 @@ TZKError VQSContext::LoadVariable(std::uint8_t storage, std::uint8_t kind) {
             return "不正な記憶クラスです。";
     }
     VQSObject* value = space;
-    if (kind == kKindNumber) {
+    if (kind == kLoadSlot) {
         std::int32_t index = 0;
         if (!ReadCodeInt32(&index)) return kBadInstructionPointer;
         if (space == &stack_) {
@@ -418,7 +411,7 @@ TZKError VQSContext::LoadVariable(std::uint8_t storage, std::uint8_t kind) {
             if (TZKError error = space->GetElementIndex(&number, &indexValue_)) return error;
             value = space->GetElementAt(number);
         }
-    } else if (kind == kKindName) {
+    } else if (kind == kLoadName) {
         StringOperand name;
         if (!ReadStringOperand(&name)) return kBadInstructionPointer;
         VQSObject* indexValue = name.constant;
@@ -434,12 +427,12 @@ TZKError VQSContext::LoadVariable(std::uint8_t storage, std::uint8_t kind) {
         if (error != nullptr)
             return ComposeLookupError(this, "変数参照：", name.isConstant ? name.GetText() : nullptr, error);
         value = space->GetElementAt(number);
-    } else if (kind != kKindSpace) {
+    } else if (kind != kLoadSpace) {
         return "不正な要素参照です。";
     }
     if (value == nullptr) return "変数が見つかりません。";
     // A value about to be the left operand of an operation is copied now rather than there.
-    return PushValue(PeekOpcode(0) == kOpcodeBinaryOperate ? CopyValue(value) : NewReferenceTo(value));
+    return PushValue(PeekOpcode(0) == kOpBinaryOperate ? CopyValue(value) : NewReferenceTo(value));
 }
 
 TZKError VQSContext::ExecuteStore() {
@@ -475,10 +468,11 @@ TZKError VQSContext::ExecuteEnter() {
     const char16_t* spaceName = name.GetText();
     if (TZKError error = stack_.PushNamespace(spaceName)) return error;
     VQSStack::VNamespace* space = stack_.GetCurrentNamespace();
-    if (count == -1) {
+    if (count == kEnterTry) {
         std::uint8_t extension = 0;
         if (!ReadCodeByte(&extension)) return kBadInstructionPointer;
-        if (extension != 0) return "定義されていない拡張名前空間命令を実行しようとしました。";
+        if (extension != kEnterTryExtension)
+            return "定義されていない拡張名前空間命令を実行しようとしました。";
         std::int32_t displacement = 0;
         if (!ReadCodeInt32(&displacement)) return kBadInstructionPointer;
         space->handlerAddress = Displace(instructionPointer_, displacement);
@@ -559,8 +553,8 @@ TZKError VQSContext::ExecuteCall() {
     StringOperand name;
     if (!ReadCodeByte(&type) || !ReadCodeInt32(&count) || !ReadStringOperand(&name))
         return kBadInstructionPointer;
-    const std::int32_t returnMode = PeekOpcode(0) == kOpcodeReturn ? PeekOpcode(1) : -1;
-    bool tailCall = returnMode == kReturnTail;
+    const std::int32_t returnMode = PeekOpcode(0) == kOpReturn ? PeekOpcode(1) : -1;
+    bool tailCall = returnMode == kReturnLeaving;
     if (tailCall) {
         // A function that native code entered has no return address to hand on, and a negative one
         // returns into native code: such a call is made as an ordinary one, and the Return that
@@ -711,18 +705,18 @@ TZKError VQSContext::ExecuteElement() {
     std::uint8_t kind = 0;
     std::int32_t index = 0;
     StringOperand name;
-    if (!ReadCodeByte(&kind) || (kind == kKindNumber && !ReadCodeInt32(&index)) ||
-        (kind == kKindName && !ReadStringOperand(&name))) {
+    if (!ReadCodeByte(&kind) || (kind == kLoadSlot && !ReadCodeInt32(&index)) ||
+        (kind == kLoadName && !ReadStringOperand(&name))) {
         return kBadInstructionPointer;
     }
     VQSObject* container = stack_.Pop();
     if (container == nullptr) return "要素参照命令にオペランドが指定されていません。";
     std::int32_t number = 0;
     TZKError error = nullptr;
-    if (kind == kKindNumber) {
+    if (kind == kLoadSlot) {
         indexValue_.SetValue(index);
         error = container->GetElementIndex(&number, &indexValue_);
-    } else if (kind == kKindName) {
+    } else if (kind == kLoadName) {
         VQSObject* indexValue = name.constant;
         if (name.isConstant && indexValue == nullptr) {
             error = "メンバの指定が不正な固定文字列です。";

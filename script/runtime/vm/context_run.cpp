@@ -1,13 +1,8 @@
 // The run loop and the single step: the only place where instructions execute.
 #include "platform/sync.h"
 #include "script/runtime/image/execution_image.h"
+#include "script/runtime/image/qs_instructions.h"
 #include "script/runtime/vm/qs_context.h"
-
-namespace {
-
-constexpr std::uint32_t kOpcodeCount = 15;
-
-}  // namespace
 
 TZKError VQSContext::Run(std::int32_t state) {
     CreateEvents();
