@@ -8,6 +8,8 @@
 #include "app/device_settings.h"
 #include "app/dravel_compiler.h"
 #include "app/source_text.h"
+#include "app/resource_block.h"
+#include "foundation/file/memory_file.h"
 #include "foundation/file/raw_file.h"
 #include "platform/codepage.h"
 #include "platform/path.h"
@@ -103,6 +105,22 @@ TZKError VDravelApp::Start() {
     platform::SetCurrentDirectory(programDirectory.GetText());
     environment_.SetBaseDirectory(programDirectory.GetText(), &context_);
 
+    // A packaged program's own configuration comes first; every argument then goes to main.
+    VStreamBuffer configuration;
+    bool packaged = false;
+    if (const TZKError error = LoadResource("IDR_DRAVEL", &configuration, &packaged)) return error;
+    VString deviceTitle = programPath_.ParseFileTitle();
+    if (packaged) {
+        const VByteBlock text = configuration.GetReadBuffer(0);
+        VMemoryFile file;
+        file.Open(text.data, text.length);
+        if (environment_.Load(&file, instance_) != 0) return "設定ファイルの読み込みに失敗しました。";
+        if (const TZKError error = LoadConfiguredImage()) return error;
+        if (const TZKError error = TakeInstanceGuard()) return error;
+        if (alreadyRunning_) return nullptr;
+        return StartDevices(programDirectory, deviceTitle);
+    }
+
     VString name;
     if (arguments_.GetCount() > 0) {
         name = TakeFirstArgument();
@@ -115,7 +133,6 @@ TZKError VDravelApp::Start() {
 
     // The device settings come from the file named after the configuration, or after the program
     // when a program file was named, with the extension .xml in the program's directory.
-    VString deviceTitle = programPath_.ParseFileTitle();
     VString extension(name);
     if (VString(extension.GetFileExtension()).CompareNoCase("xml") != 0) {
         if (const TZKError error = LoadProgramFile(name.GetText())) return error;
@@ -123,7 +140,10 @@ TZKError VDravelApp::Start() {
         if (const TZKError error = StartFromConfiguration(name, &deviceTitle)) return error;
         if (alreadyRunning_) return nullptr;
     }
+    return StartDevices(programDirectory, deviceTitle);
+}
 
+TZKError VDravelApp::StartDevices(const VString& programDirectory, const VString& deviceTitle) {
     VString devicePath = programDirectory;
     devicePath.AppendChar('/');
     devicePath.Append(deviceTitle);
@@ -145,7 +165,44 @@ TZKError VDravelApp::StartFromConfiguration(const VString& path, VString* device
     return TakeInstanceGuard();
 }
 
+TZKError VDravelApp::OpenResourceFile(const char* name, const char* type, TZKFileObject** file,
+                                      std::uint64_t* decodedLength) {
+    *file = nullptr;
+    *decodedLength = 0;
+    const std::int32_t kind = GetResourceKind(name);
+    VRawFile program;
+    if (kind < 0 || program.Open(programPath_.GetText(), kFileRead | kFileShareRead) != 0) return nullptr;
+    VResourceBlock block;
+    bool present = false;
+    if (const TZKError error = ReadResourceBlock(&program, &block, &present)) return error;
+    if (!present || block.entries[kind].codedLength == 0) return nullptr;
+    *file = ReadCodedResource(&program, block.entries[kind]);
+    if (*file == nullptr) return kDamagedResourceMessage;
+    *decodedLength = block.entries[kind].decodedLength;
+    return nullptr;
+}
+
+TZKError VDravelApp::LoadResource(const char* name, VStreamBuffer* queue, bool* found) {
+    TZKFileObject* coded = nullptr;
+    std::uint64_t decodedLength = 0;
+    *found = false;
+    if (const TZKError error = OpenResourceFile(name, "RCDATA", &coded, &decodedLength)) return error;
+    if (coded == nullptr) return nullptr;
+    const std::unique_ptr<TZKFileObject> owned(coded);
+    *found = true;
+    return DecodeResource(coded, decodedLength, queue);
+}
+
 TZKError VDravelApp::LoadConfiguredImage() {
+    VStreamBuffer embedded;
+    bool packaged = false;
+    if (const TZKError error = LoadResource("IDR_SCRIPT", &embedded, &packaged)) return error;
+    if (packaged) {
+        const VByteBlock bytes = embedded.GetReadBuffer(0);
+        VMemoryFile file;
+        file.Open(bytes.data, bytes.length);
+        return image_.Read(&file) != 0 ? "スクリプトファイルの読み込みに失敗しました。" : nullptr;
+    }
     const char* source = environment_.GetScriptSource().GetText();
     // The search would also reach http and ftp: an image fetched in the clear must not run.
     if (HasUrlScheme(source)) return "スクリプトファイルは URL からは読み込めません。";
@@ -190,10 +247,5 @@ TZKError VDravelApp::LoadProgramFile(const char* path) {
     // Not an image: script source. What a failed read left of an image goes first.
     image_.Clear();
     file.Seek(0, kSeekBegin);
-    const std::unique_ptr<TZKFileObject> utf8(ReadUtf8Source(&file));
-    VQSSourceStream source;
-    if (source.LoadFromFile(utf8 != nullptr ? utf8.get() : &file, nullptr) != 0) return kNoMemoryMessage;
-    VDravelCompiler compiler;
-    compiler.SetSourceDirectory(directory.GetText());
-    return compiler.CompileProgram(&image_, &source, path, &errorText_);
+    return CompileSourceFile(&file, path, directory.GetText(), &image_, &errorText_);
 }

@@ -3,15 +3,16 @@
 // executable image, keeps a second instance of a configured game from starting, has the display
 // and sound devices created, and runs the script's main with the remaining arguments.
 //
-// The embedded configuration and image resources come with the codecs that unpack them: until
-// then start-up finds none and reads files. The window search of the single-instance check and
-// the closing of the script's "screen" window come with the display.
+// A packaged program carries its configuration and image in a resource block (resource_block.h):
+// start-up takes them before any file, and then every argument reaches main. The window search of the
+// single-instance check and the closing of the script's "screen" window come with the display.
 #pragma once
 #include <cstdint>
 
 #include "foundation/text/narrow_string.h"
 #include "foundation/object/obj_array.h"
 #include "foundation/object/object.h"
+#include "foundation/stream/stream_buffer.h"
 #include "foundation/text/wide_string.h"
 #include "platform/module.h"
 #include "script/runtime/environment/environment.h"
@@ -39,6 +40,12 @@ public:
     // Appends the arguments of a command line given as one narrow text: blank-separated words, or
     // texts in double quotes (an unclosed quote takes the rest); a quote inside a word is kept.
     void ParseCommandLine(const char* commandLine);
+    // Opens a resource that the program file carries ("IDR_DRAVEL" or "IDR_SCRIPT"; the type is
+    // always raw data): *file becomes a memory file over its coded bytes (the caller's) and
+    // *decodedLength what they decode to, or null when there is no such resource. A message when
+    // the program's resource block is damaged.
+    TZKError OpenResourceFile(const char* name, const char* type, TZKFileObject** file,
+                              std::uint64_t* decodedLength);
     // Loads the program file as an executable image, else compiles it as script source, with the
     // file's directory as the save directory and on the search list. Null or a message.
     TZKError LoadProgramFile(const char* path);
@@ -70,7 +77,12 @@ private:
     // instance guard taken.
     TZKError StartFromConfiguration(const VString& path, VString* deviceTitle);
     TZKError LoadConfiguredImage();
+    // The named resource decoded onto the queue: *found false when the program has none.
+    TZKError LoadResource(const char* name, VStreamBuffer* queue, bool* found);
     TZKError TakeInstanceGuard();
+    // The device settings from the file named by the title in the program's directory, and the
+    // devices.
+    TZKError StartDevices(const VString& programDirectory, const VString& deviceTitle);
     // The first argument as a narrow path, taken off the list and made absolute against the
     // directory the program was started in.
     VString TakeFirstArgument();

@@ -1,10 +1,12 @@
 #include "app/dravel_compiler.h"
 
 #include <cstring>
+#include <memory>
 
 #include "app/source_text.h"
 #include "foundation/file/raw_file.h"
 #include "platform/path.h"
+#include "script/compiler/expression_text.h"
 
 void VDravelCompiler::SetSourceDirectory(const char* directory) {
     sourceDirectory_.AssignText(directory != nullptr ? directory : "");
@@ -81,4 +83,14 @@ TZKError VDravelCompiler::CompileProgram(VQSExecutionImage* image, VQSSourceStre
         return errorText->GetText();
     }
     return nullptr;
+}
+
+TZKError CompileSourceFile(TZKFileObject* file, const char* sourceName, const char* directory,
+                           VQSExecutionImage* image, VString* errorText) {
+    const std::unique_ptr<TZKFileObject> utf8(ReadUtf8Source(file));
+    VQSSourceStream source;
+    if (source.LoadFromFile(utf8 != nullptr ? utf8.get() : file, nullptr) != 0) return kNoMemoryMessage;
+    VDravelCompiler compiler;
+    compiler.SetSourceDirectory(directory);
+    return compiler.CompileProgram(image, &source, sourceName, errorText);
 }

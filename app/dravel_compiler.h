@@ -43,3 +43,9 @@ protected:
 private:
     VString sourceDirectory_;
 };
+
+// Compiles the rest of the source file (UTF-8 or what the text loader reads) into the image as the
+// program does, with includes looked for in the directory first. Null, or the compiler's message
+// (kept in errorText).
+TZKError CompileSourceFile(TZKFileObject* file, const char* sourceName, const char* directory,
+                           VQSExecutionImage* image, VString* errorText);

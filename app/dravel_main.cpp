@@ -1,24 +1,51 @@
 #include "app/dravel_main.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/dravel_app.h"
+#include "app/packager.h"
 #include "foundation/system/library.h"
 #include "graphics/convert/format_convert.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 #include "script/compiler/calculator.h"
+#include "script/compiler/string_tokenizer.h"
 #include "script/runtime/values/qurello_script.h"
 
 namespace {
 
 constexpr const char* kBoxCaption = "Qurelloスクリプト";
 
+// An error box's text, put together in place: it needs no memory, which may be what ran out.
+class ErrorBoxText {
+public:
+    ErrorBoxText(const char* heading, TZKError error) {
+        Append(heading);
+        Append(GetErrorMessage(error));
+        text_[length_] = '\0';
+    }
+    bool TellsOfNoMemory() const { return std::strstr(text_, kNoMemoryText) != nullptr; }
+    void Show() const { platform::ShowMessageBox(kBoxCaption, text_, platform::kMessageBoxOk); }
+
+private:
+    // Whole characters only: a double-byte character that does not fit is left out.
+    void Append(const char* text) {
+        for (std::size_t i = 0; text[i] != '\0';) {
+            const std::size_t size =
+                platform::IsAnsiLeadByte(static_cast<unsigned char>(text[i])) && text[i + 1] != '\0' ? 2 : 1;
+            if (length_ + size >= sizeof text_) return;
+            for (std::size_t k = 0; k < size; ++k) text_[length_++] = text[i++];
+        }
+    }
+
+    char text_[16384];
+    std::size_t length_ = 0;
+};
+
 void ShowErrorBox(const char* heading, TZKError error) {
-    VString text(heading);
-    text.AppendText(GetErrorMessage(error));
-    platform::ShowMessageBox(kBoxCaption, text.GetText(), platform::kMessageBoxOk);
+    ErrorBoxText(heading, error).Show();
 }
 
 // Runs the application on a started run time: the exit status.
@@ -38,7 +65,11 @@ int RunApplication(int argc, const char* const* argv) {
         std::fflush(stdout);
     }
     if (error != nullptr) {
-        ShowErrorBox("スクリプト実行中にエラーが発生しました。\n\n", error);
+        // A run that used up the memory gives the script's values back before the box, so that
+        // what follows has memory to work with (the dump then shows an empty stack).
+        const ErrorBoxText box("スクリプト実行中にエラーが発生しました。\n\n", error);
+        if (box.TellsOfNoMemory()) app.GetContext().Reset(false);
+        box.Show();
         if (const TZKError dumpError = app.SaveDumpFile(nullptr)) {
             std::fprintf(stderr, "%s\n", platform::AnsiToUtf8(GetErrorMessage(dumpError)).c_str());
         }
@@ -46,6 +77,26 @@ int RunApplication(int argc, const char* const* argv) {
     app.GetContext().Reset(true);
     app.GetImage().Clear();
     return error != nullptr ? 1 : 0;
+}
+
+// A packaging tool named by the first argument: its exit status, or -1 when there is none.
+int RunTool(int argc, const char* const* argv) {
+    if (argc < 2) return -1;
+    const bool compile = std::strcmp(argv[1], "--compile") == 0;
+    if (!compile && std::strcmp(argv[1], "--package") != 0) return -1;
+    if (argc != 4) {
+        std::fprintf(stderr, "%s\n",
+                     platform::AnsiToUtf8(compile ? "使い方: dravel --compile ソース.qs イメージ.img"
+                                                  : "使い方: dravel --package 設定.xml プログラム")
+                         .c_str());
+        return 1;
+    }
+    VString errorText;
+    const TZKError error = compile ? CompileImageFile(argv[2], argv[3], &errorText)
+                                   : PackageProgram(argv[2], argv[3], &errorText);
+    if (error == nullptr) return 0;
+    std::fprintf(stderr, "%s\n", platform::AnsiToUtf8(GetErrorMessage(error)).c_str());
+    return 1;
 }
 
 }  // namespace
@@ -56,8 +107,10 @@ int DravelMain(int argc, const char* const* argv) {
     RegisterImageFormatConverter();
     VQurelloScript::Initialize(0, nullptr);
     InstallScriptCalculator();
+    InstallScriptTokenizer();
     // The socket layer starts here and stops before the run time once the network exists.
-    const int status = RunApplication(argc, argv);
+    const int tool = RunTool(argc, argv);
+    const int status = tool >= 0 ? tool : RunApplication(argc, argv);
     VQurelloScript::Release();
     zrmCloseLibrary();
     return status;

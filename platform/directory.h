@@ -16,6 +16,8 @@ bool CreateDirectory(const char* path);
 bool RemoveDirectory(const char* path);
 // Files only, never a directory.
 bool DeleteFile(const char* path);
+// Lets everyone who may read the file also run it (a program written by the packager).
+bool MakeExecutable(const char* path);
 // Renames or moves an entry; an existing target is replaced only when asked.
 bool MoveFile(const char* from, const char* to, bool replaceExisting);
 

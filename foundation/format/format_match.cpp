@@ -8,6 +8,7 @@
 #include "foundation/format/format_messages.h"
 #include "foundation/format/format_node.h"
 #include "foundation/format/format_search.h"
+#include "foundation/format/stream_runs.h"
 #include "foundation/text/narrow_string.h"
 #include "foundation/format/stream_wide_string.h"
 
@@ -46,6 +47,12 @@ TZKError Mismatch(VString* error, const char16_t* passed, std::int32_t n, const 
 bool IsClassMember(const VFormatNode* node, char16_t c) {
     const bool member = c < 128 ? node->HasClassMember(c) : node->GetNodeText().FindCharFrom(c, 0) >= 0;
     return member != ((node->GetFlags() & kFormatNegated) != 0);
+}
+
+// The array that an inner part of the pattern collects its captures into before they are moved
+// to the caller's: none when the caller collects none, so that no text is copied for nothing.
+VCaptureArray* Collecting(VCaptureArray& inner, const VCaptureArray* captures) {
+    return captures != nullptr ? &inner : nullptr;
 }
 
 // Appends the captures of `from` to `to` (they are deleted with `from` when `to` is null).
@@ -126,7 +133,8 @@ TZKError VStreamWideString::MatchNode(const VFormatNode* node, VString* error, V
             if (PeekChar() == u'+' || PeekChar() == u'-') ++position_;
             SkipSpace();
             const std::uint32_t digits = position_;
-            while (PeekChar() >= u'0' && PeekChar() <= u'9' && !IsAtEnd()) ++position_;
+            PassRun(VFormatScanMemo::kRunDigits, nullptr, 0,
+                    [](char16_t c) { return c >= u'0' && c <= u'9'; });
             if (position_ == digits) result = Fail(error, "10進数字列ではありません。");
             break;
         }
@@ -134,18 +142,19 @@ TZKError VStreamWideString::MatchNode(const VFormatNode* node, VString* error, V
             if (SkipSpace() == 0) result = Fail(error, "末尾に不正な文字を発見しました。");
             break;
         case kFormatClass: {
-            const bool repeated = (node->GetFlags() & kFormatRepeated) != 0;
             const std::uint32_t from = position_;
-            while (!IsAtEnd() && IsClassMember(node, data_[position_])) {
+            if ((node->GetFlags() & kFormatRepeated) != 0) {
+                PassRun(VFormatScanMemo::kRunClass, node, 0,
+                        [node](char16_t c) { return IsClassMember(node, c); });
+            } else if (!IsAtEnd() && IsClassMember(node, data_[position_])) {
                 ++position_;
-                if (!repeated) break;
             }
             if (position_ == from) result = Fail(error, "文字コードが適合しません。");
             break;
         }
         case kFormatOptional: {
             VCaptureArray found;
-            result = MatchNodeList(node, 0, error, &found);
+            result = MatchNodeList(node, 0, error, Collecting(found, captures));
             if (result == nullptr && !MoveCaptures(found, captures)) result = Fail(error, kFormatNoMemory);
             break;
         }
@@ -170,7 +179,7 @@ TZKError VStreamWideString::MatchAlternatives(const VFormatNode* node, VString* 
     VCaptureArray found;
     std::int32_t chosen = 0;
     for (; chosen < node->GetCount(); ++chosen) {
-        result = MatchNodeList(node->GetAt(chosen), 0, error, &found);
+        result = MatchNodeList(node->GetAt(chosen), 0, error, Collecting(found, captures));
         if (result == nullptr) break;
         found.DeleteAll();
     }
@@ -213,7 +222,10 @@ TZKError VStreamWideString::MatchNodeList(const VFormatNode* group, std::int32_t
                     // the repetition, and its captures are dropped.
                     const std::uint32_t before = position_;
                     VCaptureArray found;
-                    if (MatchNode(repeated, nullptr, &found) != nullptr || position_ == before) break;
+                    if (MatchNode(repeated, nullptr, Collecting(found, captures)) != nullptr ||
+                        position_ == before) {
+                        break;
+                    }
                     if (!MoveCaptures(found, captures)) {
                         result = Fail(error, kFormatNoMemory);
                         break;
@@ -235,9 +247,9 @@ TZKError VStreamWideString::MatchNodeList(const VFormatNode* group, std::int32_t
                 }
                 break;
             case kFormatOptional: {
-                VString local;
+                // An optional group that does not match is no failure: its message is not made.
                 VCaptureArray found;
-                const bool stored = MatchNodeList(node, 0, &local, &found) == nullptr
+                const bool stored = MatchNodeList(node, 0, nullptr, Collecting(found, captures)) == nullptr
                                         ? MoveCaptures(found, captures)
                                         : AddEmptyCaptures(captures, VFormatNode::CountCaptures(node));
                 if (!stored) result = Fail(error, kFormatNoMemory);

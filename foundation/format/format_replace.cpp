@@ -5,6 +5,7 @@
 
 #include "foundation/format/format_messages.h"
 #include "foundation/format/format_node.h"
+#include "foundation/format/format_scan_memo.h"
 #include "foundation/text/narrow_string.h"
 #include "foundation/format/stream_wide_string.h"
 
@@ -33,20 +34,33 @@ TZKError VStreamWideString::ReplaceFormat(VWideString* result, VStreamWideString
     VFormatNode root;
     VString message;
     if (CompileFormat(&root, pattern, &message) != 0) return kFormatSyntaxError;
+    // Every search of this loop starts later in the same text: the scans share their answers.
+    VFormatScanMemo memo(static_cast<std::uint32_t>(length_));
+    VFormatScanMemo* const outerMemo = scanMemo_;
+    scanMemo_ = &memo;
+    // The text is gathered here, piece by piece without copies of the pieces, and handed over
+    // at the end.
+    VStreamWideString gathered;
+    VCaptureArray captures;
     bool stored = result->AssignText(nullptr);
     std::uint32_t copied = position_;  // the text before it is in the result
     for (std::int32_t found = SearchNodeList(&root, 0, mode); found >= 0 && stored;
          found = SearchNodeList(&root, 0, mode)) {
         const auto at = static_cast<std::uint32_t>(found);
         position_ = at;
-        VString local;
-        VCaptureArray captures;
-        if (MatchNodeList(&root, 0, &local, &captures) == nullptr) {
+        // A try is made without messages and without captures, which would copy text that a
+        // failed try throws away; a match is then made again collecting its captures.
+        captures.DeleteAll();
+        bool matched = MatchNodeList(&root, 0, nullptr, nullptr) == nullptr;
+        if (matched) {
+            position_ = at;
+            matched = MatchNodeList(&root, 0, nullptr, &captures) == nullptr;
+        }
+        if (matched) {
             VWideString expanded(replacement);
             ExpandCaptures(&expanded, &captures);
-            stored = result->Append(
-                         VWideStringWithLength(data_ + copied, static_cast<std::int32_t>(at - copied))) &&
-                     result->Append(expanded);
+            stored = gathered.AppendUnits(data_ + copied, static_cast<std::int32_t>(at - copied)) &&
+                     gathered.Append(expanded);
             copied = position_;
         }
         // A failed or empty match would be found again at the same place: move on one character.
@@ -55,9 +69,11 @@ TZKError VStreamWideString::ReplaceFormat(VWideString* result, VStreamWideString
             ++position_;
         }
     }
-    stored = stored && result->Append(VWideStringWithLength(GetText() + copied,
-                                                            length_ - static_cast<std::int32_t>(copied)));
+    stored = stored &&
+             gathered.AppendUnits(GetText() + copied, length_ - static_cast<std::int32_t>(copied)) &&
+             result->Append(gathered);
     position_ = copied;
+    scanMemo_ = outerMemo;
     return stored ? nullptr : kFormatNoMemory;
 }
 
@@ -65,7 +81,7 @@ TZKError VStreamWideString::ExpandCaptures(VWideString* replacement, const VCapt
     const char16_t* text = replacement->GetText();
     const std::int32_t length = replacement->GetLength();
     const std::int32_t count = captures != nullptr ? captures->GetCount() : 0;
-    VWideString out;
+    VStreamWideString out;  // appended to without copies of the pieces
     std::int32_t i = 0;
     while (i < length) {
         std::int32_t open = i;
@@ -73,7 +89,7 @@ TZKError VStreamWideString::ExpandCaptures(VWideString* replacement, const VCapt
         std::int32_t close = open + 1;
         while (close < length && text[close] != u'%') ++close;
         if (close >= length) break;  // no closing %: the rest stays as it is
-        out.Append(VWideStringWithLength(text + i, open - i));
+        out.AppendUnits(text + i, open - i);
         if (close == open + 1) {
             out.AppendChar(u'%');
         } else {
@@ -93,7 +109,7 @@ TZKError VStreamWideString::ExpandCaptures(VWideString* replacement, const VCapt
         }
         i = close + 1;
     }
-    out.Append(VWideStringWithLength(text + i, length - i));
+    out.AppendUnits(text + i, length - i);
     replacement->Assign(out);
     return nullptr;
 }

@@ -1,10 +1,13 @@
 // The pattern search: the nearest place where the rest of a pattern can begin. The answer of
 // every place of the pattern is kept for the search (see VFormatSearch), so each is worked out
-// once and cycles through groups that can be empty end.
+// once and cycles through groups that can be empty end; a replacement also keeps the answers of
+// node scans across its searches (see VFormatScanMemo).
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 
 #include "foundation/format/format_node.h"
+#include "foundation/format/format_scan_memo.h"
 #include "foundation/format/format_search.h"
 #include "foundation/format/stream_wide_string.h"
 
@@ -98,11 +101,19 @@ std::int32_t VStreamWideString::SearchNodeIn(VFormatSearch& search, const VForma
 }
 
 // The first position from here on where the node matches; the end of the text is tried too.
+// During a replacement the answers are kept: a scan stops at the first position already worked
+// out, and every position it passed gets its answer.
 std::int32_t VStreamWideString::ScanForNode(const VFormatNode* node, std::int32_t mode) {
+    std::int32_t* slots = scanMemo_ != nullptr ? scanMemo_->NodeSlots(node, mode) : nullptr;
     const std::uint32_t start = position_;
     std::int32_t found = -1;
     for (;;) {
         const std::uint32_t at = position_;
+        assert(at <= static_cast<std::uint32_t>(length_));
+        if (slots != nullptr && VFormatScanMemo::IsAnswer(slots[at])) {
+            found = VFormatScanMemo::Answer(slots[at]);
+            break;
+        }
         if (MatchNode(node, nullptr, nullptr) == nullptr) {
             found = static_cast<std::int32_t>(at);
             break;
@@ -120,6 +131,17 @@ std::int32_t VStreamWideString::ScanForNode(const VFormatNode* node, std::int32_
             SkipSpace();
         }
         if (position_ <= at) position_ = at + 1;
+        if (slots != nullptr) slots[at] = VFormatScanMemo::FromLink(position_);
+    }
+    if (slots != nullptr) {
+        std::uint32_t at = start;
+        while (VFormatScanMemo::IsLink(slots[at])) {
+            const std::uint32_t next = VFormatScanMemo::Link(slots[at]);
+            assert(next > at);
+            slots[at] = VFormatScanMemo::FromAnswer(found);
+            at = next;
+        }
+        slots[at] = VFormatScanMemo::FromAnswer(found);
     }
     position_ = start;
     return found;

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "foundation/format/format_scan_memo.h"
+#include "foundation/format/stream_runs.h"
+
 namespace {
 
 // Every ASCII character except the letters, the digits and "?", "@" and "_".
@@ -99,7 +102,7 @@ void VStreamWideString::Reset() {
 }
 
 std::int32_t VStreamWideString::SkipSpace() {
-    while (!IsAtEnd() && IsBlank(data_[position_])) ++position_;
+    PassRun(VFormatScanMemo::kRunBlanks, nullptr, 0, [](char16_t c) { return IsBlank(c); });
     return IsAtEnd() ? 1 : 0;
 }
 
@@ -120,7 +123,7 @@ void VStreamWideString::SkipToSpace() {
 }
 
 void VStreamWideString::SkipToChar(char16_t c, std::int32_t) {
-    while (!IsAtEnd() && data_[position_] != c) ++position_;
+    PassRun(VFormatScanMemo::kRunToChar, nullptr, c, [c](char16_t x) { return x != c; });
 }
 
 void VStreamWideString::ScanToken(std::int32_t* kind) {
@@ -134,18 +137,13 @@ void VStreamWideString::ScanTokenKeeping(std::int32_t* kind, const char16_t* wor
         if (IsSymbol(first)) {
             found = kTokenSymbol;
         } else if (IsDelimiter(first)) {
-            while (!IsAtEnd()) {
-                const char16_t c = data_[position_];
-                if (IsBlank(c) || IsSymbol(c) || !IsDelimiter(c)) break;
-                ++position_;
-            }
+            PassRun(VFormatScanMemo::kRunOperator, nullptr, 0,
+                    [this](char16_t c) { return !IsBlank(c) && !IsSymbol(c) && IsDelimiter(c); });
         } else {
             found = kTokenWord;
-            while (!IsAtEnd()) {
-                const char16_t c = data_[position_];
-                if ((IsBlank(c) || IsDelimiter(c)) && !Contains(wordCharacters, c)) break;
-                ++position_;
-            }
+            PassRun(VFormatScanMemo::kRunWord, wordCharacters, 0, [this, wordCharacters](char16_t c) {
+                return !((IsBlank(c) || IsDelimiter(c)) && !Contains(wordCharacters, c));
+            });
         }
     }
     if (kind != nullptr) *kind = found;

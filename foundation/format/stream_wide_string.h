@@ -19,6 +19,7 @@
 class TZKFileObject;
 class VFormatNode;
 class VString;
+class VFormatScanMemo;
 class VFormatSearch;
 
 // Token kinds reported by the tokenizer.
@@ -166,6 +167,10 @@ private:
     bool StartNumber(std::int32_t* radix, bool* negative);
     // The text becomes the loaded one, read from its start.
     std::int32_t TakeText(VWideString& text);
+    // Passes the characters from the position on for which `inside` holds (a run of the kind,
+    // told apart from other runs of that kind by the key and the character).
+    template <typename Inside>
+    void PassRun(std::int32_t kind, const void* key, char16_t c, Inside inside);
     // The matcher's shared pieces (format_match.cpp).
     TZKError MatchAlternatives(const VFormatNode* node, VString* error, VCaptureArray* captures);
     std::int32_t SearchListIn(VFormatSearch& search, const VFormatNode* group, std::int32_t first,
@@ -178,4 +183,6 @@ private:
 
     std::uint32_t delimiters_[4];
     std::uint32_t symbols_[4];
+    // The scan answers of the replacement in progress; not owned, null outside ReplaceFormat.
+    VFormatScanMemo* scanMemo_ = nullptr;
 };

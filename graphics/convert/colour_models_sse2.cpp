@@ -2,9 +2,8 @@
 // multiply-add, two pixels per register.
 #include <emmintrin.h>
 
-#include <cstring>
-
 #include "graphics/convert/colour_model_forms.h"
+#include "foundation/image/pixel_rows.h"
 
 namespace {
 
@@ -44,13 +43,5 @@ void Four(std::uint8_t* p) {
 }  // namespace
 
 void RgbToYuvRowSse2(std::uint8_t* pixels, std::int32_t count) {
-    std::int32_t x = 0;
-    for (; x + 4 <= count; x += 4) Four(pixels + 4 * x);
-    if (x < count) {
-        alignas(16) std::uint8_t tail[16] = {};
-        const auto bytes = static_cast<std::size_t>(count - x) * 4;
-        std::memcpy(tail, pixels + 4 * x, bytes);
-        Four(tail);
-        std::memcpy(pixels + 4 * x, tail, bytes);
-    }
+    ForEachFourPixels(pixels, count, Four);
 }

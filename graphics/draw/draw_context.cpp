@@ -5,13 +5,16 @@
 
 #include "foundation/system/library.h"
 #include "graphics/clip/polygon_clip.h"
+#include "graphics/draw/image_transfer.h"
 #include "graphics/draw/shapes.h"
 
 namespace {
 
 constexpr std::uint32_t kContextHeapSize = 8192;
 
-void ForgetShape(ImageDrawContext* ctx) {
+// What was prepared for the previous target draws nothing more: its buffers and rectangles are gone.
+void ForgetPrepared(ImageDrawContext* ctx) {
+    ctx->operations.transfer = ImageDrawTransferNotPrepared;
     ctx->operations.fillShape = ImageDrawNoOperation;
     ctx->operations.frameShape = ImageDrawNoOperation;
 }
@@ -44,7 +47,7 @@ ImageDrawContext* ImageCreateDrawContext() {
                                           ImageDrawGetOrigin,
                                           ImageDrawSetOrigin,
                                           nullptr,
-                                          ImageDrawPrepareTransferUnavailable,
+                                          ImageDrawPrepareTransfer,
                                           ImageDrawTransferNotPrepared,
                                           nullptr,
                                           ImageDrawLine,
@@ -66,10 +69,13 @@ std::int32_t ImageDrawDestroy(ImageDrawContext* ctx) {
 std::int32_t ImageDrawSetTarget(ImageDrawContext* ctx, ImageBufferInfo* target, const ImageRect* clip,
                                 ImageBufferInfo* mask) {
     if (ctx->spanBuffer != nullptr) tzkHeapFree(ctx->heap, ctx->spanBuffer, 0);
+    if (ctx->rowBlock != nullptr) tzkHeapFree(ctx->heap, ctx->rowBlock, 0);
     ctx->spanBuffer = nullptr;
+    ctx->rowBlock = nullptr;
+    ctx->rowBuffer = nullptr;
     ctx->target = nullptr;
     ctx->mask = nullptr;
-    ForgetShape(ctx);
+    ForgetPrepared(ctx);
     if (target == nullptr || target->pixels == nullptr || target->width <= 0 || target->height <= 0)
         return kDrawRefused;
     if (mask != nullptr && (mask->width != target->width || mask->height != target->height))
@@ -78,6 +84,13 @@ std::int32_t ImageDrawSetTarget(ImageDrawContext* ctx, ImageBufferInfo* target, 
     if (bytes > INT32_MAX) return kDrawRefused;
     ctx->spanBuffer = tzkHeapAllocate(ctx->heap, static_cast<std::uint32_t>(bytes), 0);
     if (ctx->spanBuffer == nullptr) return kDrawRefused;
+    // The row buffer: one pixel per column and 32 bytes more, 16 more to align it.
+    const std::int64_t rowBytes = std::int64_t{target->width} * 4 + 48;
+    if (rowBytes > INT32_MAX) return kDrawRefused;
+    ctx->rowBlock = tzkHeapAllocate(ctx->heap, static_cast<std::uint32_t>(rowBytes), 0);
+    if (ctx->rowBlock == nullptr) return kDrawRefused;
+    ctx->rowBuffer = reinterpret_cast<std::uint32_t*>((reinterpret_cast<std::uintptr_t>(ctx->rowBlock) + 15) &
+                                                      ~std::uintptr_t{15});
     ctx->target = target;
     ctx->mask = mask;
     ctx->clip = clip != nullptr ? *clip : ImageRect{0, 0, target->width - 1, target->height - 1};
@@ -108,10 +121,6 @@ std::int32_t ImageDrawGetOrigin(ImageDrawContext* ctx, ImagePoint* out) {
 std::int32_t ImageDrawSetOrigin(ImageDrawContext* ctx, const ImagePoint* in) {
     ctx->origin = *in;
     return kDrawDone;
-}
-
-std::int32_t ImageDrawPrepareTransferUnavailable(ImageDrawContext*, const ImageTransferParam*) {
-    return kDrawRefused;
 }
 
 std::int32_t ImageDrawTransferNotPrepared(ImageDrawContext*) {

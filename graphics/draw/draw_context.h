@@ -7,6 +7,7 @@
 
 #include "foundation/heap/heap.h"
 #include "foundation/image/image_buffer.h"
+#include "graphics/rows/transfer_rows.h"
 
 struct ImageDrawContext;
 struct ImageTransferParam;
@@ -81,6 +82,25 @@ struct ImageDrawContext {
     std::uint32_t shapeColour;
     std::int32_t shapeTransparency;
     std::uint32_t shapeFlags;
+
+    // The prepared transfer: its row routines and their state, the rectangles it reads and
+    // writes, and the stepping of a transformed transfer from row to row.
+    TransferRowState rows;
+    FetchRow fetch;
+    ColourStage stage;
+    ColourStage fade;  // applied after the stage
+    StoreRow store;
+    DirectRow direct;  // of the whole-row routines
+    std::uint32_t transferFlags;
+    ImageBufferInfo transferTarget;  // the destination rectangle (the whole target when transformed)
+    ImageBufferInfo transferMask;    // the depth mask over it; null pixels without one
+    ImageBufferInfo transferSource;  // the visible source part
+    std::int32_t rowU, rowV;         // source position at column 0 of the next span row, 16.16
+    std::int32_t stepUY, stepVY;     // added to it per row
+    std::uint32_t* rowBuffer;        // 16-byte aligned, a pixel per target column and 32 bytes more
+    void* rowBlock;                  // the heap block under it
+    std::uint8_t** sourceRowTable;   // from the heap, the address of every source row
+    std::int32_t sourceRowCapacity;
 };
 
 // A new context without a target, on a heap of its own under the image global heap; null when
@@ -90,7 +110,8 @@ ImageDrawContext* ImageCreateDrawContext();
 // The routines of slots 0 to 6 and the initial routines of slots 9, 15 and 16.
 std::int32_t ImageDrawDestroy(ImageDrawContext* ctx);
 // 0, or 1 (and no target afterwards) for a null or empty target, a mask of another size, or a
-// target too large for the span buffer. The prepared shape is forgotten either way.
+// target too large for the span and row buffers. The prepared shape and transfer are forgotten
+// either way.
 std::int32_t ImageDrawSetTarget(ImageDrawContext* ctx, ImageBufferInfo* target, const ImageRect* clip,
                                 ImageBufferInfo* mask);
 std::int32_t ImageDrawGetTarget(ImageDrawContext* ctx, ImageDrawTarget* out);
@@ -98,7 +119,5 @@ std::uint32_t ImageDrawGetBlendFlags(ImageDrawContext* ctx);
 std::uint32_t ImageDrawSetBlendFlags(ImageDrawContext* ctx, std::uint32_t flags);
 std::int32_t ImageDrawGetOrigin(ImageDrawContext* ctx, ImagePoint* out);
 std::int32_t ImageDrawSetOrigin(ImageDrawContext* ctx, const ImagePoint* in);
-// Until image transfer routines are linked into the program, preparing a transfer is refused.
-std::int32_t ImageDrawPrepareTransferUnavailable(ImageDrawContext* ctx, const ImageTransferParam* param);
 std::int32_t ImageDrawTransferNotPrepared(ImageDrawContext* ctx);
 std::int32_t ImageDrawNoOperation(ImageDrawContext* ctx);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "graphics/draw/span_fill.h"
+#include "foundation/image/pixel_rows.h"
 
 namespace {
 
@@ -25,15 +26,7 @@ void BlendRun(const ImageDrawContext* ctx, std::uint8_t* pixels, std::int32_t co
         const __m128i scaled = _mm_xor_si128(_mm_packus_epi16(low, high), flip);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_adds_epu8(scaled, colour));
     };
-    std::int32_t x = 0;
-    for (; x + 4 <= count; x += 4) four(pixels + 4 * x);
-    if (x < count) {
-        alignas(16) std::uint8_t tail[16] = {};
-        const auto bytes = static_cast<std::size_t>(count - x) * 4;
-        std::memcpy(tail, pixels + 4 * x, bytes);
-        four(tail);
-        std::memcpy(pixels + 4 * x, tail, bytes);
-    }
+    ForEachFourPixels(pixels, count, four);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/tone/alpha_compose_forms.h"
+#include "foundation/image/pixel_rows.h"
 
 namespace {
 
@@ -52,15 +53,7 @@ void PremultiplyRowSse2(std::uint8_t* pixels, std::int32_t count) {
             _mm_packus_epi16(scaleTwo(_mm_unpacklo_epi8(v, zero)), scaleTwo(_mm_unpackhi_epi8(v, zero)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
     };
-    std::int32_t x = 0;
-    for (; x + 4 <= count; x += 4) four(pixels + 4 * x);
-    if (x < count) {
-        alignas(16) std::uint8_t tail[16] = {};
-        const auto bytes = static_cast<std::size_t>(count - x) * 4;
-        std::memcpy(tail, pixels + 4 * x, bytes);
-        four(tail);
-        std::memcpy(pixels + 4 * x, tail, bytes);
-    }
+    ForEachFourPixels(pixels, count, four);
 }
 
 void ComposeRowSse2(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* alpha, std::int32_t count,

@@ -61,6 +61,15 @@ bool DeleteFile(const char* path) {
     return unlink(disk.c_str()) == 0;
 }
 
+bool MakeExecutable(const char* path) {
+    std::string disk;
+    struct stat st;
+    if (!ResolvePath(path, false, &disk) || stat(disk.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const mode_t readable = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+    return chmod(disk.c_str(), (st.st_mode & 07777) | (readable >> 2)) == 0;
+}
+
 bool MoveFile(const char* from, const char* to, bool replaceExisting) {
     std::string source;
     std::string target;

@@ -54,6 +54,22 @@ TEST_F(DravelProcess, AScriptThatEndsNormallyExitsWithZeroAndPrintsTheTextMainRe
     EXPECT_EQ(quiet.out, "");
 }
 
+// The program gives Strings the compiler's services at start-up: Separate cuts the tokens of the
+// script syntax and Calculate evaluates a constant expression.
+TEST_F(DravelProcess, StringsSeparateAndCalculateWithTheCompilersRules) {
+    directory_.WriteFile("services.qs",
+                         Utf8(u"Function main(Array args)\n"
+                              u"  Array pieces\n"
+                              u"  String text := \"a<=b\"\n"
+                              u"  text.Separate(pieces)\n"
+                              u"  String sum := \"6*7\"\n"
+                              u"  Return String(pieces.GetLength()) + pieces[1] + String(sum.Calculate())\n"
+                              u"EndFunc\n"));
+    const ProcessResult run = Run({"services.qs"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "3<=42\n");
+}
+
 TEST_F(DravelProcess, ArgumentsReachMainInOrder) {
     directory_.MakeDirectory("sub");
     directory_.WriteFile(
@@ -112,6 +128,31 @@ TEST_F(DravelProcess, StartUpFailuresExitWithOneAfterTheStartErrorBox) {
         const ProcessResult run = Run({c.argument});
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_EQ(run.err, Box(kStartFailure, c.message)) << c.what;
+    }
+}
+
+TEST_F(DravelProcess, ADirectiveBlockLeftOpenIsACompileError) {
+    // The rest of the source would otherwise be swallowed by the block and main never compiled.
+    struct Case {
+        const char* file;
+        const char* opening;
+        std::u16string message;
+    };
+    const Case cases[] = {
+        {"if.qs", "@If 1", u"@If \u30D6\u30ED\u30C3\u30AF"},
+        {"for.qs", "@For as i to 2", u"@For \u30D6\u30ED\u30C3\u30AF"},
+        {"macro.qs", "@Macro m", u"@Macro \u30D6\u30ED\u30C3\u30AF"},
+    };
+    // "... ブロックが閉じられていません。"
+    const std::u16string unclosed = u"\u304C\u9589\u3058\u3089\u308C\u3066\u3044\u307E\u305B\u3093\u3002";
+    for (const Case& c : cases) {
+        directory_.WriteFile(c.file, std::string("Constant A := 1\n") + c.opening +
+                                         "\nFunction main(Array args)\n  Return 0\nEndFunc\n");
+        const ProcessResult run = Run({c.file});
+        EXPECT_EQ(run.status, 1) << c.file;
+        EXPECT_EQ(run.err,
+                  Box(kStartFailure, directory_.Join(c.file) + "(2):\n" + Utf8(c.message + unclosed)))
+            << c.file;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/directory.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,4 +68,18 @@ TEST(Directory, ListingIsOrderedAndNarrow) {
     EXPECT_EQ(entries[3].name, "画像");
     EXPECT_TRUE(entries[3].isDirectory);
     EXPECT_FALSE(platform::ListDirectory((dir.Path() + "/none").c_str(), &entries));
+}
+
+TEST(Directory, MakeExecutableLetsEveryReaderRunTheFile) {
+    namespace fs = std::filesystem;
+    TempDirectory dir;
+    dir.WriteFile("game", "#!/bin/sh\n");
+    const fs::path path = dir.Join("game");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(platform::MakeExecutable(path.c_str()));
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                  fs::perms::owner_exec | fs::perms::group_read |
+                                                  fs::perms::group_exec);
+    EXPECT_FALSE(platform::MakeExecutable(dir.Join("missing").c_str()));
+    EXPECT_FALSE(platform::MakeExecutable(dir.Path().c_str()));
 }

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* kMissingSource = "代入元オブジェクトが存在しません。";
-constexpr const char* kNoMemory = "オブジェクトを生成できませんでした。";
+constexpr const char* kNoMemory = kNoMemoryText;
 constexpr const char* kUndefinedOperation = "定義されていない String 型の演算です。";
 constexpr const char* kReadFailed = "文字列の読み込みに失敗しました。";
 
@@ -77,7 +77,7 @@ const char16_t* VQSString::GetTypeName() const {
 
 VQSObject* VQSString::Duplicate() {
     auto* copy = new VQSString();
-    // A text that never had a buffer stays without one (Find tells the two apart).
+    // A text that never had a buffer stays without one.
     if (copy != nullptr && text_.GetData() != nullptr && !copy->text_.Assign(text_)) {
         delete copy;
         return nullptr;

@@ -3,11 +3,13 @@
 // text as a constant expression, matching a pattern and calling the function it names.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "foundation/text/wide_string.h"
 #include "script/runtime/plugin/plugin_tables.h"
 #include "script/runtime/values/qs_object.h"
 
+class VStreamWideString;
 class VString;
 
 class VQSString : public VQSObject {
@@ -39,6 +41,13 @@ public:
     // narrow message. Outside text must not reach global functions through it.
     using Calculator = TZKError (*)(VQSContext* context, const char16_t* text, VQSObject** value);
     static void SetCalculator(Calculator calculator);
+
+    // Separate without a separator cuts the text into the tokens of the script's own source
+    // stream ("<=" and ">=" are one token), which also lives in the compiler: the compiler
+    // installs a maker of such streams over a text here. The maker gives null when memory runs
+    // out.
+    using TokenStreamMaker = std::unique_ptr<VStreamWideString> (*)(const VWideString& text);
+    static void SetTokenStreamMaker(TokenStreamMaker maker);
 
     // A String assigned from a File, or a File added to a String, takes the File's next text
     // line. The File object belongs to a higher layer, which installs its line reader here: it
@@ -82,7 +91,8 @@ private:
                         const VWideString& replacement) const;
     // The pieces of Separate, as new Strings appended to the list; false when memory runs out.
     bool SeparateAt(VQSElementArray& pieces, const VWideString& separator) const;
-    bool SeparateTokens(VQSElementArray& pieces) const;
+    // Null, or the message when no tokenizer is installed or memory runs out.
+    TZKError SeparateTokens(VQSElementArray& pieces) const;
     static bool AddPiece(VQSElementArray& pieces, VWideString text);
 
     VWideString text_;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kNoMemory = "オブジェクトを生成できませんでした。";
+constexpr const char* kNoMemory = kNoMemoryText;
 
 VQSString::Calculator calculator = nullptr;
 
@@ -209,10 +209,10 @@ TZKError VQSString::MemberFind(VQSContext* context, VQSElementArray* arguments) 
     if (TZKError error = VQSContext::GetArgString(&pattern, arguments, 1, nullptr)) return error;
     if (TZKError error = VQSContext::GetArgInteger(&start, arguments, 2, 0)) return error;
     std::int32_t found = -1;
-    const VQSString* search = StringArgument(arguments, 1);
     if (static_cast<std::uint32_t>(start) < static_cast<std::uint32_t>(text_.GetLength())) {
-        // A String that never had a buffer is a null search text, found at 0.
-        if (search != nullptr && search->text_.GetData() == nullptr) {
+        // Only an absent search text (no object, or a reference to none) is the null text, found
+        // at 0; an empty String of any making is found at the start.
+        if (GetRealObject(arguments->GetAt(1)) == nullptr) {
             found = 0;
         } else {
             const std::u16string_view text(text_.GetText(), static_cast<std::size_t>(text_.GetLength()));
@@ -251,9 +251,13 @@ TZKError VQSString::MemberSeparate(VQSContext* context, VQSElementArray* argumen
     if (TZKError error = VQSContext::GetArgString(&separator, arguments, 2, nullptr)) return error;
     // The pieces are gathered apart and handed over together: a failure adds nothing.
     VQSElementArray pieces;
-    const bool ok = separator.IsEmpty() ? SeparateTokens(pieces) : SeparateAt(pieces, separator);
+    if (separator.IsEmpty()) {
+        if (TZKError error = SeparateTokens(pieces)) return error;
+    } else if (!SeparateAt(pieces, separator)) {
+        return kNoMemory;
+    }
     VQSElementArray& elements = array->GetElements();
-    if (!ok || !elements.MoveRange(pieces, 0, pieces.GetCount(), elements.GetCount())) return kNoMemory;
+    if (!elements.MoveRange(pieces, 0, pieces.GetCount(), elements.GetCount())) return kNoMemory;
     PushIntegerResult(context, 0);
     return nullptr;
 }

@@ -12,7 +12,13 @@ namespace {
 // Steps between pattern matches by whole tokens (SkipToken).
 constexpr std::int32_t kReplaceStepMode = 0;
 
+VQSString::TokenStreamMaker tokenStreamMaker = nullptr;
+
 }  // namespace
+
+void VQSString::SetTokenStreamMaker(TokenStreamMaker maker) {
+    tokenStreamMaker = maker;
+}
 
 bool VQSString::ReplacePattern(VWideString* result, const VWideString& pattern,
                                const VWideString& replacement) const {
@@ -21,13 +27,15 @@ bool VQSString::ReplacePattern(VWideString* result, const VWideString& pattern,
     return text.ReplaceFormat(result, &patternStream, replacement.GetText(), kReplaceStepMode) == nullptr;
 }
 
-bool VQSString::SeparateTokens(VQSElementArray& pieces) const {
-    VStreamWideString stream(text_);
+TZKError VQSString::SeparateTokens(VQSElementArray& pieces) const {
+    if (tokenStreamMaker == nullptr) return "字句解析機能が利用できません。";
+    const std::unique_ptr<VStreamWideString> stream = tokenStreamMaker(text_);
+    if (stream == nullptr) return kNoMemoryText;
     for (;;) {
         std::int32_t kind = kTokenNone;
-        VWideString token = stream.GetToken(&kind);
-        if (kind == kTokenNone) return true;
-        if (!AddPiece(pieces, static_cast<VWideString&&>(token))) return false;
+        VWideString token = stream->GetToken(&kind);
+        if (kind == kTokenNone) return nullptr;
+        if (!AddPiece(pieces, static_cast<VWideString&&>(token))) return kNoMemoryText;
     }
 }
 
@@ -46,10 +54,10 @@ TZKError VQSString::MemberIsMatchUsage(VQSContext* context, VQSElementArray* arg
             for (std::int32_t i = 0; i < captures.GetCount(); ++i) {
                 const VWideString* capture = captures.GetAt(i);
                 if (!AddPiece(pieces, capture != nullptr ? *capture : VWideString())) {
-                    return "オブジェクトを生成できませんでした。";
+                    return kNoMemoryText;
                 }
             }
-            if (!array->ReplaceElements(pieces)) return "オブジェクトを生成できませんでした。";
+            if (!array->ReplaceElements(pieces)) return kNoMemoryText;
         }
         VQSObject* position = GetRealObject(arguments->GetAt(3));
         if (position != nullptr && position->GetTypeTag() == kQSTypeInteger) {

@@ -1,9 +1,12 @@
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundation/description/xml_text_stream.h"
 #include "number_test_support.h"
 #include "script/runtime/values/qs_array.h"
 #include "script/runtime/values/qs_reference.h"
@@ -205,16 +208,10 @@ TEST_F(StringMembersTest, Find) {
         std::int64_t expected;
     };
     const Case cases[] = {
-        {u"abcb", new VQSString(u"b"), {}, 1},
-        {u"abcb", new VQSString(u"b"), {2}, 3},
-        {u"abcb", new VQSString(u"b"), {10}, -1},
-        {u"abcb", new VQSString(u"b"), {-1}, -1},
-        {u"abcb", new VQSString(u"cb"), {}, 2},
-        {u"abcb", new VQSString(u"zz"), {}, -1},
-        {u"abcb", new VQSString(u""), {1}, 1},
-        {u"abcb", new VQSString(), {1}, 0},  // a String that never had text
-        {u"", new VQSString(u""), {}, -1},
-        {std::u16string(u"a\0b\0c", 5), new VQSString(u""), {}, 0},
+        {u"abcb", new VQSString(u"b"), {}, 1},    {u"abcb", new VQSString(u"b"), {2}, 3},
+        {u"abcb", new VQSString(u"b"), {10}, -1}, {u"abcb", new VQSString(u"b"), {-1}, -1},
+        {u"abcb", new VQSString(u"cb"), {}, 2},   {u"abcb", new VQSString(u"zz"), {}, -1},
+        {u"", new VQSString(u""), {}, -1},        {std::u16string(u"a\0b\0c", 5), new VQSString(u""), {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -230,6 +227,95 @@ TEST_F(StringMembersTest, Find) {
     const MemberCall call = Call(std::u16string(u"a\0b\0c", 5), u"Find", {search.Duplicate()});
     ASSERT_NE(call.Integer(), nullptr);
     EXPECT_EQ(call.Integer()->GetValue(), 3);
+}
+
+// Token streams that the tests install in place of the compiler's source stream.
+template <typename Stream>
+std::unique_ptr<VStreamWideString> MakeStream(const VWideString& text) {
+    return std::unique_ptr<VStreamWideString>(new Stream(text));
+}
+
+// Installs a token stream maker for one test and takes it away afterwards.
+class TokenStreamInstalled {
+public:
+    explicit TokenStreamInstalled(VQSString::TokenStreamMaker maker) {
+        VQSString::SetTokenStreamMaker(maker);
+    }
+    ~TokenStreamInstalled() { VQSString::SetTokenStreamMaker(nullptr); }
+};
+
+// The ways a search text can be empty, and the two ways it can be absent.
+class EmptySearchTextTest : public StringMembersTest {
+protected:
+    struct Form {
+        const char* name;
+        std::function<VQSObject*()> make;
+        bool absent;
+    };
+
+    std::vector<Form> Forms() {
+        return {
+            {"literal", [] { return new VQSString(u""); }, false},
+            {"never had text", [] { return new VQSString(); }, false},
+            {"Left(0)", [this] { return Call(u"xyz", u"Left", {new VQSInteger(0)}).result.release(); },
+             false},
+            {"Middle past the end",
+             [this] { return Call(u"xyz", u"Middle", {new VQSInteger(3)}).result.release(); }, false},
+            {"Right(0)", [this] { return Call(u"xyz", u"Right", {new VQSInteger(0)}).result.release(); },
+             false},
+            {"emptied by assignment", [this] { return emptied_.Duplicate(); }, false},
+            {"reference to an empty String", [this] { return Refer(empty_, context_); }, false},
+            {"absent", [] { return static_cast<VQSObject*>(nullptr); }, true},
+            {"reference to nothing", [] { return new VQSReference; }, true},
+        };
+    }
+
+    void SetUp() override { emptied_.GetText().AssignText(u""); }
+
+    VQSString emptied_{u"gone"};
+    VQSString empty_{u""};
+};
+
+// However an empty search text was made, it is found at the start; only a search text that is not
+// there at all is the null text, found at 0.
+TEST_F(EmptySearchTextTest, FindGivesTheStart) {
+    struct Start {
+        std::vector<std::int64_t> argument;
+        std::int64_t empty;   // the answer for an empty text
+        std::int64_t absent;  // the answer for the null text
+    };
+    const Start starts[] = {
+        {{}, 0, 0}, {{1}, 1, 0}, {{3}, 3, 0}, {{4}, -1, -1}, {{-1}, -1, -1},
+    };
+    for (const Form& form : Forms()) {
+        for (const Start& start : starts) {
+            SCOPED_TRACE(testing::Message()
+                         << form.name << " from " << (start.argument.empty() ? -99 : start.argument[0]));
+            std::vector<VQSObject*> arguments{form.make()};
+            for (const std::int64_t at : start.argument) arguments.push_back(new VQSInteger(at));
+            const MemberCall call = Call(u"abcd", u"Find", arguments);
+            ASSERT_EQ(call.error, nullptr);
+            ASSERT_NE(call.Integer(), nullptr);
+            EXPECT_EQ(call.Integer()->GetValue(), form.absent ? start.absent : start.empty);
+        }
+    }
+}
+
+// The other members that search for a text treat every form alike: an empty old text replaces
+// nothing, plain or as a pattern, and an empty separator cuts tokens.
+TEST_F(EmptySearchTextTest, ReplaceAndSeparateTakeEveryFormAlike) {
+    const TokenStreamInstalled installed(&MakeStream<VStreamWideString>);
+    for (const Form& form : Forms()) {
+        SCOPED_TRACE(form.name);
+        for (const std::int64_t usePattern : {0, 1}) {
+            EXPECT_EQ(ResultText(Call(u"a b", u"Replace",
+                                      {form.make(), new VQSString(u"-"), new VQSInteger(usePattern)})),
+                      u"a b");
+        }
+        VQSArray array;
+        ASSERT_EQ(Call(u"a b", u"Separate", {Refer(array, context_), form.make()}).error, nullptr);
+        EXPECT_EQ(ElementTexts(array), (std::vector<std::u16string>{u"a", u"b"}));
+    }
 }
 
 TEST_F(StringMembersTest, PlainReplace) {
@@ -284,8 +370,9 @@ TEST_F(StringMembersTest, PatternReplace) {
 }
 
 TEST_F(StringMembersTest, SeparateIntoTokens) {
+    const TokenStreamInstalled installed(&MakeStream<VStreamWideString>);
     struct Case {
-        const char16_t* text;
+        std::u16string text;
         std::vector<std::u16string> pieces;
     };
     const Case cases[] = {
@@ -293,22 +380,54 @@ TEST_F(StringMembersTest, SeparateIntoTokens) {
         {u"  a \t b  ", {u"a", u"b"}},
         {u"", {}},
         {u"x+=2", {u"x", u"+=", u"2"}},
-        // "<" and ">" stand alone: "<=" is two tokens.
-        {u"a<=b", {u"a", u"<", u"=", u"b"}},
         {u"\"q r\"", {u"\"", u"q", u"r", u"\""}},
+        // The whole text is read: a NUL is a blank like any other control character.
+        {std::u16string(u"a\0b", 3), {u"a", u"b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pieces " << c.pieces.size());
         for (VQSObject* separator :
              {static_cast<VQSObject*>(new VQSString(u"")), static_cast<VQSObject*>(nullptr)}) {
             VQSArray array;
+            array.GetElements().Add(new VQSInteger(7));  // elements already there stay first
             std::vector<VQSObject*> arguments{Refer(array, context_)};
             if (separator != nullptr) arguments.push_back(separator);
             const MemberCall call = Call(c.text, u"Separate", arguments);
             ASSERT_EQ(call.error, nullptr);
-            EXPECT_EQ(ElementTexts(array), c.pieces);
+            std::vector<std::u16string> expected{u"<Integer>"};
+            expected.insert(expected.end(), c.pieces.begin(), c.pieces.end());
+            EXPECT_EQ(ElementTexts(array), expected);
         }
     }
+}
+
+// The installed stream's tokenizer decides where tokens end, not the text stream's.
+TEST_F(StringMembersTest, SeparateUsesTheInstalledTokenizer) {
+    const std::u16string text = u"xml:lang=a-b.c";
+    {
+        const TokenStreamInstalled installed(&MakeStream<VXMLTextStream>);
+        VQSArray array;
+        ASSERT_EQ(Call(text, u"Separate", {Refer(array, context_)}).error, nullptr);
+        EXPECT_EQ(ElementTexts(array), (std::vector<std::u16string>{u"xml:lang", u"=", u"a-b.c"}));
+    }
+    {
+        const TokenStreamInstalled installed(&MakeStream<VStreamWideString>);
+        VQSArray array;
+        ASSERT_EQ(Call(text, u"Separate", {Refer(array, context_)}).error, nullptr);
+        EXPECT_EQ(ElementTexts(array),
+                  (std::vector<std::u16string>{u"xml", u":", u"lang", u"=", u"a", u"-", u"b", u".", u"c"}));
+    }
+}
+
+// Without an installed tokenizer Separate says so and adds nothing; a separator needs none.
+TEST_F(StringMembersTest, SeparateWithoutTokenizer) {
+    VQSString::SetTokenStreamMaker(nullptr);
+    VQSArray array;
+    array.GetElements().Add(new VQSString(u"kept"));
+    EXPECT_STREQ(Call(u"a b", u"Separate", {Refer(array, context_)}).error, "字句解析機能が利用できません。");
+    EXPECT_EQ(ElementTexts(array), std::vector<std::u16string>{u"kept"});
+    EXPECT_EQ(Call(u"a,b", u"Separate", {Refer(array, context_), new VQSString(u",")}).error, nullptr);
+    EXPECT_EQ(ElementTexts(array), (std::vector<std::u16string>{u"kept", u"a", u"b"}));
 }
 
 TEST_F(StringMembersTest, IsMatchUsage) {

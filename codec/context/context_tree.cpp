@@ -1,0 +1,73 @@
+#include "codec/context/context_tree.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace {
+
+// Per depth: the shift that buckets the context byte, and the count at which a bucket gets its
+// own model.
+constexpr std::int32_t kShift[kContextTreeMaxDepth] = {1, 3, 4, 5};
+constexpr std::uint32_t kThreshold[kContextTreeMaxDepth] = {1, 8, 16, 32};
+
+}  // namespace
+
+bool JVKOPContextTree::Prepare() {
+    if (!nodes_.Reserve(kContextTreeMaxNodes) || !history_.Reserve(kHistorySize + kMaxMatchLength) ||
+        !positions_.Reserve(256 * 256)) {
+        return false;
+    }
+    std::memset(ring_, 0, sizeof ring_);
+    ringPosition_ = 0;
+    root_.Initialize();
+    nodeCount_ = 0;
+    std::memset(history_.Get(), 0, kHistorySize + kMaxMatchLength);
+    length_ = 0;
+    std::memset(indexCount_, 0, sizeof indexCount_);
+    std::memset(positions_.Get(), 0, 256 * 256 * sizeof(std::uint32_t));
+    return true;
+}
+
+JVKOPFrequencyModel* JVKOPContextTree::FindModel(const std::uint8_t* ring, std::uint32_t position,
+                                                 std::int32_t* depth) {
+    JVKOPFrequencyModel* model = &root_;
+    std::int32_t d = 0;
+    while (d < kContextTreeMaxDepth) {
+        const std::uint8_t b = ring[(position - 1 - d) & 3];
+        const std::int16_t child = model->GetChild(b >> kShift[d]).child;
+        if (child < 0) break;
+        assert(static_cast<std::uint32_t>(child) < nodeCount_);
+        model = &nodes_[child];
+        ++d;
+    }
+    *depth = d;
+    return model;
+}
+
+void JVKOPContextTree::Append(std::uint8_t c) {
+    ring_[ringPosition_] = c;
+    ringPosition_ = (ringPosition_ + 1) & 3;
+    positions_[c * 256u + indexCount_[c]] = length_;
+    ++indexCount_[c];
+    history_[length_] = c;
+    if (length_ < kMaxMatchLength) history_[kHistorySize + length_] = c;
+    ++length_;
+}
+
+void JVKOPContextTree::Grow(JVKOPFrequencyModel* model, std::int32_t depth, std::uint8_t c) {
+    if (nodeCount_ >= kContextTreeMaxNodes || depth >= kContextTreeMaxDepth) return;
+    JVKOPFrequencyChild& counted = model->GetChild(c >> kShift[depth]);
+    ++counted.count;
+    if (counted.count < kThreshold[depth]) return;
+    JVKOPFrequencyModel* node = &root_;
+    for (std::int32_t j = 0; j <= depth; ++j) {
+        const std::uint8_t b = ring_[(ringPosition_ - 1 - j) & 3];
+        JVKOPFrequencyChild& slot = node->GetChild(b >> kShift[j]);
+        if (slot.child < 0) {
+            slot.child = static_cast<std::int16_t>(nodeCount_);
+            nodes_[nodeCount_++].InitializeNode(*model);
+            return;
+        }
+        node = &nodes_[slot.child];
+    }
+}

@@ -1,0 +1,57 @@
+// The state shared by the context-tree byte coder and decoder: the last four bytes, the tree of
+// context models under an order-0 root, the 64 KiB history of produced bytes and, per byte value,
+// the last 256 history positions at which it was stored.
+#pragma once
+#include <cstdint>
+
+#include "codec/model/frequency_model.h"
+#include "foundation/object/heap_block.h"
+
+constexpr std::uint32_t kContextTreeMaxNodes = 2048;
+constexpr std::int32_t kContextTreeMaxDepth = 4;
+constexpr std::uint32_t kHistorySize = 0x10000;
+constexpr std::uint32_t kHistoryMask = 0xFFFF;
+// The longest copy or run, and so the most history bytes one comparison reads.
+constexpr std::uint32_t kMaxMatchLength = 255;
+
+class JVKOPContextTree {
+public:
+    // Allocates the tables once and empties the dictionary: false when memory cannot be had.
+    bool Prepare();
+
+    // The model for the next byte in the current context and its depth (0 = the root).
+    JVKOPFrequencyModel* FindModel(std::int32_t* depth) { return FindModel(ring_, ringPosition_, depth); }
+    // The same for a context given as a ring of four bytes and its position.
+    JVKOPFrequencyModel* FindModel(const std::uint8_t* ring, std::uint32_t position, std::int32_t* depth);
+    // Stores the byte in the ring, the history and the position index.
+    void Append(std::uint8_t c);
+    // After a literal coded with the model of that depth (and appended): counts the byte under the
+    // model and creates at most one node model along the new context once the count is reached.
+    void Grow(JVKOPFrequencyModel* model, std::int32_t depth, std::uint8_t c);
+
+    JVKOPFrequencyModel* GetRoot() { return &root_; }
+    std::uint8_t GetLastByte() const { return history_[(length_ - 1) & kHistoryMask]; }
+    // The history position of the byte's occurrence that lies `back` occurrences ago (1 = the
+    // most recent).
+    std::uint32_t GetOccurrence(std::uint8_t c, std::uint32_t back) const {
+        return positions_[c * 256u + ((indexCount_[c] - back) & 0xFF)];
+    }
+    // The history; positions up to kHistorySize + kMaxMatchLength may be read without masking,
+    // the bytes past the end mirroring the first ones.
+    const std::uint8_t* GetHistory() const { return history_.Get(); }
+    std::uint16_t GetHistoryLength() const { return length_; }
+    const std::uint8_t* GetRing() const { return ring_; }
+    std::uint32_t GetRingPosition() const { return ringPosition_; }
+    std::uint32_t GetNodeCount() const { return nodeCount_; }
+
+private:
+    std::uint8_t ring_[4] = {};
+    std::uint32_t ringPosition_ = 0;
+    JVKOPFrequencyModel root_;
+    VHeapBlock<JVKOPFrequencyModel> nodes_;
+    std::uint32_t nodeCount_ = 0;
+    VHeapBlock<std::uint8_t> history_;
+    std::uint16_t length_ = 0;
+    std::uint8_t indexCount_[256] = {};
+    VHeapBlock<std::uint32_t> positions_;
+};

@@ -1,0 +1,166 @@
+// The encoder of the context-tree byte code: at every byte it weighs a literal against a copy or
+// a run of the last byte, by the estimated bits of each, and codes the cheaper.
+#include <climits>
+#include <cstring>
+
+#include "codec/context/encode_context.h"
+#include "codec/context/model_block.h"
+
+namespace {
+
+// The length of the common prefix of two byte strings, at most `limit`, compared a word at a time.
+std::uint32_t CommonPrefix(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t limit) {
+    std::uint32_t t = 0;
+    while (t + 8 <= limit) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a + t, 8);
+        std::memcpy(&y, b + t, 8);
+        if (x != y) return t + static_cast<std::uint32_t>(__builtin_ctzll(x ^ y) >> 3);
+        t += 8;
+    }
+    while (t < limit && a[t] == b[t]) ++t;
+    return t;
+}
+
+constexpr std::int32_t kUnlimitedCost = INT_MAX;
+
+}  // namespace
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "CommonPrefix counts bytes from the low end");
+
+JVKOPMatch FindLongestCopy(const JVKOPContextTree& tree, const std::uint8_t* input, std::uint32_t limit) {
+    const std::uint8_t* history = tree.GetHistory();
+    const std::uint8_t g = tree.GetLastByte();
+    const std::uint16_t length = tree.GetHistoryLength();
+    JVKOPMatch best = {0, 0};
+    for (std::uint32_t j = 1; j <= 255; ++j) {
+        const std::uint32_t p = tree.GetOccurrence(g, j);
+        if (history[p] != g) break;
+        const std::uint32_t distance = (length - p - 1) & kHistoryMask;
+        const std::uint32_t most = limit < distance ? limit : distance;
+        if (most <= best.length) continue;
+        // The mirror past the end lets the copy source run on without wrapping.
+        const std::uint8_t* source = history + ((p + 1) & kHistoryMask);
+        // Only a candidate that matches one byte past the best so far can beat it.
+        if (source[best.length] != input[best.length]) continue;
+        const std::uint32_t t = CommonPrefix(input, source, most);
+        if (t > best.length) {
+            best = {t, j};
+            // Nothing is longer than the limit: later candidates cannot win.
+            if (t == limit) break;
+        }
+    }
+    return best;
+}
+
+std::int32_t JVKOPEncodeContext::PrepareJVKOPCodeEncoding(std::uint32_t options) {
+    encode_ = nullptr;
+    finish_ = nullptr;
+    if (!contextTree_.Prepare() || !models_.Reserve(kArithmeticModels)) return 1;
+    models_[kLowByteModel].Initialize();
+    models_[kHighByteModel].Initialize();
+    models_[kRunModel].Initialize();
+    options_ = options;
+    low_ = 0;
+    range_ = 0xFFFF;
+    delay_ = 0;
+    pending_ = -1;
+    encode_ = &JVKOPEncodeContext::EncodeJVKOPCodeBytes;
+    finish_ = &JVKOPEncodeContext::FinishArithmeticEncoding;
+    return 0;
+}
+
+std::int32_t JVKOPEncodeContext::EstimateLiteralCost(const std::uint8_t* bytes, std::uint32_t count) {
+    JVKOPContextTree& tree = contextTree_;
+    const JVKOPFrequencyModel* root = tree.GetRoot();
+    std::uint8_t ring[4];
+    std::memcpy(ring, tree.GetRing(), sizeof ring);
+    std::uint32_t position = tree.GetRingPosition();
+    std::int32_t cost = 0;
+    for (std::uint32_t t = 0; t < count; ++t) {
+        const std::uint8_t b = bytes[t];
+        std::int32_t depth;
+        const JVKOPFrequencyModel* model = tree.FindModel(ring, position, &depth);
+        const std::int32_t index = model->FindSymbol(b);
+        if (index >= 0) {
+            cost += model->EstimateEntryCodeLength(index);
+        } else {
+            cost += model->EstimateCodeLength(kEscapeSymbol) + root->EstimateCodeLength(b);
+        }
+        ring[position] = b;
+        position = (position + 1) & 3;
+    }
+    return cost;
+}
+
+std::uint32_t JVKOPEncodeContext::EncodeJVKOPCodeBytes(const void* bytes, std::uint32_t count) {
+    const auto* in = static_cast<const std::uint8_t*>(bytes);
+    JVKOPContextTree& tree = contextTree_;
+    JVKOPFrequencyModel* root = tree.GetRoot();
+    JVKOPFrequencyModel* kindModel = &models_[kHighByteModel];
+    JVKOPFrequencyModel* copyLengthModel = &models_[kLowByteModel];
+    JVKOPFrequencyModel* runLengthModel = &models_[kRunModel];
+    std::uint32_t i = 0;
+    while (i < count) {
+        std::int32_t depth;
+        JVKOPFrequencyModel* model = tree.FindModel(&depth);
+        const std::uint32_t remaining = count - i;
+        const std::uint32_t limit = remaining < 256 ? remaining : kMaxMatchLength;
+        std::uint32_t run = 0;
+        if ((options_ & kJVKOPCodeRuns) != 0) {
+            const std::uint8_t g = tree.GetLastByte();
+            while (run < limit && in[i + run] == g) ++run;
+        }
+        const JVKOPMatch copy =
+            (options_ & kJVKOPCodeCopies) != 0 ? FindLongestCopy(tree, in + i, limit) : JVKOPMatch{0, 0};
+        if (copy.length >= 2 || run >= 2) {
+            std::int32_t escapeCost = model->EstimateCodeLength(kEscapeSymbol);
+            if (model != root) escapeCost += root->EstimateCodeLength(kEscapeSymbol);
+            const std::int32_t copyCost =
+                copy.length < 2
+                    ? kUnlimitedCost
+                    : kindModel->EstimateCodeLength(static_cast<std::int32_t>(copy.kind)) + escapeCost +
+                          copyLengthModel->EstimateCodeLength(static_cast<std::int32_t>(copy.length));
+            const std::int32_t runCost =
+                run < 2 ? kUnlimitedCost
+                        : kindModel->EstimateCodeLength(0) + escapeCost +
+                              runLengthModel->EstimateCodeLength(static_cast<std::int32_t>(run));
+            const bool takeRun = copyCost >= runCost;
+            const std::uint32_t kind = takeRun ? 0 : copy.kind;
+            const std::uint32_t length = takeRun ? run : copy.length;
+            if (EstimateLiteralCost(in + i, length) >= (takeRun ? runCost : copyCost)) {
+                EncodeArithmeticValue(model, kEscapeSymbol);
+                if (model != root) EncodeArithmeticValue(root, kEscapeSymbol);
+                EncodeArithmeticValue(kindModel, static_cast<std::int32_t>(kind));
+                EncodeArithmeticValue(kind != 0 ? copyLengthModel : runLengthModel,
+                                      static_cast<std::int32_t>(length));
+                for (std::uint32_t t = 0; t < length; ++t) tree.Append(in[i + t]);
+                i += length;
+                continue;
+            }
+        }
+        const std::uint8_t c = in[i++];
+        tree.Append(c);
+        std::uint32_t cumulative;
+        const std::int32_t index = model->FindSymbol(c, &cumulative);
+        if (index >= 0) {
+            EncodeArithmeticSymbol(model, index, cumulative);
+        } else {
+            EncodeArithmeticValue(model, kEscapeSymbol);
+            EncodeArithmeticValue(root, c);
+            model->AddSymbol(c);
+        }
+        tree.Grow(model, depth, c);
+    }
+    return count;
+}
+
+void JVKOPEncodeContext::EncodeJVKOPCodeEnd() {
+    JVKOPContextTree& tree = contextTree_;
+    std::int32_t depth;
+    JVKOPFrequencyModel* model = tree.FindModel(&depth);
+    EncodeArithmeticValue(model, kEscapeSymbol);
+    if (model != tree.GetRoot()) EncodeArithmeticValue(tree.GetRoot(), kEscapeSymbol);
+    EncodeArithmeticValue(&models_[kHighByteModel], kEscapeSymbol);
+}

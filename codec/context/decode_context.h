@@ -1,0 +1,157 @@
+// The bit-stream reader under every decoder of the codec family. It buffers input from a file or
+// from another context's decode function, hands out bits most significant first from big-endian
+// 32-bit words, and carries the state of one code at a time: a Prepare call installs the decode
+// function that turns coded input into bytes.
+//
+// Decoders never read past their input: an input that ends, or that cannot have come from the
+// encoder, gives a short count.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "codec/cipher/bshf_buffer.h"
+#include "codec/context/context_tree.h"
+#include "codec/model/frequency_model.h"
+#include "codec/model/huffman_tree.h"
+#include "foundation/object/heap_block.h"
+#include "foundation/object/object.h"
+#include "foundation/stream/file_object.h"
+
+// Returned by DecodeHuffmanSymbol when the input has ended.
+constexpr std::uint32_t kHuffmanNoInput = 0x7FFFFFFF;
+
+class JVKOPDecodeContext : public TZKObject {
+    TZK_DECLARE_CLASS(JVKOPDecodeContext, TZKObject)
+public:
+    using DecodeFunction = std::uint32_t (JVKOPDecodeContext::*)(void* destination, std::uint32_t count);
+
+    // An input buffer of the size rounded up to a multiple of 4; no source and no code yet.
+    explicit JVKOPDecodeContext(std::uint32_t bufferSize);
+    ~JVKOPDecodeContext() override;
+
+    // Input from the file (not owned); clears the input context.
+    void SetInputFile(TZKFileObject* file);
+    // Input from the other context's decode function (not owned); clears the input file.
+    void SetInputContext(JVKOPDecodeContext* context);
+    // Fills the destination from the source: the bytes delivered, 0 at its end.
+    virtual std::uint32_t ReadNextData(void* destination, std::uint32_t count);
+    // Discards buffered bytes and bits: the next read starts on a fresh byte of the source.
+    void ResetInputBuffer();
+
+    // 0 for a 0 bit, -1 for a 1 bit, 1 when no input is left.
+    std::int32_t ReadBit();
+    // The next n (0..32) bits, first bit most significant; 0 when the input ends first.
+    std::uint32_t ReadBits(std::int32_t n);
+    // The next gamma-coded value (1 up to 2^32 - 1); -1 when the input ends or the code announces
+    // a larger value.
+    std::int64_t ReadGammaCode();
+    // Loads the next word when the bit word is empty: 1 when no input is left, else 0.
+    std::int32_t FillBitBuffer();
+
+    // Code selection. The Prepare calls return 0, or 1 when the code's tables cannot be had (no
+    // decode function is then installed).
+    std::int32_t PrepareGammaDecoding();
+    // Starts a gamma block: one bit chooses the kind of the first run.
+    void ResetGammaDecoder();
+    std::int32_t PrepareHuffmanDecoding(std::int32_t treePerByte);
+    std::int32_t PrepareArithmeticDecoding();
+    // Starts a new arithmetic stream with the models kept.
+    void ResetArithmeticDecoder();
+    std::int32_t PrepareJVKOPCodeDecoding();
+    // There is no built-in key: a missing or empty password is refused with 1.
+    std::int32_t PrepareBshfDecoding(const char* password);
+
+    // Calls the installed decode function: the count produced, short only at the end of the input
+    // or on corrupt input. 0 without a code.
+    std::uint32_t Decode(void* destination, std::uint32_t count) {
+        return decode_ != nullptr ? (this->*decode_)(destination, count) : 0;
+    }
+
+    // The decode functions.
+    std::uint32_t DecodeGammaBytes(void* destination, std::uint32_t count);
+    std::uint32_t DecodeHuffmanBytes(void* destination, std::uint32_t count);
+    std::uint32_t DecodeArithmeticBytes(void* destination, std::uint32_t count);
+    std::uint32_t DecodeJVKOPCodeBytes(void* destination, std::uint32_t count);
+    std::uint32_t DecodeBshfBytes(void* destination, std::uint32_t count);
+    // Signed 16-bit values of the arithmetic word code (after PrepareArithmeticDecoding).
+    std::uint32_t DecodeArithmeticWords(std::int16_t* destination, std::uint32_t count);
+
+    // The next symbol of the tree (a new one after the escape comes in 8 bits), or
+    // kHuffmanNoInput.
+    std::uint32_t DecodeHuffmanSymbol(JVKOPHuffmanTree* tree);
+    // The same, a new value coming as a gamma code.
+    std::uint32_t DecodeHuffmanLength(JVKOPHuffmanTree* tree);
+    // The index of the next entry of the model, or -1.
+    std::int32_t DecodeArithmeticIndex(const JVKOPFrequencyModel* model);
+    // That entry's symbol (-1 for the escape) after updating the model, or -1 on failure.
+    std::int32_t DecodeArithmeticSymbol(JVKOPFrequencyModel* model);
+
+    // True after the end mark of the context-tree byte code (or a failure in its place).
+    bool IsEndOfCode() const { return endFlag_; }
+    // A tree of the Huffman code (0..255 by preceding byte, 256 for zero runs), or null before the
+    // code is prepared.
+    const JVKOPHuffmanTree* GetHuffmanTree(std::uint32_t index) const {
+        return trees_.Get() != nullptr ? &trees_[index] : nullptr;
+    }
+    // A model of the arithmetic codes' block (model_block.h), or null before they are prepared.
+    JVKOPFrequencyModel* GetArithmeticModel(std::uint32_t index) {
+        return models_.Get() != nullptr ? &models_[index] : nullptr;
+    }
+
+private:
+    // Loads the next big-endian word into the empty bit word; false when no input is left.
+    bool LoadWord();
+    // Refills the input buffer from the source: the bytes delivered.
+    std::uint32_t RefillBuffer();
+    bool NextBit(std::uint32_t* bit) {
+        if (bitsLeft_ == 0 && !LoadWord()) return false;
+        *bit = word_ >> 31;
+        word_ <<= 1;
+        --bitsLeft_;
+        return true;
+    }
+    bool TryReadBits(std::int32_t n, std::uint32_t* value);
+    // A symbol of the tree; a new value is read as a gamma code when asked.
+    std::uint32_t DecodeTreeSymbol(JVKOPHuffmanTree* tree, bool gammaValues);
+    // Produces t bytes of the current gamma run: false when the input ended.
+    bool DecodeGammaRun(std::uint8_t* destination, std::uint32_t t);
+
+    // Input.
+    std::int32_t bitsLeft_ = 0;
+    std::uint32_t word_ = 0;
+    std::uint32_t bufferSize_ = 0;
+    std::uint32_t bytesAvailable_ = 0;
+    VHeapBlock<std::uint8_t> buffer_;
+    const std::uint8_t* readPointer_ = nullptr;
+    TZKFileObject* inputFile_ = nullptr;
+    JVKOPDecodeContext* inputContext_ = nullptr;
+    DecodeFunction decode_ = nullptr;
+
+    // Gamma code.
+    bool gammaNonZero_ = false;
+    std::uint32_t runCount_ = 0;
+
+    // Huffman code.
+    bool treePerByte_ = false;
+    JVKOPHuffmanTree* currentTree_ = nullptr;
+    VHeapBlock<JVKOPHuffmanTree> trees_;
+
+    // Arithmetic codes: order-1 models 0..256, then the low-byte, high-byte and run models.
+    std::uint32_t code_ = 0;
+    std::uint32_t range_ = 0;
+    JVKOPFrequencyModel* currentModel_ = nullptr;
+    VHeapBlock<JVKOPFrequencyModel> models_;
+    JVKOPFrequencyModel* lowByteModel_ = nullptr;
+    JVKOPFrequencyModel* highByteModel_ = nullptr;
+    JVKOPFrequencyModel* runModel_ = nullptr;
+
+    // Context-tree byte code.
+    JVKOPContextTree contextTree_;
+    std::uint32_t pendingLength_ = 0;
+    std::int32_t matchPosition_ = 0;
+    bool endFlag_ = false;
+
+    // Block scrambler.
+    std::unique_ptr<JVKBshfBuffer> scramble_;
+    std::uint32_t blockPosition_ = kBshfBlockSize;
+};

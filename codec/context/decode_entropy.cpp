@@ -1,0 +1,203 @@
+// The decode context's adaptive codes: Huffman bytes with zero runs, and order-1 arithmetic
+// bytes and 16-bit words.
+#include <cassert>
+#include <cstring>
+
+#include "codec/context/decode_context.h"
+#include "codec/context/model_block.h"
+
+std::int32_t JVKOPDecodeContext::PrepareHuffmanDecoding(std::int32_t treePerByte) {
+    decode_ = nullptr;
+    if (!trees_.Reserve(257)) return 1;
+    treePerByte_ = treePerByte != 0;
+    if (treePerByte_) {
+        for (std::uint32_t i = 0; i < 257; ++i) trees_[i].Initialize();
+    } else {
+        trees_[0].Initialize();
+        trees_[256].Initialize();
+    }
+    runCount_ = 0;
+    currentTree_ = &trees_[0];
+    decode_ = &JVKOPDecodeContext::DecodeHuffmanBytes;
+    return 0;
+}
+
+std::uint32_t JVKOPDecodeContext::DecodeTreeSymbol(JVKOPHuffmanTree* tree, bool gammaValues) {
+    std::uint32_t value;
+    if (!tree->IsEmpty()) {
+        std::int32_t k = tree->GetNode(kHuffmanRoot).child;
+        for (;;) {
+            std::uint32_t bit;
+            if (!NextBit(&bit)) return kHuffmanNoInput;
+            k += static_cast<std::int32_t>(bit);
+            const JVKOPHuffmanNode& node = tree->GetNode(k);
+            if (IsHuffmanLeaf(node)) break;
+            k = node.child;
+        }
+        // The update may move the leaf: its code is taken first.
+        const std::uint32_t code = GetHuffmanLeafCode(tree->GetNode(k));
+        if (treePerByte_ || tree->GetRootWeight() < kHuffmanFreezeWeight) tree->IncreaseWeight(k);
+        if (code != kHuffmanEscapeCode) return code;
+    }
+    // A value new to the tree.
+    if (gammaValues) {
+        const std::int64_t length = ReadGammaCode();
+        if (length < 0 || length > kHuffmanLongestLength) return kHuffmanNoInput;
+        value = static_cast<std::uint32_t>(length);
+    } else if (!TryReadBits(8, &value)) {
+        return kHuffmanNoInput;
+    }
+    tree->AddSymbol(value);
+    return value;
+}
+
+std::uint32_t JVKOPDecodeContext::DecodeHuffmanSymbol(JVKOPHuffmanTree* tree) {
+    return DecodeTreeSymbol(tree, false);
+}
+
+std::uint32_t JVKOPDecodeContext::DecodeHuffmanLength(JVKOPHuffmanTree* tree) {
+    return DecodeTreeSymbol(tree, true);
+}
+
+std::uint32_t JVKOPDecodeContext::DecodeHuffmanBytes(void* destination, std::uint32_t count) {
+    auto* out = static_cast<std::uint8_t*>(destination);
+    std::uint32_t produced = runCount_ < count ? runCount_ : count;
+    if (produced != 0) std::memset(out, 0, produced);
+    runCount_ -= produced;
+    while (produced < count) {
+        const std::uint32_t s = DecodeHuffmanSymbol(currentTree_);
+        // A byte tree holds only byte values; anything else is the end of the input.
+        if (s > 0xFF) return produced;
+        out[produced++] = static_cast<std::uint8_t>(s);
+        if (s == 0) {
+            // The run length counts the zero just produced.
+            const std::uint32_t run = DecodeHuffmanLength(&trees_[256]);
+            if (run == kHuffmanNoInput) return produced;
+            const std::uint32_t further = run == 0 ? 0 : run - 1;
+            const std::uint32_t wanted = count - produced;
+            const std::uint32_t t = further < wanted ? further : wanted;
+            std::memset(out + produced, 0, t);
+            produced += t;
+            runCount_ = further - t;
+        }
+        currentTree_ = treePerByte_ ? &trees_[s] : &trees_[0];
+    }
+    return produced;
+}
+
+std::int32_t JVKOPDecodeContext::PrepareArithmeticDecoding() {
+    decode_ = nullptr;
+    if (!models_.Reserve(kArithmeticModels)) return 1;
+    for (std::uint32_t i = 0; i < kArithmeticModels; ++i) models_[i].Initialize();
+    lowByteModel_ = &models_[kLowByteModel];
+    highByteModel_ = &models_[kHighByteModel];
+    runModel_ = &models_[kRunModel];
+    currentModel_ = &models_[0];
+    ResetArithmeticDecoder();
+    decode_ = &JVKOPDecodeContext::DecodeArithmeticBytes;
+    return 0;
+}
+
+void JVKOPDecodeContext::ResetArithmeticDecoder() {
+    runCount_ = 0;
+    code_ = ReadBits(32);
+    range_ = 0xFFFF;
+}
+
+std::int32_t JVKOPDecodeContext::DecodeArithmeticIndex(const JVKOPFrequencyModel* model) {
+    const std::uint32_t total = model->GetTotal();
+    assert(range_ != 0 && total != 0);
+    // 64 bits: a corrupt code register may hold any 32-bit value.
+    const std::uint64_t v = std::uint64_t{code_} * total / range_;
+    if (v >= total) return -1;
+    std::uint32_t low = 0;
+    std::int32_t index = 0;
+    for (;;) {
+        const std::uint32_t frequency = model->GetEntry(index).frequency;
+        if (v < low + frequency) break;
+        low += frequency;
+        ++index;
+    }
+    const std::uint32_t frequency = model->GetEntry(index).frequency;
+    std::uint32_t range = range_ * frequency / total;
+    if (range == 0) return -1;
+    std::uint32_t code = code_ - (low * range_ + total - 1) / total;
+    const std::int32_t shift = __builtin_clz(range) - 16;
+    if (shift > 0) {
+        std::uint32_t bits;
+        if (!TryReadBits(shift, &bits)) return -1;
+        range <<= shift;
+        code = code << shift | bits;
+    }
+    code_ = code;
+    range_ = range;
+    return index;
+}
+
+std::int32_t JVKOPDecodeContext::DecodeArithmeticSymbol(JVKOPFrequencyModel* model) {
+    const std::int32_t index = DecodeArithmeticIndex(model);
+    if (index < 0) return -1;
+    const std::int32_t symbol = model->GetEntry(index).symbol;
+    model->IncreaseFrequency(index);
+    return symbol;
+}
+
+std::uint32_t JVKOPDecodeContext::DecodeArithmeticBytes(void* destination, std::uint32_t count) {
+    auto* out = static_cast<std::uint8_t*>(destination);
+    std::uint32_t produced = runCount_ < count ? runCount_ : count;
+    if (produced != 0) std::memset(out, 0, produced);
+    runCount_ -= produced;
+    while (produced < count) {
+        const std::int32_t s = DecodeArithmeticSymbol(currentModel_);
+        // The byte code never codes the escape.
+        if (s < 0) return produced;
+        out[produced++] = static_cast<std::uint8_t>(s);
+        if (s == 0) {
+            // Further zeros, not counting the one just produced.
+            const std::int32_t run = DecodeArithmeticSymbol(runModel_);
+            if (run < 0) return produced;
+            const std::uint32_t wanted = count - produced;
+            const std::uint32_t t = static_cast<std::uint32_t>(run) < wanted ? run : wanted;
+            std::memset(out + produced, 0, t);
+            produced += t;
+            runCount_ = run - t;
+        }
+        currentModel_ = &models_[s];
+    }
+    return produced;
+}
+
+std::uint32_t JVKOPDecodeContext::DecodeArithmeticWords(std::int16_t* destination, std::uint32_t count) {
+    if (models_.Get() == nullptr) return 0;
+    std::uint32_t produced = runCount_ < count ? runCount_ : count;
+    for (std::uint32_t i = 0; i < produced; ++i) destination[i] = 0;
+    runCount_ -= produced;
+    while (produced < count) {
+        // The index, not the symbol, tells a failure from the escape.
+        const std::int32_t index = DecodeArithmeticIndex(currentModel_);
+        if (index < 0) return produced;
+        const std::int32_t s = currentModel_->GetEntry(index).symbol;
+        currentModel_->IncreaseFrequency(index);
+        if (s == kEscapeSymbol) {
+            const std::int32_t high = DecodeArithmeticSymbol(highByteModel_);
+            if (high < 0) return produced;
+            const std::int32_t low = DecodeArithmeticSymbol(lowByteModel_);
+            if (low < 0) return produced;
+            destination[produced++] = static_cast<std::int16_t>(high << 8 | low);
+            currentModel_ = &models_[kWordEscapeModel];
+            continue;
+        }
+        destination[produced++] = static_cast<std::int8_t>(s);
+        if (s == 0) {
+            const std::int32_t run = DecodeArithmeticSymbol(runModel_);
+            if (run < 0) return produced;
+            const std::uint32_t wanted = count - produced;
+            const std::uint32_t t = static_cast<std::uint32_t>(run) < wanted ? run : wanted;
+            for (std::uint32_t i = 0; i < t; ++i) destination[produced + i] = 0;
+            produced += t;
+            runCount_ = run - t;
+        }
+        currentModel_ = &models_[s];
+    }
+    return produced;
+}

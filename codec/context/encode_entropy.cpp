@@ -1,0 +1,220 @@
+// The encode context's adaptive codes: Huffman bytes with zero runs, and order-1 arithmetic
+// bytes and 16-bit words with the carry-delayed range coder.
+#include <cassert>
+
+#include "codec/context/encode_context.h"
+#include "codec/context/model_block.h"
+
+std::int32_t JVKOPEncodeContext::PrepareHuffmanEncoding(std::int32_t treePerByte) {
+    encode_ = nullptr;
+    finish_ = nullptr;
+    if (!trees_.Reserve(257)) return 1;
+    treePerByte_ = treePerByte != 0;
+    if (treePerByte_) {
+        for (std::uint32_t i = 0; i < 257; ++i) trees_[i].Initialize();
+    } else {
+        trees_[0].Initialize();
+        trees_[256].Initialize();
+    }
+    currentTree_ = &trees_[0];
+    encode_ = &JVKOPEncodeContext::EncodeHuffmanBytes;
+    finish_ = &JVKOPEncodeContext::Flush;
+    return 0;
+}
+
+std::int32_t JVKOPEncodeContext::WriteCodeWord(const JVKOPHuffmanTree& tree, std::int32_t node) {
+    // Collected from the leaf up, written from the root down.
+    std::uint8_t path[kHuffmanNodeCount];
+    std::int32_t depth = 0;
+    for (std::int32_t k = node; k != kHuffmanRoot;) {
+        assert(depth < kHuffmanNodeCount);
+        const std::int32_t parent = tree.GetNode(k).parent;
+        path[depth++] = k == tree.GetNode(parent).child ? 0 : 1;
+        k = parent;
+    }
+    std::int32_t failed = 0;
+    std::uint32_t chunk = 0;
+    std::int32_t length = 0;
+    while (depth > 0) {
+        chunk = chunk << 1 | path[--depth];
+        if (++length == 32) {
+            failed |= PutBits(chunk, 32);
+            chunk = 0;
+            length = 0;
+        }
+    }
+    return failed | PutBits(chunk, length);
+}
+
+std::int32_t JVKOPEncodeContext::WriteTreeSymbol(JVKOPHuffmanTree* tree, std::int32_t leaf,
+                                                 std::uint32_t value, bool gammaValues) {
+    const bool adapts = treePerByte_ || tree->GetRootWeight() < kHuffmanFreezeWeight;
+    if (leaf >= 0) {
+        const std::int32_t failed = WriteCodeWord(*tree, leaf);
+        if (adapts) tree->IncreaseWeight(leaf);
+        return failed;
+    }
+    std::int32_t failed = 0;
+    if (!tree->IsEmpty()) {
+        const std::int32_t escape = tree->GetEscapeLeaf();
+        failed = WriteCodeWord(*tree, escape);
+        if (adapts) tree->IncreaseWeight(escape);
+    }
+    failed |= gammaValues ? WriteGammaCode(value) : PutBits(value, 8);
+    tree->AddSymbol(value);
+    return failed;
+}
+
+std::int32_t JVKOPEncodeContext::EncodeHuffmanSymbol(JVKOPHuffmanTree* tree, std::uint32_t value) {
+    assert(value <= 0xFF);
+    return WriteTreeSymbol(tree, tree->FindLeaf(value), value, false);
+}
+
+std::int32_t JVKOPEncodeContext::EncodeHuffmanLength(JVKOPHuffmanTree* tree, std::uint32_t length) {
+    assert(length >= 1 && length <= kHuffmanLongestLength);
+    return WriteTreeSymbol(tree, tree->FindLeaf(length), length, true);
+}
+
+std::uint32_t JVKOPEncodeContext::EncodeHuffmanBytes(const void* bytes, std::uint32_t count) {
+    const auto* in = static_cast<const std::uint8_t*>(bytes);
+    std::uint32_t i = 0;
+    while (i < count) {
+        const std::uint8_t c = in[i];
+        if (EncodeHuffmanSymbol(currentTree_, c) != 0) return i;
+        std::uint32_t j = i + 1;
+        if (c == 0) {
+            while (j < count && in[j] == 0 && j - i < kHuffmanLongestLength) ++j;
+            if (EncodeHuffmanLength(&trees_[256], j - i) != 0) return i;
+        }
+        i = j;
+        currentTree_ = treePerByte_ ? &trees_[c] : &trees_[0];
+    }
+    return count;
+}
+
+std::int32_t JVKOPEncodeContext::PrepareArithmeticEncoding() {
+    encode_ = nullptr;
+    finish_ = nullptr;
+    if (!models_.Reserve(kArithmeticModels)) return 1;
+    for (std::uint32_t i = 0; i < kArithmeticModels; ++i) models_[i].Initialize();
+    currentModel_ = &models_[0];
+    low_ = 0;
+    range_ = 0xFFFF;
+    delay_ = 0;
+    pending_ = -1;
+    encode_ = &JVKOPEncodeContext::EncodeArithmeticBytes;
+    finish_ = &JVKOPEncodeContext::FinishArithmeticEncoding;
+    return 0;
+}
+
+void JVKOPEncodeContext::WriteRepeatedBits(std::uint32_t first, std::int32_t count, std::uint32_t repeated) {
+    PutBits(first, 1);
+    const std::uint32_t pattern = repeated != 0 ? 0xFFFF : 0;
+    while (count > 0) {
+        const std::int32_t piece = count < 16 ? count : 16;
+        PutBits(pattern >> (16 - piece), piece);
+        count -= piece;
+    }
+}
+
+void JVKOPEncodeContext::SettleBit(std::uint32_t bit) {
+    if (bit != 0) {
+        // The first bit out of the delay register is always a 0, so a group is held here.
+        assert(pending_ >= 0);
+        ++pending_;
+        return;
+    }
+    if (pending_ >= 0) WriteRepeatedBits(0, pending_, 1);
+    pending_ = 0;
+}
+
+void JVKOPEncodeContext::EncodeArithmeticSymbol(JVKOPFrequencyModel* model, std::int32_t index,
+                                                std::uint32_t cumulative) {
+    const std::uint32_t total = model->GetTotal();
+    const std::uint32_t frequency = model->GetEntry(index).frequency;
+    low_ += (cumulative * range_ + total - 1) / total;
+    range_ = range_ * frequency / total;
+    assert(range_ != 0);
+    if ((low_ & 0x10000) != 0) {
+        low_ &= 0xFFFF;
+        if ((++delay_ & 0x10000) != 0) {
+            // The carry runs through the delay register into the held-back 0 1...1.
+            assert(pending_ >= 0);
+            delay_ &= 0xFFFF;
+            WriteRepeatedBits(1, pending_ - 1, 0);
+            pending_ = pending_ == 0 ? -1 : 0;
+        }
+    }
+    while ((range_ & 0x8000) == 0) {
+        delay_ = delay_ << 1 | (low_ >> 15 & 1);
+        low_ = low_ << 1 & 0xFFFF;
+        range_ <<= 1;
+        const std::uint32_t out = delay_ >> 16 & 1;
+        delay_ &= 0xFFFF;
+        SettleBit(out);
+    }
+    model->IncreaseFrequency(index);
+}
+
+void JVKOPEncodeContext::EncodeArithmeticValue(JVKOPFrequencyModel* model, std::int32_t symbol) {
+    std::uint32_t cumulative;
+    const std::int32_t index = model->FindSymbol(symbol, &cumulative);
+    assert(index >= 0);
+    EncodeArithmeticSymbol(model, index, cumulative);
+}
+
+std::int32_t JVKOPEncodeContext::FinishArithmeticEncoding() {
+    if (pending_ >= 0) WriteRepeatedBits(0, pending_, 1);
+    pending_ = -1;
+    PutBits(delay_, 16);
+    PutBits(low_, 16);
+    return Flush();
+}
+
+std::uint32_t JVKOPEncodeContext::EncodeArithmeticBytes(const void* bytes, std::uint32_t count) {
+    const auto* in = static_cast<const std::uint8_t*>(bytes);
+    JVKOPFrequencyModel* runModel = &models_[kRunModel];
+    std::uint32_t i = 0;
+    while (i < count) {
+        const std::uint8_t c = in[i++];
+        EncodeArithmeticValue(currentModel_, c);
+        if (c == 0) {
+            std::uint32_t run = 0;
+            while (i < count && in[i] == 0 && run < 255) {
+                ++run;
+                ++i;
+            }
+            EncodeArithmeticValue(runModel, static_cast<std::int32_t>(run));
+        }
+        currentModel_ = &models_[c];
+    }
+    return count;
+}
+
+std::uint32_t JVKOPEncodeContext::EncodeArithmeticWords(const std::int16_t* values, std::uint32_t count) {
+    if (models_.Get() == nullptr) return 0;
+    JVKOPFrequencyModel* runModel = &models_[kRunModel];
+    std::uint32_t i = 0;
+    while (i < count) {
+        const std::int32_t value = values[i++];
+        if (value < -128 || value > 127) {
+            EncodeArithmeticValue(currentModel_, kEscapeSymbol);
+            EncodeArithmeticValue(&models_[kHighByteModel], (value >> 8) & 0xFF);
+            EncodeArithmeticValue(&models_[kLowByteModel], value & 0xFF);
+            currentModel_ = &models_[kWordEscapeModel];
+            continue;
+        }
+        const std::int32_t s = value & 0xFF;
+        EncodeArithmeticValue(currentModel_, s);
+        if (value == 0) {
+            std::uint32_t run = 0;
+            while (i < count && values[i] == 0 && run < 255) {
+                ++run;
+                ++i;
+            }
+            EncodeArithmeticValue(runModel, static_cast<std::int32_t>(run));
+        }
+        currentModel_ = &models_[s];
+    }
+    return count;
+}

@@ -1,0 +1,66 @@
+// An adaptive Huffman tree: 513 nodes kept with non-decreasing weights by node index (the sibling
+// property), node 512 the root, leaves for the coded values and one escape leaf that introduces a
+// value not yet in the tree. Coder and decoder make the same calls in the same order.
+#pragma once
+#include <cstdint>
+
+constexpr std::int32_t kHuffmanNodeCount = 513;
+constexpr std::int32_t kHuffmanRoot = 512;
+constexpr std::int32_t kHuffmanNone = 0x8000;
+// The code of the escape leaf (its child field is all ones).
+constexpr std::uint32_t kHuffmanEscapeCode = 0x7FFFFFFF;
+// The tree is halved and rebuilt when the root's weight reaches this.
+constexpr std::uint32_t kHuffmanRebuildWeight = 0x4000;
+// A tree shared by every context stops adapting at this root weight.
+constexpr std::uint32_t kHuffmanFreezeWeight = 0x3FFF;
+// Lengths are leaf codes and stay below the escape's code.
+constexpr std::uint32_t kHuffmanLongestLength = 0x7FFFFFFE;
+
+struct JVKOPHuffmanNode {
+    std::uint16_t weight;
+    std::uint16_t parent;
+    // The first of two consecutive children, or with bit 31 set a leaf whose code is the low 31
+    // bits.
+    std::int32_t child;
+};
+
+class JVKOPHuffmanTree {
+public:
+    void Initialize();
+    // Gives the code a new leaf of weight 1 beside the lowest node. In a full tree the lowest
+    // leaf that is not the escape takes the code instead.
+    void AddSymbol(std::uint32_t code);
+    // Adds one to a leaf's weight and to its ancestors', exchanging nodes to keep the order;
+    // rebuilds the tree when the root reaches the rebuild weight.
+    void IncreaseWeight(std::int32_t node);
+    // The same walk above a node whose own weight is already final, without the rebuild.
+    void PropagateWeight(std::int32_t node);
+    // Halves every leaf's weight and builds the tree anew from the leaves.
+    void Rebuild();
+
+    bool IsEmpty() const { return nodes_[kHuffmanRoot].child == kHuffmanNone; }
+    // The leaf of a code, or -1: the byte's leaf entry when it holds the code, else a search.
+    std::int32_t FindLeaf(std::uint32_t code) const;
+    std::int32_t GetEscapeLeaf() const { return escapeLeaf_; }
+    std::int32_t GetLowestUsed() const { return lowestUsed_; }
+    const JVKOPHuffmanNode& GetNode(std::int32_t index) const { return nodes_[index]; }
+    std::uint32_t GetRootWeight() const { return nodes_[kHuffmanRoot].weight; }
+
+private:
+    // Points the node's subtree at its position: its children's parent, or its leaf entry.
+    void Repoint(std::int32_t index);
+    void Propagate(std::int32_t node, std::uint32_t weight);
+
+    JVKOPHuffmanNode nodes_[kHuffmanNodeCount];
+    std::int32_t symbolLeaves_[256];
+    std::int32_t escapeLeaf_;
+    std::int32_t lowestUsed_;
+};
+
+inline bool IsHuffmanLeaf(const JVKOPHuffmanNode& node) {
+    return node.child < 0;
+}
+
+inline std::uint32_t GetHuffmanLeafCode(const JVKOPHuffmanNode& node) {
+    return static_cast<std::uint32_t>(node.child) & 0x7FFFFFFF;
+}

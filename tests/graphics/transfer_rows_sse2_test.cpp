@@ -1,0 +1,229 @@
+// Every SSE2 row routine against its scalar reference on a million random pixels, in rows of
+// every length around the four-pixel groups, with the special pixels (zero, alpha 0, alpha 255)
+// mixed in; and whole transfers over random formats, flags, opacities and matrices drawn with and
+// without the SSE2 routines.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/system/processor.h"
+#include "graphics/draw/image_transfer.h"
+#include "graphics/rows/transfer_rows.h"
+#include "tests/graphics/test_images.h"
+
+namespace {
+
+constexpr std::int64_t kPixels = 1000000;
+
+std::uint32_t RandomPixel(std::mt19937& random) {
+    const std::uint32_t bits = random();
+    switch (random() % 6) {
+        case 0:
+            return 0;
+        case 1:
+            return bits & 0x00FFFFFFu;  // alpha 0, some colour
+        case 2:
+            return bits | 0xFF000000u;  // opaque
+        case 3: {                       // colour no larger than alpha
+            const std::uint32_t a = bits >> 24;
+            std::uint32_t p = a << 24;
+            for (int k = 0; k < 3; ++k) p |= (((bits >> (8 * k)) & 0xFF) * a / 255) << (8 * k);
+            return p;
+        }
+        default:
+            return bits;
+    }
+}
+
+std::unique_ptr<TransferRowState> RandomState(std::mt19937& random) {
+    auto s = std::make_unique<TransferRowState>();
+    const auto t = static_cast<std::int32_t>(random() % 256);
+    s->transparency = s->storeTransparency = random() % 4 == 0 ? 0 : t;
+    for (int i = 0; i < 256; ++i) {
+        s->tone1[i] = static_cast<std::uint8_t>(i * (256 - s->storeTransparency) / 256);
+        s->tone2[i] = static_cast<std::uint8_t>(i * s->transparency / 256);
+        s->colourTable[i] = RandomPixel(random);
+    }
+    s->depthReference = random() % 8;
+    return s;
+}
+
+// Runs both routines on copies of the same random rows until a million pixels have passed.
+void CompareStores(StoreRow reference, StoreRow simd, bool withMask) {
+    std::mt19937 random(11);
+    std::int64_t done = 0;
+    while (done < kPixels) {
+        const auto count = static_cast<std::int32_t>(1 + random() % 37);
+        auto state = RandomState(random);
+        std::vector<std::uint32_t> source(count), destination(count), mask(count);
+        for (auto& p : source) p = RandomPixel(random);
+        for (auto& p : destination) p = RandomPixel(random);
+        for (auto& m : mask) m = random() % 8 == 0 ? 0xFFFFFFF0u + random() % 16 : random() % 8;
+        auto d1 = destination, d2 = destination, m1 = mask, m2 = mask;
+        reference(*state, reinterpret_cast<std::uint8_t*>(d1.data()), source.data(),
+                  withMask ? m1.data() : nullptr, count);
+        simd(*state, reinterpret_cast<std::uint8_t*>(d2.data()), source.data(),
+             withMask ? m2.data() : nullptr, count);
+        ASSERT_EQ(d1, d2) << "count " << count << " t " << state->storeTransparency;
+        ASSERT_EQ(m1, m2) << "count " << count;
+        done += count;
+    }
+}
+
+TEST(TransferRowsSse2, StoresMatchTheirReferences) {
+    CompareStores(StoreOver32, StoreOver32Sse2, false);
+    CompareStores(StoreFaded32, StoreFaded32Sse2, false);
+    CompareStores(StoreMasked32, StoreMasked32Sse2, true);
+}
+
+TEST(TransferRowsSse2, FadeStageMatchesItsReference) {
+    std::mt19937 random(12);
+    for (std::int64_t done = 0; done < kPixels;) {
+        const auto count = static_cast<std::int32_t>(1 + random() % 37);
+        auto state = RandomState(random);
+        std::vector<std::uint32_t> row(count);
+        for (auto& p : row) p = RandomPixel(random);
+        auto r1 = row, r2 = row;
+        StageFade(*state, r1.data(), count);
+        StageFadeSse2(*state, r2.data(), count);
+        ASSERT_EQ(r1, r2) << "t " << state->transparency;
+        done += count;
+    }
+}
+
+TEST(TransferRowsSse2, WholeRowRoutinesMatchTheirReferences) {
+    std::mt19937 random(13);
+    for (std::int64_t done = 0; done < kPixels;) {
+        const auto count = static_cast<std::int32_t>(1 + random() % 37);
+        auto state = RandomState(random);
+        std::vector<std::uint32_t> source(count), destination(count);
+        std::vector<std::uint8_t> values(count);
+        for (auto& p : source) p = RandomPixel(random);
+        for (auto& p : destination) p = RandomPixel(random);
+        for (auto& v : values) v = random() % 3 == 0 ? 0 : static_cast<std::uint8_t>(random());
+        auto d1 = destination, d2 = destination;
+        auto* b1 = reinterpret_cast<std::uint8_t*>(d1.data());
+        auto* b2 = reinterpret_cast<std::uint8_t*>(d2.data());
+        CopyOpaque32(*state, b1, reinterpret_cast<const std::uint8_t*>(source.data()), count);
+        CopyOpaque32Sse2(*state, b2, reinterpret_cast<const std::uint8_t*>(source.data()), count);
+        ASSERT_EQ(d1, d2) << "copy, count " << count;
+        RampAdd32(*state, b1, values.data(), count);
+        RampAdd32Sse2(*state, b2, values.data(), count);
+        ASSERT_EQ(d1, d2) << "ramp add, count " << count;
+        done += count;
+    }
+}
+
+TEST(TransferRowsSse2, BilinearSamplerMatchesItsReference) {
+    std::mt19937 random(14);
+    for (std::int64_t done = 0; done < kPixels;) {
+        const auto width = static_cast<std::int32_t>(1 + random() % 9),
+                   height = static_cast<std::int32_t>(1 + random() % 9);
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height));
+        for (auto& p : pixels) p = RandomPixel(random);
+        std::vector<std::uint8_t*> rows(height);
+        for (std::int32_t y = 0; y < height; ++y)
+            rows[y] = reinterpret_cast<std::uint8_t*>(pixels.data() + y * width);
+        auto state = RandomState(random);
+        state->sourceRows = rows.data();
+        state->sourceWidth = width;
+        state->sourceHeight = height;
+        state->alphaFill = random() % 2 == 0 ? 0 : 0xFF000000u;
+        state->u = static_cast<std::int32_t>(random() % (0x10000u * (width + 4))) - 0x20000;
+        state->v = static_cast<std::int32_t>(random() % (0x10000u * (height + 4))) - 0x20000;
+        state->du = static_cast<std::int32_t>(random() % 0x30000u) - 0x18000;
+        state->dv = static_cast<std::int32_t>(random() % 0x30000u) - 0x18000;
+        const auto count = static_cast<std::int32_t>(1 + random() % 37);
+        TransferRowState copy = *state;
+        std::vector<std::uint32_t> o1(count), o2(count);
+        SampleBilinear32(*state, o1.data(), nullptr, count);
+        SampleBilinear32Sse2(copy, o2.data(), nullptr, count);
+        ASSERT_EQ(o1, o2) << width << "×" << height;
+        ASSERT_EQ(state->u, copy.u);
+        ASSERT_EQ(state->v, copy.v);
+        done += count;
+    }
+}
+
+// One random transfer drawn twice, the second time without the SSE2 routines: targets and masks
+// must hold the same bytes.
+TEST(TransferRowsSse2, WholeTransfersMatchWithoutSse2) {
+    std::mt19937 random(15);
+    const std::uint32_t depths[] = {8, 16, 24, 32};
+    const std::uint32_t targetDepths[] = {8, 24, 32};
+    const std::uint32_t stages[] = {0, 0x00800000u, 0x00820000u, 0x00880000u, 0x00890000u, 0x00810000u};
+    const std::uint32_t modes[] = {0,           0,           0x80000000u, 0x81000000u, 0x82000000u,
+                                   0x83000000u, 0x84000000u, 0x85000000u, 0x88000000u, 0x89000000u};
+    for (int round = 0; round < 600; ++round) {
+        const std::uint32_t sourceDepth = depths[random() % 4];
+        const std::uint32_t targetDepth = targetDepths[random() % 3];
+        const std::uint32_t sourceFormat =
+            kImageFormatRGB | (sourceDepth == 32 && random() % 2 ? kImageFormatAlpha : 0);
+        const std::uint32_t targetFormat =
+            kImageFormatRGB | (targetDepth == 32 && random() % 2 ? kImageFormatAlpha : 0);
+        TestImage source(static_cast<std::int32_t>(1 + random() % 40),
+                         static_cast<std::int32_t>(1 + random() % 30), sourceDepth, sourceFormat,
+                         random() % 2 == 0);
+        source.FillRandom(random);
+        if (sourceDepth == 32)
+            for (std::int32_t y = 0; y < source.Info()->height; ++y)
+                for (std::int32_t x = 0; x < source.Info()->width; ++x)
+                    source.SetPixel(x, y, RandomPixel(random));
+        TestImage target(48, 40, targetDepth, targetFormat, true), mask(48, 40, 32);
+        target.FillRandom(random);
+        for (std::int32_t y = 0; y < 40; ++y)
+            for (std::int32_t x = 0; x < 48; ++x) mask.SetPixel(x, y, random() % 8);
+        ImageTransferParam p{};
+        p.flags = (random() % 2 ? kTransferAlpha : 0) | (random() % 3 == 0 ? kTransferDepthMask : 0) |
+                  (sourceDepth == 8 && random() % 2 ? kTransferRamp : 0) | stages[random() % 6] |
+                  modes[random() % 10];
+        p.x = static_cast<std::int32_t>(random() % 60) - 10;
+        p.y = static_cast<std::int32_t>(random() % 50) - 10;
+        p.source = source.Info();
+        p.colour1 = random() & 0xFFFFFF;
+        p.colour2 = random() & 0xFFFFFF;
+        p.transparency = random() % 3 == 0 ? 0 : random() % 256;
+        p.depthReference = random() % 8;
+        p.colour = RandomPixel(random);
+        float matrix[4];
+        if (random() % 2 == 0) {
+            const float angle = static_cast<float>(random() % 628) / 100.0f;
+            const float scale = 0.3f + static_cast<float>(random() % 300) / 100.0f;
+            matrix[0] = scale * std::cos(angle);
+            matrix[1] = scale * std::sin(angle);
+            matrix[2] = -scale * std::sin(angle);
+            matrix[3] = scale * std::cos(angle);
+            p.matrix = matrix;
+        }
+        const std::uint32_t blend = random() % 2 == 0 ? kDrawSmooth : 0;
+        std::vector<std::uint8_t> results[2], masks[2];
+        std::int32_t status[2];
+        const std::uint32_t saved = GetProcessorFlags();
+        for (int pass = 0; pass < 2; ++pass) {
+            TestImage drawn(48, 40, targetDepth, targetFormat, true), depth(48, 40, 32);
+            std::memcpy(drawn.Info()->pixels + drawn.Info()->pitch * 39,
+                        target.Info()->pixels + target.Info()->pitch * 39, target.Bytes().size());
+            std::memcpy(depth.Info()->pixels, mask.Info()->pixels, mask.Bytes().size());
+            g_processorFlags.store(kProcessorMMX | kProcessorSSE | (pass == 0 ? kProcessorSSE2 : 0));
+            ImageDrawContext* ctx = ImageCreateDrawContext();
+            ctx->operations.setTarget(ctx, drawn.Info(), nullptr, depth.Info());
+            ctx->operations.setBlendFlags(ctx, blend);
+            status[pass] = ctx->operations.prepareTransfer(ctx, &p);
+            if (status[pass] == 0) status[pass] = ctx->operations.transfer(ctx);
+            ctx->operations.destroy(ctx);
+            results[pass] = drawn.Bytes();
+            masks[pass] = depth.Bytes();
+        }
+        g_processorFlags.store(saved);
+        ASSERT_EQ(status[0], status[1]) << "round " << round;
+        ASSERT_EQ(results[0], results[1]) << "round " << round << " flags " << std::hex << p.flags;
+        ASSERT_EQ(masks[0], masks[1]) << "round " << round;
+    }
+}
+
+}  // namespace
