@@ -25,16 +25,6 @@ protected:
         platform::UseAudioDevice();
         platform::UseRealClock();
     }
-    // Lets the virtual clock run about as fast as real time until the condition holds or a
-    // generous bound has passed.
-    template <typename Condition>
-    bool RunUntil(Condition done) {
-        for (int i = 0; i < 8000 && !done(); ++i) {
-            platform::AdvanceVirtualClock(1);
-            platform::Sleep(1);
-        }
-        return done();
-    }
     // The left samples of the capture; the output must be closed first.
     std::vector<std::int16_t> CapturedLeft() const {
         std::vector<std::int16_t> left;
@@ -90,8 +80,8 @@ TEST_F(SoftSound, BuffersLoopWithTheirPan) {
     // Three silent blocks were queued before it played; the fourth holds it, and three blocks stay
     // queued ahead of what has been played.
     const std::size_t silent = 3 * VSoftSoundDevice::kBlockFrames;
-    ASSERT_TRUE(
-        RunUntil([&] { return device->GetRenderedFrames() >= silent + 4 * VSoftSoundDevice::kBlockFrames; }));
+    ASSERT_TRUE(RunVirtualClockUntil(
+        [&] { return device->GetRenderedFrames() >= silent + 4 * VSoftSoundDevice::kBlockFrames; }));
     buffer.reset();
     device.reset();
     ASSERT_GE(capture.size(), (silent + 16) * 4);
@@ -118,7 +108,7 @@ TEST_F(SoftSound, MixerPlaysEverySourceFromItsOwnBuffer) {
     ASSERT_EQ(mixer.PlayBuffer(&first, mixer.PrepareBuffer(&first, data.data(), length * 4)), nullptr);
     ASSERT_EQ(mixer.PlayBuffer(&second, mixer.PrepareBuffer(&second, quiet.data(), 6000)), nullptr);
     EXPECT_EQ(mixer.GetChannelCount(), 2);
-    ASSERT_TRUE(RunUntil([&] { return mixer.GetStreamPosition(&first) >= 3000; }));
+    ASSERT_TRUE(RunVirtualClockUntil([&] { return mixer.GetStreamPosition(&first) >= 3000; }));
     ASSERT_EQ(mixer.PauseStream(&first), nullptr);
     EXPECT_FALSE(UnderLock(mixer, [&] { return mixer.FindChannel(&first)->buffer->IsPlaying(); }));
     const std::uint64_t held = mixer.GetStreamPosition(&first);
@@ -128,11 +118,11 @@ TEST_F(SoftSound, MixerPlaysEverySourceFromItsOwnBuffer) {
     }
     EXPECT_EQ(mixer.GetStreamPosition(&first), held) << "a paused source stands still";
     ASSERT_EQ(mixer.RestartStream(&first), nullptr);
-    ASSERT_TRUE(RunUntil([&] {
+    ASSERT_TRUE(RunVirtualClockUntil([&] {
         return UnderLock(mixer, [&] { return first.played.size() == 1 && second.played.size() == 1; });
     }));
     EXPECT_GE(mixer.GetStreamPosition(&first), length);
-    ASSERT_TRUE(RunUntil([&] { return mixer.GetChannelCount() == 0; }));
+    ASSERT_TRUE(RunVirtualClockUntil([&] { return mixer.GetChannelCount() == 0; }));
     mixer.Close();
     // Every frame was heard once, in order, whatever the pause cut.
     std::vector<std::int16_t> heard;
@@ -164,7 +154,7 @@ TEST_F(SoftSound, MixerVolumeReachesTheBuffer) {
     EXPECT_EQ(buffer->GetPan(), -10000);
     EXPECT_TRUE(buffer->IsPlaying());
     mixer.Unlock();
-    ASSERT_TRUE(RunUntil([&] { return mixer.GetChannelCount() == 0; }));
+    ASSERT_TRUE(RunVirtualClockUntil([&] { return mixer.GetChannelCount() == 0; }));
     mixer.Close();
     const std::vector<std::int16_t> left = CapturedLeft();
     std::vector<std::int16_t> heard;

@@ -25,16 +25,6 @@ protected:
         platform::UseAudioDevice();
         platform::UseRealClock();
     }
-    // Lets the virtual clock run about as fast as real time until the condition holds or a
-    // generous bound has passed.
-    template <typename Condition>
-    bool RunUntil(Condition done) {
-        for (int i = 0; i < 8000 && !done(); ++i) {
-            platform::AdvanceVirtualClock(1);
-            platform::Sleep(1);
-        }
-        return done();
-    }
     // What the output played; it is closed first, so that nothing is appended meanwhile.
     std::vector<std::int16_t> Captured() {
         mixer.Close();
@@ -57,8 +47,9 @@ TEST_P(WaveOutMixer, PlaysASourceFromTheLeadAfterThePlayPosition) {
     const std::vector<std::uint8_t> data = Samples16(NumberedFrames(length));
     SoundBufferHandle* handle = mixer.PrepareBuffer(&source, data.data(), length * 4);
     ASSERT_EQ(mixer.PlayBuffer(&source, handle), nullptr);
-    ASSERT_TRUE(RunUntil([&] { return UnderLock(mixer, [&] { return !source.played.empty(); }); }))
-        << "the handle never came back";
+    ASSERT_TRUE(RunVirtualClockUntil([&] {
+        return UnderLock(mixer, [&] { return !source.played.empty(); });
+    })) << "the handle never came back";
     EXPECT_EQ(mixer.GetCompletionMode(), GetParam() ? 1 : -1);
     EXPECT_GE(mixer.GetStreamPosition(&source), length);
     // 66 ms at 44100 Hz is 2910.6 frames: the start rounds up to 2912.
@@ -93,7 +84,7 @@ TEST_P(WaveOutMixer, ClosingGivesTheOutputUpAndRefusesLaterCalls) {
     TestSource source(MakePcmFormat(kRate, 2, 16));
     const std::vector<std::uint8_t> data = Samples16(NumberedFrames(30000));
     ASSERT_EQ(mixer.PlayBuffer(&source, mixer.PrepareBuffer(&source, data.data(), 30000 * 4)), nullptr);
-    RunUntil([&] { return mixer.GetStreamPosition(&source) > 4096; });
+    RunVirtualClockUntil([&] { return mixer.GetStreamPosition(&source) > 4096; });
     mixer.Close();
     EXPECT_FALSE(mixer.IsOpen());
     EXPECT_FALSE(mixer.IsDeviceOpen());

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/clock.h"
 #include "sound/device/wave_out_device.h"
 #include "sound/device/wave_stream_buffer.h"
 #include "sound/mix/wave_format.h"
@@ -58,4 +59,15 @@ inline std::vector<std::int16_t> NumberedFrames(std::uint32_t count, std::uint32
         samples.push_back(static_cast<std::int16_t>(-value));
     }
     return samples;
+}
+
+// Lets the virtual clock run until the condition holds or a generous bound has passed: one
+// virtual millisecond per three real ones, so that the mixing threads keep up on a busy machine.
+template <typename Condition>
+bool RunVirtualClockUntil(Condition done, int milliseconds = 8000) {
+    for (int i = 0; i < milliseconds && !done(); ++i) {
+        platform::AdvanceVirtualClock(1);
+        platform::Sleep(3);
+    }
+    return done();
 }

@@ -25,14 +25,6 @@ protected:
         platform::UseAudioDevice();
         platform::UseRealClock();
     }
-    template <typename Condition>
-    bool RunUntil(Condition done) {
-        for (int i = 0; i < 4000 && !done(); ++i) {
-            platform::AdvanceVirtualClock(1);
-            platform::Sleep(1);
-        }
-        return done();
-    }
 
     std::vector<std::uint8_t> capture;
     VWaveOutDevice device;
@@ -47,7 +39,8 @@ TEST_F(WaveOutDevice, PlaysOneSourceDoubleBuffered) {
     SoundBufferHandle* handle = device.PrepareBuffer(&source, first.data(), 80);
     ASSERT_EQ(device.PlayBuffer(&source, handle), nullptr);
     EXPECT_EQ(source.nextBlock, 1u) << "a second buffer is queued behind the first";
-    ASSERT_TRUE(RunUntil([&] { return UnderLock(device, [&] { return source.played.size() == 3; }); }));
+    ASSERT_TRUE(RunVirtualClockUntil(
+        [&] { return UnderLock(device, [&] { return source.played.size() == 3; }); }, 4000));
     EXPECT_EQ(source.played[0], first.data());
     EXPECT_EQ(source.played[1], source.blocks[0].data());
     EXPECT_EQ(source.played[2], source.blocks[1].data());
@@ -78,7 +71,8 @@ TEST_F(WaveOutDevice, VolumeIsClampedAndPlayedAsGain) {
     TestSource source(MakePcmFormat(1000, 2, 16));
     const std::vector<std::uint8_t> data = Samples16({20000, 20000, -20000, -20000});
     ASSERT_EQ(device.PlayBuffer(&source, device.PrepareBuffer(&source, data.data(), 8)), nullptr);
-    ASSERT_TRUE(RunUntil([&] { return UnderLock(device, [&] { return !source.played.empty(); }); }));
+    ASSERT_TRUE(RunVirtualClockUntil(
+        [&] { return UnderLock(device, [&] { return !source.played.empty(); }); }, 4000));
     device.Close();
     ASSERT_EQ(capture.size(), 8u);
     std::int16_t played[4];
@@ -101,7 +95,8 @@ TEST_F(WaveOutDevice, ASourceVolumeScalesTheDeviceVolume) {
     EXPECT_FLOAT_EQ(stored[0], 0.5f);
     EXPECT_FLOAT_EQ(stored[1], -0.25f);
     ASSERT_EQ(device.PlayBuffer(&source, handle), nullptr);
-    ASSERT_TRUE(RunUntil([&] { return UnderLock(device, [&] { return !source.played.empty(); }); }));
+    ASSERT_TRUE(RunVirtualClockUntil(
+        [&] { return UnderLock(device, [&] { return !source.played.empty(); }); }, 4000));
     device.Close();
     std::int16_t played[2];
     std::memcpy(played, capture.data(), 4);
