@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/archive_services.h"
 #include "app/dravel_app.h"
 #include "app/packager.h"
 #include "foundation/system/library.h"
@@ -80,6 +81,7 @@ int DravelMain(int argc, const char* const* argv) {
     VQurelloScript::Initialize(0, nullptr);
     InstallScriptCalculator();
     InstallScriptTokenizer();
+    InstallArchiveServices();
     // The socket layer starts here and stops before the run time once the network exists.
     const int tool = RunTool(argc, argv);
     const int status = tool >= 0 ? tool : RunApplication(argc, argv);
