@@ -38,6 +38,14 @@ bool IsScrambled(std::uint32_t encoding) {
     return encoding == kJVKOPEncodingCrypt || encoding == kJVKOPEncodingCodeCrypt;
 }
 
+// The coder kept in the store, made on first use: its tables are allocated once and every entry
+// reuses them.
+template <typename Context>
+Context* Reuse(std::unique_ptr<Context>& store, std::uint32_t bufferSize) {
+    if (store == nullptr) store.reset(new Context(bufferSize));
+    return store.get();
+}
+
 // The index just past the last "\" or "/" of the path, stepping over double-byte characters.
 std::size_t FileNameStart(const char* path) {
     std::size_t start = 0;
@@ -330,10 +338,10 @@ bool JVKOPArchive::IsCoding() const {
 }
 
 void JVKOPArchive::DeleteCoders() {
-    codeDecoder_.reset();
-    cryptDecoder_.reset();
-    codeEncoder_.reset();
-    cryptEncoder_.reset();
+    codeDecoder_ = nullptr;
+    cryptDecoder_ = nullptr;
+    codeEncoder_ = nullptr;
+    cryptEncoder_ = nullptr;
 }
 
 int JVKOPArchive::DescendFile(const char* name, const char* password, bool streaming) {
@@ -349,7 +357,7 @@ int JVKOPArchive::DescendFile(const char* name, const char* password, bool strea
 
 int JVKOPArchive::OpenForWriting(VFileEntry* entry, const char* password) {
     if (IsScrambled(entry->encoding)) {
-        cryptEncoder_.reset(new JVKOPEncodeContext(kEncodeBufferSize));
+        cryptEncoder_ = Reuse(cryptEncoderStore_, kEncodeBufferSize);
         if (cryptEncoder_ == nullptr || cryptEncoder_->PrepareBshfEncoding(password) != 0) {
             DeleteCoders();
             return 1;
@@ -357,13 +365,13 @@ int JVKOPArchive::OpenForWriting(VFileEntry* entry, const char* password) {
         cryptEncoder_->SetOutputFile(GetUnderlyingFile());
     }
     if (IsCoded(entry->encoding)) {
-        codeEncoder_.reset(new JVKOPEncodeContext(kEncodeBufferSize));
+        codeEncoder_ = Reuse(codeEncoderStore_, kEncodeBufferSize);
         if (codeEncoder_ == nullptr || codeEncoder_->PrepareJVKOPCodeEncoding(kJVKOPCodeCopies) != 0) {
             DeleteCoders();
             return 1;
         }
         if (cryptEncoder_ != nullptr) {
-            codeEncoder_->SetOutputContext(cryptEncoder_.get());
+            codeEncoder_->SetOutputContext(cryptEncoder_);
         } else {
             codeEncoder_->SetOutputFile(GetUnderlyingFile());
         }
@@ -383,22 +391,24 @@ int JVKOPArchive::OpenForReading(VFileEntry* entry, const char* password, bool s
     if (entry->encoding == kJVKOPEncodingRaw) return 0;
     bool prepared = true;
     if (IsScrambled(entry->encoding)) {
-        cryptDecoder_.reset(new JVKOPDecodeContext(kDecodeBufferSize));
+        cryptDecoder_ = Reuse(cryptDecoderStore_, kDecodeBufferSize);
         prepared = cryptDecoder_ != nullptr;
         if (prepared) {
             cryptDecoder_->SetInputFile(&recordStream_);
+            cryptDecoder_->ResetInputBuffer();
             prepared = cryptDecoder_->PrepareBshfDecoding(password) == 0;
         }
     }
     if (prepared && IsCoded(entry->encoding)) {
-        codeDecoder_.reset(new JVKOPDecodeContext(kDecodeBufferSize));
+        codeDecoder_ = Reuse(codeDecoderStore_, kDecodeBufferSize);
         prepared = codeDecoder_ != nullptr;
         if (prepared) {
             if (cryptDecoder_ != nullptr) {
-                codeDecoder_->SetInputContext(cryptDecoder_.get());
+                codeDecoder_->SetInputContext(cryptDecoder_);
             } else {
                 codeDecoder_->SetInputFile(&recordStream_);
             }
+            codeDecoder_->ResetInputBuffer();
             prepared = codeDecoder_->PrepareJVKOPCodeDecoding() == 0;
         }
     }
@@ -426,7 +436,7 @@ int JVKOPArchive::DecodeIntoMemory(VFileEntry* entry) {
     std::uint64_t capacity = std::clamp<std::uint64_t>(total, 1, kLargestUpFront);
     decoded_ = static_cast<std::uint8_t*>(tzkHeapAllocate(nullptr, static_cast<std::uint32_t>(capacity), 0));
     if (decoded_ == nullptr) return 1;
-    JVKOPDecodeContext* decoder = codeDecoder_ != nullptr ? codeDecoder_.get() : cryptDecoder_.get();
+    JVKOPDecodeContext* decoder = codeDecoder_ != nullptr ? codeDecoder_ : cryptDecoder_;
     for (std::uint64_t done = 0; done < total;) {
         const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(kDecodeStep, total - done));
         if (done + wanted > capacity) {
@@ -495,7 +505,7 @@ TZKFileObject* JVKOPArchive::Duplicate() {
 
 std::uint32_t JVKOPArchive::Read(void* buffer, std::uint32_t count) {
     if (memoryCopy_ != nullptr) return memoryCopy_->Read(buffer, count);
-    JVKOPDecodeContext* decoder = codeDecoder_ != nullptr ? codeDecoder_.get() : cryptDecoder_.get();
+    JVKOPDecodeContext* decoder = codeDecoder_ != nullptr ? codeDecoder_ : cryptDecoder_;
     if (decoder == nullptr) return QPXFile::Read(buffer, count);
     count = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, openEntry_->plainSize - byteCount_));
     const std::uint32_t read = count != 0 ? decoder->Decode(buffer, count) : 0;
@@ -505,7 +515,7 @@ std::uint32_t JVKOPArchive::Read(void* buffer, std::uint32_t count) {
 }
 
 std::uint32_t JVKOPArchive::Write(const void* buffer, std::uint32_t count) {
-    JVKOPEncodeContext* encoder = codeEncoder_ != nullptr ? codeEncoder_.get() : cryptEncoder_.get();
+    JVKOPEncodeContext* encoder = codeEncoder_ != nullptr ? codeEncoder_ : cryptEncoder_;
     if (encoder == nullptr) return QPXFile::Write(buffer, count);
     const std::uint32_t written = encoder->Encode(buffer, count);
     FoldIntoCheck(static_cast<const std::uint8_t*>(buffer), written);

@@ -137,10 +137,16 @@ private:
     std::int32_t rootDepth_ = 0;
     VFileEntry* openEntry_ = nullptr;  // in the current level
     VRecordStream recordStream_;
-    std::unique_ptr<JVKOPDecodeContext> codeDecoder_;
-    std::unique_ptr<JVKOPDecodeContext> cryptDecoder_;
-    std::unique_ptr<JVKOPEncodeContext> codeEncoder_;
-    std::unique_ptr<JVKOPEncodeContext> cryptEncoder_;
+    // The coders of the open entry, or null; they live in the stores, whose tables every entry
+    // reuses.
+    JVKOPDecodeContext* codeDecoder_ = nullptr;
+    JVKOPDecodeContext* cryptDecoder_ = nullptr;
+    std::unique_ptr<JVKOPDecodeContext> codeDecoderStore_;
+    std::unique_ptr<JVKOPDecodeContext> cryptDecoderStore_;
+    JVKOPEncodeContext* codeEncoder_ = nullptr;
+    JVKOPEncodeContext* cryptEncoder_ = nullptr;
+    std::unique_ptr<JVKOPEncodeContext> codeEncoderStore_;
+    std::unique_ptr<JVKOPEncodeContext> cryptEncoderStore_;
     // A decoded entry (engine heap) and the memory file that reads it.
     std::uint8_t* decoded_ = nullptr;
     std::unique_ptr<VMemoryFile> memoryCopy_;
