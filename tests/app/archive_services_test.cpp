@@ -116,4 +116,41 @@ TEST_F(ArchiveServices, AConfiguredProgramRunsItsImageFromAnArchiveAndAddsArchiv
     EXPECT_EQ(run.out, "101\n");  // 0 for the archive, 1 for the missing one
 }
 
+TEST_F(ArchiveServices, TheArchiveToolBuildsFromAFileListWithTheKeyFromTheEnvironment) {
+    directory_.MakeDirectory("data");
+    directory_.MakeDirectory("data/voice");
+    directory_.WriteFile("data/voice/line.txt", "spoken");
+    directory_.WriteFile(
+        "data/list.xml",
+        "<directory name=\"voice\"><file name=\"line.txt\" encoding=\"jvkop_crypt\"/></directory>\n");
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* key;  // null: the variable is removed
+        int status;
+    };
+    const std::string list = directory_.Join("data/list.xml");
+    const std::string target = directory_.Join("voice.dat");
+    const Case cases[] = {
+        {"no key for a scrambled entry", {"--archive", list, target}, nullptr, 1},
+        {"a missing list", {"--archive", directory_.Join("none.xml"), target}, "k", 1},
+        {"a missing argument", {"--archive", list}, "k", 1},
+        {"a key", {"--archive", list, target}, "tool-key", 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {QURELLO_DRAVEL};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProcessResult run = RunProcess(
+            {arguments, directory_.Path(), {{"QURELLO_ARCHIVE_KEY", c.key != nullptr ? c.key : ""}}});
+        EXPECT_EQ(run.status, c.status) << c.what << run.err;
+        EXPECT_EQ(run.err.empty(), c.status == 0) << c.what << run.err;
+        EXPECT_EQ(directory_.Exists("voice.dat"), c.status == 0) << c.what;
+    }
+    VQSEnvironment environment;
+    environment.SetBaseDirectory(directory_.Path().c_str(), nullptr);
+    ASSERT_EQ(environment.AddArchive(u"$(CURRENT)/voice.dat", "tool-key"), 0);
+    std::unique_ptr<TZKFileObject> member(environment.OpenFile("voice/line.txt", kFileRead));
+    EXPECT_EQ(ReadAll(member.get()), "spoken");
+}
+
 }  // namespace
