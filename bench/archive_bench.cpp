@@ -225,9 +225,12 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            // Named without the iteration count that some of them carry.
+            std::string name = run.benchmark_name();
+            name = name.substr(0, name.find("/iterations:"));
             for (const char* counter : {"bytes_per_second", "items_per_second"}) {
                 const auto rate = run.counters.find(counter);
-                if (rate != run.counters.end()) rates_[run.benchmark_name()] = rate->second.value;
+                if (rate != run.counters.end()) rates_[name] = rate->second.value;
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -114,6 +115,37 @@ TEST_F(ArchiveServices, AConfiguredProgramRunsItsImageFromAnArchiveAndAddsArchiv
                     {{"XDG_RUNTIME_DIR", directory_.Path()}, {"QURELLO_DUMP_FILE", ""}}});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "101\n");  // 0 for the archive, 1 for the missing one
+}
+
+// The packager compiles a configured source; the source and what it includes come from the
+// configuration's archive, and the packaged program needs neither.
+TEST_F(ArchiveServices, APackagedSourceAndItsIncludeComeFromTheConfiguredArchive) {
+    directory_.MakeDirectory("data");
+    directory_.MakeDirectory("data/lib");
+    directory_.WriteFile(
+        "data/main.qs",
+        "Include \"lib/helper.qs\"\nFunction main(Array args)\n  Return Helper(\"archive\")\nEndFunc\n");
+    directory_.WriteFile("data/lib/helper.qs",
+                         "Function Helper(String from)\n  Return \"included from the \" + from\nEndFunc\n");
+    JVKOPFileList list;
+    list.AddFile("main.qs", kJVKOPEncodingCode, nullptr);
+    list.AddDirectory("lib");
+    list.EnterDirectory("lib");
+    list.AddFile("helper.qs", kJVKOPEncodingCodeCrypt, nullptr);
+    Build("source.dat", list, "source-key");
+    directory_.WriteFile(
+        "game.xml",
+        "<script src=\"main.qs\"><archive path=\"$(CURRENT)/source.dat\" key=\"source-key\"/></script>\n");
+    const std::vector<std::pair<std::string, std::string>> environment = {
+        {"XDG_RUNTIME_DIR", directory_.Path()}, {"QURELLO_DUMP_FILE", ""}};
+    const ProcessResult package =
+        RunProcess({{QURELLO_DRAVEL, "--package", "game.xml", "packaged"}, directory_.Path(), environment});
+    ASSERT_EQ(package.status, 0) << package.err;
+    directory_.MakeDirectory("shipped");
+    std::filesystem::rename(directory_.Join("packaged"), directory_.Join("shipped/game"));
+    const ProcessResult run = RunProcess({{directory_.Join("shipped/game")}, directory_.Path(), environment});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "included from the archive\n");
 }
 
 TEST_F(ArchiveServices, TheArchiveToolBuildsFromAFileListWithTheKeyFromTheEnvironment) {
