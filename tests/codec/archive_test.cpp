@@ -325,6 +325,42 @@ TEST(ArchiveFile, ADecodedEntryDuplicatesIntoAFileOfItsOwn) {
     }
 }
 
+TEST(ArchiveFile, AnOpenEntryIsSeekableAndItsNeighboursOpenAsStoredFiles) {
+    const Bytes data = TextBytes(3000, 8);
+    const Bytes other = {7, 8, 9};
+    for (const EncodingCase& c : kEncodings) {
+        ReadArchive archive(WriteArchive(
+            {FileItem("f", c.encoding, data), FileItem("g", kJVKOPEncodingRaw, other)}, kPassword));
+        ASSERT_EQ(archive->DescendFile("f", kPassword, false), 0) << c.what;
+        struct Seek {
+            std::int64_t offset;
+            int method;
+            std::uint64_t position;
+        };
+        const Seek seeks[] = {{10, kSeekBegin, 10},
+                              {5, kSeekCurrent, 15},
+                              {-3, kSeekEnd, 2997},
+                              {-1, kSeekBegin, 0},
+                              {5000, kSeekBegin, 3000}};
+        for (const Seek& seek : seeks) {
+            EXPECT_EQ(archive->SeekLarge(seek.offset, seek.method), seek.position)
+                << c.what << " " << seek.offset;
+            EXPECT_EQ(archive->GetLargePosition(), seek.position) << c.what;
+        }
+        archive->SeekLarge(100, kSeekBegin);
+        std::uint8_t some[4];
+        ASSERT_EQ(archive->Read(some, 4), 4u);
+        EXPECT_EQ(Bytes(some, some + 4), Bytes(data.begin() + 100, data.begin() + 104)) << c.what;
+        // With an entry open, a neighbour opens beside it from the directory's record.
+        std::unique_ptr<TZKFileObject> stored(archive->OpenRelativeFile(u"g", kFileRead));
+        ASSERT_NE(stored, nullptr) << c.what;
+        std::uint8_t bytes[8];
+        EXPECT_EQ(Bytes(bytes, bytes + stored->Read(bytes, sizeof bytes)), other) << c.what;
+        EXPECT_EQ(archive->OpenRelativeFile(u"h", kFileRead), nullptr);
+        EXPECT_EQ(archive->AscendFile(), 0) << c.what;
+    }
+}
+
 TEST(ArchiveFile, EntriesOfADirectoryBeingWrittenMustBeListedAndFilesAreNotDirectories) {
     VMemoryFile file;
     file.Create(0);
