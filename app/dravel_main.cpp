@@ -20,10 +20,34 @@ namespace {
 
 constexpr const char* kBoxCaption = "Qurelloスクリプト";
 
+// An error box's text, put together in place: it needs no memory, which may be what ran out.
+class ErrorBoxText {
+public:
+    ErrorBoxText(const char* heading, TZKError error) {
+        Append(heading);
+        Append(GetErrorMessage(error));
+        text_[length_] = '\0';
+    }
+    bool TellsOfNoMemory() const { return std::strstr(text_, kNoMemoryText) != nullptr; }
+    void Show() const { platform::ShowMessageBox(kBoxCaption, text_, platform::kMessageBoxOk); }
+
+private:
+    // Whole characters only: a double-byte character that does not fit is left out.
+    void Append(const char* text) {
+        for (std::size_t i = 0; text[i] != '\0';) {
+            const std::size_t size =
+                platform::IsAnsiLeadByte(static_cast<unsigned char>(text[i])) && text[i + 1] != '\0' ? 2 : 1;
+            if (length_ + size >= sizeof text_) return;
+            for (std::size_t k = 0; k < size; ++k) text_[length_++] = text[i++];
+        }
+    }
+
+    char text_[16384];
+    std::size_t length_ = 0;
+};
+
 void ShowErrorBox(const char* heading, TZKError error) {
-    VString text(heading);
-    text.AppendText(GetErrorMessage(error));
-    platform::ShowMessageBox(kBoxCaption, text.GetText(), platform::kMessageBoxOk);
+    ErrorBoxText(heading, error).Show();
 }
 
 // Runs the application on a started run time: the exit status.
@@ -43,7 +67,11 @@ int RunApplication(int argc, const char* const* argv) {
         std::fflush(stdout);
     }
     if (error != nullptr) {
-        ShowErrorBox("スクリプト実行中にエラーが発生しました。\n\n", error);
+        // A run that used up the memory gives the script's values back before the box, so that
+        // what follows has memory to work with (the dump then shows an empty stack).
+        const ErrorBoxText box("スクリプト実行中にエラーが発生しました。\n\n", error);
+        if (box.TellsOfNoMemory()) app.GetContext().Reset(false);
+        box.Show();
         if (const TZKError dumpError = app.SaveDumpFile(nullptr)) {
             std::fprintf(stderr, "%s\n", platform::AnsiToUtf8(GetErrorMessage(dumpError)).c_str());
         }

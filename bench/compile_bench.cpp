@@ -1,6 +1,7 @@
 // Compile throughput: a generated 20,000-line script (globals, functions with locals, loops,
 // branches, calls, strings, comments and continued lines) compiled from memory into a fresh
-// image each time, in lines per second.
+// image each time, in lines per second; and If blocks nested ever deeper, whose time per level
+// stays flat when nothing in the compiler walks the open blocks.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -61,21 +62,27 @@ std::u16string GeneratedScript() {
     return text;
 }
 
+// Compiles the text into a fresh image; false when it does not compile cleanly.
+bool CompileOnce(const std::u16string& text) {
+    VQSExecutionImage image;
+    VQSCompiler compiler;
+    VQSSourceStream source(text.c_str());
+    compiler.Initialize(&image, "generated.qs");
+    const TZKError error = compiler.Compile(&source, "generated.qs");
+    if (error != nullptr || compiler.Finish() != nullptr || compiler.GetErrorCount() != 0) return false;
+    benchmark::DoNotOptimize(image.GetCodeSize());
+    return true;
+}
+
 void CompileGeneratedScript(benchmark::State& state) {
     zrmInitializeLibrary();
     VQurelloScript::Initialize(0, nullptr);
     const std::u16string text = GeneratedScript();
     for (auto _ : state) {
-        VQSExecutionImage image;
-        VQSCompiler compiler;
-        VQSSourceStream source(text.c_str());
-        compiler.Initialize(&image, "generated.qs");
-        const TZKError error = compiler.Compile(&source, "generated.qs");
-        if (error != nullptr || compiler.Finish() != nullptr || compiler.GetErrorCount() != 0) {
+        if (!CompileOnce(text)) {
             state.SkipWithError("the generated script does not compile");
             break;
         }
-        benchmark::DoNotOptimize(image.GetCodeSize());
     }
     state.counters["lines"] = benchmark::Counter(static_cast<double>(state.iterations()) * kScriptLines,
                                                  benchmark::Counter::kIsRate);
@@ -83,6 +90,33 @@ void CompileGeneratedScript(benchmark::State& state) {
     zrmCloseLibrary();
 }
 BENCHMARK(CompileGeneratedScript)->Unit(benchmark::kMillisecond);
+
+// A function whose body is the given number of If blocks, each inside the last, around one
+// assignment to a local of the function.
+std::u16string NestedIfs(std::int64_t depth) {
+    std::u16string text = u"Function main(Array args)\n  Integer x := 0\n";
+    for (std::int64_t i = 0; i < depth; ++i) text += u"  If x == 0\n";
+    text += u"  x := x + 1\n";
+    for (std::int64_t i = 0; i < depth; ++i) text += u"  EndIf\n";
+    return text + u"  Return x\nEndFunc\n";
+}
+
+void CompileNestedIfs(benchmark::State& state) {
+    zrmInitializeLibrary();
+    VQurelloScript::Initialize(0, nullptr);
+    const std::u16string text = NestedIfs(state.range(0));
+    for (auto _ : state) {
+        if (!CompileOnce(text)) {
+            state.SkipWithError("the nested Ifs do not compile");
+            break;
+        }
+    }
+    state.counters["levels"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
+                                                  benchmark::Counter::kIsRate);
+    VQurelloScript::Release();
+    zrmCloseLibrary();
+}
+BENCHMARK(CompileNestedIfs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

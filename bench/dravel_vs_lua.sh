@@ -2,7 +2,8 @@
 # Runs four programs from source through dravel (start-up and compilation included) and the same
 # programs in Lua 5.4, and prints the times side by side: recursive fib(30), a loop of ten million
 # rounds, a million member calls and a million array appends. Each time is the best of RUNS runs
-# (default 3), in milliseconds of wall time. Both must print the same result.
+# (default 3), in milliseconds of wall time. Both must print the same result. Start-up alone is
+# measured last: a one-line main beside `lua5.4 -e ''`, each started 100 times in a row.
 # Usage: bench/dravel_vs_lua.sh [build directory] (default: build).
 # Lua comes with `scripts/install-deps --bench`.
 set -e
@@ -133,3 +134,24 @@ for program in fib loop members append; do
     ratio=$(awk -v a="$q" -v b="$l" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }')
     printf '%-22s %12s %12s %8s\n' "$label" "$q" "$l" "$ratio"
 done
+
+cat >"$work/startup.qs" <<'QS'
+Function main(Array args)
+EndFunc
+QS
+
+# many_starts count command...: the command run count times in a row.
+many_starts() {
+    count=$1
+    shift
+    n=0
+    while [ "$n" -lt "$count" ]; do
+        "$@"
+        n=$((n + 1))
+    done
+}
+
+q=$(best_ms "$work/startup.qs.out" many_starts 100 "$dravel" "$work/startup.qs")
+l=$(best_ms "$work/startup.lua.out" many_starts 100 lua5.4 -e '')
+ratio=$(awk -v a="$q" -v b="$l" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }')
+printf '%-22s %12s %12s %8s\n' "start-up x100" "$q" "$l" "$ratio"

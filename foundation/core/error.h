@@ -26,6 +26,9 @@ inline bool IsErrorCode(TZKError error) {
     return v >= -1 && v <= 0xFFFF;
 }
 
+// The text of every failure for want of memory.
+inline constexpr const char* kNoMemoryText = "メモリ確保に失敗しました。";
+
 // The message text of a result: the code's standard text, or the message itself.
 const char* GetErrorMessage(TZKError error);
 

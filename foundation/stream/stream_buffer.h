@@ -23,6 +23,9 @@ public:
 
     // Bytes queued in all chunks.
     std::uint32_t GetLength() const { return total_; }
+    // The most that GetWriteBuffer gives without adding a chunk: the tail chunk's room once its
+    // unread bytes are compacted; 0 without chunks.
+    std::uint32_t GetTailRoom() const { return tail_ != nullptr ? tail_->capacity - tail_->dataLength : 0; }
     // Appends a copy of the bytes; returns n, or 0 (nothing appended) when the bytes cannot be
     // queued: out of memory, a null pointer, or more than 4 GB - 1 bytes in all.
     std::uint32_t Write(const void* bytes, std::uint32_t n);

@@ -1,7 +1,6 @@
 #include "foundation/system/crash_handler.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -41,6 +40,7 @@ constexpr ExceptionName kExceptionNames[] = {
 };
 
 constexpr const char* kCaption = "◆　例外エラー情報　◆";
+constexpr const char* kLogSaved = "ログファイルを保存しました。\nプログラムを終了します。";
 constexpr std::uint64_t kTrapFlag = 0x100;
 constexpr std::uint8_t kBreakpointInstruction = 0xCC;
 constexpr int kRetries = 8;
@@ -134,16 +134,15 @@ std::string AskForLog(const platform::FaultContext& c, const char* name) {
         platform::DebugOutput(text);
         return g_presetLog;
     }
+    // Either answer ends the program: going on at the faulting instruction would fault again.
     p = AppendText(
         p,
-        "\n\n詳細をログファイルに保存しますか？\n\n※このログファイルをプログラム開発者に送ると何らかの修正"
-        "情報が得られるかもしれません。\n\n≫ログを保存して実行を継続する場合には「はい」を、\n≫ログを保存"
-        "せずに実行を継続する場合には「いいえ」を、\n≫ログを保存せずに終了する場合には「キャンセル」を選択"
-        "してください。");
+        "\n\n詳細をログファイルに保存しますか？\n\n※このログファイルをプログラム開発者に送ると何らか"
+        "の修正情報が得られるかもしれません。\n\n≫ログを保存して終了する場合には「はい」を、\n≫ログを"
+        "保存せずに終了する場合には「いいえ」を選択してください。");
     *p = '\0';
-    const int answer = platform::ShowMessageBox(kCaption, text, platform::kMessageBoxYesNoCancel);
-    if (answer == platform::kIdCancel) std::_Exit(-1);
-    if (answer != platform::kIdYes) return std::string();
+    if (platform::ShowMessageBox(kCaption, text, platform::kMessageBoxYesNo) != platform::kIdYes)
+        return std::string();
     const platform::SaveFileRequest request{"error log file (*.log)", "*.log", "ログファイル保存", "log",
                                             kCrashLogVariable};
     return platform::ChooseSaveFileName(request);
@@ -159,6 +158,13 @@ void WriteReport(const platform::FaultContext& c) {
     WriteCrashLog(&file, c, g_moduleName, name);
     if (ExceptionLogHook hook = g_hook.load()) hook(&file);
     file.Close();
+    // A log named beforehand was agreed without a box, so its end needs none either.
+    if (g_presetLog[0] != '\0') {
+        platform::DebugOutput(kLogSaved);
+        platform::DebugOutput("\n");
+    } else {
+        platform::ShowMessageBox(kCaption, kLogSaved, platform::kMessageBoxOk);
+    }
 }
 
 std::int32_t Report(const platform::FaultContext& c) {

@@ -94,18 +94,21 @@ int ShiftJISToUTF16(const char* text, int count, char16_t* buffer, int capacity)
         for (; i < n; ++written) i += IsLeadByte(bytes[i]) && i + 1 < trailEnd ? 2 : 1;
         return written;
     }
-    const VCodeTable& table = JISToUTF16Table();
+    // The table is asked for only when a byte needs it: plain ASCII text (most sources) then
+    // never builds it.
+    const VCodeTable* table = nullptr;
     while (i < n && written < capacity) {
         const unsigned b = bytes[i];
         std::uint16_t unit;
+        if (b >= 0x80 && table == nullptr) table = &JISToUTF16Table();
         if (b < 0x80) {
             unit = static_cast<std::uint16_t>(b);
             i += 1;
         } else if (!IsLeadByte(b)) {
-            unit = table.Lookup(static_cast<std::uint16_t>(b));
+            unit = table->Lookup(static_cast<std::uint16_t>(b));
             i += 1;
         } else if (i + 1 < trailEnd) {
-            unit = table.Lookup(ShiftJISToJIS(static_cast<std::uint16_t>(b << 8 | bytes[i + 1])));
+            unit = table->Lookup(ShiftJISToJIS(static_cast<std::uint16_t>(b << 8 | bytes[i + 1])));
             i += 2;
         } else {
             unit = 0;  // a lead byte without its trail byte

@@ -1,10 +1,6 @@
 #include "platform/codepage.h"
 
-#include <array>
 #include <cstdint>
-#include <iconv.h>
-#include <memory>
-#include <mutex>
 
 namespace platform {
 
@@ -13,101 +9,23 @@ namespace {
 constexpr char16_t kUndefinedWide = 0x30FB;
 constexpr char kUndefinedNarrow = '?';
 
-// CP932 as two tables built once from the system converter: code -> UTF-16 for every single
-// byte and every lead/trail pair, and UTF-16 -> code for the way back.
-struct Cp932Tables {
-    std::array<char16_t, 256> single{};
-    std::array<bool, 256> lead{};
-    std::unique_ptr<char16_t[]> pair{new char16_t[256 * 256]()};           // [lead << 8 | trail]
-    std::unique_ptr<std::uint16_t[]> reverse{new std::uint16_t[65536]()};  // 0: no code
+// CP932 as tables generated from the system converter when the program is built: code -> UTF-16
+// for every single byte and every lead/trail pair, and UTF-16 -> code for the way back. Being
+// constant data, they cost nothing at start-up and are safe to read inside a fault handler.
+#include "cp932_tables.inc"
 
-    Cp932Tables() {
-        iconv_t cd = iconv_open("UTF-16LE", "CP932");
-        auto decode = [&](const unsigned char* bytes, std::size_t n) -> char16_t {
-            if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
-            char in[2] = {static_cast<char>(bytes[0]), n > 1 ? static_cast<char>(bytes[1]) : '\0'};
-            char out[8];
-            char* ip = in;
-            char* op = out;
-            std::size_t il = n;
-            std::size_t ol = sizeof out;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0 || op - out != 2) {
-                return 0;
-            }
-            return static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
-                                         (static_cast<unsigned char>(out[1]) << 8));
-        };
-        for (int b = 0; b < 256; ++b) {
-            lead[b] = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-            if (lead[b]) continue;
-            const unsigned char byte = static_cast<unsigned char>(b);
-            char16_t w = b < 0x80 ? static_cast<char16_t>(b) : decode(&byte, 1);
-            // Bytes the system converter leaves out map as the Windows code page maps them.
-            if (w == 0 && b != 0) {
-                if (b == 0x80)
-                    w = 0x0080;
-                else if (b == 0xA0)
-                    w = 0xF8F0;
-                else if (b >= 0xFD)
-                    w = static_cast<char16_t>(0xF8F1 + (b - 0xFD));
-            }
-            single[b] = w;
-        }
-        for (int l = 0; l < 256; ++l) {
-            if (!lead[l]) continue;
-            for (int t = 0x40; t <= 0xFC; ++t) {
-                if (t == 0x7F) continue;
-                const unsigned char bytes[2] = {static_cast<unsigned char>(l), static_cast<unsigned char>(t)};
-                pair[l << 8 | t] = decode(bytes, 2);
-            }
-        }
-        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-        // The way back: the first code met for a character wins, except that the system
-        // converter's own choice is preferred where it gives one.
-        for (int b = 0xFF; b >= 0; --b) {
-            if (!lead[b] && (single[b] != 0 || b == 0))
-                reverse[single[b]] = static_cast<std::uint16_t>(b == 0 ? 0 : b);
-        }
-        for (int code = 0xFCFC; code >= 0x8140; --code) {
-            const char16_t w = pair[code];
-            if (w != 0 && lead[code >> 8]) reverse[w] = static_cast<std::uint16_t>(code);
-        }
-        iconv_t back = iconv_open("CP932", "UTF-16LE");
-        if (back != reinterpret_cast<iconv_t>(-1)) {
-            for (int code = 0x8140; code <= 0xFCFC; ++code) {
-                const char16_t w = pair[code];
-                if (w == 0 || !lead[code >> 8]) continue;
-                char in[2] = {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)};
-                char out[4];
-                char* ip = in;
-                char* op = out;
-                std::size_t il = 2, ol = sizeof out;
-                iconv(back, nullptr, nullptr, nullptr, nullptr);
-                if (iconv(back, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && op - out == 2) {
-                    reverse[w] = static_cast<std::uint16_t>(static_cast<unsigned char>(out[0]) << 8 |
-                                                            static_cast<unsigned char>(out[1]));
-                }
-            }
-            iconv_close(back);
-        }
-    }
-};
-
-const Cp932Tables& Tables() {
-    static const Cp932Tables tables;
-    return tables;
+constexpr bool IsLead(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
 }  // namespace
 
 bool IsAnsiLeadByte(unsigned char byte) {
-    return Tables().lead[byte];
+    return IsLead(byte);
 }
 
 int AnsiToWide(const char* source, int sourceLength, char16_t* destination, int capacity) {
     if (source == nullptr) return 0;
-    const Cp932Tables& t = Tables();
     std::size_t n = 0;
     if (sourceLength < 0) {
         while (source[n] != '\0') ++n;
@@ -119,7 +37,7 @@ int AnsiToWide(const char* source, int sourceLength, char16_t* destination, int 
     for (std::size_t i = 0; i < n;) {
         const unsigned char b = static_cast<unsigned char>(source[i]);
         ++count;
-        i += (t.lead[b] && i + 1 < n) ? 2 : 1;
+        i += (IsLead(b) && i + 1 < n) ? 2 : 1;
     }
     if (destination == nullptr || capacity == 0) return count;
     if (count > capacity) return 0;
@@ -127,9 +45,9 @@ int AnsiToWide(const char* source, int sourceLength, char16_t* destination, int 
     for (std::size_t i = 0; i < n;) {
         const unsigned char b = static_cast<unsigned char>(source[i]);
         char16_t w;
-        if (t.lead[b]) {
+        if (IsLead(b)) {
             if (i + 1 < n) {
-                w = t.pair[b << 8 | static_cast<unsigned char>(source[i + 1])];
+                w = kCp932Pair[b << 8 | static_cast<unsigned char>(source[i + 1])];
                 i += 2;
             } else {
                 w = 0;
@@ -137,7 +55,7 @@ int AnsiToWide(const char* source, int sourceLength, char16_t* destination, int 
             }
             if (w == 0) w = kUndefinedWide;
         } else {
-            w = t.single[b];
+            w = kCp932Single[b];
             if (w == 0 && b != 0) w = kUndefinedWide;
             i += 1;
         }
@@ -148,7 +66,6 @@ int AnsiToWide(const char* source, int sourceLength, char16_t* destination, int 
 
 int WideToAnsi(const char16_t* source, int sourceLength, char* destination, int capacity) {
     if (source == nullptr) return 0;
-    const Cp932Tables& t = Tables();
     std::size_t n = 0;
     if (sourceLength < 0) {
         while (source[n] != 0) ++n;
@@ -158,14 +75,14 @@ int WideToAnsi(const char16_t* source, int sourceLength, char* destination, int 
     }
     int count = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint16_t code = source[i] == 0 ? 0 : t.reverse[source[i]];
+        const std::uint16_t code = source[i] == 0 ? 0 : kCp932Reverse[source[i]];
         count += code > 0xFF ? 2 : 1;
     }
     if (destination == nullptr || capacity == 0) return count;
     if (count > capacity) return 0;
     int out = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint16_t code = source[i] == 0 ? 0 : t.reverse[source[i]];
+        const std::uint16_t code = source[i] == 0 ? 0 : kCp932Reverse[source[i]];
         if (code > 0xFF) {
             destination[out++] = static_cast<char>(code >> 8);
             destination[out++] = static_cast<char>(code & 0xFF);

@@ -2,6 +2,10 @@
 // bodies. The compiler reads each line once, so a forward jump is written with a zero
 // displacement and its operand position waits in the block (anchor or fixups) until the target
 // is reached.
+#include <memory>
+#include <utility>
+
+#include "foundation/format/format_node.h"
 #include "script/compiler/code_writer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
@@ -123,7 +127,7 @@ CompilerBlock* VQSCompiler::PushControlBlock(std::int32_t kind, bool lazyNamespa
     auto* block = new CompilerBlock(kind);
     if (block == nullptr) return nullptr;
     block->lazyNamespace = lazyNamespace;
-    if (controlBlocks_.Add(block) < 0) {
+    if (!AddControlBlock(block)) {
         delete block;
         return nullptr;
     }
@@ -201,10 +205,18 @@ TZKError VQSCompiler::CompileText(const VWideString& text) {
 TZKError VQSCompiler::CompileIf(VQSSourceStream* statement) {
     if (currentBlockKind_ == kStatementData) return "Data ブロックの中で If 文が記述されています。";
 
-    VStreamWideString pattern(kIfPattern);
-    VString patternError;
+    if (ifPattern_ == nullptr) {
+        auto root = std::make_unique<VFormatNode>();
+        VStreamWideString pattern(kIfPattern);
+        VString patternError;
+        // The fixed pattern compiles unless memory runs out.
+        if (statement->CompileFormat(root.get(), &pattern, &patternError) != 0) return kNoMemoryMessage;
+        ifPattern_ = std::move(root);
+    }
+    VString matchError;
     VCaptureArray captures;
-    if (statement->MatchFormat(&pattern, &patternError, &captures) != nullptr || captures.GetCount() < 3) {
+    if (statement->MatchNodeList(ifPattern_.get(), 0, &matchError, &captures) != nullptr ||
+        captures.GetCount() < 3) {
         return "If 文の書式が不正です。";
     }
     const VWideString thenPart(*captures.GetAt(1));

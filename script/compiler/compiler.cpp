@@ -2,6 +2,7 @@
 
 #include "foundation/core/little_endian.h"
 #include "foundation/file/raw_file.h"
+#include "foundation/format/format_node.h"
 #include "script/runtime/image/qs_instructions.h"
 
 namespace {
@@ -52,6 +53,7 @@ TZKError VQSCompiler::Initialize(VQSExecutionImage* target, const char* sourceNa
     fileName_.GetText().AssignNarrowText(sourceName != nullptr ? sourceName : "");
     errorCount_ = 0;
     warningCount_ = 0;
+    forPasses_ = 0;
     FillNames(typeNames_, kTypeNames);
     FillNames(storageClasses_, kStorageClasses);
     return nullptr;

@@ -240,8 +240,8 @@ private:
 
     // --- directives: messages, conditional lines, compile-time variables and loops, macros ---
 public:
-    // A compile-time "@For" loop ends with an error after this many passes, so that a counter that
-    // steps over its limit, or a condition that stays true, cannot hang the compiler.
+    // The compile-time "@For" passes of one compilation, of all loops together: a pass past them
+    // fails, so that a condition that stays true, or loops nested deep, cannot hang the compiler.
     static constexpr std::int32_t kMaxForPasses = 1000000;
 
 private:
@@ -255,13 +255,33 @@ private:
     TZKError EvaluateDirectiveCondition(VQSSourceStream* stream, bool* truth);
     // "@Error" and "@Warning": the String's text goes to ReportError or ReportWarning.
     TZKError ReportDirectiveMessage(VQSSourceStream* statement, bool warning);
-    // The passes of the "@For" block at the top of the directive-block stack.
-    TZKError RunForLoop(DirectiveBlock* loop);
-    TZKError RunForPass(DirectiveBlock* loop, bool* exited);
+    // Reports the directive blocks from the index up as left open, innermost first, each at the
+    // line that opened it; null, or the first non-null answer of ReportError.
+    TZKError ReportUnclosedDirectives(std::int32_t first, const char* sourceName);
+    // The passes of the "@For" block at the top of the directive-block stack; inBody tells whether
+    // a failure came from a line of the body rather than from the loop's own clauses.
+    TZKError RunForLoop(DirectiveBlock* loop, bool* inBody);
+    // A pass: its frame, with the reference bound to the counter's element, over the depth.
+    TZKError OpenForPass(const DirectiveBlock& loop);
+    // The body lines in order; exited tells that "@ExitMacro" closed the pass.
+    TZKError ReplayForBody(const DirectiveBlock& loop, std::int32_t depth, bool* exited);
+    // The comparison that finds an updated counter beyond the limit: greater for a step upward
+    // (the default), less for one downward; -1 for a "by" update or a step that is not a number
+    // or 0, whose loop only ends by reaching the limit.
+    TZKError FindStepDirection(const DirectiveBlock& loop, std::int32_t* beyond);
+    // The limit's value after a pass: a limit that is not a number fails.
+    TZKError EvaluateForLimit(const DirectiveBlock& loop, std::unique_ptr<VQSObject>* limit);
+    // Whether the counter compares to the limit by the code.
+    TZKError CompareCounter(const DirectiveBlock& loop, std::int32_t code, VQSObject* limit, bool* holds);
     // "@Macro" name "(": the parameter names up to ")".
     TZKError ReadMacroParameters(VQSSourceStream* statement, VWideStringArray* names);
     // before + name + after, composed in the message buffer.
     TZKError ComposeNameMessage(const char* before, const VWideString& name, const char* after);
+
+    std::int32_t forPasses_ = 0;  // passes run in this compilation
+    // The line of the outermost "@For" whose own clauses failed in the statement being compiled:
+    // the line reader reports the failure there rather than at the "@Next"; 0 for none.
+    std::int32_t loopFailureLine_ = 0;
 
     // --- declarations: includes, declarations, data, functions and structures ---
 public:
@@ -287,6 +307,9 @@ private:
     // Pops the innermost statement block; the block kind follows the new top, and code goes to the
     // target image while a Function or Structure block is still open, else to the initialiser.
     void PopControlBlock();
+    // Pushes the block, fixing what it takes over from the block below it; false (the block not
+    // taken) when memory runs out.
+    bool AddControlBlock(CompilerBlock* block);
     // Appends a local to the block, taking the prototype: the n-th name is local number n.
     static TZKError AppendLocal(CompilerBlock* block, VQSObject* prototype, const VWideString& name);
     // Adds the name to the table unless the table holds it already.
@@ -325,4 +348,7 @@ private:
     // The entry of a public label: the function's parameters and its own locals with their
     // initial values, passed over by ordinary flow.
     TZKError EmitLabelEntry(const CompilerBlock& function, const VWideString& entryName);
+
+    // The pattern of the If statement, compiled at its first use: every If is matched against it.
+    std::unique_ptr<VFormatNode> ifPattern_;
 };

@@ -110,6 +110,7 @@ TZKError VQSCompiler::Compile(VQSSourceStream* source, const char* sourceName) {
     sourceFileName_.AssignText(sourceName != nullptr ? sourceName : "");
     if (fileName_.GetText().IsEmpty()) fileName_.GetText().AssignNarrowText(sourceFileName_.GetText());
 
+    const std::int32_t directivesBefore = directiveBlocks_.GetCount();
     TZKError answer = nullptr;
     VWideString open;  // the quotes and brackets the comment search is inside
     std::int32_t line = 1;
@@ -145,16 +146,24 @@ TZKError VQSCompiler::Compile(VQSSourceStream* source, const char* sourceName) {
             if (source->IsAtEnd()) break;
             scanned = static_cast<std::uint32_t>(statement.GetLength());
         }
+        std::int32_t failureLine = statementLine;
         if (error == nullptr) {
             statement.SetPosition(0);
+            loopFailureLine_ = 0;
             error = CompileStatement(&statement, statementLine, nullptr, true);
+            // A compile-time loop's own failure belongs to its "@For" line.
+            if (loopFailureLine_ != 0) failureLine = loopFailureLine_;
+            loopFailureLine_ = 0;
         }
         if (error != nullptr) {
-            answer = ReportError(GetErrorMessage(error), sourceName, statementLine);
+            answer = ReportError(GetErrorMessage(error), sourceName, failureLine);
             if (answer != nullptr) break;
         }
     } while (!source->IsAtEnd());
 
+    // The "@If", "@For" and "@Macro" blocks of a source end with it.
+    if (answer == nullptr) answer = ReportUnclosedDirectives(directivesBefore, sourceName);
+    if (directiveBlocks_.GetCount() > directivesBefore) DeleteDirectiveBlocksFrom(directivesBefore);
     return answer;
 }
 

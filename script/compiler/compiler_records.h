@@ -39,9 +39,10 @@ enum VQSDirectiveKind : std::int32_t {
 class DirectiveBlock : public TZKObject {
     TZK_DECLARE_CLASS(DirectiveBlock, TZKObject)
 public:
-    explicit DirectiveBlock(std::int32_t blockKind) : kind(blockKind) {}
+    DirectiveBlock(std::int32_t blockKind, std::int32_t openingLine) : kind(blockKind), line(openingLine) {}
 
     std::int32_t kind;
+    const std::int32_t line;    // the compiler's current line when the block was opened
     bool functionCall = false;  // a macro function's frame; in a "@Macro" block: the function flag
     bool plainCall = false;     // a plain macro's frame
     std::int32_t state = 0;
@@ -53,6 +54,7 @@ public:
     VWideStringArray parameters;
     // "@For" clauses.
     VWideString referenceName, arrayExpression, counterName, initialValue, limit, condition, update;
+    VWideString step;  // the amount the update adds ("1" by default); empty with a "by" update
 };
 
 class MacroRecord : public VObjArray<VQSSourceStream> {  // the body lines
@@ -127,6 +129,13 @@ public:
     VObjArray<VQSObject> localPrototypes;
     VQSStrTagArray localNames;
     VQSCompilerRecordArray labels;  // "Function" blocks: LabelRecord values
+
+    // Fixed when the block is pushed, from the blocks below it, which cannot change while this one
+    // is open: finding a local variable or an enclosing definition does not walk the stack.
+    CompilerBlock* outerScope = nullptr;  // not owned: the next block a local-variable search tries
+    std::int32_t localBase = 0;           // locals of the enclosing blocks of the same function
+    bool inDefinition = false;            // this block or one below is a Structure or a Function
+    bool inCatch = false;                 // this block or one below is a Catch
 };
 
 // The result of VQSCompiler::ScanOperator.

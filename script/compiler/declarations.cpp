@@ -380,7 +380,7 @@ TZKError VQSCompiler::CompileData(VQSSourceStream* statement) {
 
     // A table: the lines up to "EndData" append its elements.
     auto* block = new CompilerBlock(kStatementData);
-    if (block == nullptr || !block->name.Assign(name) || controlBlocks_.Add(block) < 0) {
+    if (block == nullptr || !block->name.Assign(name) || !AddControlBlock(block)) {
         delete block;
         return kNoMemoryMessage;
     }

@@ -1,5 +1,7 @@
 // Compile-time loops: "@For" records the lines up to its "@Next", which replays them once per pass
-// with the counter and the reference variable bound in the directive blocks.
+// with the counter and the reference variable bound in the directive blocks. A counted loop with a
+// limit ends at the limit or once its counter steps beyond it; all loops of a compilation share
+// one budget of passes.
 #include <memory>
 
 #include "script/compiler/compiler.h"
@@ -20,6 +22,13 @@ enum ForCapture {
     kForUpdate,
     kForCaptureCount,
 };
+
+// FindStepDirection's answer for a loop whose counter is never beyond its limit.
+constexpr std::int32_t kNoDirection = -1;
+
+bool IsNumber(const VQSObject* value) {
+    return value != nullptr && (value->GetTypeTag() == kQSTypeInteger || value->GetTypeTag() == kQSTypeReal);
+}
 
 }  // namespace
 
@@ -42,7 +51,7 @@ TZKError VQSCompiler::DirectiveFor(VQSSourceStream* statement) {
         return "配列式が指定されていません。";
     }
 
-    std::unique_ptr<DirectiveBlock> loop(new DirectiveBlock(kDirectiveFor));
+    std::unique_ptr<DirectiveBlock> loop(new DirectiveBlock(kDirectiveFor, currentLine_));
     if (loop == nullptr) return kNoMemoryMessage;
     bool anyClause = false;
     for (std::int32_t i = 0; i < kForCaptureCount; ++i) {
@@ -68,10 +77,12 @@ TZKError VQSCompiler::DirectiveFor(VQSSourceStream* statement) {
             loop->counterName.ConcatText(u" < (").Concat(loop->arrayExpression).ConcatText(u").GetLength()");
     }
     if (!capture(kForStep).IsEmpty()) {
-        loop->update = loop->counterName.ConcatText(u" += ").Concat(capture(kForStep));
+        loop->step = capture(kForStep);
+        loop->update = loop->counterName.ConcatText(u" += ").Concat(loop->step);
     } else if (!capture(kForUpdate).IsEmpty()) {
         loop->update = capture(kForUpdate);
     } else if (!loop->counterName.IsEmpty()) {
+        loop->step.AssignText(u"1");
         loop->update = loop->counterName.ConcatText(u" += 1");
     }
 
@@ -84,13 +95,20 @@ TZKError VQSCompiler::DirectiveNext(VQSSourceStream* statement) {
     DirectiveBlock* loop = GetInnermostDirectiveBlock();
     if (loop == nullptr || loop->kind != kDirectiveFor) return "@Next に対応する @For 文がありません。";
     const std::int32_t index = directiveBlocks_.GetCount() - 1;
-    const TZKError error = RunForLoop(loop);
+    const std::int32_t line = loop->line;
+    loopFailureLine_ = 0;
+    bool inBody = false;
+    const TZKError error = RunForLoop(loop, &inBody);
     // Blocks a failing body line left open go with the loop.
     DeleteDirectiveBlocksFrom(index);
+    // A failing body line is reported at the "@Next" with its prefix; a failure of the loop's own
+    // clauses, also of a loop replayed in its body, belongs to this "@For" line.
+    if (error != nullptr && (!inBody || loopFailureLine_ != 0)) loopFailureLine_ = line;
     return error;
 }
 
-TZKError VQSCompiler::RunForLoop(DirectiveBlock* loop) {
+TZKError VQSCompiler::RunForLoop(DirectiveBlock* loop, bool* inBody) {
+    *inBody = false;
     const bool counted = !loop->counterName.IsEmpty();
     if (counted) {
         VQSObject* initial = nullptr;
@@ -102,9 +120,13 @@ TZKError VQSCompiler::RunForLoop(DirectiveBlock* loop) {
         if (InsertNamedEntry(&loop->variables, loop->counterName.GetText(), initial) < 0)
             return kNoMemoryMessage;
     }
-    const VWideString limitTest = loop->counterName.ConcatText(u" == (").Concat(loop->limit).ConcatText(u")");
+    const bool limited = counted && !loop->limit.IsEmpty();
+    std::int32_t beyond = kNoDirection;
+    if (limited) {
+        if (TZKError stepError = FindStepDirection(*loop, &beyond)) return stepError;
+    }
 
-    for (std::int32_t pass = 0;; ++pass) {
+    for (;;) {
         if (!loop->condition.IsEmpty()) {
             VQSObject* evaluated = nullptr;
             const TZKError error = EvaluateText(&evaluated, loop->condition, true);
@@ -112,20 +134,28 @@ TZKError VQSCompiler::RunForLoop(DirectiveBlock* loop) {
             if (error != nullptr) return error;
             if (TestConditionValue(value.get()) != kConditionTrue) return nullptr;
         }
-        if (pass == kMaxForPasses) return "@For 文の繰り返し回数が上限を超えました。";
+        if (forPasses_ >= kMaxForPasses) return "@For 文の繰り返し回数が上限を超えました。";
+        ++forPasses_;
 
-        bool exited = false;
         const std::int32_t depth = directiveBlocks_.GetCount();
-        const TZKError error = RunForPass(loop, &exited);
+        TZKError error = OpenForPass(*loop);
+        bool exited = false;
+        if (error == nullptr) {
+            error = ReplayForBody(*loop, depth, &exited);
+            *inBody = error != nullptr;
+        }
         DeleteDirectiveBlocksFrom(depth);
         if (error != nullptr || exited) return error;
 
-        if (counted && !loop->limit.IsEmpty()) {
-            VQSObject* evaluated = nullptr;
-            const TZKError limitError = EvaluateText(&evaluated, limitTest, true);
-            const std::unique_ptr<VQSObject> reached(evaluated);
-            if (limitError != nullptr) return limitError;
-            if (TestConditionValue(reached.get()) == kConditionTrue) return nullptr;
+        // The first pass runs whatever the limit; the pass with the counter at the limit is the last,
+        // and none runs with the counter beyond it.
+        std::unique_ptr<VQSObject> limit;
+        if (limited) {
+            if (TZKError limitError = EvaluateForLimit(*loop, &limit)) return limitError;
+            bool reached = false;
+            if (TZKError compareError = CompareCounter(*loop, kQSCompareEqual, limit.get(), &reached))
+                return compareError;
+            if (reached) return nullptr;
         }
         if (!loop->update.IsEmpty()) {
             VQSObject* evaluated = nullptr;
@@ -133,36 +163,85 @@ TZKError VQSCompiler::RunForLoop(DirectiveBlock* loop) {
             delete evaluated;
             if (updateError != nullptr) return updateError;
         }
+        if (beyond != kNoDirection) {
+            bool passed = false;
+            if (TZKError compareError = CompareCounter(*loop, beyond, limit.get(), &passed))
+                return compareError;
+            if (passed) return nullptr;
+        }
     }
 }
 
-TZKError VQSCompiler::RunForPass(DirectiveBlock* loop, bool* exited) {
-    const std::int32_t depth = directiveBlocks_.GetCount();
-    auto* frame = new DirectiveBlock(kDirectiveFrame);
+TZKError VQSCompiler::FindStepDirection(const DirectiveBlock& loop, std::int32_t* beyond) {
+    *beyond = kNoDirection;
+    // A "by" update has no step amount: only reaching the limit ends its loop.
+    if (loop.step.IsEmpty()) return nullptr;
+    VQSObject* evaluated = nullptr;
+    const TZKError error = EvaluateText(&evaluated, loop.step, true);
+    const std::unique_ptr<VQSObject> amount(evaluated);
+    if (error != nullptr) return error;
+    if (!IsNumber(amount.get())) return nullptr;
+    VQSInteger zero(0);
+    std::int32_t upward = 0;
+    std::int32_t downward = 0;
+    if (TZKError compareError = amount->Compare(operationContext_, &upward, kQSCompareGreater, &zero))
+        return compareError;
+    if (TZKError compareError = amount->Compare(operationContext_, &downward, kQSCompareLess, &zero))
+        return compareError;
+    if (upward != 0) *beyond = kQSCompareGreater;
+    if (downward != 0) *beyond = kQSCompareLess;
+    return nullptr;
+}
+
+TZKError VQSCompiler::EvaluateForLimit(const DirectiveBlock& loop, std::unique_ptr<VQSObject>* limit) {
+    VQSObject* evaluated = nullptr;
+    const TZKError error = EvaluateText(&evaluated, loop.limit, true);
+    limit->reset(evaluated);
+    if (error != nullptr) return error;
+    if (!IsNumber(limit->get())) return "@For 文の to に数値が指定されていません。";
+    return nullptr;
+}
+
+TZKError VQSCompiler::CompareCounter(const DirectiveBlock& loop, std::int32_t code, VQSObject* limit,
+                                     bool* holds) {
+    *holds = false;
+    // The counter lives in the loop's own variable table, where the body's assignments reach it.
+    auto* counter = static_cast<VQSObject*>(loop.variables.FindValue(loop.counterName.GetText()));
+    // Only a number lies beyond a number; any counter may equal the limit.
+    if (counter == nullptr || (code != kQSCompareEqual && !IsNumber(counter))) return nullptr;
+    std::int32_t result = 0;
+    if (TZKError error = counter->Compare(operationContext_, &result, code, limit)) return error;
+    *holds = result != 0;
+    return nullptr;
+}
+
+TZKError VQSCompiler::OpenForPass(const DirectiveBlock& loop) {
+    auto* frame = new DirectiveBlock(kDirectiveFrame, currentLine_);
     if (frame == nullptr) return kNoMemoryMessage;
     if (directiveBlocks_.Add(frame) < 0) {
         delete frame;
         return kNoMemoryMessage;
     }
+    if (loop.arrayExpression.IsEmpty()) return nullptr;
 
-    if (!loop->arrayExpression.IsEmpty()) {
-        const VWideString element = ConcatWideTextAndString(u"(", loop->arrayExpression)
-                                        .ConcatText(u")[")
-                                        .Concat(loop->counterName)
-                                        .ConcatText(u"]");
-        VQSObject* value = nullptr;
-        const TZKError error = EvaluateText(&value, element, true);
-        if (error != nullptr) {
-            delete value;
-            return error;
-        }
-        if (InsertNamedEntry(&frame->variables, loop->referenceName.GetText(), value) < 0)
-            return kNoMemoryMessage;
+    const VWideString element = ConcatWideTextAndString(u"(", loop.arrayExpression)
+                                    .ConcatText(u")[")
+                                    .Concat(loop.counterName)
+                                    .ConcatText(u"]");
+    VQSObject* value = nullptr;
+    const TZKError error = EvaluateText(&value, element, true);
+    if (error != nullptr) {
+        delete value;
+        return error;
     }
+    if (InsertNamedEntry(&frame->variables, loop.referenceName.GetText(), value) < 0) return kNoMemoryMessage;
+    return nullptr;
+}
 
-    for (std::int32_t i = 0; i < loop->lines.GetCount(); ++i) {
+TZKError VQSCompiler::ReplayForBody(const DirectiveBlock& loop, std::int32_t depth, bool* exited) {
+    for (std::int32_t i = 0; i < loop.lines.GetCount(); ++i) {
         // Each pass compiles a fresh copy: text macros rewrite the statement they expand.
-        VQSSourceStream line(*loop->lines.GetAt(i));
+        VQSSourceStream line(*loop.lines.GetAt(i));
         line.SetPosition(0);
         const TZKError error = CompileStatement(&line, currentLine_, nullptr, false);
         if (error != nullptr) {

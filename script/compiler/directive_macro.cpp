@@ -26,7 +26,7 @@ TZKError VQSCompiler::DirectiveMacro(VQSSourceStream* statement) {
     if (macros_.FindValue(name.GetText()) != nullptr) {
         return ComposeNameMessage("マクロ '", name, "' はすでに定義されています。");
     }
-    std::unique_ptr<DirectiveBlock> block(new DirectiveBlock(kDirectiveMacro));
+    std::unique_ptr<DirectiveBlock> block(new DirectiveBlock(kDirectiveMacro, currentLine_));
     if (block == nullptr) return kNoMemoryMessage;
     block->name = name;
 

@@ -1,6 +1,7 @@
 // The directives that report, compile made-up text, select lines and set compile-time variables:
 // "@Error", "@Warning", "@Compile", "@If", "@ElseIf", "@Else", "@EndIf", "@Let", "@Local" and
 // "@Literal". They emit no code of their own.
+#include <cassert>
 #include <memory>
 
 #include "script/compiler/compiler.h"
@@ -27,6 +28,19 @@ bool IsConditional(const DirectiveBlock* block) {
     return block != nullptr && (block->kind == kDirectiveIf || block->kind == kDirectiveElseIf);
 }
 
+const char* UnclosedDirectiveMessage(std::int32_t kind) {
+    switch (kind) {
+        case kDirectiveFor:
+            return "@For ブロックが閉じられていません。";
+        case kDirectiveMacro:
+            return "@Macro ブロックが閉じられていません。";
+        default:
+            // Macro call frames and passes never outlive the statement that opened them.
+            assert(kind >= kDirectiveIf && kind <= kDirectiveElse);
+            return "@If ブロックが閉じられていません。";
+    }
+}
+
 }  // namespace
 
 DirectiveBlock* VQSCompiler::GetInnermostDirectiveBlock() const {
@@ -36,6 +50,15 @@ DirectiveBlock* VQSCompiler::GetInnermostDirectiveBlock() const {
 
 void VQSCompiler::DeleteDirectiveBlocksFrom(std::int32_t index) {
     directiveBlocks_.DeleteRange(index, directiveBlocks_.GetCount() - index);
+}
+
+TZKError VQSCompiler::ReportUnclosedDirectives(std::int32_t first, const char* sourceName) {
+    TZKError answer = nullptr;
+    for (std::int32_t i = directiveBlocks_.GetCount() - 1; i >= first && answer == nullptr; --i) {
+        const DirectiveBlock* block = directiveBlocks_.GetAt(i);
+        answer = ReportError(UnclosedDirectiveMessage(block->kind), sourceName, block->line);
+    }
+    return answer;
 }
 
 TZKError VQSCompiler::EvaluateText(VQSObject** value, const VWideString& text, bool dereference) {
@@ -115,7 +138,7 @@ TZKError VQSCompiler::DirectiveIf(VQSSourceStream* statement) {
     const bool hasThen = !captures.GetAt(kIfThenWord)->IsEmpty();
     const bool hasElse = !captures.GetAt(kIfElseWord)->IsEmpty();
     if (!hasThen && !hasElse) {
-        auto* block = new DirectiveBlock(kDirectiveIf);
+        auto* block = new DirectiveBlock(kDirectiveIf, currentLine_);
         if (block == nullptr) return kNoMemoryMessage;
         block->state = !live ? kStateDone : truth ? kStateActive : kStateWaiting;
         if (directiveBlocks_.Add(block) < 0) {

@@ -40,20 +40,12 @@ std::int32_t VQSCompiler::FindStorageClass(const VWideString& word) const {
 }
 
 std::int32_t VQSCompiler::FindLocalVariable(const char16_t* name) {
-    for (std::int32_t i = controlBlocks_.GetCount() - 1; i >= 0; --i) {
-        const CompilerBlock* block = controlBlocks_.GetAt(i);
+    const CompilerBlock* block = controlBlocks_.GetFromTop(0);
+    while (block != nullptr) {
+        // Frames of the enclosing blocks, down to the function's own, lie below this one's.
         const std::int32_t number = block->localNames.FindTag(name);
-        if (number >= 0) {
-            // Frames of the enclosing blocks, down to the function's own, lie below this one.
-            std::int32_t slot = number;
-            for (std::int32_t j = i - 1; j >= 0 && block->kind != kStatementFunction; --j) {
-                const CompilerBlock* outer = controlBlocks_.GetAt(j);
-                slot += outer->localNames.GetCount();
-                if (outer->kind == kStatementFunction) break;
-            }
-            return slot;
-        }
-        if (block->kind == kStatementFunction) break;
+        if (number >= 0) return block->localBase + number;
+        block = block->outerScope;
     }
     return -1;
 }
@@ -113,8 +105,8 @@ TZKError VQSCompiler::CompileNameUse(VQSSourceStream* stream, const VWideString&
             slot = FindLocalVariable(name.GetText());
             if (slot >= 0) {
                 // Inside a handler the exception's values are reached by name.
-                if (currentBlockKind_ == kStatementCatch ||
-                    FindEnclosingBlock(kStatementCatch, kStatementCatch, nullptr) != nullptr) {
+                const CompilerBlock* top = controlBlocks_.GetFromTop(0);
+                if (top != nullptr && top->inCatch) {
                     return code.Byte(kOpLoad).Byte(kQSStorageStack).Byte(kLoadName).String(name).GetResult();
                 }
                 storageClass = kQSStorageStack;

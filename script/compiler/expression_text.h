@@ -18,7 +18,7 @@ inline constexpr const char* kUnclosedBraceMessage = "'{' に対応する '}' �
 inline constexpr const char* kNoMacroResultMessage = "マクロ関数に返り値がありません。";
 inline constexpr const char* kInvalidOperatorMessage = "不正な演算子です。";
 inline constexpr const char* kCompileWithoutArgumentMessage = "@compile マクロ関数に引数がありません。";
-inline constexpr const char* kNoMemoryMessage = "メモリが不足しています。";
+inline constexpr const char* kNoMemoryMessage = kNoMemoryText;
 
 // The storage class that resolves a name at compile time (and fails as a space at run time), and
 // the first tag of the structure types in the type-name table.

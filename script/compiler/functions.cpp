@@ -31,13 +31,26 @@ TZKError EmitFallThroughReturn(VQSExecutionImage* image, std::int32_t mode) {
 
 }  // namespace
 
+bool VQSCompiler::AddControlBlock(CompilerBlock* block) {
+    CompilerBlock* below = controlBlocks_.GetFromTop(0);
+    const bool definition = block->kind == kStatementStructure || block->kind == kStatementFunction;
+    if (below != nullptr && block->kind != kStatementFunction) {
+        // A search for a local passes over blocks without locals and ends at the function's block.
+        const bool searched = below->localNames.GetCount() > 0 || below->kind == kStatementFunction;
+        block->outerScope = searched ? below : below->outerScope;
+        block->localBase = below->localBase + below->localNames.GetCount();
+    }
+    block->inDefinition = definition || (below != nullptr && below->inDefinition);
+    block->inCatch = block->kind == kStatementCatch || (below != nullptr && below->inCatch);
+    return controlBlocks_.Add(block) >= 0;
+}
+
 void VQSCompiler::PopControlBlock() {
     controlBlocks_.DeleteRange(controlBlocks_.GetCount() - 1, 1);
     const CompilerBlock* top = controlBlocks_.GetFromTop(0);
     currentBlockKind_ = top != nullptr ? top->kind : -1;
     // A definition that a refused nested one sat in keeps receiving its own code.
-    const bool inDefinition = FindEnclosingBlock(kStatementStructure, kStatementFunction, nullptr) != nullptr;
-    currentImage_ = inDefinition ? targetImage_ : &initializerImage_;
+    currentImage_ = top != nullptr && top->inDefinition ? targetImage_ : &initializerImage_;
 }
 
 TZKError VQSCompiler::CompileStructure(VQSSourceStream* statement) {
@@ -79,7 +92,7 @@ TZKError VQSCompiler::CompileStructure(VQSSourceStream* statement) {
     if (block == nullptr || !block->name.Assign(name)) return kNoMemoryMessage;
     if (TZKError error = AppendLocal(block.get(), MakePrototype(kQSTypeReference), VWideString(u"this")))
         return error;
-    if (controlBlocks_.Add(block.get()) < 0) return kNoMemoryMessage;
+    if (!AddControlBlock(block.get())) return kNoMemoryMessage;
     block.release();
     currentBlockKind_ = kStatementStructure;
     if (controlBlocks_.GetCount() >= 2) return "Structure 構文が他の制御ブロックの中に記述されています。";
@@ -135,7 +148,7 @@ TZKError VQSCompiler::CompileFunction(VQSSourceStream* statement) {
     }
 
     auto* block = new CompilerBlock(kStatementFunction);
-    if (block == nullptr || !block->name.Assign(name) || controlBlocks_.Add(block) < 0) {
+    if (block == nullptr || !block->name.Assign(name) || !AddControlBlock(block)) {
         delete block;
         return kNoMemoryMessage;
     }

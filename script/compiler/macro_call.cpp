@@ -39,9 +39,9 @@ struct MacroCopy {
     }
 };
 
-// A new directive block of kind 16 on the stack; false when memory runs out.
-DirectiveBlock* PushFrame(VObjArray<DirectiveBlock>& blocks) {
-    auto* block = new DirectiveBlock(kDirectiveFrame);
+// A new directive block of kind 16 on the stack, opened at the line; null when memory runs out.
+DirectiveBlock* PushFrame(VObjArray<DirectiveBlock>& blocks, std::int32_t line) {
+    auto* block = new DirectiveBlock(kDirectiveFrame, line);
     if (block == nullptr) return nullptr;
     if (blocks.Add(block) < 0) {
         delete block;
@@ -98,13 +98,13 @@ TZKError VQSCompiler::ExpandMacroCall(MacroRecord* macro, VWideStringArray* argu
     MacroCopy copy;
     if (!copy.Take(*macro)) return kNoMemoryMessage;
 
-    DirectiveBlock* frame = PushFrame(directiveBlocks_);
+    DirectiveBlock* frame = PushFrame(directiveBlocks_, currentLine_);
     if (frame == nullptr) return kNoMemoryMessage;
     frame->functionCall = copy.function;
     frame->plainCall = !copy.function;
     const std::int32_t frameIndex = directiveBlocks_.GetCount() - 1;
     const std::int32_t scopeIndex = frameIndex + 1;
-    DirectiveBlock* scope = PushFrame(directiveBlocks_);
+    DirectiveBlock* scope = PushFrame(directiveBlocks_, currentLine_);
     TZKError failure = scope != nullptr ? BindMacroArguments(scope, copy.function, copy.parameters, arguments)
                                         : kNoMemoryMessage;
 

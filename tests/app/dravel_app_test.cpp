@@ -199,6 +199,35 @@ TEST_F(DravelAppTest, RunReportsWhatEndedTheScriptAndHoldsTheHooksOnlyWhileItRun
     }
 }
 
+// A configured game's call_depth limits its script's nesting; main is the first call.
+TEST_F(DravelAppTest, TheCallDepthLimitComesFromTheConfiguration) {
+    ASSERT_TRUE(
+        app_test::WriteImage(directory_.Join("deep.img"),
+                             u"Variable Integer deepest := 0\n"
+                             u"Function Down(Integer n)\n  deepest := n\n  Integer next := Down(n + 1)\n"
+                             u"  Return next\nEndFunc\n"
+                             u"Function main(Array args)\n  Try\n    Down(2)\n"
+                             u"  Catch(Integer code, String message)\n"
+                             u"    Return String(deepest) + \" \" + message\n  EndTry\nEndFunc\n"));
+    struct Case {
+        const char* attribute;
+        const char* result;
+    };
+    const Case cases[] = {
+        {" call_depth=\"50\"", "50 関数 'Down' の呼び出しで、関数呼び出しの深さが上限の 50 を超えました。"},
+        {" call_depth=\"2\"", "2 関数 'Down' の呼び出しで、関数呼び出しの深さが上限の 2 を超えました。"},
+        {"", "100000 関数 'Down' の呼び出しで、関数呼び出しの深さが上限の 100000 を超えました。"},
+    };
+    for (const Case& c : cases) {
+        directory_.WriteFile("deep.xml", std::string("<script src=\"deep.img\"") + c.attribute +
+                                             ">\n  <file path=\"$(CURRENT)\"/>\n</script>\n");
+        VDravelApp app;
+        ASSERT_EQ(Start(app, {directory_.Join("deep.xml")}), "") << c.attribute;
+        EXPECT_EQ(app.Run(), nullptr) << c.attribute;
+        EXPECT_EQ(ResultOf(app), platform::AnsiToUtf8(c.result)) << c.attribute;
+    }
+}
+
 // A run that failed inside main, its state kept for the dump as the entry keeps it.
 class DumpTest : public DravelAppTest {
 protected:

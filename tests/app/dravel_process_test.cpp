@@ -131,6 +131,31 @@ TEST_F(DravelProcess, StartUpFailuresExitWithOneAfterTheStartErrorBox) {
     }
 }
 
+TEST_F(DravelProcess, ADirectiveBlockLeftOpenIsACompileError) {
+    // The rest of the source would otherwise be swallowed by the block and main never compiled.
+    struct Case {
+        const char* file;
+        const char* opening;
+        std::u16string message;
+    };
+    const Case cases[] = {
+        {"if.qs", "@If 1", u"@If \u30D6\u30ED\u30C3\u30AF"},
+        {"for.qs", "@For as i to 2", u"@For \u30D6\u30ED\u30C3\u30AF"},
+        {"macro.qs", "@Macro m", u"@Macro \u30D6\u30ED\u30C3\u30AF"},
+    };
+    // "... ブロックが閉じられていません。"
+    const std::u16string unclosed = u"\u304C\u9589\u3058\u3089\u308C\u3066\u3044\u307E\u305B\u3093\u3002";
+    for (const Case& c : cases) {
+        directory_.WriteFile(c.file, std::string("Constant A := 1\n") + c.opening +
+                                         "\nFunction main(Array args)\n  Return 0\nEndFunc\n");
+        const ProcessResult run = Run({c.file});
+        EXPECT_EQ(run.status, 1) << c.file;
+        EXPECT_EQ(run.err,
+                  Box(kStartFailure, directory_.Join(c.file) + "(2):\n" + Utf8(c.message + unclosed)))
+            << c.file;
+    }
+}
+
 TEST_F(DravelProcess, AConfigurationRunsTheImageItNames) {
     ASSERT_TRUE(app_test::WriteImage(directory_.Join("game.img"),
                                      u"Function main(Array args)\n  Return \"game \" + args[0]\nEndFunc\n"));

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,19 @@
 
 namespace {
 
-// Answers every box with the given button and counts them.
+// Answers every box with the given button and keeps what each box showed.
 struct Answer {
     int button;
     int boxes = 0;
-    std::string text;
-    static int Respond(const char*, const char* text, int, void* user) {
+    std::string text;  // the last box's
+    std::vector<std::string> texts;
+    std::vector<int> buttons;
+    static int Respond(const char*, const char* text, int buttons, void* user) {
         auto* self = static_cast<Answer*>(user);
         ++self->boxes;
         self->text = text;
+        self->texts.push_back(text);
+        self->buttons.push_back(buttons);
         return self->button;
     }
 };
@@ -47,6 +52,12 @@ std::string TemporaryPath(const char* name) {
 
 void AppendHookText(TZKFileObject* file) {
     file->Write("HOOK\r\n", 6);
+}
+
+// Standard error carries UTF-8, while narrow literals are Shift-JIS: patterns over it are written
+// as u8 literals.
+std::string Utf8(const char8_t* text) {
+    return reinterpret_cast<const char*>(text);
 }
 
 // AddressSanitizer keeps invalid memory accesses to itself and reports them its own way.
@@ -131,6 +142,27 @@ TEST(ExceptionReportFilter, AFaultIsRetriedNineTimesThenReported) {
     EXPECT_EQ(answer.boxes, 1);
 }
 
+// The report offers saving the log or not, and says that the program ends either way: nothing
+// in it may promise to go on at the fault.
+TEST(ExceptionReportFilter, TheReportOffersOnlyWaysToEnd) {
+    Answer answer{platform::kIdNo};
+    Responder responder(&answer);
+    platform::FaultContext c{};
+    c.code = platform::kFaultIllegalInstruction;
+    c.rip = 0x600000;
+    c.thread = 91;
+    for (int i = 0; i < 9; ++i) ASSERT_EQ(ExceptionReportFilter(&c), kExceptionContinueExecution) << i;
+    EXPECT_EQ(ExceptionReportFilter(&c), kExceptionContinueSearch);
+    ASSERT_EQ(answer.boxes, 1);
+    EXPECT_EQ(answer.buttons[0], platform::kMessageBoxYesNo);
+    const std::string expected =
+        "▼ プログラム実行中に以下の例外エラーが発生しました。\n    無効命令例外\n    CS:RIP = "
+        "0000:0000000000600000\n\n詳細をログファイルに保存しますか？\n\n※このログファイルをプログラム開発者"
+        "に送ると何らかの修正情報が得られるかもしれません。\n\n≫ログを保存して終了する場合には「はい」を、\n≫"
+        "ログを保存せずに終了する場合には「いいえ」を選択してください。";
+    EXPECT_EQ(answer.texts[0], expected);
+}
+
 TEST(ExceptionReportFilter, TheLogIsWrittenOnlyToAFileTheUserChose) {
     const std::string path = TemporaryPath("chosen");
     std::remove(path.c_str());
@@ -145,11 +177,14 @@ TEST(ExceptionReportFilter, TheLogIsWrittenOnlyToAFileTheUserChose) {
     platform::FaultContext c{};
     c.code = platform::kFaultIntegerDivideByZero;
     c.rip = 0x500000;
+    // A saved log is followed by a box that says so and that the program ends; either way the
+    // system's default handling ends it.
     struct Case {
         int button;
         bool written;
+        int boxes;
     };
-    for (const Case& k : {Case{platform::kIdNo, false}, Case{platform::kIdYes, true}}) {
+    for (const Case& k : {Case{platform::kIdNo, false, 1}, Case{platform::kIdYes, true, 2}}) {
         Answer answer{k.button};
         Responder responder(&answer);
         c.rip += 16;  // a new fault each time: retried once, then reported
@@ -157,6 +192,11 @@ TEST(ExceptionReportFilter, TheLogIsWrittenOnlyToAFileTheUserChose) {
         for (int i = 0; i < 8; ++i) ExceptionReportFilter(&c);
         EXPECT_EQ(ExceptionReportFilter(&c), kExceptionContinueSearch);
         EXPECT_EQ(ReadFile(path).find("例外エラーの種類：ゼロ除算例外") != std::string::npos, k.written);
+        ASSERT_EQ(answer.boxes, k.boxes);
+        if (k.written) {
+            EXPECT_EQ(answer.texts[1], "ログファイルを保存しました。\nプログラムを終了します。");
+            EXPECT_EQ(answer.buttons[1], platform::kMessageBoxOk);
+        }
     }
     platform::SetSaveFileChooser(nullptr, nullptr);
     std::remove(path.c_str());
@@ -177,7 +217,8 @@ TEST(CrashHandlerDeathTest, NullDereferenceWritesTheLogNamedBeforehand) {
             volatile int* nothing = nullptr;
             *nothing = 1;
         },
-        testing::KilledBySignal(SIGSEGV), "CS:RIP = 0033:");
+        testing::KilledBySignal(SIGSEGV),
+        Utf8(u8"CS:RIP = 0033:(.|\n)*ログファイルを保存しました。\nプログラムを終了します。"));
     const std::string log = ReadFile(path);
     std::remove(path.c_str());
     ASSERT_FALSE(log.empty());
@@ -194,11 +235,11 @@ TEST(CrashHandlerDeathTest, NullDereferenceWritesTheLogNamedBeforehand) {
     EXPECT_EQ(log.substr(log.size() - 10), "\r\n\r\nHOOK\r\n");
 }
 
-TEST(CrashHandlerDeathTest, WithoutConsentNoLogAndCancelEndsWithMinusOne) {
+TEST(CrashHandlerDeathTest, WithoutConsentNoLogAndTheProcessEndsByTheFault) {
     if (SanitizerOwnsAccessFaults()) GTEST_SKIP() << "AddressSanitizer handles invalid accesses itself";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // No display and nothing named beforehand: the box goes to standard error and its negative
-    // answer, Cancel, ends the process with -1.
+    // No display and nothing named beforehand: the box goes to standard error, its negative
+    // answer, No, saves nothing, and the fault ends the process.
     EXPECT_EXIT(
         {
             unsetenv(kCrashLogVariable);
@@ -206,7 +247,8 @@ TEST(CrashHandlerDeathTest, WithoutConsentNoLogAndCancelEndsWithMinusOne) {
             volatile int* nothing = nullptr;
             *nothing = 1;
         },
-        testing::ExitedWithCode(255), "CS:RIP = 0033:");
+        testing::KilledBySignal(SIGSEGV),
+        Utf8(u8"CS:RIP = 0033:(.|\n)*ログを保存せずに終了する場合には「いいえ」を選択"));
 }
 
 TEST(CrashHandlerDeathTest, BreakpointAnsweredYesGoesOnAndNoEndsTheProcess) {

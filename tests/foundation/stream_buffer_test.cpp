@@ -71,6 +71,29 @@ TEST(VStreamBuffer, WritesFillTheTailOrAddChunks) {
     }
 }
 
+TEST(VStreamBuffer, TailRoomIsWhatAWriteCanTakeWithoutANewChunk) {
+    struct Case {
+        std::vector<std::uint32_t> writes;
+        std::uint32_t read;  // consumed from the head afterwards
+        std::uint32_t room;
+    } cases[] = {
+        {{}, 0, 0},        {{10}, 0, 4086},   {{4096}, 0, 0},           {{4000, 97}, 0, 3999},
+        {{100}, 60, 4056}, {{5000}, 0, 3192}, {{4000, 97}, 4000, 3999}, {{10}, 10, 0},
+    };
+    for (const Case& c : cases) {
+        VStreamBuffer queue;
+        WriteSizes(queue, c.writes);
+        ASSERT_EQ(queue.Read(nullptr, c.read), c.read);
+        EXPECT_EQ(queue.GetTailRoom(), c.room) << c.writes.size() << " " << c.read;
+        if (c.room == 0) continue;
+        // A write of exactly that room stays in the tail chunk.
+        const std::size_t chunks = Shape(queue).size();
+        WriteSizes(queue, {c.room});
+        EXPECT_EQ(Shape(queue).size(), chunks) << c.writes.size() << " " << c.read;
+        EXPECT_EQ(queue.GetTailRoom(), 0u);
+    }
+}
+
 TEST(VStreamBuffer, WritingCompactsTheTailChunk) {
     VStreamBuffer queue;
     WriteSizes(queue, {100});

@@ -198,6 +198,10 @@ public:
     std::int32_t GetCooperationLevel() const { return cooperationLevel_; }
     bool GetKeepDisplayMode() const { return keepDisplayMode_; }
     void SetKeepDisplayMode(bool keep) { keepDisplayMode_ = keep; }
+    // The most nested function calls a script may make (the "script" element's call_depth);
+    // a script that recurses without end fails there instead of using up the memory.
+    static constexpr std::int32_t kDefaultCallDepthLimit = 100000;
+    std::int32_t GetCallDepthLimit() const { return callDepthLimit_; }
     TZKObject* GetInternetSession() const { return internetSession_; }
 
 private:
@@ -241,5 +245,6 @@ private:
     std::int32_t displayFrequency_ = 0;
     std::int32_t cooperationLevel_ = kCooperateNormal;
     bool keepDisplayMode_ = false;
+    std::int32_t callDepthLimit_ = kDefaultCallDepthLimit;
     TZKObject* internetSession_ = nullptr;
 };

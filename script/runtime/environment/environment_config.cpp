@@ -103,6 +103,9 @@ std::int32_t VQSEnvironment::Load(TZKFileObject* file, platform::ModuleHandle mo
 
 void VQSEnvironment::ApplyScript(const VDescription& script) {
     scriptSource_ = Narrow(GetText(script, u"src", u""));
+    // A depth below one would let no function run: such a setting is not taken.
+    const std::int32_t depth = script.GetInteger(u"call_depth", callDepthLimit_);
+    if (depth >= 1) callDepthLimit_ = depth;
     bool display = false;
     for (std::int32_t i = 0; i < script.GetChildCount(); ++i) {
         const VDescription& element = *script.GetChildAt(i);

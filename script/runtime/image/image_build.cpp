@@ -1,6 +1,8 @@
 // Building an image: code bytes and operands, function entries and the link information by which
 // references are renumbered and bound later.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/core/little_endian.h"
 #include "foundation/text/wide_string.h"
@@ -13,9 +15,26 @@ namespace {
 constexpr std::uint32_t kConstStringMarker = 0x80000000u;
 constexpr std::int32_t kLargestPosition = 0x7FFFFFFF;
 
+// Code chunks grow with the code up to this size.
+constexpr std::uint32_t kLargestCodeChunk = 1u << 20;
+
+// Room for count bytes at the end of the code. A chunk added for them is made in proportion to the
+// code so far: a patch finds its place by walking the chunks from the first, and so a compiler that
+// patches every block's jumps would otherwise take time quadratic in the size of the code.
+std::uint8_t* ReserveCode(VStreamBuffer& code, std::uint32_t count) {
+    if (code.GetTailRoom() >= count) return code.GetWriteBuffer(count);
+    const std::uint32_t room = std::max(count, std::min(code.GetLength() / 2, kLargestCodeChunk));
+    std::uint8_t* area = code.GetWriteBuffer(room);
+    return area != nullptr || room == count ? area : code.GetWriteBuffer(count);
+}
+
 // The whole operand goes in at once, so a failure leaves no half operand in the code.
 bool AppendOperand(VStreamBuffer& code, const std::uint8_t* bytes, std::uint32_t count) {
-    return code.Write(bytes, count) == count;
+    std::uint8_t* area = ReserveCode(code, count);
+    if (area == nullptr) return false;
+    std::memcpy(area, bytes, count);
+    code.CommitWriteBuffer(count);
+    return true;
 }
 
 }  // namespace
@@ -41,7 +60,7 @@ bool VQSExecutionImage::WriteString(const VWideString& text) {
     const auto units = static_cast<std::uint32_t>(text.GetLength());
     const std::uint64_t size = 4 + std::uint64_t{units} * 2;
     if (size > 0xFFFFFFFFu - GetCodeLength()) return false;  // the code stays within 32-bit sizes
-    std::uint8_t* area = codeBuffer_.GetWriteBuffer(static_cast<std::uint32_t>(size));
+    std::uint8_t* area = ReserveCode(codeBuffer_, static_cast<std::uint32_t>(size));
     if (area == nullptr) return false;
     WriteLittleEndian32(area, units);
     const char16_t* data = text.GetData();

@@ -11,7 +11,9 @@
 namespace {
 
 constexpr const char* kMissingSource = "代入元オブジェクトが存在しません。";
-constexpr const char* kNoMemory = "オブジェクトを生成できませんでした。";
+constexpr const char* kNoMemory = kNoMemoryText;
+// A copy fails for want of memory, or for an array that holds itself.
+constexpr const char* kNotCopied = "オブジェクトを生成できませんでした。";
 constexpr const char* kReadFailed = "配列オブジェクトの読み込みに失敗しました。";
 
 void WriteText(VStreamBuffer* buffer, const VString& text) {
@@ -92,7 +94,7 @@ TZKError VQSArray::Assign(VQSContext* context, VQSObject* source) {
     if (value != this) {
         // The copies are made before the own elements go: the source may be one of them.
         VQSElementArray copies;
-        if (!CopyElements(copies, *static_cast<VQSArray*>(value))) return kNoMemory;
+        if (!CopyElements(copies, *static_cast<VQSArray*>(value))) return kNotCopied;
         if (!ReplaceElements(copies)) return kNoMemory;
     }
     context->FreeObject(source);
@@ -112,7 +114,7 @@ TZKError VQSArray::BinaryOperate(VQSContext* context, std::int32_t code, VQSObje
         return elements_.Add(right) >= 0 ? nullptr : kNoMemory;
     }
     VQSObject* copy = value->Duplicate();
-    if (copy == nullptr) return kNoMemory;
+    if (copy == nullptr) return kNotCopied;
     if (elements_.Add(copy) < 0) {
         delete copy;
         return kNoMemory;

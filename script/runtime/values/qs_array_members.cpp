@@ -77,7 +77,7 @@ TZKError VQSArray::MemberInsert(VQSContext* context, VQSElementArray* arguments)
     if (element == nullptr) return "オブジェクトを生成できませんでした。";
     if (!elements_.InsertAt(index > 0 ? index : 0, element)) {
         if (isReference) delete element;
-        return "オブジェクトを生成できませんでした。";
+        return kNoMemoryText;
     }
     if (!isReference) arguments->SetAt(2, nullptr);
     PushIntegerResult(context, 0);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kNoMemory = "オブジェクトを生成できませんでした。";
+constexpr const char* kNoMemory = kNoMemoryText;
 constexpr const char* kUndefinedFunction = "定義されていない関数の呼び出しです。";
 constexpr std::int32_t kMemberGetLength = 0;
 constexpr std::int32_t kMemberGetTagName = 1;

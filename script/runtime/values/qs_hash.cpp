@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kMissingSource = "代入元オブジェクトが存在しません。";
-constexpr const char* kNoMemory = "オブジェクトを生成できませんでした。";
+constexpr const char* kNoMemory = kNoMemoryText;
 
 VQSObject* ValueOf(const VQSTagEntry* entry) {
     return entry != nullptr ? static_cast<VQSObject*>(entry->GetValue()) : nullptr;
@@ -96,7 +96,8 @@ TZKError VQSHash::Assign(VQSContext* context, VQSObject* source) {
     if (value == nullptr) return kMissingSource;
     if (value->GetTypeTag() != kQSTypeHash) return "定義されていない Hash 型への代入です。";
     VQSTagEntryArray copies;
-    if (!CopyEntries(copies, static_cast<VQSHash*>(value)->entries_)) return kNoMemory;
+    if (!CopyEntries(copies, static_cast<VQSHash*>(value)->entries_))
+        return "オブジェクトを生成できませんでした。";
     // The copies go in behind the old entries before those are deleted, so that nothing is lost
     // when the array cannot grow.
     const std::int32_t old = entries_.GetCount();

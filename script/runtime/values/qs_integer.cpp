@@ -138,7 +138,7 @@ TZKError VQSInteger::BinaryOperate(VQSContext* context, std::int32_t code, VQSOb
     if (operand->GetTypeTag() == kQSTypeReal) {
         // The operation is done in Real: the result is a Real left in the operation result.
         VQSObject* real = context->NewRealValue(static_cast<double>(value_));
-        if (real == nullptr) return "オブジェクトを生成できませんでした。";
+        if (real == nullptr) return kNoMemoryText;
         SetOperationResult(real);
         const TZKError error = real->BinaryOperate(context, code, right);
         if (error != nullptr) SetOperationResult(nullptr);

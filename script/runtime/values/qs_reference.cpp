@@ -159,7 +159,11 @@ TZKError VQSReference::StoreNewElement(VQSContext* context, VQSObject* container
         elementContainer_ = container;
         elementIndex_ = index;
         if (source == nullptr) return nullptr;
-        return value == nullptr ? kNotCreated : kUndefinedElement;
+        if (value == nullptr) return kNotCreated;
+        // An Array takes an element at any index from 0: refusing one means that its slots could
+        // not grow.
+        if (container->GetTypeTag() == kQSTypeArray && index >= 0) return kNoMemoryText;
+        return kUndefinedElement;
     }
     if (value != source) ReleaseOperand(context, source);
     LinkTarget(stored, context);

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kNoMemory = "オブジェクトを生成できませんでした。";
+constexpr const char* kNoMemory = kNoMemoryText;
 constexpr const char* kUndefinedFunction = "定義されていない関数の呼び出しです。";
 
 }  // namespace
@@ -119,11 +119,13 @@ VWideString* VQSStack::MakeName(const char16_t* name) {
 TZKError VQSStack::PushNamespace(const char16_t* name) {
     VNamespace* space = MakeNamespace(name);
     if (space == nullptr) return kNoMemory;
+    const std::int32_t depth = GetNextCallDepth();
     if (namespaces_.Add(space) < 0) {
         delete space;
         return kNoMemory;
     }
     space->base = GetHeight();
+    space->callDepth = depth;
     return nullptr;
 }
 
@@ -154,6 +156,7 @@ TZKError VQSStack::PopNamespace(VWideString* name, VQSContext* context) {
     space->base = 0;
     space->variableEnd = 0;
     space->handlerAddress = 0;
+    space->callDepth = 1;
     if (spareNamespaces_.Add(space) < 0) delete space;
     return nullptr;
 }
@@ -191,7 +194,15 @@ TZKError VQSStack::Push(VQSObject* value) {
     return GetElements().Add(value) >= 0 ? nullptr : kNoMemory;
 }
 
+// Namespace by namespace from the top, as the functions would have returned: the heap finds the
+// blocks of a deep stack quickly when they go back in that order (all slots first, then all
+// namespaces, made clearing a stack 100,000 calls deep take seconds).
 void VQSStack::RemoveAll() {
+    for (std::int32_t last = namespaces_.GetCount() - 1; last >= 0; --last) {
+        VNamespace* space = namespaces_.GetAt(last);
+        if (space != nullptr) GetElements().DeleteRange(space->base, GetHeight() - space->base);
+        namespaces_.RemoveAt(last);
+        delete space;
+    }
     RemoveAllElements();
-    namespaces_.DeleteAll();
 }

@@ -16,6 +16,9 @@ public:
     // Namespace flags.
     static constexpr std::uint32_t kCallBoundary = 1;  // a call was made from this namespace
     static constexpr std::uint32_t kTryNamespace = 2;  // the namespace has an exception handler
+    // Native code called a function from this namespace: the exceptions of that run end it
+    // instead of passing into the native caller's frames.
+    static constexpr std::uint32_t kNativeCall = 4;
 
     // One entered function or block: entry k of the names is slot base + k (null: unnamed).
     class VNamespace : public VQSStrTagArray {
@@ -26,6 +29,9 @@ public:
         std::int32_t base = 0;         // the stack height when the namespace was pushed
         std::int32_t variableEnd = 0;  // the height just after its last variable; 0 while none
         std::int32_t handlerAddress = 0;
+        // The number of function calls it lies in: one for the outermost function's, one more for
+        // each call made from a namespace below it that has not returned.
+        std::int32_t callDepth = 1;
 
         // The first slot above its variables, where ReleaseTemporaries cuts.
         std::int32_t GetTemporaryBase() const { return variableEnd != 0 ? variableEnd : base; }
@@ -54,6 +60,14 @@ public:
         const VNamespace* space = namespaces_.GetAt(GetFrameStart());
         const std::uint32_t base = space != nullptr ? static_cast<std::uint32_t>(space->base) : 0;
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(number) + base);
+    }
+
+    // The call depth of a namespace pushed now: that of the current one, plus one when a call was
+    // made from it.
+    std::int32_t GetNextCallDepth() const {
+        const VNamespace* space = GetCurrentNamespace();
+        if (space == nullptr) return 1;
+        return space->callDepth + ((space->flags & kCallBoundary) != 0 ? 1 : 0);
     }
 
     TZKError PushNamespace(const char16_t* name);

@@ -20,7 +20,7 @@ TZKError VQSStack::Save(TZKFileObject* file, VQSContext* context) {
         VNamespace* space = namespaces_.GetAt(i);
         if (space == nullptr) {
             space = new VNamespace();
-            if (space == nullptr) return "オブジェクトを生成できませんでした。";
+            if (space == nullptr) return kNoMemoryText;
             namespaces_.SetAt(i, space);
         }
         if (!WriteRecordInt32(file, static_cast<std::int32_t>(space->flags)) ||
@@ -74,6 +74,7 @@ TZKError VQSStack::Load(TZKFileObject* file, VQSContext* context) {
     for (std::int32_t i = 0; i < count; ++i) {
         VNamespace* space = LoadNamespace(file, height, lowestBase);
         if (space == nullptr) return kDamaged;
+        space->callDepth = GetNextCallDepth();  // not saved: it follows from the flags below
         if (namespaces_.Add(space) < 0) {
             delete space;
             return kDamaged;

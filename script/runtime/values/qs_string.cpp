@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* kMissingSource = "代入元オブジェクトが存在しません。";
-constexpr const char* kNoMemory = "オブジェクトを生成できませんでした。";
+constexpr const char* kNoMemory = kNoMemoryText;
 constexpr const char* kUndefinedOperation = "定義されていない String 型の演算です。";
 constexpr const char* kReadFailed = "文字列の読み込みに失敗しました。";
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kNoMemory = "オブジェクトを生成できませんでした。";
+constexpr const char* kNoMemory = kNoMemoryText;
 
 VQSString::Calculator calculator = nullptr;
 

@@ -12,8 +12,6 @@ namespace {
 // Steps between pattern matches by whole tokens (SkipToken).
 constexpr std::int32_t kReplaceStepMode = 0;
 
-constexpr const char* kNoMemory = "オブジェクトを生成できませんでした。";
-
 VQSString::TokenStreamMaker tokenStreamMaker = nullptr;
 
 }  // namespace
@@ -32,12 +30,12 @@ bool VQSString::ReplacePattern(VWideString* result, const VWideString& pattern,
 TZKError VQSString::SeparateTokens(VQSElementArray& pieces) const {
     if (tokenStreamMaker == nullptr) return "字句解析機能が利用できません。";
     const std::unique_ptr<VStreamWideString> stream = tokenStreamMaker(text_);
-    if (stream == nullptr) return kNoMemory;
+    if (stream == nullptr) return kNoMemoryText;
     for (;;) {
         std::int32_t kind = kTokenNone;
         VWideString token = stream->GetToken(&kind);
         if (kind == kTokenNone) return nullptr;
-        if (!AddPiece(pieces, static_cast<VWideString&&>(token))) return kNoMemory;
+        if (!AddPiece(pieces, static_cast<VWideString&&>(token))) return kNoMemoryText;
     }
 }
 
@@ -56,10 +54,10 @@ TZKError VQSString::MemberIsMatchUsage(VQSContext* context, VQSElementArray* arg
             for (std::int32_t i = 0; i < captures.GetCount(); ++i) {
                 const VWideString* capture = captures.GetAt(i);
                 if (!AddPiece(pieces, capture != nullptr ? *capture : VWideString())) {
-                    return kNoMemory;
+                    return kNoMemoryText;
                 }
             }
-            if (!array->ReplaceElements(pieces)) return kNoMemory;
+            if (!array->ReplaceElements(pieces)) return kNoMemoryText;
         }
         VQSObject* position = GetRealObject(arguments->GetAt(3));
         if (position != nullptr && position->GetTypeTag() == kQSTypeInteger) {

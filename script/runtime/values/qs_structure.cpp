@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kNoMemory = "オブジェクトを生成できませんでした。";
+constexpr const char* kNoMemory = kNoMemoryText;
 constexpr const char* kUndefinedMember = "未定義のメンバ変数を参照しています。";
 constexpr const char16_t kParentName[] = u"parent";
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kNoMemory = "オブジェクトを生成できませんでした。";
+constexpr const char* kNoMemory = kNoMemoryText;
 constexpr const char* kUndefinedOperation = "構造体への定義されていない演算操作です。";
 
 enum class Overload { kMove, kUnaryOperate, kOperate, kCompare };
@@ -122,7 +122,7 @@ TZKError VQSStructure::Assign(VQSContext* context, VQSObject* source) {
     // A structure without members yet (a parameter's default, made without its constructor)
     // becomes a copy of the source: passing a structure by value hands the callee a copy.
     if (GetEntries().GetCount() == 0 && declarations_.GetCount() == 0) {
-        if (!CopyMembers(*structure)) return kNoMemory;
+        if (!CopyMembers(*structure)) return "オブジェクトを生成できませんでした。";
         context->FreeObject(source);
         return nullptr;
     }

@@ -5,6 +5,7 @@
 #include "foundation/file/raw_file.h"
 #include "foundation/stream/stream_buffer.h"
 #include "platform/clock.h"
+#include "platform/machine_stack.h"
 #include "platform/module.h"
 #include "platform/sync.h"
 #include "script/runtime/environment/environment.h"
@@ -17,6 +18,10 @@
 #include "script/runtime/threads/script_thread.h"
 
 namespace {
+
+// The machine stack a native call into script code must find left: room for the run it starts
+// and for reporting a failure from there.
+constexpr std::size_t kMachineStackReserve = 256 * 1024;
 
 void MarkVariable(VQSObject* object) {
     if (object != nullptr && object->GetTypeTag() == kQSTypeReference) {
@@ -128,9 +133,20 @@ void VQSContext::Reset(bool release) {
     StopPluginModules(this);
 }
 
+// Native code that runs script code (structure operators, plug-ins) nests the machine stack as
+// well: a call that would leave too little of it fails, as a run-time error, before it faults.
 TZKError VQSContext::CallFunction(std::int32_t address, const VQSObjectList* arguments) {
+    if (platform::MachineStackLeft() < kMachineStackReserve)
+        return "関数呼び出しの入れ子が深すぎて、実行スタックが足りません。";
     instructionPointer_ = address;
     MarkCallBoundary();
+    // The caller's namespace is marked for the length of the run (see Throw).
+    const std::int32_t caller = stack_.GetNamespaceCount() - 1;
+    std::uint32_t marked = 0;
+    if (VQSStack::VNamespace* space = stack_.GetCurrentNamespace()) {
+        marked = ~space->flags & VQSStack::kNativeCall;
+        space->flags |= VQSStack::kNativeCall;
+    }
     DeleteArguments();
     if (arguments != nullptr) {
         for (std::int32_t i = 0; i < arguments->GetCount(); ++i) {
@@ -142,7 +158,18 @@ TZKError VQSContext::CallFunction(std::int32_t address, const VQSObjectList* arg
             if (copy != nullptr) GetArguments()->Add(copy);
         }
     }
-    return Run(kRunning);
+    const std::int32_t before = GetState();
+    const TZKError error = Run(kRunning);
+    if (VQSStack::VNamespace* space = caller >= 0 ? stack_.GetNamespace(caller) : nullptr)
+        space->flags &= ~marked;
+    // A failed call made from a running instruction is abandoned with its frames: the message
+    // goes back to that instruction, and raising it must not walk them level by level again.
+    if (error != nullptr && before == kRunning && caller >= 0) {
+        while (stack_.GetNamespaceCount() - 1 > caller) stack_.PopNamespace(nullptr, this);
+        if (VQSStack::VNamespace* space = stack_.GetNamespace(caller))
+            space->flags &= ~VQSStack::kCallBoundary;
+    }
+    return error;
 }
 
 std::int32_t VQSContext::SetState(std::int32_t state) {
@@ -256,13 +283,14 @@ void VQSContext::LinkAllRoots() {
     arguments_.LinkElements();
 }
 
+// A message that cannot be held for want of memory says so instead of coming out empty.
 TZKError VQSContext::ComposeError(const VString& text) {
-    errorText_.Assign(text);
+    if (!errorText_.Assign(text) || errorText_.GetLength() != text.GetLength()) return kNoMemoryText;
     return errorText_.GetText();
 }
 
 TZKError VQSContext::ComposeError(const char* text) {
-    errorText_.AssignText(text);
+    if (!errorText_.AssignText(text)) return kNoMemoryText;
     return errorText_.GetText();
 }
 

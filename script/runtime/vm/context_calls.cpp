@@ -18,6 +18,20 @@ using ProgramFunction = TZKError (*)(VQSContext* context, VQSElementArray* argum
 
 }  // namespace
 
+std::int32_t VQSContext::GetCallDepthLimit() const {
+    return environment_ != nullptr ? environment_->GetCallDepthLimit()
+                                   : VQSEnvironment::kDefaultCallDepthLimit;
+}
+
+TZKError VQSContext::ComposeCallDepthError(const char16_t* name) {
+    VString text("関数 '");
+    const bool whole = text.Append(VString::VStringFromWideText(name, -1)) &&
+                       text.AppendText("' の呼び出しで、関数呼び出しの深さが上限の ") &&
+                       text.Append(VString::VStringFromInteger(GetCallDepthLimit(), 0)) &&
+                       text.AppendText(" を超えました。");
+    return whole ? ComposeError(text) : kNoMemoryText;
+}
+
 TZKError VQSContext::CallGlobalFunction(const char16_t* name) {
     if (image_ != nullptr) {
         if (const std::int32_t* entry = image_->FindFunction(name)) {
@@ -56,7 +70,6 @@ TZKError VQSContext::CallGlobalFunction(const char16_t* name) {
     }
     // A function that does not exist, or a library's function that faulted.
     VString text("関数 '");
-    text.Append(narrowName);
-    text.AppendText("' が見つかりません。");
-    return ComposeError(text);
+    const bool whole = text.Append(narrowName) && text.AppendText("' が見つかりません。");
+    return whole ? ComposeError(text) : kNoMemoryText;
 }

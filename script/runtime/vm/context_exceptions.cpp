@@ -12,10 +12,16 @@ constexpr std::int64_t kRuntimeExceptionCode = 2147483648LL;
 
 TZKError VQSContext::Throw() {
     std::int32_t index = stack_.GetNamespaceCount() - 1;
-    while (index >= 0) {
-        VQSStack::VNamespace* space = stack_.GetNamespace(index);
-        if (space != nullptr && (space->flags & VQSStack::kTryNamespace) != 0) break;
-        --index;
+    for (; index >= 0; --index) {
+        const VQSStack::VNamespace* space = stack_.GetNamespace(index);
+        if (space == nullptr) continue;
+        // A handler at or below a native call belongs to the native caller's run: the failure
+        // goes back to that caller as the message of its call instead.
+        if ((space->flags & VQSStack::kNativeCall) != 0) {
+            index = -1;
+            break;
+        }
+        if ((space->flags & VQSStack::kTryNamespace) != 0) break;
     }
     if (index < 0) return "処理されない例外が投げられました。";
     // The thrown values that lead into what the unwinding deletes reach the handler as copies.
@@ -39,7 +45,12 @@ TZKError VQSContext::ThrowMessage(TZKError message) {
     DeleteArguments();
     GetArguments()->Add(new VQSInteger(kRuntimeExceptionCode));
     GetArguments()->Add(text);
-    return Throw() == nullptr ? nullptr : message;
+    if (Throw() != nullptr) return message;
+    // A call into script code that failed inside the instruction (a structure's operator) left
+    // the machine stopped; the handler that took its failure runs on, or the run would end there
+    // as if nothing had failed.
+    if (GetState() == kStopped) SetState(kRunning);
+    return nullptr;
 }
 
 void VQSContext::MarkCallBoundary() {

@@ -23,7 +23,7 @@ constexpr const char* kBadInstructionPointer = "命令ポインタが不正で�
 
 // A value an instruction needed could not be allocated.
 TZKError OutOfMemory() {
-    return MakeErrorCode(kErrorCodeGeneral);
+    return kNoMemoryText;
 }
 
 VString Narrow(const char16_t* text) {
@@ -236,11 +236,10 @@ TZKError VQSContext::EnterConstructor(VQSObject* object, std::int32_t constructo
 TZKError VQSContext::ComposeCallError(VQSObject* target, const char16_t* name, TZKError message) {
     VQSObject* real = VQSObject::GetRealObject(target);
     VString text = Narrow((real != nullptr ? real : target)->GetTypeName());
-    text.AppendText("::");
-    text.Append(Narrow(name));
-    text.AppendText(" の呼び出し\n");
-    text.AppendText(GetErrorMessage(message));
-    return ComposeError(text);
+    // A text cut short for want of memory would hide the reason: that want is the message then.
+    const bool whole = !text.IsEmpty() && text.AppendText("::") && text.Append(Narrow(name)) &&
+                       text.AppendText(" の呼び出し\n") && text.AppendText(GetErrorMessage(message));
+    return whole ? ComposeError(text) : kNoMemoryText;
 }
 
 // One switch over the opcodes: every handler is a direct call the compiler may inline.
@@ -292,7 +291,10 @@ TZKError VQSContext::ExecuteNew() {
     std::int32_t constructor = -1;
     VQSObject* object =
         CreateObject(type, type == kQSTypeObject ? className.GetText() : nullptr, &constructor);
-    if (object == nullptr) return "変数の作成に失敗しました。";
+    if (object == nullptr) {
+        return type == kQSTypeObject ? "変数の作成に失敗しました。"
+                                     : "変数の作成に失敗しました。\nメモリ確保に失敗しました。";
+    }
     if (object->GetTypeTag() == kQSTypeReference) static_cast<VQSReference*>(object)->SetVariable(true);
     if (storage == kQSStorageStack) {
         if (TZKError error = stack_.AddVariable(name.GetText(), object)) {
@@ -372,7 +374,11 @@ TZKError VQSContext::LoadImmediate(std::uint8_t kind) {
         default:
             return "不正な型情報です。";
     }
-    if (object == nullptr) return "即値をロードできませんでした。";
+    // Only a class object can be missing for another reason than memory.
+    if (object == nullptr) {
+        return kind == kQSTypeObject ? "即値をロードできませんでした。"
+                                     : "即値をロードできませんでした。\nメモリ確保に失敗しました。";
+    }
     if (TZKError error = PushValue(object)) return error;
     return constructor != -1 ? EnterConstructor(object, constructor) : nullptr;
 }
@@ -466,6 +472,8 @@ TZKError VQSContext::ExecuteEnter() {
     std::int32_t count = 0;
     if (!ReadStringOperand(&name) || !ReadCodeInt32(&count)) return kBadInstructionPointer;
     const char16_t* spaceName = name.GetText();
+    // Only a function's entry goes deeper; its blocks stay at its depth.
+    if (stack_.GetNextCallDepth() > GetCallDepthLimit()) return ComposeCallDepthError(spaceName);
     if (TZKError error = stack_.PushNamespace(spaceName)) return error;
     VQSStack::VNamespace* space = stack_.GetCurrentNamespace();
     if (count == kEnterTry) {

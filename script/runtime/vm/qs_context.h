@@ -144,6 +144,10 @@ public:
     TZKError ComposeError(const VString& text);
     TZKError ComposeError(const char* text);
 
+    // The most function calls that may be nested: the environment's setting, or the default
+    // without an environment. Entering a function beyond it fails, as a run-time error.
+    std::int32_t GetCallDepthLimit() const;
+
     VQSEnvironment* GetEnvironment() const { return environment_; }
     void SetEnvironment(VQSEnvironment* environment) { environment_ = environment; }
     VQSExecutionImage* GetImage() const { return image_; }
@@ -198,6 +202,8 @@ private:
     TZKError ExecuteBinaryOperate();
     TZKError ExecuteUnaryOperate();
     TZKError ExecuteCompare();
+    // The failure of entering the named function beyond the call-depth limit.
+    TZKError ComposeCallDepthError(const char16_t* name);
 
     // Operand readers: each checks that the whole operand lies inside the code and moves the
     // instruction pointer past it; false (nothing moved) for an operand cut off by the code's end.

@@ -126,7 +126,7 @@ TEST(CompilerRecords, InitializeResetsPerImageStateAndKeepsMacrosLiteralsAndDire
     compiler.controlBlocks_.Add(new CompilerBlock(kStatementWhile));
     compiler.literals_.InsertSorted(u"L", new VQSSourceStream(u"\"text\""));
     compiler.macros_.InsertSorted(u"M", new MacroRecord());
-    compiler.directiveBlocks_.Add(new DirectiveBlock(kDirectiveIf));
+    compiler.directiveBlocks_.Add(new DirectiveBlock(kDirectiveIf, 1));
 
     EXPECT_EQ(compiler.Initialize(&image, "main.qs"), nullptr);
     EXPECT_EQ(compiler.constants_.GetCount(), 0);
@@ -156,7 +156,7 @@ TEST(CompilerRecords, DestructionDeletesEveryOwnedValue) {
     {
         RecordsCompiler compiler;
         compiler.SetConstant(u"a", new CountedInteger(1, &deletions));
-        auto* block = new DirectiveBlock(kDirectiveFrame);
+        auto* block = new DirectiveBlock(kDirectiveFrame, 1);
         block->variables.InsertSorted(u"v", new CountedInteger(2, &deletions));
         compiler.directiveBlocks_.Add(block);
         auto* control = new CompilerBlock(kStatementFunction);

@@ -50,6 +50,24 @@ TEST(DeclarationInclude, ErrorsNameTheFileAndLineWhereTheyAre) {
               "test.qs(2):\nbad.qs(2):\n大域定数 'C' は既に定義されています。");
 }
 
+TEST(DeclarationInclude, ADirectiveBlockLeftOpenEndsWithItsFile) {
+    TempDirectory directory;
+    const std::string open = directory.Join("open.qs");
+    directory.WriteFile("open.qs", "Constant A := 1\r\n@If A == 0\r\n");
+    // Were the skipping block still open after the include, main would be skipped too.
+    VQSExecutionImage image;
+    const std::u16string source =
+        u"Include \"" + std::u16string(VWideString::VWideStringFromNarrowText(open.c_str(), -1).GetText()) +
+        u"\"\nFunction main(Array args)\n  Return 3\nEndFunc\n";
+    const std::vector<std::string> errors = directive_test::CompileCollecting(source, &image);
+    const std::vector<std::string> expected = {"2: @If ブロックが閉じられていません。"};
+    EXPECT_EQ(errors, expected);
+    EXPECT_NE(image.FindFunction(u"main"), nullptr);
+    // The program's compiler names the included file and its line.
+    EXPECT_EQ(RunSource(u"\nInclude \"open.qs\"\n", {}, directory.Path().c_str()).error,
+              "test.qs(2):\nopen.qs(2):\n@If ブロックが閉じられていません。");
+}
+
 TEST(DeclarationInclude, IncludesNestUpToTheLimit) {
     TempDirectory directory;
     WriteChain(directory, VQSCompiler::kMaxIncludeDepth);

@@ -1,7 +1,9 @@
 // Conditional compilation: "@If" in its block and one-line forms, "@ElseIf", "@Else", "@EndIf",
-// the states that decide which lines are compiled, and the block variables that "@Local" puts
-// into an "@If" block.
+// the states that decide which lines are compiled, the block variables that "@Local" puts into an
+// "@If" block, and directive blocks left open at the end of the source.
 #include "tests/script/compiler/directive_test_support.h"
+
+#include "script/runtime/image/execution_image.h"
 
 namespace {
 
@@ -80,6 +82,17 @@ TEST(DirectiveConditional, ALocalOfAnIfBlockLivesUntilItsEndIf) {
     directive_test::ExpectErrors(gone);
 }
 
+TEST(DirectiveConditional, EveryDirectiveBlockLeftOpenIsReportedInnermostFirst) {
+    VQSExecutionImage image;
+    const std::vector<std::string> errors = directive_test::CompileCollecting(
+        u"@If 1\n@If 0\n\n@Else\n@For as i to 1\n  Return 1\n@Macro m\n", &image);
+    // The "@Macro" line is recorded by the "@For": it opens nothing.
+    const std::vector<std::string> expected = {"5: @For ブロックが閉じられていません。",
+                                               "2: @If ブロックが閉じられていません。",
+                                               "1: @If ブロックが閉じられていません。"};
+    EXPECT_EQ(errors, expected);
+}
+
 TEST(DirectiveConditional, MisplacedDirectivesAndBadConditionsAreReported) {
     const directive_test::Failure failures[] = {
         {"a second @Else", u"@If 1\n@Else\n@Else\n@EndIf\n",
@@ -104,6 +117,12 @@ TEST(DirectiveConditional, MisplacedDirectivesAndBadConditionsAreReported) {
          "test.qs(1):\n定数式の中で使用できないシンボル 'nothing' があります。"},
         {"text after @Else", u"@If 1\n@Else 1\n@EndIf\n",
          "test.qs(2):\nステートメントの末尾に謎の構文 '1' を発見しました。"},
+        {"an @If left open at the end",
+         directive_test::Main(u"  Return 1\n", u"Constant a := 1\n@If a == 1\n"),
+         "test.qs(2):\n@If ブロックが閉じられていません。"},
+        {"an @If whose lines are skipped to the end", u"\n@If 0\n" + directive_test::Main(u"  Return 1\n"),
+         "test.qs(2):\n@If ブロックが閉じられていません。"},
+        {"an @Else left open", u"@If 0\n@Else\n", "test.qs(1):\n@If ブロックが閉じられていません。"},
     };
     directive_test::ExpectErrors(failures);
 }

@@ -1,6 +1,7 @@
 // Compile-time loops: "@For" with its counter, limit, condition, step and update clauses and its
 // array form, "@Next" replaying the recorded body once per pass, nesting, "@ExitMacro" in a body,
-// the messages of broken loops, and the bound on passes that stops a loop that never ends.
+// the messages of broken loops, the end at or beyond the limit, and the one bound on passes that
+// stops loops that never end.
 #include "tests/script/compiler/directive_test_support.h"
 
 namespace {
@@ -93,28 +94,90 @@ TEST(DirectiveLoop, BrokenLoopsAreReportedAtTheirLines) {
         {"a failure in a nested loop carries both prefixes",
          u"@For as i := 1 to 2\n@Let 1\n@For as j := 1 to 2\n@If j == 2\n@Error\n@EndIf\n@Next\n@Next\n",
          "test.qs(8):\n@For(6): @For(2): 定数式の解析中に行末に到達しました。"},
+        // The loop's own clauses fail at the "@For" line, its body lines at the "@Next".
         {"a bad initial value", u"@For as i := nothing to 3\n@Next\n",
+         "test.qs(1):\n定数式の中で使用できないシンボル 'nothing' があります。"},
+        {"a bad limit fails after the first pass", u"\n@For as i := 1 to nothing\n@Let 1\n@Next\n",
          "test.qs(2):\n定数式の中で使用できないシンボル 'nothing' があります。"},
-        {"a bad limit fails after the first pass", u"@For as i := 1 to nothing\n@Let 1\n@Next\n",
-         "test.qs(3):\n定数式の中で使用できないシンボル 'nothing' があります。"},
+        {"a limit that is a String", u"@For as i := 1 to \"3\"\n@Let 1\n@Next\n",
+         "test.qs(1):\n@For 文の to に数値が指定されていません。"},
+        {"a limit that is an Array", u"@For as i := 1 to {3}\n@Next\n",
+         "test.qs(1):\n@For 文の to に数値が指定されていません。"},
         {"an element past the array's end", u"@For x | {1} as k to 1\n@Let 1\n@Next\n",
-         "test.qs(3):\n配列の指標が範囲を超えています。"},
+         "test.qs(1):\n配列の指標が範囲を超えています。"},
         {"an update that cannot assign", u"@For as i := 1 to 3 by j := 1\n@Next\n",
-         "test.qs(2):\n定数式の中で使用できないシンボル 'j' があります。"},
+         "test.qs(1):\n定数式の中で使用できないシンボル 'j' があります。"},
+        {"a bad condition", u"\n\n@For while nothing\n@Next\n",
+         "test.qs(3):\n定数式の中で使用できないシンボル 'nothing' があります。"},
+        {"a nested loop's bad limit belongs to the outer @For",
+         u"@Let 1\n@For as i := 1 to 2\n@For as j := 1 to \"x\"\n@Next\n@Next\n",
+         "test.qs(2):\n@For(2): @For 文の to に数値が指定されていません。"},
         {"text after @Next is refused once the loop has run", u"@For as i := 1 to 2\n@Let 1\n@Next junk\n",
          "test.qs(3):\nステートメントの末尾に謎の構文 'junk' を発見しました。"},
+        {"an @For without @Next records the rest of the source",
+         u"\n@For as i := 1 to 2\n" + Main(u"  Return 1\n"),
+         "test.qs(2):\n@For ブロックが閉じられていません。"},
+        {"an inner @For without @Next", u"@For as i := 1 to 2\n@For as j := 1 to 2\n@Next\n",
+         "test.qs(1):\n@For ブロックが閉じられていません。"},
     };
     directive_test::ExpectErrors(failures);
 }
 
-TEST(DirectiveLoop, ALoopThatNeverEndsIsStoppedWithAnError) {
-    // The limit 5 is stepped over; the condition 1 never fails.
-    const std::u16string loops[] = {u"@For as i := 0 to 5 step 2", u"@For while 1"};
-    for (const std::u16string& loop : loops) {
-        EXPECT_EQ(script_harness::RunSource(Total(loop + u"\n@Next\n")).error,
-                  "test.qs(4):\n@For 文の繰り返し回数が上限を超えました。")
-            << script_harness::Narrow(loop);
+// The loops run before main, which returns the number of passes they made.
+std::u16string Passes(const std::u16string& loops) {
+    return u"Constant n := 0\n" + loops + Main(u"  Return n\n");
+}
+
+// A loop of the counter from the start to the limit that counts its passes.
+std::u16string Counting(const std::u16string& counter, const std::u16string& start,
+                        const std::u16string& limit, const std::u16string& body = u"@Let n := n + 1\n") {
+    return u"@For as " + counter + u" := " + start + u" to " + limit + u"\n" + body + u"@Next\n";
+}
+
+TEST(DirectiveLoop, ALoopEndsAtItsLimitOrOnceItsCounterStepsBeyondIt) {
+    struct Loop {
+        const char* what;
+        std::u16string loops;
+        std::int64_t passes;  // -1: the loops fail with the error
+        const char* error;
+    };
+    const Loop loops[] = {
+        {"the first pass runs with a start past the limit", Counting(u"i", u"5", u"3"), 1, nullptr},
+        {"a negative step with a start below the limit", Counting(u"i", u"1", u"3 step -1"), 1, nullptr},
+        {"a step over the limit ends before the pass beyond it", Counting(u"i", u"0", u"5 step 2"), 3,
+         nullptr},
+        {"a negative step over the limit", Counting(u"i", u"10", u"1 step -4"), 3, nullptr},
+        {"a step that reaches the limit", Counting(u"i", u"0", u"4 step 2"), 3, nullptr},
+        {"a Real limit", Counting(u"i", u"0", u"2.5"), 3, nullptr},
+        {"a Real counter", Counting(u"x", u"0.5", u"2"), 2, nullptr},
+        {"a by update that reaches the limit", Counting(u"i", u"1", u"16 by i := i * 2"), 5, nullptr},
+        {"a limit that is not a number", Counting(u"i", u"0", u"\"9\""), -1,
+         "test.qs(2):\n@For 文の to に数値が指定されていません。"},
+        // Loops that reach the budget of passes: their bodies are empty to keep them quick.
+        {"a by update is tested for the limit only", u"\n" + Counting(u"i", u"1", u"10 by i := i * 2", u""),
+         -1, "test.qs(3):\n@For 文の繰り返し回数が上限を超えました。"},
+        {"three nested loops share the budget",
+         u"\n\n" +
+             Counting(u"i", u"0", u"999", Counting(u"j", u"0", u"999", Counting(u"k", u"0", u"999", u""))),
+         -1, "test.qs(4):\n@For(4): @For 文の繰り返し回数が上限を超えました。"},
+        {"the loops of one compilation may make the budget's passes",
+         Counting(u"i", u"1", u"999999", u"") + Counting(u"i", u"1", u"1"), 1, nullptr},
+        {"but not one more", Counting(u"i", u"1", u"999999", u"") + Counting(u"i", u"1", u"2"), -1,
+         "test.qs(4):\n@For 文の繰り返し回数が上限を超えました。"},
+    };
+    for (const Loop& loop : loops) {
+        const script_harness::RunResult run = script_harness::RunSource(Passes(loop.loops));
+        if (loop.error != nullptr) {
+            EXPECT_EQ(run.error, loop.error) << loop.what;
+        } else {
+            EXPECT_TRUE(run.IsInteger(loop.passes)) << loop.what << ": " << run.Describe();
+        }
     }
+}
+
+TEST(DirectiveLoop, ALoopThatNeverEndsIsStoppedWithAnError) {
+    EXPECT_EQ(script_harness::RunSource(Total(u"@For while 1\n@Next\n")).error,
+              "test.qs(3):\n@For 文の繰り返し回数が上限を超えました。");
 }
 
 }  // namespace

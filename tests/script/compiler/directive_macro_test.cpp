@@ -162,6 +162,8 @@ TEST(DirectiveMacro, BrokenDefinitionsAreReportedAtTheirLines) {
         {"a failing body line names the macro and the line",
          Main(u"  Return f()\n", u"@Macro f()\n@Local a\n@Local a\n@EndMacro\n"),
          "test.qs(6):\nf(2): マクロ変数 'a' はすでに定義されています。"},
+        {"an @Macro without @EndMacro records the rest of the source",
+         u"\n\n@Macro m\n" + Main(u"  Return 1\n"), "test.qs(3):\n@Macro ブロックが閉じられていません。"},
     };
     directive_test::ExpectErrors(failures);
 }

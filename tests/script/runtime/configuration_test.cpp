@@ -361,6 +361,35 @@ TEST(ConfigurationTest, LoadsAccumulate) {
     EXPECT_EQ(Text(environment.GetScriptSource()), "two.qs");
 }
 
+// The "script" element's call_depth sets how deep calls may nest; a value that would let no
+// function run is not taken, and a later load without the attribute keeps the setting.
+TEST(ConfigurationTest, CallDepthLimit) {
+    struct Case {
+        const char* xml;
+        std::int32_t limit;
+    };
+    const Case cases[] = {
+        {"<script src=\"a.qs\"/>", 100000},
+        {"<script src=\"a.qs\" call_depth=\"50\"/>", 50},
+        {"<script src=\"a.qs\" call_depth=\"1000000\"/>", 1000000},
+        {"<script src=\"a.qs\" call_depth=\"1\"/>", 1},
+        {"<script src=\"a.qs\" call_depth=\"0\"/>", 100000},
+        {"<script src=\"a.qs\" call_depth=\"-7\"/>", 100000},
+        {"<script src=\"a.qs\" call_depth=\"many\"/>", 100000},
+        {"<script src=\"a.qs\"><display call_depth=\"50\"/></script>", 100000},  // only on "script"
+    };
+    for (const Case& c : cases) {
+        VQSEnvironment environment;
+        ASSERT_EQ(LoadText(environment, c.xml), 0) << c.xml;
+        EXPECT_EQ(environment.GetCallDepthLimit(), c.limit) << c.xml;
+    }
+    VQSEnvironment environment;
+    ASSERT_EQ(LoadText(environment, "<script src=\"a.qs\" call_depth=\"300\"/>"), 0);
+    ASSERT_EQ(LoadText(environment, "<script src=\"b.qs\" call_depth=\"0\"/>"), 0);
+    ASSERT_EQ(LoadText(environment, "<script src=\"c.qs\"/>"), 0);
+    EXPECT_EQ(environment.GetCallDepthLimit(), 300);
+}
+
 // Initialize starts over from the current directory; Clear keeps what the configuration names
 // beyond the lists, the caption and the display size.
 TEST(ConfigurationTest, InitializeAndClear) {

@@ -28,6 +28,30 @@ TEST(ImageBuildTest, InlineStringIsLengthThenUnitsLittleEndian) {
     EXPECT_EQ(image.GetCodeLength(), expected.size());
 }
 
+// Code written a few bytes at a time spans many chunks: every patch lands on its own bytes, and
+// the view afterwards holds exactly what was written.
+TEST(ImageBuildTest, PatchesAcrossALongCodeLandWhereTheyPoint) {
+    VQSExecutionImage image;
+    std::vector<std::uint8_t> expected;
+    for (std::uint32_t i = 0; expected.size() < 300000; ++i) {
+        const auto byte = static_cast<std::uint8_t>(i * 7);
+        ASSERT_TRUE(image.WriteByte(byte));
+        expected.push_back(byte);
+        if (i % 1000 == 0) {
+            ASSERT_TRUE(image.WriteString(VWideString(u"ab")));
+            expected.insert(expected.end(), {2, 0, 0, 0, 'a', 0, 'b', 0});
+        }
+    }
+    for (std::uint32_t position = 0; position + 4 <= expected.size(); position += 4093) {
+        const auto value = static_cast<std::int32_t>(position * 3 + 1);
+        ASSERT_TRUE(image.PatchInt32(position, value));
+        for (int k = 0; k < 4; ++k) expected[position + k] = static_cast<std::uint8_t>(value >> (8 * k));
+    }
+    EXPECT_FALSE(image.PatchInt32(static_cast<std::uint32_t>(expected.size()) - 3, 0));
+    image.UpdateCodeView();
+    EXPECT_EQ(CodeBytes(image), expected);
+}
+
 // References made in one order end up numbered in text order, one entry and one number per text.
 TEST(ImageBuildTest, ConstStringsShareOneEntryAndAreNumberedInTextOrder) {
     VQSExecutionImage image;

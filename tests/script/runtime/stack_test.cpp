@@ -1,6 +1,7 @@
 #include "script/runtime/values/qs_stack.h"
 
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,35 @@ TEST_F(StackTest, RecordBytes) {
     VQSString name(u"a");
     ASSERT_EQ(loaded.GetElementIndex(&number, &name), nullptr);
     EXPECT_EQ(number, 0);
+}
+
+// A namespace lies one call deeper than the namespace a call was made from; blocks stay at their
+// function's depth. The depth follows from the flags, so a loaded stack has the same depths and a
+// spare namespace taken again gets its new one.
+TEST_F(StackTest, CallDepthsFollowTheCallBoundaries) {
+    EXPECT_EQ(stack_.GetNextCallDepth(), 1);
+    BuildCall();  // f, call, g, block
+    std::vector<std::int32_t> depths;
+    for (std::int32_t i = 0; i < stack_.GetNamespaceCount(); ++i)
+        depths.push_back(stack_.GetNamespace(i)->callDepth);
+    EXPECT_EQ(depths, (std::vector<std::int32_t>{1, 2, 2}));
+    EXPECT_EQ(stack_.GetNextCallDepth(), 2);
+    stack_.GetCurrentNamespace()->flags |= VQSStack::kCallBoundary;
+    EXPECT_EQ(stack_.GetNextCallDepth(), 3);
+
+    VQSStack loaded;
+    ASSERT_EQ(LoadRecord(loaded, context_, SaveRecord(stack_, context_)), nullptr);
+    ASSERT_EQ(loaded.GetNamespaceCount(), 3);
+    for (std::int32_t i = 0; i < 3; ++i) EXPECT_EQ(loaded.GetNamespace(i)->callDepth, depths[i]) << i;
+    EXPECT_EQ(loaded.GetNextCallDepth(), 3);
+
+    // Back in f after g returned: its next block is at f's depth, although the spare it reuses
+    // was deeper.
+    ASSERT_EQ(stack_.PopNamespace(nullptr, &context_), nullptr);
+    ASSERT_EQ(stack_.PopNamespace(nullptr, &context_), nullptr);
+    stack_.GetCurrentNamespace()->flags &= ~VQSStack::kCallBoundary;
+    ASSERT_EQ(stack_.PushNamespace(u""), nullptr);
+    EXPECT_EQ(stack_.GetCurrentNamespace()->callDepth, 1);
 }
 
 TEST_F(StackTest, TwoNamespacesRoundTrip) {

@@ -59,11 +59,13 @@ TEST_F(StringTest, BinaryOperators) {
         {u"ab", kQSBinaryMultiply, 'I', nullptr, -2, nullptr, u"baba", 1},
         {u"ab", kQSBinaryMultiply, 'I', nullptr, 0, nullptr, u"", 1},
         {u"", kQSBinaryMultiply, 'I', nullptr, 5, nullptr, u"", 1},
-        // A count whose text cannot be held fails and keeps the text.
-        {u"ab", kQSBinaryMultiply, 'I', nullptr, std::int64_t{1} << 40,
-         "オブジェクトを生成できませんでした。", u"ab", 1},
+        // A count whose text cannot be held fails for want of memory, saying so, and keeps the
+        // text.
+        {u"ab", kQSBinaryMultiply, 'I', nullptr, std::int64_t{1} << 40, "メモリ確保に失敗しました。", u"ab",
+         1},
         {u"ab", kQSBinaryMultiply, 'I', nullptr, std::numeric_limits<std::int64_t>::min(),
-         "オブジェクトを生成できませんでした。", u"ab", 1},
+         "メモリ確保に失敗しました。", u"ab", 1},
+        {u"ab", kQSBinaryMultiply, 'I', nullptr, 0x20000000, "メモリ確保に失敗しました。", u"ab", 1},
         {u"ab", kQSBinaryLogicalAnd, 'S', u"x", 0, nullptr, u"ab", -1},
         {u"", kQSBinaryLogicalAnd, 'S', u"x", 0, nullptr, u"", 0},
         {u"ab", kQSBinaryLogicalOr, 'S', u"", 0, nullptr, u"ab", -1},

@@ -267,4 +267,32 @@ TEST(ThrowTest, WithoutTryNamespaceNothingChanges) {
     EXPECT_EQ(context.GetInstructionPointer(), 17);
 }
 
+// A handler below a native call belongs to the native code's caller: an exception of the run that
+// the native code started stops there, changes nothing and goes back as the message of the call.
+// Once the call is over the handler takes exceptions again.
+TEST(ThrowTest, ANativeCallBoundsTheSearchForAHandler) {
+    VQSContext context;
+    VQSStack& stack = context.GetStack();
+    stack.PushNamespace(u"main");
+    stack.PushNamespace(u"try");
+    stack.GetCurrentNamespace()->flags |= VQSStack::kTryNamespace;
+    stack.GetCurrentNamespace()->handlerAddress = 40;
+    stack.PushNamespace(u"");
+    stack.GetCurrentNamespace()->flags |= VQSStack::kCallBoundary | VQSStack::kNativeCall;
+    stack.PushNamespace(u"operator");
+    stack.Push(new VQSInteger(1));
+    context.SetInstructionPointer(17);
+    EXPECT_EQ(Message(context.Throw()), "処理されない例外が投げられました。");
+    EXPECT_EQ(stack.GetNamespaceCount(), 4);
+    EXPECT_EQ(stack.GetHeight(), 1);
+    EXPECT_EQ(context.GetInstructionPointer(), 17);
+    EXPECT_NE(stack.GetNamespace(1)->flags & VQSStack::kTryNamespace, 0u);
+
+    stack.GetNamespace(2)->flags &= ~VQSStack::kNativeCall;
+    EXPECT_EQ(context.Throw(), nullptr);
+    EXPECT_EQ(stack.GetNamespaceCount(), 2);
+    EXPECT_EQ(stack.GetHeight(), 0);
+    EXPECT_EQ(context.GetInstructionPointer(), 40);
+}
+
 }  // namespace
