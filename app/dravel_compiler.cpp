@@ -6,6 +6,7 @@
 #include "app/source_text.h"
 #include "foundation/file/raw_file.h"
 #include "platform/path.h"
+#include "script/runtime/environment/environment.h"
 #include "script/compiler/expression_text.h"
 
 void VDravelCompiler::SetSourceDirectory(const char* directory) {
@@ -27,6 +28,8 @@ TZKFileObject* VDravelCompiler::OpenIncludeFile(const char* name) {
         else
             delete beside;
     }
+    if (file == nullptr && environment_ != nullptr && !platform::IsAbsolutePath(name))
+        file = environment_->OpenFile(name, kFileRead | kFileShareRead);
     if (file == nullptr) file = VQSCompiler::OpenIncludeFile(name);
     // Included files are read like the program file: UTF-8 text as such.
     if (file != nullptr) {
@@ -86,11 +89,12 @@ TZKError VDravelCompiler::CompileProgram(VQSExecutionImage* image, VQSSourceStre
 }
 
 TZKError CompileSourceFile(TZKFileObject* file, const char* sourceName, const char* directory,
-                           VQSExecutionImage* image, VString* errorText) {
+                           VQSExecutionImage* image, VString* errorText, VQSEnvironment* environment) {
     const std::unique_ptr<TZKFileObject> utf8(ReadUtf8Source(file));
     VQSSourceStream source;
     if (source.LoadFromFile(utf8 != nullptr ? utf8.get() : file, nullptr) != 0) return kNoMemoryMessage;
     VDravelCompiler compiler;
     compiler.SetSourceDirectory(directory);
+    compiler.SetEnvironment(environment);
     return compiler.CompileProgram(image, &source, sourceName, errorText);
 }

@@ -7,6 +7,8 @@
 #include "foundation/text/narrow_string.h"
 #include "script/compiler/compiler.h"
 
+class VQSEnvironment;
+
 class VDravelCompiler : public VQSCompiler {
     TZK_DECLARE_CLASS(VDravelCompiler, VQSCompiler)
 public:
@@ -17,9 +19,13 @@ public:
     // includes are opened as written.
     void SetSourceDirectory(const char* directory);
     const VString& GetSourceDirectory() const { return sourceDirectory_; }
+    // The environment whose file search list (directories and archives) includes come from when
+    // they are not beside the source (not owned; null: none).
+    void SetEnvironment(VQSEnvironment* environment) { environment_ = environment; }
 
     // A relative name (no ":" and no leading separator, the empty name included) is tried in the
-    // source directory first; then, and for every other name, it is opened as written. A file of
+    // source directory first, then along the environment's search list; then, and for every other
+    // name, it is opened as written. A file of
     // UTF-8 text comes back as its text in UTF-16 (source_text.h).
     TZKFileObject* OpenIncludeFile(const char* name) override;
     // Counts the error and answers "name(line):\n" + message (the given file name, else the
@@ -42,10 +48,12 @@ protected:
 
 private:
     VString sourceDirectory_;
+    VQSEnvironment* environment_ = nullptr;
 };
 
 // Compiles the rest of the source file (UTF-8 or what the text loader reads) into the image as the
-// program does, with includes looked for in the directory first. Null, or the compiler's message
-// (kept in errorText).
+// program does, with includes looked for in the directory first, then along the environment's
+// search list when one is given. Null, or the compiler's message (kept in errorText).
 TZKError CompileSourceFile(TZKFileObject* file, const char* sourceName, const char* directory,
-                           VQSExecutionImage* image, VString* errorText);
+                           VQSExecutionImage* image, VString* errorText,
+                           VQSEnvironment* environment = nullptr);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "app/archive_services.h"
+#include "app/archive_tool.h"
 #include "app/dravel_app.h"
 #include "app/packager.h"
 #include "foundation/system/library.h"
@@ -79,24 +81,32 @@ int RunApplication(int argc, const char* const* argv) {
     return error != nullptr ? 1 : 0;
 }
 
-// A packaging tool named by the first argument: its exit status, or -1 when there is none.
+// A tool named by the first argument: its exit status, or -1 when there is none.
 int RunTool(int argc, const char* const* argv) {
+    struct Tool {
+        const char* option;
+        TZKError (*run)(const char* first, const char* second, VString* errorText);
+        const char* usage;
+    };
+    static const Tool kTools[] = {
+        {"--compile", &CompileImageFile, "使い方: dravel --compile ソース.qs イメージ.img"},
+        {"--package", &PackageProgram, "使い方: dravel --package 設定.xml プログラム"},
+        {"--archive", &BuildArchiveFile, "使い方: dravel --archive ファイルリスト.xml アーカイブ"},
+    };
     if (argc < 2) return -1;
-    const bool compile = std::strcmp(argv[1], "--compile") == 0;
-    if (!compile && std::strcmp(argv[1], "--package") != 0) return -1;
-    if (argc != 4) {
-        std::fprintf(stderr, "%s\n",
-                     platform::AnsiToUtf8(compile ? "使い方: dravel --compile ソース.qs イメージ.img"
-                                                  : "使い方: dravel --package 設定.xml プログラム")
-                         .c_str());
+    for (const Tool& tool : kTools) {
+        if (std::strcmp(argv[1], tool.option) != 0) continue;
+        if (argc != 4) {
+            std::fprintf(stderr, "%s\n", platform::AnsiToUtf8(tool.usage).c_str());
+            return 1;
+        }
+        VString errorText;
+        const TZKError error = tool.run(argv[2], argv[3], &errorText);
+        if (error == nullptr) return 0;
+        std::fprintf(stderr, "%s\n", platform::AnsiToUtf8(GetErrorMessage(error)).c_str());
         return 1;
     }
-    VString errorText;
-    const TZKError error = compile ? CompileImageFile(argv[2], argv[3], &errorText)
-                                   : PackageProgram(argv[2], argv[3], &errorText);
-    if (error == nullptr) return 0;
-    std::fprintf(stderr, "%s\n", platform::AnsiToUtf8(GetErrorMessage(error)).c_str());
-    return 1;
+    return -1;
 }
 
 }  // namespace
@@ -108,6 +118,7 @@ int DravelMain(int argc, const char* const* argv) {
     VQurelloScript::Initialize(0, nullptr);
     InstallScriptCalculator();
     InstallScriptTokenizer();
+    InstallArchiveServices();
     // The socket layer starts here and stops before the run time once the network exists.
     const int tool = RunTool(argc, argv);
     const int status = tool >= 0 ? tool : RunApplication(argc, argv);

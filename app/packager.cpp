@@ -84,8 +84,8 @@ TZKError ReadConfiguredImage(VDravelApp* app, VStreamBuffer* imageBytes, VString
     app->GetImage().Clear();
     view.Seek(0, kSeekBegin);
     const VString directory = app->GetEnvironment().GetBaseDirectory();
-    if (const TZKError error =
-            CompileSourceFile(&view, source, directory.GetText(), &app->GetImage(), errorText)) {
+    if (const TZKError error = CompileSourceFile(&view, source, directory.GetText(), &app->GetImage(),
+                                                 errorText, &app->GetEnvironment())) {
         return error;
     }
     VMemoryFile image;
