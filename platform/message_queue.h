@@ -89,6 +89,10 @@ std::uint32_t RegisterMessage(const char* name);
 using MessageProcedure = std::intptr_t (*)(const Message& message, void* user);
 std::uintptr_t RegisterMessageTarget(MessageProcedure procedure, void* user);
 void UnregisterMessageTarget(std::uintptr_t target);
+// Gives the target another procedure; the old one and its user value are handed back. False when
+// the target is not registered.
+bool ReplaceMessageProcedure(std::uintptr_t target, MessageProcedure procedure, void* user,
+                             MessageProcedure* oldProcedure, void** oldUser);
 // The thread that registered the target; 0 when it is not registered.
 ThreadId GetTargetThread(std::uintptr_t target);
 // Calls the procedure of the message's target: its result, or 0 for a thread message or a target

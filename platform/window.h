@@ -68,6 +68,10 @@ bool SetWindowFullScreen(WindowHandle window, bool fullScreen);
 bool EnableWindow(WindowHandle window, bool enable);
 bool IsWindowEnabled(WindowHandle window);
 
+// What a window does with a message that its procedure leaves alone: WM_CLOSE destroys the
+// window, WM_SETCURSOR in the client area shows the arrow; everything else gives 0.
+std::intptr_t DefWindowProc(const Message& message);
+
 // Messages for the window, through its owning thread's queue.
 bool PostMessage(WindowHandle window, std::uint32_t code, std::uintptr_t wParam, std::intptr_t lParam);
 std::intptr_t SendMessage(WindowHandle window, std::uint32_t code, std::uintptr_t wParam,

@@ -392,6 +392,18 @@ void UnregisterMessageTarget(std::uintptr_t target) {
     Targets().erase(target);
 }
 
+bool ReplaceMessageProcedure(std::uintptr_t target, MessageProcedure procedure, void* user,
+                             MessageProcedure* oldProcedure, void** oldUser) {
+    std::lock_guard<std::mutex> lock(g_targetsLock);
+    auto it = Targets().find(target);
+    if (it == Targets().end()) return false;
+    if (oldProcedure != nullptr) *oldProcedure = it->second.procedure;
+    if (oldUser != nullptr) *oldUser = it->second.user;
+    it->second.procedure = procedure;
+    it->second.user = user;
+    return true;
+}
+
 ThreadId GetTargetThread(std::uintptr_t target) {
     std::lock_guard<std::mutex> lock(g_targetsLock);
     auto it = Targets().find(target);

@@ -372,6 +372,20 @@ bool IsWindowEnabled(WindowHandle window) {
     return state != nullptr && state->enabled;
 }
 
+std::intptr_t DefWindowProc(const Message& message) {
+    switch (message.code) {
+        case WM_CLOSE:
+            if (GetTargetThread(message.target) == CurrentThreadId()) DestroyWindow(message.target);
+            return 0;
+        case WM_SETCURSOR:
+            if (LoWord(static_cast<std::uintptr_t>(message.lParam)) != HTCLIENT) return 0;
+            SetSystemCursor(SystemCursor::kArrow);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
 bool PostMessage(WindowHandle window, std::uint32_t code, std::uintptr_t wParam, std::intptr_t lParam) {
     const ThreadId thread = GetTargetThread(window);
     return thread != 0 && PostThreadMessage(thread, window, code, wParam, lParam);
