@@ -20,6 +20,7 @@ struct HeadlessWindow {
     int imageWidth = 0, imageHeight = 0;
     std::vector<std::uint32_t> frame;  // the client area as last presented
     int frameWidth = 0, frameHeight = 0;
+    Rect source, destination;  // of the last presentation
     bool textInput = false;
     Rect compositionRect;
 };
@@ -94,23 +95,20 @@ public:
             std::copy(row, row + dirty.Width(), &w.image[Index(dirty.left, dirty.top + y, imageWidth)]);
         }
         const int width = w.rect.Width(), height = w.rect.Height();
-        if (w.frameWidth != width || w.frameHeight != height) {
-            w.frame.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-            w.frameWidth = width;
-            w.frameHeight = height;
-        }
-        // Each target pixel takes the source pixel under its top-left corner.
-        const int top = std::max(destination.top, 0), bottom = std::min(destination.bottom, height);
-        const int left = std::max(destination.left, 0), right = std::min(destination.right, width);
-        for (int y = top; y < bottom; ++y) {
-            const int sy = source.top + static_cast<int>(static_cast<long long>(y - destination.top) *
-                                                         source.Height() / destination.Height());
-            for (int x = left; x < right; ++x) {
-                const int sx = source.left + static_cast<int>(static_cast<long long>(x - destination.left) *
-                                                              source.Width() / destination.Width());
-                w.frame[Index(x, y, width)] = w.image[Index(sx, sy, imageWidth)];
+        Rect changed = dirty;
+        if (w.frameWidth != width || w.frameHeight != height || !(w.source == source) ||
+            !(w.destination == destination) || source.Width() != destination.Width() ||
+            source.Height() != destination.Height()) {
+            if (w.frameWidth != width || w.frameHeight != height) {
+                w.frame.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+                w.frameWidth = width;
+                w.frameHeight = height;
             }
+            w.source = source;
+            w.destination = destination;
+            changed = source;
         }
+        Draw(w, changed);
         return true;
     }
     bool ReadPixels(WindowHandle window, std::vector<std::uint32_t>* pixels, int* width,
@@ -247,6 +245,40 @@ public:
     }
 
 private:
+    // Shows the part of the source that lies in the changed rectangle (image coordinates): each
+    // target pixel takes the source pixel under its top-left corner. Unscaled, only the changed
+    // part is copied; scaled, the whole destination is drawn again.
+    static void Draw(HeadlessWindow& w, const Rect& changed) {
+        const Rect& s = w.source;
+        const Rect& d = w.destination;
+        if (s.Width() == d.Width() && s.Height() == d.Height()) {
+            const int left = std::max({changed.left, s.left, s.left - d.left}),
+                      right = std::min({changed.right, s.right, s.left + w.frameWidth - d.left});
+            const int top = std::max({changed.top, s.top, s.top - d.top}),
+                      bottom = std::min({changed.bottom, s.bottom, s.top + w.frameHeight - d.top});
+            for (int y = top; y < bottom && left < right; ++y) {
+                const std::uint32_t* from = &w.image[Index(left, y, w.imageWidth)];
+                std::copy(from, from + (right - left),
+                          &w.frame[Index(left - s.left + d.left, y - s.top + d.top, w.frameWidth)]);
+            }
+            return;
+        }
+        const int top = std::max(d.top, 0), bottom = std::min(d.bottom, w.frameHeight);
+        const int left = std::max(d.left, 0), right = std::min(d.right, w.frameWidth);
+        if (left >= right) return;
+        std::vector<int> columns(static_cast<std::size_t>(right - left));
+        for (int x = left; x < right; ++x) {
+            columns[static_cast<std::size_t>(x - left)] =
+                s.left + static_cast<int>(static_cast<long long>(x - d.left) * s.Width() / d.Width());
+        }
+        for (int y = top; y < bottom; ++y) {
+            const int sy =
+                s.top + static_cast<int>(static_cast<long long>(y - d.top) * s.Height() / d.Height());
+            const std::uint32_t* from = &w.image[Index(0, sy, w.imageWidth)];
+            std::uint32_t* to = &w.frame[Index(0, y, w.frameWidth)];
+            for (int x = left; x < right; ++x) to[x] = from[columns[static_cast<std::size_t>(x - left)]];
+        }
+    }
     static std::size_t Index(int x, int y, int width) {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
     }
