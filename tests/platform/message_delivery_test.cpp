@@ -36,6 +36,7 @@ struct Pump {
     static std::uint32_t Body(void* argument) {
         auto* self = static_cast<Pump*>(argument);
         self->target = platform::RegisterMessageTarget(&Procedure, self);
+        platform::CreateMessageQueue();
         self->ready.Set();
         Message m;
         while (platform::GetMessage(&m)) platform::DispatchMessage(m);
@@ -127,6 +128,7 @@ TEST(SentMessage, ASenderHandlesWhatIsSentToItWhileItWaits) {
     platform::Event ready(true, false);
     std::thread other([&] {
         forward = platform::RegisterMessageTarget(&Back::Forward, &back);
+        platform::CreateMessageQueue();
         ready.Set();
         Message m;
         while (platform::GetMessage(&m)) platform::DispatchMessage(m);

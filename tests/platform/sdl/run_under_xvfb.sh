@@ -21,7 +21,9 @@ if [ ! -s "$dir/display" ]; then
     exit 1
 fi
 display=":$(cat "$dir/display")"
-DISPLAY="$display" QURELLO_HEADLESS= "$@"
+# Under LeakSanitizer, what the system libraries behind SDL keep for the process is not ours.
+suppressions="$(dirname "$0")/lsan.supp"
+DISPLAY="$display" QURELLO_HEADLESS= LSAN_OPTIONS="suppressions=$suppressions${LSAN_OPTIONS:+:$LSAN_OPTIONS}" "$@"
 status=$?
 kill "$server" 2>/dev/null
 wait "$server" 2>/dev/null
