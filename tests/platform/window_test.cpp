@@ -430,3 +430,52 @@ TEST_F(WindowTest, AWindowOfAnotherThreadGetsItsMessagesThere) {
     EXPECT_FALSE(IsWindow(w));
     EXPECT_FALSE(PostMessage(w, WM_USER, 0, 0));
 }
+
+TEST_F(WindowTest, TheDefaultProcedureClosesAndSetsTheCursor) {
+    Recorder r;
+    const WindowHandle w = MakeWindow(&r, 0, 0, 10, 10);
+    r.Pump();
+    SetSystemCursor(SystemCursor::kWait);
+    struct Case {
+        std::uint32_t code;
+        std::intptr_t lParam;
+        std::intptr_t result;
+        SystemCursor cursor;
+    };
+    const Case cases[] = {
+        {WM_SETCURSOR, MakeLParam(2, WM_MOUSEMOVE), 0, SystemCursor::kWait},  // outside the client area
+        {WM_SETCURSOR, MakeLParam(HTCLIENT, WM_MOUSEMOVE), 1, SystemCursor::kArrow},
+        {WM_USER, 0, 0, SystemCursor::kArrow},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DefWindowProc(Message{w, c.code, 0, c.lParam, 0}), c.result);
+        EXPECT_EQ(GetSystemCursor(), c.cursor);
+    }
+    // Closing from another thread leaves the window: only its owner may destroy it.
+    std::thread([w] { DefWindowProc(Message{w, WM_CLOSE, 0, 0, 0}); }).join();
+    EXPECT_TRUE(IsWindow(w));
+    DefWindowProc(Message{w, WM_CLOSE, 0, 0, 0});
+    EXPECT_FALSE(IsWindow(w));
+}
+
+TEST_F(WindowTest, ADisabledWindowGetsNoMouseMessagesAndStylesFollowTheState) {
+    Recorder r;
+    const WindowHandle w = MakeWindow(&r, 0, 0, 10, 10);
+    r.Pump();
+    EXPECT_FALSE(EnableWindow(w, false));  // it was enabled
+    EXPECT_EQ(GetWindowStyle(w) & WS_DISABLED, WS_DISABLED);
+    headless::Mouse(w, WM_LBUTTONDOWN, 1, 1);
+    headless::Mouse(w, WM_LBUTTONUP, 1, 1);
+    EXPECT_EQ(Codes(r.Pump()), (std::vector<std::uint32_t>{WM_ENABLE}));
+    EXPECT_TRUE(EnableWindow(w, true));  // it was disabled
+    EXPECT_EQ(Codes(r.Pump()), (std::vector<std::uint32_t>{WM_ENABLE}));
+    // Setting the style shows and disables the window through the same calls.
+    SetWindowStyle(w, WS_VISIBLE | WS_DISABLED | WS_CAPTION);
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_FALSE(IsWindowEnabled(w));
+    EXPECT_EQ(GetWindowStyle(w), WS_VISIBLE | WS_DISABLED | WS_CAPTION);
+    SetWindowStyle(w, 0);
+    EXPECT_FALSE(IsWindowVisible(w));
+    EXPECT_TRUE(IsWindowEnabled(w));
+    DestroyWindow(w);
+}
