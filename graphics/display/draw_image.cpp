@@ -77,9 +77,13 @@ int VZRDrawImage::DrawImage(platform::WindowHandle window, const ImageBufferInfo
         p.destination = destination;
         return platform::Present(window, p) ? 0 : 1;
     }
+    // The image is read as the surface path reads it (a device-independent bitmap): the rows of a
+    // record with a positive pitch go up from its first one, so both paths show the same picture.
     platform::Presentation p;
-    p.image.topRow = image->pixels;
-    p.image.pitch = image->pitch;
+    p.image.topRow = image->pitch > 0
+                         ? image->pixels + static_cast<std::ptrdiff_t>(image->height - 1) * image->pitch
+                         : image->pixels;
+    p.image.pitch = image->pitch > 0 ? -static_cast<std::ptrdiff_t>(image->pitch) : image->pitch;
     p.image.width = image->width;
     p.image.height = image->height;
     p.image.bitsPerPixel = static_cast<int>(image->bitsPerPixel);

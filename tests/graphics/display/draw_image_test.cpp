@@ -132,3 +132,20 @@ TEST_F(DrawImage, ThePreparedSurfaceServesPresentationsWithoutOne) {
     EXPECT_EQ(device_.WaitScanLineWrap(), 1);
     EXPECT_EQ(device_.DrawImage(0x7FFFFFF0, image_.Info(), 0, 0, nullptr, nullptr, 0, nullptr), 1);
 }
+
+TEST_F(DrawImage, BothPathsShowARecordWithAPositivePitchTheSameWay) {
+    // Such a record is read as a device-independent bitmap: its first row is the bottom one.
+    TestImage topDown(4, 3, 32);
+    Paint(&topDown);
+    std::vector<std::uint32_t> direct, throughSurface;
+    ASSERT_EQ(device_.DrawImage(window_, topDown.Info(), 0, 0, nullptr, nullptr, 0, nullptr), 0);
+    direct = Shown();
+    std::unique_ptr<platform::Surface> surface = VZRDrawImage::CreateOffscreenSurface(4, 3);
+    ASSERT_EQ(device_.DrawImage(window_, topDown.Info(), 0, 0, nullptr, nullptr, kDrawImageWaitVerticalBlank,
+                                surface.get()),
+              0);
+    throughSurface = Shown();
+    EXPECT_EQ(direct, throughSurface);
+    EXPECT_EQ(At(direct, 0, 0), Colour(0, 2));
+    EXPECT_EQ(At(direct, 3, 2), Colour(3, 0));
+}
