@@ -323,6 +323,13 @@ TEST(Closure, WorkRunsOnTheTargetsThreadAndOnlyFromItsOwnEntry) {
                                                 entry, 0, platform::kInfinite, &result));
         EXPECT_EQ(result, 0);
     }
+    // Sent messages go before posted ones: a second posted piece of work shows that the first ran.
+    platform::Event barrier(true, false);
+    ASSERT_TRUE(platform::PostClosure(pump.target, platform::kMessageUser + 1, [&] {
+        barrier.Set();
+        return std::intptr_t{0};
+    }));
+    barrier.Wait(platform::kInfinite);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(platform::RunClosure(pump.target, 1), 0);  // this thread is not the target's
 
