@@ -1,6 +1,7 @@
 #include "platform/message_queue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -18,10 +19,14 @@ namespace platform {
 
 namespace {
 
-// The answer to a sent message: set once, by the thread that handled it (or by its queue's end).
+struct Queue;
+
+// The answer to a sent message: set once, by the thread that handled it (or by its queue's end),
+// which then wakes the sender through the sender's own queue.
 struct Reply {
-    Event done{true, false};
+    std::atomic<bool> done{false};
     std::intptr_t result = 0;
+    std::shared_ptr<Queue> sender;
 };
 
 struct SentMessage {
@@ -126,6 +131,12 @@ bool Take(Queue& q, Message* out, const MessageFilter& filter, bool remove) {
     return false;
 }
 
+void Answer(Reply& reply, std::intptr_t result) {
+    reply.result = result;
+    reply.done.store(true, std::memory_order_release);
+    reply.sender->arrived.Set();
+}
+
 // Handles every message sent to the calling thread, on it; true when there was one.
 bool HandleSentMessages(Queue& q) {
     bool handled = false;
@@ -137,8 +148,7 @@ bool HandleSentMessages(Queue& q) {
             s = std::move(q.sent.front());
             q.sent.pop_front();
         }
-        s.reply->result = DispatchMessage(s.message);
-        s.reply->done.Set();
+        Answer(*s.reply, DispatchMessage(s.message));
         handled = true;
     }
 }
@@ -210,7 +220,7 @@ void DestroyMessageQueue() {
         t_owner.queue->closed = true;
         unanswered.swap(t_owner.queue->sent);
     }
-    for (SentMessage& s : unanswered) s.reply->done.Set();
+    for (SentMessage& s : unanswered) Answer(*s.reply, 0);
     t_owner.queue.reset();
 }
 
@@ -242,28 +252,25 @@ bool SendThreadMessage(ThreadId thread, std::uintptr_t target, std::uint32_t cod
     }
     std::shared_ptr<Queue> queue = FindQueue(thread);
     if (!queue) return false;
+    CreateMessageQueue();
     auto reply = std::make_shared<Reply>();
+    reply->sender = t_owner.queue;
     {
         std::lock_guard<std::mutex> lock(queue->lock);
         if (queue->closed) return false;
         queue->sent.push_back(SentMessage{message, reply});
     }
     queue->arrived.Set();
-    Queue& own = OwnQueue();
-    Event* waits[] = {&reply->done, &own.arrived};
+    // The answer, and messages sent to this thread meanwhile, arrive through its own queue. A
+    // posted message that wakes it here is still seen by the loops, which look before they wait.
+    Queue& own = *t_owner.queue;
     const Deadline deadline(timeoutMs);
-    bool tookArrival = false;
-    while (!reply->done.IsSet()) {
-        const int index = WaitForAnyEvent(waits, 2, deadline.Rest());
-        if (index == 1) {
-            tookArrival = true;
-            HandleSentMessages(own);
-        }
-        if (index == kWaitTimeout || (index == 1 && deadline.Passed())) break;
+    while (!reply->done.load(std::memory_order_acquire)) {
+        const int woken = own.arrived.Wait(deadline.Rest());
+        HandleSentMessages(own);
+        if (woken == kWaitTimeout || deadline.Passed()) break;
     }
-    // The arrival taken here may have been a posted message: the owner's loop must still see it.
-    if (tookArrival) own.arrived.Set();
-    if (!reply->done.IsSet()) return false;
+    if (!reply->done.load(std::memory_order_acquire)) return false;
     if (result != nullptr) *result = reply->result;
     return true;
 }
