@@ -20,5 +20,7 @@ bool SendClosure(std::uintptr_t target, std::uint32_t code, Closure work, std::u
 // For a message carrying work, on the target's thread: runs the entry that wParam names when it
 // was made for this message's target and thread, and gives its result; 0 for anything else.
 std::intptr_t RunClosure(std::uintptr_t target, std::uintptr_t entry);
+// Drops the work still waiting for a target that goes away.
+void DiscardClosures(std::uintptr_t target);
 
 }  // namespace platform

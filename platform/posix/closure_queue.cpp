@@ -1,5 +1,6 @@
 #include "platform/closure_queue.h"
 
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -74,6 +75,13 @@ bool SendClosure(std::uintptr_t target, std::uint32_t code, Closure work, std::u
 std::intptr_t RunClosure(std::uintptr_t target, std::uintptr_t entry) {
     Closure work = Take(target, CurrentThreadId(), entry);
     return work ? work() : 0;
+}
+
+void DiscardClosures(std::uintptr_t target) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    for (auto it = Entries().begin(); it != Entries().end();) {
+        it = it->second.target == target ? Entries().erase(it) : std::next(it);
+    }
 }
 
 }  // namespace platform

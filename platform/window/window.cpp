@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/closure_queue.h"
 #include "platform/codepage.h"
 #include "platform/surface.h"
 #include "platform/virtual_keys.h"
@@ -174,6 +175,7 @@ bool DestroyWindow(WindowHandle window) {
     }
     for (std::uintptr_t id : timers) KillTimer(window, id);
     CancelPaint(CurrentThreadId(), window);
+    DiscardClosures(window);
     WindowBackend* backend = ActiveWindowBackend();
     if (released) backend->CaptureMouse(0);
     backend->DestroyWindow(window);

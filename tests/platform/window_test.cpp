@@ -479,3 +479,21 @@ TEST_F(WindowTest, ADisabledWindowGetsNoMouseMessagesAndStylesFollowTheState) {
     EXPECT_TRUE(IsWindowEnabled(w));
     DestroyWindow(w);
 }
+
+TEST_F(WindowTest, WorkLeftForADestroyedWindowIsDropped) {
+    Recorder r;
+    const WindowHandle w = MakeWindow(&r, 0, 0, 10, 10);
+    r.Pump();
+    bool ran = false;
+    ASSERT_TRUE(PostClosure(w, WM_USER + 1, [&] {
+        ran = true;
+        return std::intptr_t{1};
+    }));
+    Message m;
+    ASSERT_TRUE(PeekMessage(&m, {w, 0, 0}, false));
+    DestroyWindow(w);
+    // Even a message that names the entry and the old handle finds nothing to run.
+    EXPECT_EQ(RunClosure(w, m.wParam), 0);
+    EXPECT_FALSE(ran);
+    r.Pump();
+}
