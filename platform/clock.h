@@ -11,5 +11,6 @@ void Sleep(std::uint32_t milliseconds);
 void UseVirtualClock(std::uint32_t now);
 void AdvanceVirtualClock(std::uint32_t milliseconds);
 void UseRealClock();
+bool IsVirtualClock();
 
 }  // namespace platform

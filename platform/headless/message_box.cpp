@@ -1,11 +1,11 @@
 #include "platform/message_box.h"
 
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/window/window_backend.h"
 
 namespace platform {
 
@@ -15,11 +15,7 @@ MessageBoxResponder g_responder = nullptr;
 void* g_responderUser = nullptr;
 }  // namespace
 
-int ShowMessageBox(const char* caption, const char* text, int buttons) {
-    {
-        std::lock_guard<std::mutex> lock(g_responderLock);
-        if (g_responder != nullptr) return g_responder(caption, text, buttons, g_responderUser);
-    }
+int ShowMessageBoxOnStandardError(const char* caption, const char* text, int buttons) {
     const std::string c = AnsiToUtf8(caption != nullptr ? caption : "");
     const std::string t = AnsiToUtf8(text != nullptr ? text : "");
     std::fprintf(stderr, "%s\n%s\n", c.c_str(), t.c_str());
@@ -33,6 +29,18 @@ int ShowMessageBox(const char* caption, const char* text, int buttons) {
         default:
             return kIdOk;
     }
+}
+
+// A box goes to the window backend once one runs (windows exist); before that, as at start-up
+// errors, to standard error.
+int ShowMessageBox(const char* caption, const char* text, int buttons) {
+    {
+        std::lock_guard<std::mutex> lock(g_responderLock);
+        if (g_responder != nullptr) return g_responder(caption, text, buttons, g_responderUser);
+    }
+    if (WindowBackend* backend = StartedWindowBackend())
+        return backend->ShowMessageBox(caption, text, buttons);
+    return ShowMessageBoxOnStandardError(caption, text, buttons);
 }
 
 void SetMessageBoxResponder(MessageBoxResponder responder, void* user) {

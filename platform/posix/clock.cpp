@@ -3,6 +3,8 @@
 #include <atomic>
 #include <ctime>
 
+#include "platform/posix/message_queue_internal.h"
+
 namespace platform {
 
 namespace {
@@ -30,14 +32,21 @@ void Sleep(std::uint32_t milliseconds) {
 void UseVirtualClock(std::uint32_t now) {
     g_virtualNow.store(now);
     g_virtual.store(true);
+    WakeTimerWaiters();
 }
 
 void AdvanceVirtualClock(std::uint32_t milliseconds) {
     g_virtualNow.fetch_add(milliseconds);
+    WakeTimerWaiters();
 }
 
 void UseRealClock() {
     g_virtual.store(false);
+    WakeTimerWaiters();
+}
+
+bool IsVirtualClock() {
+    return g_virtual.load(std::memory_order_relaxed);
 }
 
 }  // namespace platform

@@ -1,0 +1,91 @@
+// One window and the routing of its messages to the object that really handles it (its window
+// interface), with thin wrappers over the platform's window calls. Every window made here has
+// VWindow::StaticWindowProc as its procedure, which finds the object through the procedure's user
+// value.
+#pragma once
+#include <cstdint>
+
+#include "foundation/object/object.h"
+#include "graphics/window/window_message_record.h"
+#include "platform/sync.h"
+#include "platform/window.h"
+
+class VWindowInterface;
+
+class VWindow : public TZKObject {
+    TZK_DECLARE_CLASS(VWindow, TZKObject)
+public:
+    // A window to be made later by Create; the interface, when given, is attached at once.
+    explicit VWindow(VWindowInterface* windowInterface = nullptr);
+    // Takes over an existing window: its procedure is kept as the previous one and replaced by
+    // StaticWindowProc. Null when the handle names no window or memory runs out.
+    static VWindow* VWindowFromHandle(platform::WindowHandle handle, VWindowInterface* windowInterface);
+    // Detaches the interface; a window taken over gets its previous procedure back, and one made
+    // here is left to the default procedure (it lives on, but no message reaches this object).
+    ~VWindow() override;
+    VWindow(const VWindow&) = delete;
+    VWindow& operator=(const VWindow&) = delete;
+
+    // Under the lock, the old attachment is told it is detached, the new one that it is attached.
+    void AttachInterface(VWindowInterface* windowInterface);
+    VWindowInterface* GetInterface() const { return m_pInterface; }
+
+    static std::intptr_t StaticWindowProc(const platform::Message& message, void* user);
+    virtual std::intptr_t WindowProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+    virtual std::intptr_t DefaultProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+    // Null, or "ウィンドウの作成に失敗しました。". The window belongs to the calling thread.
+    virtual const char* Create(const char* caption, std::uint32_t style, std::uint32_t exStyle, int x, int y,
+                               int width, int height);
+    // Null, or "ウィンドウの破棄に失敗しました。"; the handle is cleared on success.
+    virtual const char* Destroy();
+
+    platform::WindowHandle GetHandle() const { return m_hWnd; }
+    platform::CriticalSection& GetLock() { return m_lock; }
+
+    // Wrappers over the window handle, with the platform's results.
+    std::uint32_t GetStyle() const { return platform::GetWindowStyle(m_hWnd); }
+    std::uint32_t SetStyle(std::uint32_t style) { return platform::SetWindowStyle(m_hWnd, style); }
+    std::uint32_t GetExStyle() const { return platform::GetWindowExStyle(m_hWnd); }
+    std::uint32_t SetExStyle(std::uint32_t exStyle) { return platform::SetWindowExStyle(m_hWnd, exStyle); }
+    platform::WindowHandle SetCapture() { return platform::SetCapture(m_hWnd); }
+    bool MoveWindow(int x, int y, int width, int height, bool repaint);
+    bool SetWindowPos(int x, int y, int width, int height, std::uint32_t flags) {
+        return platform::SetWindowPos(m_hWnd, x, y, width, height, flags);
+    }
+    bool GetWindowRect(platform::Rect* rect) const { return platform::GetWindowRect(m_hWnd, rect); }
+    bool GetClientRect(platform::Rect* rect) const { return platform::GetClientRect(m_hWnd, rect); }
+    bool BeginPaint(platform::Rect* paint) { return platform::BeginPaint(m_hWnd, paint); }
+    bool EndPaint() { return platform::IsWindow(m_hWnd); }
+    bool InvalidateRect(const platform::Rect* rect) { return platform::InvalidateRect(m_hWnd, rect); }
+    bool GetUpdateRect(platform::Rect* rect) const { return platform::GetUpdateRect(m_hWnd, rect); }
+    bool UpdateWindow() { return platform::UpdateWindow(m_hWnd); }
+    bool ShowWindow(int command) { return platform::ShowWindow(m_hWnd, command); }
+    bool ClientToScreen(platform::Point* point) const { return platform::ClientToScreen(m_hWnd, point); }
+    bool ScreenToClient(platform::Point* point) const { return platform::ScreenToClient(m_hWnd, point); }
+    bool SetTimer(std::uintptr_t id, std::uint32_t periodMs) {
+        return platform::SetWindowTimer(m_hWnd, id, periodMs);
+    }
+    bool KillTimer(std::uintptr_t id) { return platform::KillWindowTimer(m_hWnd, id); }
+    // Text and caption are Shift-JIS; the buttons and the answer are those of platform::ShowMessageBox.
+    int MessageBox(const char* text, const char* caption, int buttons);
+    bool PostMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+        return platform::PostMessage(m_hWnd, message, wParam, lParam);
+    }
+    std::intptr_t SendMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+        return platform::SendMessage(m_hWnd, message, wParam, lParam);
+    }
+    bool SendMessageTimeout(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
+                            std::uint32_t timeoutMs, std::intptr_t* result) {
+        return platform::SendMessageTimeout(m_hWnd, message, wParam, lParam, timeoutMs, result);
+    }
+
+private:
+    friend class VWindowInterface;
+
+    platform::WindowHandle m_hWnd = 0;
+    VWindowInterface* m_pInterface = nullptr;  // not owned
+    // The procedure replaced when an existing window was taken over; null for the default one.
+    platform::MessageProcedure m_pPrevProc = nullptr;
+    void* m_pPrevUser = nullptr;
+    platform::CriticalSection m_lock;  // the attachment and the routing of one message
+};

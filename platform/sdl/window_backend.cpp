@@ -1,0 +1,594 @@
+// Windows through SDL2. One UI thread owns SDL: it makes the windows, renderers and textures,
+// runs the event pump and turns events into the engine's window messages, and performs the
+// requests of the other threads, which wait for it.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/codepage.h"
+#include "platform/message_box.h"
+#include "platform/sdl/key_map.h"
+#include "platform/sync.h"
+#include "platform/thread.h"
+#include "platform/window/window_backend.h"
+#include "platform/window_messages.h"
+
+namespace platform {
+
+namespace {
+
+struct SdlWindow {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;  // streaming, the size of the last presented picture
+    int textureWidth = 0, textureHeight = 0;
+    SDL_Rect source{0, 0, 0, 0};
+    SDL_Rect destination{0, 0, 0, 0};
+    bool fullScreen = false;
+};
+
+// A request of another thread, run on the UI thread.
+struct Request {
+    std::function<void()> work;
+    Event done{true, false};
+};
+
+SDL_Rect ToSdl(const Rect& r) {
+    return SDL_Rect{r.left, r.top, r.Width(), r.Height()};
+}
+
+class SdlBackend final : public WindowBackend {
+public:
+    ~SdlBackend() override = default;
+    const char* Name() const override { return "sdl"; }
+
+    // Starts the UI thread; false when SDL cannot show windows here.
+    bool Start() {
+        thread_.reset(Thread::Start(&SdlBackend::UiThread, this, 0));
+        if (!thread_) return false;
+        started_.Wait(kInfinite);
+        if (!running_) thread_->Ended()->Wait(kInfinite);
+        return running_;
+    }
+
+    bool CreateWindow(WindowHandle window, const Rect& rect, const std::string& caption) override {
+        bool made = false;
+        Call([&] {
+            SdlWindow w;
+            w.window = SDL_CreateWindow(caption.c_str(), rect.left, rect.top, std::max(rect.Width(), 1),
+                                        std::max(rect.Height(), 1), SDL_WINDOW_HIDDEN);
+            if (w.window == nullptr) return;
+            w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+            if (w.renderer == nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+            if (w.renderer == nullptr) {
+                SDL_DestroyWindow(w.window);
+                return;
+            }
+            ids_[SDL_GetWindowID(w.window)] = window;
+            windows_[window] = w;
+            made = true;
+        });
+        return made;
+    }
+    void DestroyWindow(WindowHandle window) override {
+        Call([&] {
+            SdlWindow* w = Find(window);
+            if (w == nullptr) return;
+            ids_.erase(SDL_GetWindowID(w->window));
+            if (w->texture != nullptr) SDL_DestroyTexture(w->texture);
+            SDL_DestroyRenderer(w->renderer);
+            SDL_DestroyWindow(w->window);
+            windows_.erase(window);
+        });
+    }
+    void ShowWindow(WindowHandle window, bool visible, bool activate) override {
+        Call([&] {
+            SdlWindow* w = Find(window);
+            if (w == nullptr) return;
+            if (!visible) {
+                SDL_HideWindow(w->window);
+                return;
+            }
+            SDL_ShowWindow(w->window);
+            if (activate) SDL_RaiseWindow(w->window);
+        });
+    }
+    void SetWindowRect(WindowHandle window, const Rect& rect) override {
+        Call([&] {
+            SdlWindow* w = Find(window);
+            if (w == nullptr) return;
+            SDL_SetWindowPosition(w->window, rect.left, rect.top);
+            SDL_SetWindowSize(w->window, std::max(rect.Width(), 1), std::max(rect.Height(), 1));
+        });
+    }
+    void SetCaption(WindowHandle window, const std::string& caption) override {
+        Call([&] {
+            if (SdlWindow* w = Find(window)) SDL_SetWindowTitle(w->window, caption.c_str());
+        });
+    }
+    // Desktop full screen: the display keeps its mode and the picture is scaled to it.
+    bool SetFullScreen(WindowHandle window, bool fullScreen) override {
+        bool done = false;
+        Call([&] {
+            SdlWindow* w = Find(window);
+            if (w == nullptr) return;
+            done = SDL_SetWindowFullscreen(w->window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+            if (done) w->fullScreen = fullScreen;
+            ApplyLogicalSize(*w);
+        });
+        return done;
+    }
+
+    bool Present(WindowHandle window, int imageWidth, int imageHeight, const Rect& dirty,
+                 const std::uint8_t* pixels, std::ptrdiff_t pitch, const Rect& source,
+                 const Rect& destination) override {
+        bool done = false;
+        Call([&] {
+            SdlWindow* w = Find(window);
+            if (w == nullptr) return;
+            if (w->texture == nullptr || w->textureWidth != imageWidth || w->textureHeight != imageHeight) {
+                if (w->texture != nullptr) SDL_DestroyTexture(w->texture);
+                w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                               SDL_TEXTUREACCESS_STREAMING, imageWidth, imageHeight);
+                if (w->texture == nullptr) return;
+                w->textureWidth = imageWidth;
+                w->textureHeight = imageHeight;
+            }
+            if (!dirty.IsEmpty()) {
+                const SDL_Rect area = ToSdl(dirty);
+                void* bits = nullptr;
+                int texturePitch = 0;
+                if (SDL_LockTexture(w->texture, &area, &bits, &texturePitch) != 0) return;
+                for (int y = 0; y < dirty.Height(); ++y) {
+                    std::memcpy(
+                        static_cast<std::uint8_t*>(bits) + static_cast<std::ptrdiff_t>(y) * texturePitch,
+                        pixels + y * pitch, static_cast<std::size_t>(dirty.Width()) * 4);
+                }
+                SDL_UnlockTexture(w->texture);
+            }
+            w->source = ToSdl(source);
+            w->destination = ToSdl(destination);
+            done = Render(*w);
+            SDL_RenderPresent(w->renderer);
+        });
+        return done;
+    }
+    bool ReadPixels(WindowHandle window, std::vector<std::uint32_t>* pixels, int* width,
+                    int* height) override {
+        bool done = false;
+        Call([&] {
+            SdlWindow* w = Find(window);
+            if (w == nullptr || !Render(*w)) return;
+            SDL_GetRendererOutputSize(w->renderer, width, height);
+            pixels->assign(static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height), 0);
+            done = SDL_RenderReadPixels(w->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels->data(),
+                                        *width * 4) == 0;
+            SDL_RenderPresent(w->renderer);
+        });
+        return done;
+    }
+
+    void SetCursorVisible(bool visible) override {
+        Call([&] { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); });
+    }
+    void SetSystemCursor(SystemCursor cursor) override {
+        static constexpr SDL_SystemCursor kCursors[] = {
+            SDL_SYSTEM_CURSOR_ARROW,     SDL_SYSTEM_CURSOR_IBEAM,  SDL_SYSTEM_CURSOR_WAIT,
+            SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_HAND,   SDL_SYSTEM_CURSOR_SIZEALL,
+            SDL_SYSTEM_CURSOR_SIZENS,    SDL_SYSTEM_CURSOR_SIZEWE, SDL_SYSTEM_CURSOR_NO};
+        Call([&] {
+            const auto index = static_cast<std::size_t>(cursor);
+            if (cursors_[index] == nullptr) cursors_[index] = SDL_CreateSystemCursor(kCursors[index]);
+            if (cursors_[index] != nullptr) SDL_SetCursor(cursors_[index]);
+        });
+    }
+    void WarpCursor(const Point& screen) override {
+        Call([&] { SDL_WarpMouseGlobal(screen.x, screen.y); });
+    }
+    void ClipCursor(const Rect* screen) override {
+        const bool clip = screen != nullptr;
+        const Rect area = clip ? *screen : Rect{};
+        Call([&] {
+            for (auto& entry : windows_) {
+                if (!clip) {
+                    SDL_SetWindowMouseRect(entry.second.window, nullptr);
+                    continue;
+                }
+                int x = 0, y = 0;
+                SDL_GetWindowPosition(entry.second.window, &x, &y);
+                const SDL_Rect local{area.left - x, area.top - y, area.Width(), area.Height()};
+                SDL_SetWindowMouseRect(entry.second.window, &local);
+            }
+        });
+    }
+    void CaptureMouse(WindowHandle window) override {
+        Call([&] { SDL_CaptureMouse(window != 0 ? SDL_TRUE : SDL_FALSE); });
+    }
+
+    bool SetClipboardText(const std::u16string& text) override {
+        bool done = false;
+        const std::string utf8 = WideToUtf8(text);
+        Call([&] { done = SDL_SetClipboardText(utf8.c_str()) == 0; });
+        return done;
+    }
+    bool GetClipboardText(std::u16string* text) override {
+        bool done = false;
+        Call([&] {
+            char* utf8 = SDL_GetClipboardText();
+            if (utf8 == nullptr) return;
+            *text = Utf8ToWide(utf8);
+            SDL_free(utf8);
+            done = true;
+        });
+        return done;
+    }
+
+    void StartTextInput(WindowHandle) override {
+        Call([] { SDL_StartTextInput(); });
+    }
+    void StopTextInput(WindowHandle) override {
+        Call([] { SDL_StopTextInput(); });
+    }
+    void SetCompositionRect(WindowHandle, const Rect& client) override {
+        SDL_Rect area = ToSdl(client);
+        Call([&] { SDL_SetTextInputRect(&area); });
+    }
+
+    // Boxes run on the calling thread: the UI thread goes on pumping meanwhile.
+    int ShowMessageBox(const char* caption, const char* text, int buttons) override {
+        const std::vector<SDL_MessageBoxButtonData> ok = {
+            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kIdOk, "OK"}};
+        std::vector<SDL_MessageBoxButtonData> data;
+        switch (buttons) {
+            case kMessageBoxOkCancel:
+                data = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kIdOk, "OK"},
+                        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kIdCancel, "キャンセル"}};
+                break;
+            case kMessageBoxYesNo:
+                data = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kIdYes, "はい"},
+                        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kIdNo, "いいえ"}};
+                break;
+            case kMessageBoxYesNoCancel:
+                data = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kIdYes, "はい"},
+                        {0, kIdNo, "いいえ"},
+                        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kIdCancel, "キャンセル"}};
+                break;
+            default:
+                data = ok;
+        }
+        // The button texts above are Shift-JIS at run time; SDL takes UTF-8.
+        std::vector<std::string> labels;
+        for (auto& b : data) labels.push_back(AnsiToUtf8(b.text));
+        for (std::size_t i = 0; i < data.size(); ++i) data[i].text = labels[i].c_str();
+        const std::string title = AnsiToUtf8(caption != nullptr ? caption : "");
+        const std::string message = AnsiToUtf8(text != nullptr ? text : "");
+        const SDL_MessageBoxData box{
+            SDL_MESSAGEBOX_INFORMATION,    nullptr,     title.c_str(), message.c_str(),
+            static_cast<int>(data.size()), data.data(), nullptr};
+        int answer = 0;
+        if (SDL_ShowMessageBox(&box, &answer) != 0 || answer <= 0) {
+            return ShowMessageBoxOnStandardError(caption, text, buttons);
+        }
+        return answer;
+    }
+
+    std::vector<DisplayMode> DisplayModes() override {
+        std::vector<DisplayMode> modes;
+        Call([&] {
+            const int count = SDL_GetNumDisplayModes(0);
+            for (int i = 0; i < count; ++i) {
+                SDL_DisplayMode m;
+                if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
+                const DisplayMode mode{m.w, m.h, static_cast<int>(SDL_BITSPERPIXEL(m.format)),
+                                       m.refresh_rate};
+                if (std::find(modes.begin(), modes.end(), mode) == modes.end()) modes.push_back(mode);
+            }
+        });
+        return modes;
+    }
+    DisplayMode CurrentDisplayMode() override {
+        DisplayMode mode;
+        Call([&] {
+            if (logical_.width != 0) {
+                mode = logical_;
+                return;
+            }
+            SDL_DisplayMode m;
+            if (SDL_GetDesktopDisplayMode(0, &m) == 0) {
+                mode = DisplayMode{m.w, m.h, static_cast<int>(SDL_BITSPERPIXEL(m.format)), m.refresh_rate};
+            }
+        });
+        return mode;
+    }
+    // The display keeps its real mode: full-screen windows show the picture at the chosen size,
+    // scaled to the desktop.
+    bool ChangeDisplayMode(const DisplayMode& mode) override {
+        Call([&] {
+            SDL_DisplayMode desktop;
+            const bool isDesktop = SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w == mode.width &&
+                                   desktop.h == mode.height;
+            logical_ = isDesktop ? DisplayMode{0, 0, 0, 0} : mode;
+            for (auto& entry : windows_) ApplyLogicalSize(entry.second);
+        });
+        return true;
+    }
+    std::vector<MonitorInfo> Monitors() override {
+        std::vector<MonitorInfo> monitors;
+        Call([&] {
+            const int count = SDL_GetNumVideoDisplays();
+            for (int i = 0; i < count; ++i) {
+                SDL_Rect bounds, usable;
+                if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+                if (SDL_GetDisplayUsableBounds(i, &usable) != 0) usable = bounds;
+                monitors.push_back(
+                    MonitorInfo{Rect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h},
+                                Rect{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h}, i == 0});
+            }
+        });
+        return monitors;
+    }
+
+    int JoystickCount() override {
+        int count = 0;
+        Call([&] { count = static_cast<int>(joysticks_.size()); });
+        return count;
+    }
+    bool GetJoystickState(int index, JoystickState* state) override {
+        bool done = false;
+        Call([&] {
+            if (index < 0 || index >= static_cast<int>(joysticks_.size())) return;
+            SDL_Joystick* j = joysticks_[static_cast<std::size_t>(index)];
+            std::uint32_t* axes[] = {&state->x, &state->y, &state->z, &state->r, &state->u, &state->v};
+            const int axisCount = SDL_JoystickNumAxes(j);
+            for (int a = 0; a < 6; ++a) {
+                *axes[a] =
+                    a < axisCount ? static_cast<std::uint32_t>(SDL_JoystickGetAxis(j, a) + 32768) : 32767;
+            }
+            state->buttons = 0;
+            for (int b = 0; b < std::min(SDL_JoystickNumButtons(j), 32); ++b) {
+                if (SDL_JoystickGetButton(j, b)) state->buttons |= 1u << b;
+            }
+            state->pov = 0xFFFF;
+            if (SDL_JoystickNumHats(j) > 0) {
+                static constexpr struct {
+                    Uint8 hat;
+                    std::uint32_t pov;
+                } kHats[] = {{SDL_HAT_UP, 0},       {SDL_HAT_RIGHTUP, 4500},
+                             {SDL_HAT_RIGHT, 9000}, {SDL_HAT_RIGHTDOWN, 13500},
+                             {SDL_HAT_DOWN, 18000}, {SDL_HAT_LEFTDOWN, 22500},
+                             {SDL_HAT_LEFT, 27000}, {SDL_HAT_LEFTUP, 31500}};
+                const Uint8 hat = SDL_JoystickGetHat(j, 0);
+                for (const auto& h : kHats) {
+                    if (h.hat == hat) state->pov = h.pov;
+                }
+            }
+            done = true;
+        });
+        return done;
+    }
+
+private:
+    static std::uint32_t UiThread(void* argument) {
+        static_cast<SdlBackend*>(argument)->Run();
+        return 0;
+    }
+
+    void Run() {
+        uiThread_ = CurrentThreadId();
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
+            started_.Set();
+            return;
+        }
+        requestEvent_ = SDL_RegisterEvents(1);
+        running_ = true;
+        started_.Set();
+        SDL_Event e;
+        while (SDL_WaitEvent(&e)) {
+            if (e.type == requestEvent_) {
+                RunRequests();
+            } else {
+                Translate(e);
+            }
+        }
+    }
+
+    // Runs the work on the UI thread and waits for it; on the UI thread itself at once.
+    void Call(const std::function<void()>& work) {
+        if (CurrentThreadId() == uiThread_) {
+            work();
+            return;
+        }
+        auto request = std::make_shared<Request>();
+        request->work = work;
+        {
+            std::lock_guard<std::mutex> lock(requestsLock_);
+            requests_.push_back(request);
+        }
+        SDL_Event wake{};
+        wake.type = requestEvent_;
+        SDL_PushEvent(&wake);
+        request->done.Wait(kInfinite);
+    }
+
+    void RunRequests() {
+        for (;;) {
+            std::shared_ptr<Request> request;
+            {
+                std::lock_guard<std::mutex> lock(requestsLock_);
+                if (requests_.empty()) return;
+                request = requests_.front();
+                requests_.pop_front();
+            }
+            request->work();
+            request->done.Set();
+        }
+    }
+
+    SdlWindow* Find(WindowHandle window) {
+        auto it = windows_.find(window);
+        return it == windows_.end() ? nullptr : &it->second;
+    }
+    WindowHandle HandleOf(Uint32 windowId) const {
+        auto it = ids_.find(windowId);
+        return it == ids_.end() ? 0 : it->second;
+    }
+
+    void ApplyLogicalSize(SdlWindow& w) {
+        if (w.fullScreen && logical_.width != 0) {
+            SDL_RenderSetLogicalSize(w.renderer, logical_.width, logical_.height);
+        } else {
+            SDL_RenderSetLogicalSize(w.renderer, 0, 0);
+        }
+    }
+
+    // Draws the window's picture from its texture; false when it has none.
+    static bool Render(SdlWindow& w) {
+        SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(w.renderer);
+        if (w.texture == nullptr) return true;
+        return SDL_RenderCopy(w.renderer, w.texture, &w.source, &w.destination) == 0;
+    }
+
+    void Translate(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const std::uint32_t key = VirtualKeyOfScancode(e.key.keysym.scancode);
+                const bool extended = IsExtendedKey(key) || e.key.keysym.scancode == SDL_SCANCODE_RCTRL ||
+                                      e.key.keysym.scancode == SDL_SCANCODE_RALT ||
+                                      e.key.keysym.scancode == SDL_SCANCODE_KP_ENTER;
+                DeliverKey(HandleOf(e.key.windowID), key, ScanCodeOfKey(key), extended,
+                           e.type == SDL_KEYDOWN);
+                break;
+            }
+            case SDL_TEXTINPUT:
+                DeliverText(HandleOf(e.text.windowID), Utf8ToWide(e.text.text));
+                break;
+            case SDL_TEXTEDITING:
+                DeliverComposition(HandleOf(e.edit.windowID), Utf8ToWide(e.edit.text));
+                break;
+            case SDL_MOUSEMOTION:
+                mouse_ = Point{e.motion.x, e.motion.y};
+                DeliverMouse(HandleOf(e.motion.windowID), WM_MOUSEMOVE, mouse_);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                const bool twice = down && e.button.clicks == 2;
+                std::uint32_t code = 0;
+                switch (e.button.button) {
+                    case SDL_BUTTON_LEFT:
+                        code = twice ? WM_LBUTTONDBLCLK : down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+                        break;
+                    case SDL_BUTTON_RIGHT:
+                        code = twice ? WM_RBUTTONDBLCLK : down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+                        break;
+                    case SDL_BUTTON_MIDDLE:
+                        code = twice ? WM_MBUTTONDBLCLK : down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+                        break;
+                    default:
+                        return;
+                }
+                mouse_ = Point{e.button.x, e.button.y};
+                DeliverMouse(HandleOf(e.button.windowID), code, mouse_);
+                break;
+            }
+            case SDL_MOUSEWHEEL: {
+                const int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                if (steps != 0) DeliverWheel(HandleOf(e.wheel.windowID), mouse_, steps * WHEEL_DELTA);
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                TranslateWindowEvent(e.window);
+                break;
+            case SDL_JOYDEVICEADDED:
+                if (SDL_Joystick* j = SDL_JoystickOpen(e.jdevice.which)) joysticks_.push_back(j);
+                break;
+            case SDL_JOYDEVICEREMOVED:
+                for (auto it = joysticks_.begin(); it != joysticks_.end(); ++it) {
+                    if (SDL_JoystickInstanceID(*it) == e.jdevice.which) {
+                        SDL_JoystickClose(*it);
+                        joysticks_.erase(it);
+                        break;
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    void TranslateWindowEvent(const SDL_WindowEvent& e) {
+        const WindowHandle window = HandleOf(e.windowID);
+        if (window == 0) return;
+        switch (e.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                DeliverActivation(window, true);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                DeliverActivation(window, false);
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                DeliverClose(window);
+                break;
+            case SDL_WINDOWEVENT_LEAVE:
+                DeliverMouseLeave(window);
+                break;
+            case SDL_WINDOWEVENT_MOVED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                SdlWindow* w = Find(window);
+                int x = 0, y = 0, width = 0, height = 0;
+                SDL_GetWindowPosition(w->window, &x, &y);
+                SDL_GetWindowSize(w->window, &width, &height);
+                DeliverWindowRect(window, Rect{x, y, x + width, y + height});
+                break;
+            }
+            case SDL_WINDOWEVENT_EXPOSED: {
+                // The last picture goes back at once; the window is asked to paint anew as well.
+                SdlWindow* w = Find(window);
+                if (Render(*w)) SDL_RenderPresent(w->renderer);
+                DeliverExposure(window);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    std::unique_ptr<Thread> thread_;
+    Event started_{true, false};
+    bool running_ = false;
+    ThreadId uiThread_ = 0;
+    Uint32 requestEvent_ = 0;
+    std::mutex requestsLock_;
+    std::deque<std::shared_ptr<Request>> requests_;
+    // Only the UI thread touches what follows.
+    std::unordered_map<WindowHandle, SdlWindow> windows_;
+    std::unordered_map<Uint32, WindowHandle> ids_;
+    SDL_Cursor* cursors_[9] = {};
+    std::vector<SDL_Joystick*> joysticks_;
+    Point mouse_;
+    DisplayMode logical_{0, 0, 0, 0};  // the chosen mode while it is not the desktop's
+};
+
+}  // namespace
+
+std::unique_ptr<WindowBackend> MakeSdlBackend() {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) return nullptr;
+    auto backend = std::make_unique<SdlBackend>();
+    if (!backend->Start()) return nullptr;
+    return backend;
+}
+
+}  // namespace platform

@@ -1,0 +1,190 @@
+// Windows on the desktop (or off-screen, without a display): creation, geometry, caption and
+// style, painting and presentation, and the input state that goes with them. A window is a
+// message target owned by the thread that created it: its messages (window_messages.h) arrive in
+// that thread's queue and its procedure runs there. Every call may come from any thread unless it
+// says otherwise.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/message_queue.h"
+
+namespace platform {
+
+using WindowHandle = std::uintptr_t;
+
+// Right and bottom are exclusive.
+struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool IsEmpty() const { return right <= left || bottom <= top; }
+    bool operator==(const Rect&) const = default;
+};
+struct Point {
+    int x = 0, y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+struct WindowDesc {
+    const char* caption = "";  // Shift-JIS
+    std::uint32_t style = 0;   // WS_*; WS_VISIBLE shows the window at once
+    std::uint32_t exStyle = 0;
+    // The window's place on the screen. Windows have no frame of their own here: the client area
+    // is the whole window.
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Makes the window on the calling thread and sends it WM_CREATE there; 0 when the backend cannot
+// make it or WM_CREATE answers -1. The procedure gets every message of the window.
+WindowHandle CreateWindow(const WindowDesc& desc, MessageProcedure procedure, void* user);
+// Sends WM_DESTROY, ends the window's timers and paint requests and takes it off the screen.
+// False when it is no window. Only the owning thread may destroy a window.
+bool DestroyWindow(WindowHandle window);
+bool IsWindow(WindowHandle window);
+
+// SW_* command; the result is whether the window was visible before.
+bool ShowWindow(WindowHandle window, int command);
+bool IsWindowVisible(WindowHandle window);
+// Moves and sizes the window (SWP_* flags); WM_MOVE and WM_SIZE are sent when they change.
+bool SetWindowPos(WindowHandle window, int x, int y, int width, int height, std::uint32_t flags);
+bool GetWindowRect(WindowHandle window, Rect* rect);
+// The client area in its own coordinates: {0, 0, width, height}.
+bool GetClientRect(WindowHandle window, Rect* rect);
+bool ClientToScreen(WindowHandle window, Point* point);
+bool ScreenToClient(WindowHandle window, Point* point);
+// The caption is Shift-JIS.
+bool SetWindowText(WindowHandle window, const char* caption);
+std::string GetWindowText(WindowHandle window);
+std::uint32_t GetWindowStyle(WindowHandle window);
+std::uint32_t GetWindowExStyle(WindowHandle window);
+// The old style; 0 for no window.
+std::uint32_t SetWindowStyle(WindowHandle window, std::uint32_t style);
+std::uint32_t SetWindowExStyle(WindowHandle window, std::uint32_t exStyle);
+// Full screen over the window's monitor at the desktop's resolution (presentations scale).
+bool SetWindowFullScreen(WindowHandle window, bool fullScreen);
+bool EnableWindow(WindowHandle window, bool enable);
+bool IsWindowEnabled(WindowHandle window);
+
+// What a window does with a message that its procedure leaves alone: WM_CLOSE destroys the
+// window, WM_SETCURSOR in the client area shows the arrow; everything else gives 0.
+std::intptr_t DefWindowProc(const Message& message);
+
+// Messages for the window, through its owning thread's queue.
+bool PostMessage(WindowHandle window, std::uint32_t code, std::uintptr_t wParam, std::intptr_t lParam);
+std::intptr_t SendMessage(WindowHandle window, std::uint32_t code, std::uintptr_t wParam,
+                          std::intptr_t lParam);
+bool SendMessageTimeout(WindowHandle window, std::uint32_t code, std::uintptr_t wParam, std::intptr_t lParam,
+                        std::uint32_t timeoutMs, std::intptr_t* result);
+// A timer of the window, delivered as WM_TIMER with the id; only on the owning thread.
+bool SetWindowTimer(WindowHandle window, std::uintptr_t id, std::uint32_t periodMs);
+bool KillWindowTimer(WindowHandle window, std::uintptr_t id);
+
+// Painting. Invalidated rectangles add up into the update rectangle (the client area for null),
+// and the window gets one WM_PAINT for them; BeginPaint hands the update rectangle over and
+// clears it.
+bool InvalidateRect(WindowHandle window, const Rect* rect);
+bool ValidateRect(WindowHandle window, const Rect* rect);
+// False when nothing waits to be painted.
+bool GetUpdateRect(WindowHandle window, Rect* rect);
+bool BeginPaint(WindowHandle window, Rect* paint);
+// Dispatches WM_PAINT at once when the window has something to paint.
+bool UpdateWindow(WindowHandle window);
+
+// Presentation: the image's source rectangle is shown in the destination rectangle of the client
+// area, scaled to the nearest pixel. The window keeps a copy of the image; only its dirty
+// rectangle (image coordinates) is copied in, the whole image when the copy is new or had another
+// size. Pixels of 1, 4, 8 (palette), 16 (5-5-5), 24 and 32 bits are shown as 32-bit colour.
+struct ImageView {
+    const std::uint8_t* topRow = nullptr;  // the first byte of the picture's top row
+    std::ptrdiff_t pitch = 0;              // bytes from one row to the next one down; may be negative
+    int width = 0, height = 0, bitsPerPixel = 32;
+    const std::uint32_t* palette = nullptr;
+    int paletteCount = 0;
+};
+struct Presentation {
+    ImageView image;
+    Rect dirty;
+    Rect source;
+    Rect destination;
+};
+bool Present(WindowHandle window, const Presentation& presentation);
+// What the window's client area shows, top row first, 0xAARRGGBB; false when it is no window.
+bool ReadWindowPixels(WindowHandle window, std::vector<std::uint32_t>* pixels, int* width, int* height);
+
+// Mouse capture: mouse messages go to the capturing window wherever the pointer is.
+WindowHandle SetCapture(WindowHandle window);
+bool ReleaseCapture();
+WindowHandle GetCapture();
+// The window with the keyboard focus, and the active window (0 when none).
+WindowHandle GetFocus();
+WindowHandle GetActiveWindow();
+
+// Keys: bit 15 set while the key (VK_*) is down, bit 0 toggled by each press.
+std::uint16_t GetKeyState(std::uint32_t virtualKey);
+
+// The cursor. ShowCursor counts: the cursor shows while the count is 0 or more; the result is
+// the new count.
+enum class SystemCursor { kArrow, kIBeam, kWait, kCross, kHand, kSizeAll, kSizeNS, kSizeWE, kNo };
+int ShowCursor(bool show);
+void SetSystemCursor(SystemCursor cursor);
+SystemCursor GetSystemCursor();
+bool GetCursorPos(Point* screen);
+bool SetCursorPos(int x, int y);
+// Keeps the cursor inside the screen rectangle; null frees it.
+bool ClipCursor(const Rect* screen);
+
+// The clipboard's text (UTF-16).
+bool SetClipboardText(const std::u16string& text);
+bool GetClipboardText(std::u16string* text);
+
+// Text input through the input method: while started for a window, typing sends WM_CHAR for each
+// UTF-16 unit, and a composition sends WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION (GCS_COMPSTR;
+// GCS_RESULTSTR when it is committed) and WM_IME_ENDCOMPOSITION. The rectangle tells the input
+// method where its candidate list belongs (client coordinates).
+bool StartTextInput(WindowHandle window);
+bool StopTextInput(WindowHandle window);
+bool SetCompositionRect(WindowHandle window, const Rect& rect);
+// The strings of the window's current or last composition; false for no window.
+bool GetCompositionString(WindowHandle window, std::u16string* text);
+bool GetResultString(WindowHandle window, std::u16string* text);
+
+// Display modes and monitors.
+struct DisplayMode {
+    int width = 0, height = 0, bitsPerPixel = 32, refreshRate = 60;
+    bool operator==(const DisplayMode&) const = default;
+};
+struct MonitorInfo {
+    Rect monitor;
+    Rect work;
+    bool primary = false;
+};
+std::vector<DisplayMode> EnumDisplayModes();
+DisplayMode GetDisplayMode();
+// DISP_CHANGE_*; null goes back to the mode the program started in. Every window gets
+// WM_DISPLAYCHANGE after a change.
+int ChangeDisplayMode(const DisplayMode* mode);
+std::vector<MonitorInfo> GetMonitors();
+// The monitor holding most of the rectangle, the primary one when none does.
+MonitorInfo MonitorFromRect(const Rect& rect);
+
+// Joysticks: axes 0 … 65535 (32767 at rest), buttons as bits, point-of-view hat in hundredths of
+// a degree (0xFFFF centred).
+struct JoystickState {
+    std::uint32_t x = 32767, y = 32767, z = 32767, r = 32767, u = 32767, v = 32767;
+    std::uint32_t buttons = 0;
+    std::uint32_t pov = 0xFFFF;
+    bool operator==(const JoystickState&) const = default;
+};
+int GetJoystickCount();
+bool GetJoystickState(int index, JoystickState* state);
+
+// The backend behind all of this: "sdl" or "headless". Chosen at the first use: headless when
+// QURELLO_HEADLESS=1 or when there is no display. Choosing one by name works only before any
+// window exists; false for an unknown name or one that cannot start.
+bool UseWindowBackend(const char* name);
+const char* GetWindowBackendName();
+
+}  // namespace platform
