@@ -1,4 +1,4 @@
-#include "tests/foundation/system_memory.h"
+#include "tests/foundation/heap/system_memory.h"
 
 #include <atomic>
 

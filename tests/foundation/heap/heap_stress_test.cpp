@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/foundation/heap_walk.h"
+#include "tests/foundation/heap/heap_walk.h"
 
 namespace {
 

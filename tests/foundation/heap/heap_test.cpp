@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/message_box.h"
-#include "tests/foundation/heap_walk.h"
-#include "tests/foundation/system_memory.h"
+#include "tests/foundation/heap/heap_walk.h"
+#include "tests/foundation/heap/system_memory.h"
 #include "tests/support/debug_capture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "foundation/heap/heap_layout.h"
-#include "tests/foundation/system_memory.h"
+#include "tests/foundation/heap/system_memory.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/foundation/heap_walk.h"
+#include "tests/foundation/heap/heap_walk.h"
 
 #include <set>
 
