@@ -10,6 +10,7 @@
 class TZKFileObject;
 class VQSContext;
 class VQSObject;
+class VQSValueServices;
 
 // The "VQS_OBJECT" block of an object, made on demand and owned by the object: the owner stands
 // two words before the table.
@@ -54,7 +55,7 @@ VQS_OBJECT* HandOverObject(VQSObject* object);
 // The object that owns a "VQS_OBJECT" table; null for null.
 VQSObject* GetTableOwner(VQS_OBJECT* table);
 // A context's callback table (null for null) and back.
-VQS_CONTEXT_INTERFACE* GetContextTable(VQSContext* context);
+VQS_CONTEXT_INTERFACE* GetContextTable(VQSValueServices* context);
 VQSContext* GetTableContext(VQS_CONTEXT_INTERFACE* table);
 
 // A new block owned by the object whose table holds the given entries; null without memory.

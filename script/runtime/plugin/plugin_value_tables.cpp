@@ -11,6 +11,7 @@
 #include "script/runtime/values/qs_reference.h"
 #include "script/runtime/values/qs_string.h"
 #include "script/runtime/values/qs_structure.h"
+#include "script/runtime/vm/qs_context.h"
 
 namespace {
 

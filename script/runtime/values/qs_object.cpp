@@ -43,12 +43,12 @@ VQSObject* VQSObject::SetElementAt(std::int32_t, VQSObject*) {
     return nullptr;
 }
 
-TZKError VQSObject::GetMemberFunctionIndex(VQSContext*, std::int32_t* number, const char16_t*) {
+TZKError VQSObject::GetMemberFunctionIndex(VQSValueServices*, std::int32_t* number, const char16_t*) {
     if (number != nullptr) *number = -1;
     return kUndefinedMember;
 }
 
-TZKError VQSObject::CallMemberFunction(VQSContext* context, std::int32_t, VQSElementArray*) {
+TZKError VQSObject::CallMemberFunction(VQSValueServices* context, std::int32_t, VQSElementArray*) {
     if (context != nullptr) PushIntegerResult(context, 0);
     return kUndefinedMember;
 }
@@ -57,25 +57,25 @@ std::int32_t VQSObject::LinkElements() {
     return 0;
 }
 
-void VQSObject::ReleaseReference(VQSContext*) {
+void VQSObject::ReleaseReference(VQSValueServices*) {
     VQSReferenceLock lock;
     if (VQSReference* first = GetFirstReferrer()) first->NotifyDeleted(this);
     SetFirstReferrer(nullptr);
 }
 
-TZKError VQSObject::CommitAllReference(VQSContext*) {
+TZKError VQSObject::CommitAllReference(VQSValueServices*) {
     return nullptr;
 }
 
-TZKError VQSObject::Save(TZKFileObject*, VQSContext*) {
+TZKError VQSObject::Save(TZKFileObject*, VQSValueServices*) {
     return "オブジェクトのシリアル化処理が定義されていません。";
 }
 
-TZKError VQSObject::Load(TZKFileObject*, VQSContext*) {
+TZKError VQSObject::Load(TZKFileObject*, VQSValueServices*) {
     return "オブジェクトの再構成処理が定義されていません。";
 }
 
-std::int32_t VQSObject::DumpObject(VStreamBuffer*, std::int32_t, VQSContext*) {
+std::int32_t VQSObject::DumpObject(VStreamBuffer*, std::int32_t, VQSValueServices*) {
     return 0;
 }
 

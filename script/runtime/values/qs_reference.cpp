@@ -4,12 +4,12 @@
 
 #include "foundation/text/narrow_string.h"
 #include "foundation/stream/stream_buffer.h"
-#include "script/runtime/image/execution_image.h"
-#include "script/runtime/vm/qs_context.h"
 #include "script/runtime/values/qs_member_table.h"
 #include "script/runtime/values/qs_record_io.h"
 #include "script/runtime/values/qs_result_values.h"
 #include "script/runtime/values/qs_str_tag_array.h"
+#include "script/runtime/values/qs_element_array.h"
+#include "script/runtime/values/qs_value_services.h"
 #include "script/runtime/values/qurello_script.h"
 
 namespace {
@@ -43,7 +43,7 @@ std::int32_t PathIndex(const VPtrArray& path, std::int32_t position) {
 }
 
 // An operand that an operation consumed goes back to the pool of the context, when there is one.
-void ReleaseOperand(VQSContext* context, VQSObject* object) {
+void ReleaseOperand(VQSValueServices* context, VQSObject* object) {
     if (context != nullptr) {
         context->FreeObject(object);
     } else {
@@ -90,7 +90,7 @@ VQSObject* VQSReference::Duplicate() {
     return copy;
 }
 
-TZKError VQSReference::Assign(VQSContext* context, VQSObject* source) {
+TZKError VQSReference::Assign(VQSValueServices* context, VQSObject* source) {
     if (target_ != nullptr) return target_->Assign(context, source);
     if (source == this) return nullptr;
     if (elementContainer_ != nullptr) {
@@ -116,7 +116,7 @@ TZKError VQSReference::Assign(VQSContext* context, VQSObject* source) {
     return nullptr;
 }
 
-TZKError VQSReference::StoreNewElement(VQSContext* context, VQSObject* container, std::int32_t index,
+TZKError VQSReference::StoreNewElement(VQSValueServices* context, VQSObject* container, std::int32_t index,
                                        VQSObject* source) {
     VQSObject* value = source;
     VQSReference* formerOwner = nullptr;
@@ -180,7 +180,7 @@ VQSReference* VQSReference::FindOwner(VQSReference* source) {
     return nullptr;
 }
 
-TZKError VQSReference::UnaryOperate(VQSContext* context, std::int32_t code) {
+TZKError VQSReference::UnaryOperate(VQSValueServices* context, std::int32_t code) {
     if (target_ == nullptr) return kNoTargetUnary;
     const TZKError error = target_->UnaryOperate(context, code);
     if (error == nullptr && target_ != nullptr && target_->GetOperationResult() != nullptr) {
@@ -189,7 +189,7 @@ TZKError VQSReference::UnaryOperate(VQSContext* context, std::int32_t code) {
     return error;
 }
 
-TZKError VQSReference::BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) {
+TZKError VQSReference::BinaryOperate(VQSValueServices* context, std::int32_t code, VQSObject* right) {
     if (target_ == nullptr) return kNoTargetBinary;
     const TZKError error = target_->BinaryOperate(context, code, right);
     if (error == nullptr && target_ != nullptr && target_->GetOperationResult() != nullptr) {
@@ -198,7 +198,7 @@ TZKError VQSReference::BinaryOperate(VQSContext* context, std::int32_t code, VQS
     return error;
 }
 
-TZKError VQSReference::Compare(VQSContext* context, std::int32_t* result, std::int32_t code,
+TZKError VQSReference::Compare(VQSValueServices* context, std::int32_t* result, std::int32_t code,
                                VQSObject* right) {
     if (target_ == nullptr) return kNoTargetCompare;
     return target_->Compare(context, result, code, right);
@@ -217,7 +217,7 @@ VQSObject* VQSReference::SetElementAt(std::int32_t index, VQSObject* object) {
     return target_ != nullptr ? target_->SetElementAt(index, object) : nullptr;
 }
 
-TZKError VQSReference::GetMemberFunctionIndex(VQSContext* context, std::int32_t* number,
+TZKError VQSReference::GetMemberFunctionIndex(VQSValueServices* context, std::int32_t* number,
                                               const char16_t* name) {
     const VQSStrTagArray* table = VQurelloScript::GetMemberTable(kQSMembersReference);
     const std::int32_t own = table != nullptr ? table->FindTag(name) : -1;
@@ -232,7 +232,7 @@ TZKError VQSReference::GetMemberFunctionIndex(VQSContext* context, std::int32_t*
     return error;
 }
 
-TZKError VQSReference::CallMemberFunction(VQSContext* context, std::int32_t number,
+TZKError VQSReference::CallMemberFunction(VQSValueServices* context, std::int32_t number,
                                           VQSElementArray* arguments) {
     static constexpr VQSMemberHandler<VQSReference> kHandlers[] = {
         &VQSReference::MemberGetType,         &VQSReference::MemberSetReference,
@@ -254,7 +254,7 @@ std::int32_t VQSReference::LinkElements() {
     return 0;
 }
 
-void VQSReference::ReleaseReference(VQSContext* context) {
+void VQSReference::ReleaseReference(VQSValueServices* context) {
     VQSReferenceLock lock;
     ForwardReferrers();
     VQSObject* owned = owned_;
@@ -265,7 +265,7 @@ void VQSReference::ReleaseReference(VQSContext* context) {
     if (owned != nullptr) PassOnOwnedObject(owned, context);
 }
 
-TZKError VQSReference::CommitAllReference(VQSContext* context) {
+TZKError VQSReference::CommitAllReference(VQSValueServices* context) {
     if (owned_ != nullptr) {
         {
             VQSReferenceLock lock;
@@ -282,24 +282,18 @@ TZKError VQSReference::CommitAllReference(VQSContext* context) {
         return owned_->CommitAllReference(context);
     }
     LinkTarget(nullptr, context);
-    VQSObject* current = nullptr;
-    VQSExecutionImage* image = context != nullptr ? context->GetImage() : nullptr;
     switch (storageKind_) {
         case kStorageNone:
             path_.RemoveAll();
             return nullptr;
         case kStorageStack:
-            if (context != nullptr) current = &context->GetStack();
-            break;
         case kStorageGlobal:
-            if (image != nullptr) current = &image->GetGlobalVariables();
-            break;
         case kStorageData:
-            if (image != nullptr) current = &image->GetDataObjects();
             break;
         default:
             return kBadStorage;
     }
+    VQSObject* current = context != nullptr ? context->GetStorageRoot(storageKind_) : nullptr;
     if (current == nullptr) return kTargetMissing;
     const std::int32_t length = path_.GetCount();
     for (std::int32_t i = 0; i < length; ++i) {
@@ -328,7 +322,7 @@ TZKError VQSReference::CommitAllReference(VQSContext* context) {
     return nullptr;
 }
 
-TZKError VQSReference::Save(TZKFileObject* file, VQSContext* context) {
+TZKError VQSReference::Save(TZKFileObject* file, VQSValueServices* context) {
     if (context == nullptr) return kSaveFailed;
     if (const TZKError error = ComputePath(context)) return error;
     bool written = WriteRecordInt32(file, storageKind_) && WriteRecordInt32(file, path_.GetCount());
@@ -339,7 +333,7 @@ TZKError VQSReference::Save(TZKFileObject* file, VQSContext* context) {
     return context->SaveObject(file, owned_);
 }
 
-TZKError VQSReference::Load(TZKFileObject* file, VQSContext* context) {
+TZKError VQSReference::Load(TZKFileObject* file, VQSValueServices* context) {
     std::int32_t kind = kStorageNone;
     std::int32_t length = 0;
     ReadRecordInt32(file, &kind);
@@ -366,7 +360,7 @@ TZKError VQSReference::Load(TZKFileObject* file, VQSContext* context) {
     return nullptr;
 }
 
-std::int32_t VQSReference::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) {
+std::int32_t VQSReference::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context) {
     if (target_ == nullptr) {
         AppendNarrow(buffer, VString("<null>"));
         return 0;
@@ -408,7 +402,7 @@ void VQSReference::NotifyDeleted(VQSObject* object) {
     }
 }
 
-void VQSReference::LinkTarget(VQSObject* target, VQSContext* context) {
+void VQSReference::LinkTarget(VQSObject* target, VQSValueServices* context) {
     VQSReferenceLock lock;
     if (target != nullptr && target_ == nullptr && owned_ == nullptr &&
         target->GetTypeTag() != kQSTypeReference) {
@@ -468,7 +462,7 @@ void VQSReference::LinkElementPosition(VQSObject* container, std::int32_t index)
     elementIndex_ = index;
 }
 
-TZKError VQSReference::ComputePath(VQSContext* context) {
+TZKError VQSReference::ComputePath(VQSValueServices* context) {
     path_.RemoveAll();
     storageKind_ = kStorageNone;
     if (owned_ != nullptr) return nullptr;
@@ -492,36 +486,32 @@ TZKError VQSReference::ComputePath(VQSContext* context) {
         }
     }
     for (std::int32_t i = 0, j = path_.GetCount() - 1; i < j; ++i, --j) path_.Swap(i, j);
-    VQSExecutionImage* image = context != nullptr ? context->GetImage() : nullptr;
-    if (context != nullptr && current == &context->GetStack()) {
-        storageKind_ = kStorageStack;
-    } else if (image != nullptr && current == &image->GetGlobalVariables()) {
-        storageKind_ = kStorageGlobal;
-    } else if (image != nullptr && current == &image->GetDataObjects()) {
-        storageKind_ = kStorageData;
-    } else {
-        path_.RemoveAll();
-        return kOutsideStorage;
+    for (const std::int32_t kind : {kStorageStack, kStorageGlobal, kStorageData}) {
+        if (context != nullptr && current == context->GetStorageRoot(kind)) {
+            storageKind_ = kind;
+            return nullptr;
+        }
     }
-    return nullptr;
+    path_.RemoveAll();
+    return kOutsideStorage;
 }
 
-TZKError VQSReference::MemberGetType(VQSContext* context, VQSElementArray* arguments) {
-    if (const TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+TZKError VQSReference::MemberGetType(VQSValueServices* context, VQSElementArray* arguments) {
+    if (const TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 0)) return error;
     const VQSObject* real = GetRealObject(this);
     PushStringResult(context, real != nullptr ? real->GetTypeName() : u"");
     return nullptr;
 }
 
-TZKError VQSReference::MemberSetReference(VQSContext* context, VQSElementArray* arguments) {
-    if (const TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 2)) return error;
+TZKError VQSReference::MemberSetReference(VQSValueServices* context, VQSElementArray* arguments) {
+    if (const TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 2)) return error;
     GetChainEnd()->LinkTarget(arguments->GetAt(1), context);
     PushIntegerResult(context, 0);
     return nullptr;
 }
 
-TZKError VQSReference::MemberDetachReference(VQSContext* context, VQSElementArray* arguments) {
-    if (const TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+TZKError VQSReference::MemberDetachReference(VQSValueServices* context, VQSElementArray* arguments) {
+    if (const TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 0)) return error;
     VQSObject* owned;
     {
         VQSReferenceLock lock;
@@ -536,15 +526,15 @@ TZKError VQSReference::MemberDetachReference(VQSContext* context, VQSElementArra
     return nullptr;
 }
 
-TZKError VQSReference::MemberIsIdentity(VQSContext* context, VQSElementArray* arguments) {
-    if (const TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 2)) return error;
+TZKError VQSReference::MemberIsIdentity(VQSValueServices* context, VQSElementArray* arguments) {
+    if (const TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 2)) return error;
     PushIntegerResult(context,
                       GetRealObject(arguments->GetAt(1)) == GetRealObject(this) ? kQSTrue : kQSFalse);
     return nullptr;
 }
 
-TZKError VQSReference::MemberDuplicate(VQSContext* context, VQSElementArray* arguments) {
-    if (const TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+TZKError VQSReference::MemberDuplicate(VQSValueServices* context, VQSElementArray* arguments) {
+    if (const TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 0)) return error;
     VQSObject* real = GetRealObject(this);
     context->PushObject(real != nullptr ? real->Duplicate() : context->AllocateObject(kQSTypeReference));
     return nullptr;
@@ -570,7 +560,7 @@ void VQSReference::Unlink() {
     target_ = nullptr;
 }
 
-void VQSReference::PassOnOwnedObject(VQSObject* object, VQSContext* context) {
+void VQSReference::PassOnOwnedObject(VQSObject* object, VQSValueServices* context) {
     if (VQSReference* heir = object->GetFirstReferrer()) {
         heir->owned_ = object;
         return;

@@ -15,9 +15,11 @@
 #include "foundation/object/object.h"
 #include "foundation/object/typed_ptr_array.h"
 #include "script/runtime/values/qs_array.h"
+#include "script/runtime/values/qs_assert.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_stack.h"
 #include "script/runtime/values/qs_string.h"
+#include "script/runtime/values/qs_value_services.h"
 
 namespace platform {
 class Event;
@@ -31,9 +33,7 @@ class VQSEnvironment;
 class VQSExecutionImage;
 class VQSThread;
 
-using VQSObjectList = VTypedPtrArray<VQSObject>;
-
-class VQSContext : public TZKObject {
+class VQSContext : public TZKObject, public VQSValueServices {
     TZK_DECLARE_CLASS(VQSContext, TZKObject)
 public:
     enum State : std::int32_t { kStopped = 0, kRunning = 1, kPaused = 2 };
@@ -43,13 +43,20 @@ public:
     VQSContext();
     ~VQSContext() override;
 
+    // The context behind the services that a value operation was given: every machine that runs
+    // values is a context. Null for null.
+    static VQSContext* Of(VQSValueServices* services) {
+        QS_ASSERT(services == nullptr || dynamic_cast<VQSContext*>(services) != nullptr);
+        return static_cast<VQSContext*>(services);
+    }
+
     // Slot 4: attaches the image; with initialise, starts the plug-ins, makes the data objects and
     // globals and runs the initialisers.
     virtual TZKError AttachImage(VQSExecutionImage* image, bool initialize);
     // Slot 5: empties the stack and arguments; with release also the image's spaces and plug-ins.
     virtual void Reset(bool release);
     // Slot 6: runs the function at the address to its return with copies of the arguments.
-    virtual TZKError CallFunction(std::int32_t address, const VQSObjectList* arguments);
+    TZKError CallFunction(std::int32_t address, const VQSObjectList* arguments) override;
     // Slot 7: runs while the state is 1, waiting while it is 2; restores the previous state.
     virtual TZKError Run(std::int32_t state);
     // Slot 8: one instruction; a handler's message becomes a script exception.
@@ -58,7 +65,7 @@ public:
     // caller; null when it does not open.
     virtual TZKFileObject* OpenFile(const char16_t* name, std::uint32_t flags);
     // Slot 10: exchanges the state atomically, signals the resume event; the previous state.
-    virtual std::int32_t SetState(std::int32_t state);
+    std::int32_t SetState(std::int32_t state) override;
     // Slot 11: waits for the handle (may be null) and, with flags bit 0, the break event.
     virtual std::int32_t WaitForObject(platform::Event* handle, std::uint32_t timeoutMs, std::uint32_t flags);
     virtual std::int32_t SetBreak();    // slot 12
@@ -76,7 +83,7 @@ public:
                                             std::int32_t* constructor);
     // Slot 20: calls an image, System, program or plug-in function; the arguments wait in the
     // argument array.
-    virtual TZKError CallGlobalFunction(const char16_t* name);
+    TZKError CallGlobalFunction(const char16_t* name) override;
 
     // The pause protocol for other threads: 0 locked, 1 not running, 4 time-out. Locks nest; the
     // last Unlock gives back the state that the first Lock found.
@@ -86,37 +93,20 @@ public:
     std::int32_t LockMutex(std::uint32_t timeoutMs);
     void UnlockMutex();
 
-    // Temporary objects (pools of eight per type tag).
-    VQSObject* AllocateObject(std::int32_t type);
-    void FreeObject(VQSObject* object);
-    // Temporary values made ready: an Integer of full width holding the value, a Real, a String
-    // holding the text (null: empty) and a Reference bound to the target (to nothing for null).
-    // Null when memory runs out.
-    VQSObject* NewIntegerValue(std::int64_t value);
-    VQSObject* NewRealValue(double value);
-    VQSObject* NewStringValue(const char16_t* text);
-    VQSObject* NewReferenceTo(VQSObject* target);
-    // Result delivery of member and global functions: the object becomes the stack's new top.
-    std::int32_t PushObject(VQSObject* object);
-    VQSObject* PopObject();
-
-    // Argument checks and readers; they follow references and work on any argument array.
-    static TZKError CheckArgumentCount(const VQSElementArray* arguments, std::int32_t minimum,
-                                       std::int32_t maximum);
-    static TZKError GetArgInteger(std::int32_t* out, const VQSElementArray* arguments, std::int32_t index,
-                                  std::int32_t defaultValue);
-    static TZKError GetArgInteger64(std::int64_t* out, const VQSElementArray* arguments, std::int32_t index,
-                                    std::int64_t defaultValue);
-    static TZKError GetArgReal(double* out, const VQSElementArray* arguments, std::int32_t index,
-                               double defaultValue);
-    static TZKError GetArgString(VWideString* out, const VQSElementArray* arguments, std::int32_t index,
-                                 const char16_t* defaultText);
-    static VQSObject* GetArgObject(const VQSElementArray* arguments, std::int32_t index,
-                                   const char16_t* typeName);
-
-    // Value records of saved contexts and containers.
-    TZKError SaveObject(TZKFileObject* file, VQSObject* object);
-    TZKError LoadObject(TZKFileObject* file, VQSObject** out);
+    // The values' services (see VQSValueServices).
+    VQSObject* AllocateObject(std::int32_t type) final;
+    void FreeObject(VQSObject* object) final;
+    VQSObject* NewIntegerValue(std::int64_t value) final;
+    VQSObject* NewRealValue(double value) final;
+    VQSObject* NewStringValue(const char16_t* text) final;
+    VQSObject* NewReferenceTo(VQSObject* target) final;
+    std::int32_t PushObject(VQSObject* object) final;
+    VQSObject* PopObject() final;
+    TZKError SaveObject(TZKFileObject* file, VQSObject* object) final;
+    TZKError LoadObject(TZKFileObject* file, VQSObject** out) final;
+    VQSObject* GetStorageRoot(std::int32_t kind) final;
+    const std::int32_t* FindFunction(const char16_t* name) final;
+    TZKError EnterMemberFunction(std::int32_t address) final;
 
     // Exceptions and call frames.
     TZKError Throw();
@@ -141,8 +131,8 @@ public:
     void* GetCallbackTable();
 
     // Composes a message in the context's error text; the pointer stays valid until the next one.
-    TZKError ComposeError(const VString& text);
-    TZKError ComposeError(const char* text);
+    TZKError ComposeError(const VString& text) final;
+    TZKError ComposeError(const char* text) final;
 
     VQSEnvironment* GetEnvironment() const { return environment_; }
     void SetEnvironment(VQSEnvironment* environment) { environment_ = environment; }
@@ -150,9 +140,9 @@ public:
     VQSStack& GetStack() { return stack_; }
     VQSArray& GetArgumentArray() { return arguments_; }
     VQSElementArray* GetArguments() { return &arguments_.GetElements(); }
-    std::int32_t GetInstructionPointer() const { return instructionPointer_; }
-    void SetInstructionPointer(std::int32_t ip) { instructionPointer_ = ip; }
-    std::int32_t GetState() const { return state_.load(); }
+    std::int32_t GetInstructionPointer() const final { return instructionPointer_; }
+    void SetInstructionPointer(std::int32_t ip) final { instructionPointer_ = ip; }
+    std::int32_t GetState() const final { return state_.load(); }
     VQSObject* GetResult() const { return result_; }
     // Hands the outermost function's result to the caller.
     VQSObject* TakeResult();
