@@ -16,6 +16,8 @@ namespace platform {
 class Event;
 }  // namespace platform
 
+class VQSContext;
+
 class VQSThreadEvent : public VQSObject {
     TZK_DECLARE_CLASS(VQSThreadEvent, VQSObject)
 public:

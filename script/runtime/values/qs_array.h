@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "script/runtime/values/qs_element_array.h"
-#include "script/runtime/plugin/plugin_tables.h"
+#include "script/runtime/values/qs_plugin_faces.h"
 #include "script/runtime/values/qs_object.h"
 
 class VQSArray : public VQSObject {

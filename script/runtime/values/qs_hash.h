@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "script/runtime/plugin/plugin_tables.h"
+#include "script/runtime/values/qs_plugin_faces.h"
 #include "script/runtime/values/qs_object.h"
 #include "script/runtime/values/qs_tag_entry.h"
 

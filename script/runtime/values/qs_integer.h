@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "script/runtime/plugin/plugin_tables.h"
+#include "script/runtime/values/qs_plugin_faces.h"
 #include "script/runtime/values/qs_object.h"
 
 class VQSInteger : public VQSObject {

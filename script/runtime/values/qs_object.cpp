@@ -1,6 +1,7 @@
 #include "script/runtime/values/qs_object.h"
 
-#include "script/runtime/plugin/plugin_tables.h"
+#include "script/runtime/values/qs_assert.h"
+#include "script/runtime/values/qs_plugin_faces.h"
 #include "script/runtime/values/qs_reference.h"
 #include "script/runtime/values/qs_result_values.h"
 #include "script/runtime/values/qurello_script.h"
@@ -21,7 +22,8 @@ VQSObject::~VQSObject() {
     delete operationResult_;
     operationResult_ = nullptr;
     if (pluginBlock_ != nullptr) {
-        ReleaseObjectBlock(pluginBlock_);
+        QS_ASSERT(GetPluginFaces() != nullptr);  // a block is made only through installed faces
+        GetPluginFaces()->releaseObjectBlock(pluginBlock_);
         pluginBlock_ = nullptr;
     }
     typeTag_ = kQSTypeDestroyed;

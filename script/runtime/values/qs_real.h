@@ -1,6 +1,6 @@
 // The Real: one IEEE double, with the elementary functions as members.
 #pragma once
-#include "script/runtime/plugin/plugin_tables.h"
+#include "script/runtime/values/qs_plugin_faces.h"
 #include "script/runtime/values/qs_object.h"
 
 class VQSReal : public VQSObject {

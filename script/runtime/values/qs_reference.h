@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "foundation/object/ptr_array.h"
-#include "script/runtime/plugin/plugin_tables.h"
+#include "script/runtime/values/qs_plugin_faces.h"
 #include "script/runtime/values/qs_object.h"
 
 class VQSReference : public VQSObject {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "foundation/text/wide_string.h"
-#include "script/runtime/plugin/plugin_tables.h"
+#include "script/runtime/values/qs_plugin_faces.h"
 #include "script/runtime/values/qs_object.h"
 
 class VString;
