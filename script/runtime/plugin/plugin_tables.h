@@ -45,7 +45,9 @@ VQSObjectBlock* MakeObjectBlock(VQSObject* owner, const VQS_OBJECT& entries);
 void ReleaseObjectBlock(void* block);
 // The entries of every object's "VQS_OBJECT" table, which forward to the owner's operations.
 const VQS_OBJECT& GetDefaultObjectEntries();
-// Installs the entries of the objects' and values' tables (done when the run time starts).
+// Installs, when the run time starts, the entries of the objects' and values' tables, what the
+// machine asks of plug-in libraries, and the way from a context to its callback table for the
+// environment's libraries.
 void InstallPluginTables();
 // Entry Delete of the tables that the engine fills: deletes the table's owner.
 void DeleteTableOwner(VQS_OBJECT* self);

@@ -1,5 +1,8 @@
 // The entries of the values' type-specific tables ("VQS_REFERENCE_INTERFACE" to
 // "VQS_HASH_INTERFACE"), which the values keep behind their owner word and fill on request.
+#include "script/runtime/environment/environment.h"
+#include "script/runtime/plugin/plugin_export_call.h"
+#include "script/runtime/plugin/plugin_modules.h"
 #include "script/runtime/plugin/plugin_tables.h"
 #include "script/runtime/values/qs_array.h"
 #include "script/runtime/values/qs_hash.h"
@@ -8,6 +11,7 @@
 #include "script/runtime/values/qs_reference.h"
 #include "script/runtime/values/qs_string.h"
 #include "script/runtime/values/qs_structure.h"
+#include "script/runtime/vm/plugin_hooks.h"
 #include "script/runtime/vm/qs_context.h"
 
 namespace {
@@ -173,4 +177,8 @@ void InstallPluginTables() {
                                          &kArrayEntries,
                                          &kHashEntries};
     InstallPluginFaces(&faces);
+    static constexpr VQSPluginHooks kHooks = {&StartPluginModules, &StopPluginModules, &CallPluginExport,
+                                              &CreateProvidedObject};
+    InstallPluginHooks(&kHooks);
+    InstallCallbackTableSource([](VQSContext* context) { return GetContextTable(context); });
 }

@@ -19,6 +19,7 @@
 #include "script/runtime/values/qurello_script.h"
 #include "script/runtime/threads/thread_context.h"
 #include "script/runtime/threads/thread_event.h"
+#include "script/runtime/vm/child_threads.h"
 
 namespace {
 
@@ -96,9 +97,17 @@ void FreeOrphans(VQSThreadContext* orphans) {
     }
 }
 
+// What the machine does with a context's children, installed by every new thread (a context
+// without threads never needs it).
+constexpr VQSChildThreadHooks kChildThreadHooks = {
+    &VQSThread::StopChildren,   &VQSThread::SuspendChildren,       &VQSThread::WaitForPausedChildren,
+    &VQSThread::ResumeChildren, &VQSThread::RestartLoadedChildren,
+};
+
 }  // namespace
 
 VQSThread::VQSThread(VQSContext* parent) : context_(new VQSThreadContext) {
+    InstallChildThreadHooks(&kChildThreadHooks);
     if (context_ == nullptr) return;
     context_->AttachImage(nullptr, false);
     if (parent != nullptr) AttachContext(parent);

@@ -10,11 +10,11 @@
 #include "script/runtime/environment/environment.h"
 #include "script/runtime/image/execution_image.h"
 #include "script/runtime/image/image_tables.h"
-#include "script/runtime/plugin/plugin_modules.h"
+#include "script/runtime/vm/plugin_hooks.h"
 #include "script/runtime/vm/qs_context.h"
 #include "script/runtime/values/qs_global.h"
 #include "script/runtime/values/qs_reference.h"
-#include "script/runtime/threads/script_thread.h"
+#include "script/runtime/vm/child_threads.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TZKError VQSContext::AttachImage(VQSExecutionImage* image, bool initialize) {
     if (!initialize || image == nullptr) return nullptr;
 
     timeReference_ = platform::GetTickCount();
-    StartPluginModules(this);
+    if (const VQSPluginHooks* plugins = GetPluginHooks()) plugins->startModules(this);
 
     // Data objects of script classes stand in the image as placeholders that carry the type name.
     VQSGlobal& data = image->GetDataObjects();
@@ -115,7 +115,7 @@ void VQSContext::Reset(bool release) {
     errorText_.FreeBuffer();
     if (!release) return;
     // The children run on the image's globals that go below.
-    VQSThread::StopChildren(this);
+    StopChildThreads(this);
     if (image_ != nullptr) {
         VQSGlobal& globals = image_->GetGlobalVariables();
         globals.ReleaseReference(this);
@@ -125,7 +125,7 @@ void VQSContext::Reset(bool release) {
         data.RemoveAll();
     }
     breakEvent_.reset();
-    StopPluginModules(this);
+    if (const VQSPluginHooks* plugins = GetPluginHooks()) plugins->stopModules(this);
 }
 
 TZKError VQSContext::CallFunction(std::int32_t address, const VQSObjectList* arguments) {

@@ -2,7 +2,7 @@
 #include "foundation/heap/heap.h"
 #include "platform/sync.h"
 #include "script/runtime/vm/qs_context.h"
-#include "script/runtime/threads/script_thread.h"
+#include "script/runtime/vm/child_threads.h"
 
 VQSContext::VQSContext() = default;
 
@@ -12,7 +12,7 @@ VQSContext::~VQSContext() {
     tzkHeapFree(nullptr, callbackBlock_, 0);
     callbackBlock_ = nullptr;
     // The children run on this context's image: they are stopped and detached before it goes.
-    VQSThread::StopChildren(this);
+    StopChildThreads(this);
     arguments_.RemoveAllElements();
     stack_.RemoveAll();
     for (Pool& pool : pools_) {
