@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstring>
 #include <string_view>
-#include <typeinfo>
 
 #include "script/runtime/values/condition_test.h"
 #include "script/runtime/image/execution_image.h"
@@ -53,24 +52,6 @@ TZKError ComposeLookupError(VQSContext* context, const char* label, const char16
 std::int32_t Displace(std::int32_t position, std::int32_t displacement) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(position) +
                                      static_cast<std::uint32_t>(displacement));
-}
-
-// A working copy of an operand's value for an operation that must not touch the variable. An
-// Integer copy takes the full width: a variable's width does not apply to intermediate results.
-VQSObject* CopyOperand(VQSContext* context, VQSObject* value) {
-    switch (value->GetTypeTag()) {
-        case kQSTypeInteger:
-            return context->NewIntegerValue(static_cast<VQSInteger*>(value)->GetValue());
-        case kQSTypeReal:
-            return context->NewRealValue(static_cast<VQSReal*>(value)->GetValue());
-        case kQSTypeString: {
-            auto* copy = static_cast<VQSString*>(context->AllocateObject(kQSTypeString));
-            if (copy != nullptr) copy->GetText().Assign(static_cast<VQSString*>(value)->GetText());
-            return copy;
-        }
-        default:
-            return value->Duplicate();
-    }
 }
 
 }  // namespace
@@ -202,11 +183,27 @@ VQSObject* VQSContext::NewOperandString(StringOperand* operand) {
     return string;
 }
 
+// Numbers and Strings come from the pools. An Integer copy takes the full width: a variable's
+// width does not apply to intermediate results. A String that never had a buffer stays without
+// one, as its Duplicate leaves it.
 VQSObject* VQSContext::CopyValue(VQSObject* value) {
-    if (typeid(*value) == typeid(VQSInteger))
-        return NewIntegerValue(static_cast<VQSInteger*>(value)->GetValue());
-    if (typeid(*value) == typeid(VQSReal)) return NewRealValue(static_cast<VQSReal*>(value)->GetValue());
-    return value->Duplicate();
+    switch (value->GetTypeTag()) {
+        case kQSTypeInteger:
+            return NewIntegerValue(static_cast<VQSInteger*>(value)->GetValue());
+        case kQSTypeReal:
+            return NewRealValue(static_cast<VQSReal*>(value)->GetValue());
+        case kQSTypeString: {
+            const VWideString& text = static_cast<VQSString*>(value)->GetText();
+            auto* copy = static_cast<VQSString*>(AllocateObject(kQSTypeString));
+            if (copy != nullptr && text.GetData() != nullptr && !copy->GetText().Assign(text)) {
+                FreeObject(copy);
+                return nullptr;
+            }
+            return copy;
+        }
+        default:
+            return value->Duplicate();
+    }
 }
 
 VQSObject* VQSContext::NewReferenceTo(VQSObject* target) {
@@ -782,7 +779,7 @@ TZKError VQSContext::ExecuteBinaryOperate() {
     }
     if (left->GetTypeTag() == kQSTypeReference) {
         VQSObject* real = VQSObject::GetRealObject(left);
-        VQSObject* copy = real != nullptr ? CopyOperand(this, real) : nullptr;
+        VQSObject* copy = real != nullptr ? CopyValue(real) : nullptr;
         FreeObject(left);
         if (copy == nullptr) {
             FreeObject(right);
@@ -807,7 +804,7 @@ TZKError VQSContext::ExecuteUnaryOperate() {
         // The copy is taken of the value finally referred to: a copy of a reference variable would
         // still reach the variable's value, which the operation would then change.
         VQSObject* real = VQSObject::GetRealObject(operand);
-        VQSObject* copy = real != nullptr ? CopyOperand(this, real) : operand->Duplicate();
+        VQSObject* copy = real != nullptr ? CopyValue(real) : operand->Duplicate();
         FreeObject(operand);
         if (copy == nullptr) return "演算命令でオペランドの複製に失敗しました。";
         operand = copy;

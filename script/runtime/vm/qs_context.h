@@ -206,8 +206,8 @@ private:
     TZKError LoadVariable(std::uint8_t storage, std::uint8_t kind);
     TZKError EnterConstructor(VQSObject* object, std::int32_t constructor);
     TZKError PushReturnAddress();
-    // A new value equal to the value, as its Duplicate makes it; Integers and Reals come from the
-    // pools.
+    // A working copy of a value for an operation that must not touch the variable: equal to the
+    // value as its Duplicate makes it, owned by the caller; null when memory runs out.
     VQSObject* CopyValue(VQSObject* value);
     // A pooled String holding a text operand: a constant's text copied, any other text moved.
     VQSObject* NewOperandString(StringOperand* operand);
