@@ -34,14 +34,6 @@ constexpr const char* kUndefinedElement = "定義されていない要素参照�
 // GetType, SetReference, DetachReference, IsIdentity, Duplicate.
 constexpr std::int32_t kOwnMemberCount = 5;
 
-void* PathEntry(std::int32_t index) {
-    return reinterpret_cast<void*>(static_cast<std::intptr_t>(index));
-}
-
-std::int32_t PathIndex(const VPtrArray& path, std::int32_t position) {
-    return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(path.GetAt(position)));
-}
-
 // An operand that an operation consumed goes back to the pool of the context, when there is one.
 void ReleaseOperand(VQSValueServices* context, VQSObject* object) {
     if (context != nullptr) {
@@ -283,12 +275,12 @@ TZKError VQSReference::CommitAllReference(VQSValueServices* context) {
     }
     LinkTarget(nullptr, context);
     switch (storageKind_) {
-        case kStorageNone:
+        case kQSStorageImmediate:
             path_.RemoveAll();
             return nullptr;
-        case kStorageStack:
-        case kStorageGlobal:
-        case kStorageData:
+        case kQSStorageStack:
+        case kQSStorageGlobal:
+        case kQSStorageData:
             break;
         default:
             return kBadStorage;
@@ -297,7 +289,7 @@ TZKError VQSReference::CommitAllReference(VQSValueServices* context) {
     if (current == nullptr) return kTargetMissing;
     const std::int32_t length = path_.GetCount();
     for (std::int32_t i = 0; i < length; ++i) {
-        const std::int32_t index = PathIndex(path_, i);
+        const std::int32_t index = path_.GetAt(i);
         elementContainer_ = current;
         elementIndex_ = index;
         VQSObject* next = index == -1 && current->GetTypeTag() == kQSTypeReference
@@ -327,14 +319,14 @@ TZKError VQSReference::Save(TZKFileObject* file, VQSValueServices* context) {
     if (const TZKError error = ComputePath(context)) return error;
     bool written = WriteRecordInt32(file, storageKind_) && WriteRecordInt32(file, path_.GetCount());
     for (std::int32_t i = 0; written && i < path_.GetCount(); ++i)
-        written = WriteRecordInt32(file, PathIndex(path_, i));
+        written = WriteRecordInt32(file, path_.GetAt(i));
     path_.RemoveAll();
     if (!written) return kSaveFailed;
     return context->SaveObject(file, owned_);
 }
 
 TZKError VQSReference::Load(TZKFileObject* file, VQSValueServices* context) {
-    std::int32_t kind = kStorageNone;
+    std::int32_t kind = kQSStorageImmediate;
     std::int32_t length = 0;
     ReadRecordInt32(file, &kind);
     ReadRecordInt32(file, &length);
@@ -344,13 +336,13 @@ TZKError VQSReference::Load(TZKFileObject* file, VQSValueServices* context) {
     }
     for (std::int32_t i = 0; i < length; ++i) {
         std::int32_t index;
-        if (!ReadRecordInt32(file, &index) || path_.Add(PathEntry(index)) < 0) {
+        if (!ReadRecordInt32(file, &index) || path_.Add(index) < 0) {
             path_.RemoveAll();
             return kDataReadFailed;
         }
     }
     LinkTarget(nullptr, context);
-    storageKind_ = kind;
+    storageKind_ = static_cast<VQSStorageClass>(kind);
     if (context == nullptr) return kDataReadFailed;
     VQSObject* loaded = nullptr;
     if (const TZKError error = context->LoadObject(file, &loaded)) return error;
@@ -381,7 +373,7 @@ std::int32_t VQSReference::DumpObject(VStreamBuffer* buffer, std::int32_t depth,
     VString text(kRootNames[storageKind_]);
     for (std::int32_t i = 0; i < path_.GetCount(); ++i) {
         text.AppendChar('[');
-        text.Append(VString::VStringFromInteger(PathIndex(path_, i), 0));
+        text.Append(VString::VStringFromInteger(path_.GetAt(i), 0));
         text.AppendChar(']');
     }
     path_.RemoveAll();
@@ -464,19 +456,19 @@ void VQSReference::LinkElementPosition(VQSObject* container, std::int32_t index)
 
 TZKError VQSReference::ComputePath(VQSValueServices* context) {
     path_.RemoveAll();
-    storageKind_ = kStorageNone;
+    storageKind_ = kQSStorageImmediate;
     if (owned_ != nullptr) return nullptr;
     VQSObject* current = target_;
     if (current == nullptr) {
         if (elementContainer_ == nullptr) return nullptr;
         current = elementContainer_;
-        path_.Add(PathEntry(elementIndex_));
+        path_.Add(elementIndex_);
     }
     // Indexes are gathered leaf first; a second walker at half speed finds a loop of containers.
     VQSObject* slow = current;
     bool moveSlow = false;
     while (VQSObject* container = current->GetContainer()) {
-        path_.Add(PathEntry(current->GetContainerIndex()));
+        path_.Add(current->GetContainerIndex());
         current = container;
         if (moveSlow) slow = slow->GetContainer();
         moveSlow = !moveSlow;
@@ -486,7 +478,7 @@ TZKError VQSReference::ComputePath(VQSValueServices* context) {
         }
     }
     for (std::int32_t i = 0, j = path_.GetCount() - 1; i < j; ++i, --j) path_.Swap(i, j);
-    for (const std::int32_t kind : {kStorageStack, kStorageGlobal, kStorageData}) {
+    for (const VQSStorageClass kind : {kQSStorageStack, kQSStorageGlobal, kQSStorageData}) {
         if (context != nullptr && current == context->GetStorageRoot(kind)) {
             storageKind_ = kind;
             return nullptr;

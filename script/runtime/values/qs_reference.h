@@ -6,15 +6,14 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/object/ptr_array.h"
 #include "script/runtime/values/qs_plugin_faces.h"
+#include "script/runtime/values/qs_index_array.h"
 #include "script/runtime/values/qs_object.h"
 
 class VQSReference : public VQSObject {
     TZK_DECLARE_CLASS(VQSReference, VQSObject)
 public:
     // Storage kinds of a saved path.
-    enum : std::int32_t { kStorageNone = 0, kStorageStack = 1, kStorageGlobal = 3, kStorageData = 4 };
 
     VQSReference();
     ~VQSReference() override;
@@ -98,7 +97,8 @@ private:
     std::int32_t elementIndex_ = 0;
     VQSReference* nextReferrer_ = nullptr;
     VQSReference* previousReferrer_ = nullptr;
-    std::int32_t storageKind_ = kStorageNone;
-    VPtrArray path_;  // int32 element indices, root first
+    // The root space of the path; kQSStorageImmediate (0) for none: an owned object, or nowhere.
+    VQSStorageClass storageKind_ = kQSStorageImmediate;
+    VQSIndexArray path_;  // element indices, root first
     VQSInterfaceTable<VQSReference, VQS_REFERENCE_INTERFACE> interfaceTable_;
 };

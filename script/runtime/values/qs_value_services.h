@@ -10,6 +10,7 @@
 
 #include "foundation/core/error.h"
 #include "foundation/object/typed_ptr_array.h"
+#include "script/runtime/values/qs_types.h"
 
 class TZKFileObject;
 class VString;
@@ -43,9 +44,9 @@ public:
     // A value's record with its header, as saved contexts and containers hold them.
     virtual TZKError SaveObject(TZKFileObject* file, VQSObject* object) = 0;
     virtual TZKError LoadObject(TZKFileObject* file, VQSObject** out) = 0;
-    // The root space of a reference path: the stack for kind 1, the image's global variables for
-    // 3, its data objects for 4; null for other kinds and without an image.
-    virtual VQSObject* GetStorageRoot(std::int32_t kind) = 0;
+    // The root space of a reference path: the stack, the image's global variables or its data
+    // objects; null for other storage classes and without an image.
+    virtual VQSObject* GetStorageRoot(VQSStorageClass storage) = 0;
 
     // The code address of the image's function of that name; null without an image or function.
     virtual const std::int32_t* FindFunction(const char16_t* name) = 0;

@@ -6,17 +6,14 @@
 namespace {
 
 constexpr std::uint8_t kEnterOpcode = 4;
-constexpr std::int32_t kStackRoot = 1;
-constexpr std::int32_t kGlobalRoot = 3;
-constexpr std::int32_t kDataRoot = 4;
 
 }  // namespace
 
-VQSObject* VQSContext::GetStorageRoot(std::int32_t kind) {
-    if (kind == kStackRoot) return &stack_;
+VQSObject* VQSContext::GetStorageRoot(VQSStorageClass storage) {
+    if (storage == kQSStorageStack) return &stack_;
     if (image_ == nullptr) return nullptr;
-    if (kind == kGlobalRoot) return &image_->GetGlobalVariables();
-    return kind == kDataRoot ? &image_->GetDataObjects() : nullptr;
+    if (storage == kQSStorageGlobal) return &image_->GetGlobalVariables();
+    return storage == kQSStorageData ? &image_->GetDataObjects() : nullptr;
 }
 
 const std::int32_t* VQSContext::FindFunction(const char16_t* name) {

@@ -104,7 +104,7 @@ public:
     VQSObject* PopObject() final;
     TZKError SaveObject(TZKFileObject* file, VQSObject* object) final;
     TZKError LoadObject(TZKFileObject* file, VQSObject** out) final;
-    VQSObject* GetStorageRoot(std::int32_t kind) final;
+    VQSObject* GetStorageRoot(VQSStorageClass storage) final;
     const std::int32_t* FindFunction(const char16_t* name) final;
     TZKError EnterMemberFunction(std::int32_t address) final;
 
