@@ -19,6 +19,7 @@
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_stack.h"
 #include "script/runtime/values/qs_string.h"
+#include "script/runtime/values/qs_value_holder.h"
 #include "script/runtime/values/qs_value_services.h"
 
 namespace platform {
@@ -155,6 +156,9 @@ public:
     platform::Event* GetBreakEvent() const { return breakEvent_.get(); }
 
 private:
+    // A temporary value held until it goes back to this context's pools.
+    using VHeldValue = VQSValueHolder<VQSContext>;
+    VHeldValue Hold(VQSObject* value) { return VHeldValue(value, VQSPoolReturn<VQSContext>{this}); }
     // A string operand: a constant string of the image (the table's String, null for a number
     // that names none) or inline text copied out of the code. Inline text as short as most names
     // is copied into the operand itself, longer text into a string.
@@ -216,7 +220,7 @@ private:
     std::int32_t GetFrameSlotStart() const;
     // Pushes element number of the popped container (and frees the container); indirect chooses
     // the message for a container that leads to nothing.
-    TZKError PushElement(VQSObject* container, std::int32_t number, const char16_t* name, bool indirect);
+    TZKError PushElement(VHeldValue container, std::int32_t number, const char16_t* name, bool indirect);
     TZKError ComposeCallError(VQSObject* target, const char16_t* name, TZKError message);
     // Turns a failing instruction's message into a script exception.
     TZKError ThrowMessage(TZKError message);
@@ -229,7 +233,7 @@ private:
     // reference to its object); false when attaching stops there: the call failed or left the
     // context not stopped.
     bool RunAttachCall(std::int32_t address, VQSObject* object, TZKError* error);
-    // Pushes the value (deleted when the stack cannot take it); a null value is a failed
+    // Pushes the value (given back when the stack cannot take it); a null value is a failed
     // allocation.
     TZKError PushValue(VQSObject* value);
     // Pushes the operation result that the operand left in its place, or else the operand.
