@@ -4,6 +4,7 @@
 
 #include "foundation/text/narrow_string.h"
 #include "foundation/stream/stream_buffer.h"
+#include "script/runtime/values/qs_assert.h"
 #include "script/runtime/values/qs_member_table.h"
 #include "script/runtime/values/qs_record_io.h"
 #include "script/runtime/values/qs_result_values.h"
@@ -255,6 +256,7 @@ void VQSReference::ReleaseReference(VQSValueServices* context) {
     elementContainer_ = nullptr;
     elementIndex_ = 0;
     if (owned != nullptr) PassOnOwnedObject(owned, context);
+    QS_ASSERT(owned_ == nullptr);
 }
 
 TZKError VQSReference::CommitAllReference(VQSValueServices* context) {
@@ -533,6 +535,9 @@ TZKError VQSReference::MemberDuplicate(VQSValueServices* context, VQSElementArra
 }
 
 void VQSReference::AttachToTarget(VQSObject* object) {
+    // A reference is in at most one referrer list, and only a living object keeps one.
+    QS_ASSERT(previousReferrer_ == nullptr && nextReferrer_ == nullptr);
+    QS_ASSERT(object != nullptr && object->GetTypeTag() != kQSTypeDestroyed);
     target_ = object;
     previousReferrer_ = nullptr;
     nextReferrer_ = object->GetFirstReferrer();

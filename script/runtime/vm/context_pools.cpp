@@ -55,6 +55,13 @@ void ResetValue(VQSObject* object, std::int32_t tag) {
 
 }  // namespace
 
+bool VQSContext::PoolHolds(const Pool& pool, const VQSObject* object) {
+    for (std::int32_t slot = 0; slot < 8; ++slot) {
+        if ((pool.mask >> slot & 1u) != 0 && pool.slots[slot] == object) return true;
+    }
+    return false;
+}
+
 VQSObject* VQSContext::AllocateObject(std::int32_t type) {
     if (!IsQSValueType(type)) return nullptr;
     Pool& pool = pools_[type];
@@ -62,6 +69,7 @@ VQSObject* VQSContext::AllocateObject(std::int32_t type) {
     if (slot >= 0) {
         pool.mask &= ~(1u << slot);
         VQSObject* object = pool.slots[slot];
+        QS_ASSERT(object != nullptr && object->GetTypeTag() == type);
         pool.slots[slot] = nullptr;
         return object;
     }
@@ -78,6 +86,8 @@ void VQSContext::FreeObject(VQSObject* object) {
         return;
     }
     Pool& pool = pools_[tag];
+    // A value has one holder: one that the pool already keeps must not come back.
+    QS_ASSERT(!PoolHolds(pool, object));
     const std::int32_t slot = LowestClearBit(pool.mask);
     if (slot < 0) {
         delete object;

@@ -269,4 +269,7 @@ private:
     VQSInteger indexValue_;                // the index object of element numbers in the code
     VQSThread* firstThread_ = nullptr;
     Pool pools_[kQSTypeCount];
+
+    // True when a slot of the pool keeps the object.
+    static bool PoolHolds(const Pool& pool, const VQSObject* object);
 };
