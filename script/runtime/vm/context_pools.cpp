@@ -1,5 +1,6 @@
 // Temporary values: eight per type tag kept for reuse, reset and detached from their referrers.
 #include <bit>
+#include <cstdint>
 #include <new>
 
 #include "script/runtime/vm/qs_context.h"
@@ -18,10 +19,14 @@ std::int32_t LowestClearBit(std::uint32_t mask) {
     return bit < 8 ? bit : -1;
 }
 
-// Gives a value the state of a new one; an Integer keeps its width mask.
+// The container index of a value while a pool keeps it (elements have indices from -1 up): a
+// debug build looks for a value in its pool only when it carries the mark.
+constexpr std::int32_t kPooledMark = INT32_MIN;
+
+// Gives a value the state of a new one (its container index marks it pooled until it is taken);
+// an Integer keeps its width mask.
 void ResetValue(VQSObject* object, std::int32_t tag) {
     object->SetOperationResult(nullptr);
-    object->SetContainer(nullptr, 0);
     switch (tag) {
         case kQSTypeReference: {
             auto* reference = static_cast<VQSReference*>(object);
@@ -51,6 +56,7 @@ void ResetValue(VQSObject* object, std::int32_t tag) {
         default:
             break;
     }
+    object->SetContainer(nullptr, kPooledMark);
 }
 
 }  // namespace
@@ -70,6 +76,7 @@ VQSObject* VQSContext::AllocateObject(std::int32_t type) {
         pool.mask &= ~(1u << slot);
         VQSObject* object = pool.slots[slot];
         QS_ASSERT(object != nullptr && object->GetTypeTag() == type);
+        object->SetContainer(nullptr, 0);
         pool.slots[slot] = nullptr;
         return object;
     }
@@ -87,7 +94,7 @@ void VQSContext::FreeObject(VQSObject* object) {
     }
     Pool& pool = pools_[tag];
     // A value has one holder: one that the pool already keeps must not come back.
-    QS_ASSERT(!PoolHolds(pool, object));
+    QS_ASSERT(object->GetContainerIndex() != kPooledMark || !PoolHolds(pool, object));
     const std::int32_t slot = LowestClearBit(pool.mask);
     if (slot < 0) {
         delete object;
