@@ -22,17 +22,22 @@ using VQSObjectList = VTypedPtrArray<VQSObject>;
 
 class VQSValueServices {
 public:
-    // Temporary objects (pools of eight per type tag): a value of type code 1 to 6 owned by the
-    // caller (null for other codes), and the way back, which takes ownership of any object.
-    virtual VQSObject* AllocateObject(std::int32_t type) = 0;
-    virtual void FreeObject(VQSObject* object) = 0;
+    VQSValueServices(const VQSValueServices&) = delete;
+    VQSValueServices& operator=(const VQSValueServices&) = delete;
+
+    // Temporary objects, kept in pools of eight per type tag that belong to the values: a value of
+    // type code 1 to 6 owned by the caller (null for other codes), and the way back, which takes
+    // ownership of any object (a pool keeps only the classes it makes, reset and detached from its
+    // referrers; everything else, and what a full pool cannot take, is deleted).
+    VQSObject* AllocateObject(std::int32_t type);
+    void FreeObject(VQSObject* object);
     // Temporary values made ready: an Integer of full width holding the value, a Real, a String
     // holding the text (null: empty) and a Reference bound to the target (to nothing for null).
     // Null when memory runs out.
-    virtual VQSObject* NewIntegerValue(std::int64_t value) = 0;
-    virtual VQSObject* NewRealValue(double value) = 0;
-    virtual VQSObject* NewStringValue(const char16_t* text) = 0;
-    virtual VQSObject* NewReferenceTo(VQSObject* target) = 0;
+    VQSObject* NewIntegerValue(std::int64_t value);
+    VQSObject* NewRealValue(double value);
+    VQSObject* NewStringValue(const char16_t* text);
+    VQSObject* NewReferenceTo(VQSObject* target);
     // Result delivery of member functions: the object becomes the stack's new top; and its top
     // taken back (ownership passes to the caller), null when empty.
     virtual std::int32_t PushObject(VQSObject* object) = 0;
@@ -82,5 +87,19 @@ public:
                                    const char16_t* typeName);
 
 protected:
-    ~VQSValueServices() = default;
+    VQSValueServices() = default;
+    // Deletes the values that the pools still keep.
+    ~VQSValueServices();
+
+private:
+    static constexpr std::int32_t kPoolSlots = 8;
+    struct Pool {
+        std::uint32_t mask = 0;  // bit i: slot i keeps a value
+        VQSObject* slots[kPoolSlots] = {};
+    };
+
+    // True when a slot of the pool keeps the object.
+    static bool PoolHolds(const Pool& pool, const VQSObject* object);
+
+    Pool pools_[kQSTypeCount];
 };

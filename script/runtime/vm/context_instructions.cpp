@@ -149,30 +149,6 @@ inline std::int32_t VQSContext::PeekOpcode(std::uint32_t offset) const {
     return position < image_->GetCodeSize() ? image_->GetCode()[position] : -1;
 }
 
-VQSObject* VQSContext::NewIntegerValue(std::int64_t value) {
-    auto* integer = static_cast<VQSInteger*>(AllocateObject(kQSTypeInteger));
-    if (integer != nullptr) {
-        integer->SetMask(VQSInteger::kFullMask);
-        integer->SetValue(value);
-    }
-    return integer;
-}
-
-VQSObject* VQSContext::NewRealValue(double value) {
-    auto* real = static_cast<VQSReal*>(AllocateObject(kQSTypeReal));
-    if (real != nullptr) real->SetValue(value);
-    return real;
-}
-
-VQSObject* VQSContext::NewStringValue(const char16_t* text) {
-    auto* string = static_cast<VQSString*>(AllocateObject(kQSTypeString));
-    if (string != nullptr && !string->GetText().AssignText(text)) {
-        FreeObject(string);
-        return nullptr;
-    }
-    return string;
-}
-
 VQSObject* VQSContext::NewOperandString(StringOperand* operand) {
     if (operand->isConstant) return NewStringValue(operand->GetText());
     auto* string = static_cast<VQSString*>(AllocateObject(kQSTypeString));
@@ -204,12 +180,6 @@ VQSObject* VQSContext::CopyValue(VQSObject* value) {
         default:
             return value->Duplicate();
     }
-}
-
-VQSObject* VQSContext::NewReferenceTo(VQSObject* target) {
-    auto* reference = static_cast<VQSReference*>(AllocateObject(kQSTypeReference));
-    if (reference != nullptr && target != nullptr) reference->LinkTarget(target, this);
-    return reference;
 }
 
 TZKError VQSContext::PushValue(VQSObject* value) {

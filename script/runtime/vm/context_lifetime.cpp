@@ -15,11 +15,5 @@ VQSContext::~VQSContext() {
     StopChildThreads(this);
     arguments_.RemoveAllElements();
     stack_.RemoveAll();
-    for (Pool& pool : pools_) {
-        for (std::int32_t slot = 0; slot < 8; ++slot) {
-            if ((pool.mask >> slot & 1u) != 0) delete pool.slots[slot];
-            pool.slots[slot] = nullptr;
-        }
-        pool.mask = 0;
-    }
+    // The pools, which the values own, go last.
 }

@@ -34,7 +34,7 @@ class VQSEnvironment;
 class VQSExecutionImage;
 class VQSThread;
 
-class VQSContext : public TZKObject, public VQSValueServices {
+class VQSContext : public VQSValueServices, public TZKObject {
     TZK_DECLARE_CLASS(VQSContext, TZKObject)
 public:
     enum State : std::int32_t { kStopped = 0, kRunning = 1, kPaused = 2 };
@@ -95,12 +95,6 @@ public:
     void UnlockMutex();
 
     // The values' services (see VQSValueServices).
-    VQSObject* AllocateObject(std::int32_t type) final;
-    void FreeObject(VQSObject* object) final;
-    VQSObject* NewIntegerValue(std::int64_t value) final;
-    VQSObject* NewRealValue(double value) final;
-    VQSObject* NewStringValue(const char16_t* text) final;
-    VQSObject* NewReferenceTo(VQSObject* target) final;
     std::int32_t PushObject(VQSObject* object) final;
     VQSObject* PopObject() final;
     TZKError SaveObject(TZKFileObject* file, VQSObject* object) final;
@@ -242,11 +236,6 @@ private:
     void PauseCheck();
     void CreateEvents();
 
-    struct Pool {
-        std::uint32_t mask = 0;
-        VQSObject* slots[8] = {};
-    };
-
     VQSEnvironment* environment_ = nullptr;
     void* programModule_ = nullptr;
     VQSExecutionImage* image_ = nullptr;
@@ -268,8 +257,4 @@ private:
     std::int32_t lockedState_ = kStopped;  // the state that the first Lock found
     VQSInteger indexValue_;                // the index object of element numbers in the code
     VQSThread* firstThread_ = nullptr;
-    Pool pools_[kQSTypeCount];
-
-    // True when a slot of the pool keeps the object.
-    static bool PoolHolds(const Pool& pool, const VQSObject* object);
 };
