@@ -1,10 +1,11 @@
-// What a value asks of the machine that runs it, and all that it sees of that machine: temporaries
-// from the pools and back, results pushed onto the stack, messages composed in the machine's error
-// text, the value records of saved contexts, the root spaces that reference paths start from, and
-// calls into the functions of the attached image (structure members and overloads, the String's
-// Call). The context implements it; the values are built below the machine and know nothing else.
+// What a value asks of the machine that runs it, and all that it sees of that machine: results
+// pushed onto the stack, messages composed in the machine's error text, the value records of saved
+// contexts, the root spaces that reference paths start from, and calls into the functions of the
+// attached image (structure members and overloads, the String's Call). The context implements it;
+// the values are built below the machine and know nothing else of it.
 //
-// The argument checks and readers need no machine: they work on any argument array.
+// The pools of temporaries are kept here, by the values themselves, and the argument checks and
+// readers need no machine: they work on any argument array.
 #pragma once
 #include <cstdint>
 
