@@ -25,7 +25,8 @@ function(qurello_layer_folders target out)
 endfunction()
 
 # Every layer with the folders it may include from: its own and those of every layer it links,
-# directly or through others. tests/check_layers.cmake reads the list that this writes.
+# directly or through others; last, the headers that any layer may include (QURELLO_SHARED_HEADERS:
+# declarations with nothing to link). tests/check_layers.cmake reads the list that this writes.
 function(qurello_write_layers file)
   get_property(layers GLOBAL PROPERTY QURELLO_LAYERS)
   set(text "")
@@ -58,6 +59,9 @@ function(qurello_write_layers file)
     string(REPLACE ";" "," allowed_text "${allowed}")
     string(APPEND text "${layer}|${own_text}|${allowed_text}\n")
   endforeach()
+  get_property(shared GLOBAL PROPERTY QURELLO_SHARED_HEADERS)
+  string(REPLACE ";" "," shared_text "${shared}")
+  string(APPEND text "|shared|${shared_text}\n")
   file(WRITE ${file} "${text}")
 endfunction()
 

@@ -16,7 +16,7 @@ public:
     TZKError CallGlobalFunction(const char16_t*) override { return kGlobalCallRefused; }
 };
 
-TZKError CalculateText(VQSContext* context, const char16_t* text, VQSObject** value) {
+TZKError CalculateText(VQSValueServices* context, const char16_t* text, VQSObject** value) {
     *value = nullptr;
     // A compiler that knows no names of any program.
     VQSCompiler compiler;

@@ -21,7 +21,13 @@
 
 class TZKFileObject;
 class VQSContext;
+struct VQS_CONTEXT_INTERFACE;
 struct VQS_PLUGIN_INTERFACE;
+
+// The table that libraries get on a context's behalf belongs to the plug-in layer above; it
+// installs the way to it when the run time starts. Until then a library is started with none.
+using VQSCallbackTableSource = VQS_CONTEXT_INTERFACE* (*)(VQSContext* context);
+void InstallCallbackTableSource(VQSCallbackTableSource source);
 
 class VQSEnvironment : public VDescription {
     TZK_DECLARE_CLASS(VQSEnvironment, VDescription)

@@ -1,10 +1,12 @@
 // Plug-in libraries: loading each once, starting and stopping them, and finding their exports.
+#include <atomic>
+#include <string>
+
 #include "foundation/file/file_path.h"
 #include "foundation/core/text_compare.h"
 #include "platform/path.h"
 #include "script/runtime/environment/environment.h"
 #include "script/runtime/plugin/plugin_interface.h"
-#include "script/runtime/vm/qs_context.h"
 
 namespace {
 
@@ -26,11 +28,18 @@ platform::ModuleHandle LoadLibraryFile(const VString& path) {
     return nullptr;
 }
 
+std::atomic<VQSCallbackTableSource> callbackTableSource{nullptr};
+
 VQS_CONTEXT_INTERFACE* CallbackTableOf(VQSContext* context) {
-    return context != nullptr ? static_cast<VQS_CONTEXT_INTERFACE*>(context->GetCallbackTable()) : nullptr;
+    const VQSCallbackTableSource source = callbackTableSource.load(std::memory_order_acquire);
+    return context != nullptr && source != nullptr ? source(context) : nullptr;
 }
 
 }  // namespace
+
+void InstallCallbackTableSource(VQSCallbackTableSource source) {
+    callbackTableSource.store(source, std::memory_order_release);
+}
 
 VQSEnvironment::VPluginModule::VPluginModule(const VString& fileName, platform::ModuleHandle handle)
     : fileName_(fileName), handle_(handle) {}

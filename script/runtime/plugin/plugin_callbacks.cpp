@@ -190,7 +190,8 @@ constexpr VQS_CONTEXT_INTERFACE kEntries = {
 
 }  // namespace
 
-VQS_CONTEXT_INTERFACE* GetContextTable(VQSContext* context) {
+VQS_CONTEXT_INTERFACE* GetContextTable(VQSValueServices* services) {
+    VQSContext* context = VQSContext::Of(services);
     return context != nullptr ? static_cast<VQS_CONTEXT_INTERFACE*>(context->GetCallbackTable()) : nullptr;
 }
 

@@ -50,7 +50,7 @@ bool CallLibrary(void (*entry)(Args...), std::type_identity_t<Args>... args) {
 // Save and Load: the file reaches the library as a stream table lent for the call.
 TZKError CallWithFile(VQS_OBJECT* table,
                       VQS_RESULT (*entry)(VQS_OBJECT*, VQS_STREAM_INTERFACE*, VQS_CONTEXT_INTERFACE*),
-                      TZKFileObject* file, VQSContext* context, const char* fault) {
+                      TZKFileObject* file, VQSValueServices* context, const char* fault) {
     VQS_RESULT result = fault;
     if (table == nullptr) return result;
     VQSStreamBlock stream;
@@ -197,7 +197,7 @@ VQSObject* VQSPluginObject::Duplicate() {
     return GetTableOwner(copy);
 }
 
-TZKError VQSPluginObject::Assign(VQSContext* context, VQSObject* source) {
+TZKError VQSPluginObject::Assign(VQSValueServices* context, VQSObject* source) {
     constexpr const char* kFault = "代入操作中にプラグインでエラーが発生しました。";
     VQS_OBJECT* table = GetTable();
     VQS_RESULT result = kFault;
@@ -206,7 +206,7 @@ TZKError VQSPluginObject::Assign(VQSContext* context, VQSObject* source) {
     return result;
 }
 
-TZKError VQSPluginObject::UnaryOperate(VQSContext* context, std::int32_t code) {
+TZKError VQSPluginObject::UnaryOperate(VQSValueServices* context, std::int32_t code) {
     constexpr const char* kFault = "単項演算子実行中にプラグインでエラーが発生しました。";
     VQS_OBJECT* table = GetTable();
     VQS_RESULT result = kFault;
@@ -214,7 +214,7 @@ TZKError VQSPluginObject::UnaryOperate(VQSContext* context, std::int32_t code) {
     return result;
 }
 
-TZKError VQSPluginObject::BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) {
+TZKError VQSPluginObject::BinaryOperate(VQSValueServices* context, std::int32_t code, VQSObject* right) {
     constexpr const char* kFault = "二項演算子実行中にプラグインでエラーが発生しました。";
     VQS_OBJECT* table = GetTable();
     VQS_RESULT result = kFault;
@@ -225,7 +225,7 @@ TZKError VQSPluginObject::BinaryOperate(VQSContext* context, std::int32_t code, 
     return result;
 }
 
-TZKError VQSPluginObject::Compare(VQSContext* context, std::int32_t* result, std::int32_t code,
+TZKError VQSPluginObject::Compare(VQSValueServices* context, std::int32_t* result, std::int32_t code,
                                   VQSObject* right) {
     constexpr const char* kFault = "比較演算子実行中にプラグインでエラーが発生しました。";
     VQS_OBJECT* table = GetTable();
@@ -260,7 +260,7 @@ VQSObject* VQSPluginObject::SetElementAt(std::int32_t index, VQSObject* object) 
     return GetTableOwner(stored);
 }
 
-TZKError VQSPluginObject::GetMemberFunctionIndex(VQSContext* context, std::int32_t* number,
+TZKError VQSPluginObject::GetMemberFunctionIndex(VQSValueServices* context, std::int32_t* number,
                                                  const char16_t* name) {
     constexpr const char* kFault = "メンバ関数照会中にプラグインでエラーが発生しました。";
     VQS_OBJECT* table = GetTable();
@@ -271,7 +271,7 @@ TZKError VQSPluginObject::GetMemberFunctionIndex(VQSContext* context, std::int32
     return result;
 }
 
-TZKError VQSPluginObject::CallMemberFunction(VQSContext* context, std::int32_t number,
+TZKError VQSPluginObject::CallMemberFunction(VQSValueServices* context, std::int32_t number,
                                              VQSElementArray* arguments) {
     constexpr const char* kFault = "メンバ関数呼び出し中にプラグインでエラーが発生しました。";
     VQS_OBJECT* table = GetTable();
@@ -295,12 +295,12 @@ std::int32_t VQSPluginObject::LinkElements() {
     return result;
 }
 
-void VQSPluginObject::ReleaseReference(VQSContext* context) {
+void VQSPluginObject::ReleaseReference(VQSValueServices* context) {
     VQS_OBJECT* table = GetTable();
     if (table != nullptr) CallLibrary(table->ReleaseReference, table, GetContextTable(context));
 }
 
-TZKError VQSPluginObject::CommitAllReference(VQSContext* context) {
+TZKError VQSPluginObject::CommitAllReference(VQSValueServices* context) {
     constexpr const char* kFault = "CommitAllReference 関数呼び出し中にプラグインでエラーが発生しました。";
     VQS_OBJECT* table = GetTable();
     VQS_RESULT result = kFault;
@@ -308,19 +308,20 @@ TZKError VQSPluginObject::CommitAllReference(VQSContext* context) {
     return result;
 }
 
-TZKError VQSPluginObject::Save(TZKFileObject* file, VQSContext* context) {
+TZKError VQSPluginObject::Save(TZKFileObject* file, VQSValueServices* context) {
     VQS_OBJECT* table = GetTable();
     return CallWithFile(table, table != nullptr ? table->Save : nullptr, file, context,
                         "Save 関数呼び出し中にプラグインでエラーが発生しました。");
 }
 
-TZKError VQSPluginObject::Load(TZKFileObject* file, VQSContext* context) {
+TZKError VQSPluginObject::Load(TZKFileObject* file, VQSValueServices* context) {
     VQS_OBJECT* table = GetTable();
     return CallWithFile(table, table != nullptr ? table->Load : nullptr, file, context,
                         "Load 関数呼び出し中にプラグインでエラーが発生しました。");
 }
 
-std::int32_t VQSPluginObject::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) {
+std::int32_t VQSPluginObject::DumpObject(VStreamBuffer* buffer, std::int32_t depth,
+                                         VQSValueServices* context) {
     constexpr std::uint32_t kInitialCapacity = 1024;
     VQS_OBJECT* table = GetTable();
     if (table == nullptr) return 1;

@@ -19,26 +19,28 @@ public:
     const char16_t* GetTypeName() const override;
     VQSObject* QueryType(const char16_t* name) override;
     VQSObject* Duplicate() override;
-    TZKError Assign(VQSContext* context, VQSObject* source) override;
-    TZKError UnaryOperate(VQSContext* context, std::int32_t code) override;
-    TZKError BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) override;
-    TZKError Compare(VQSContext* context, std::int32_t* result, std::int32_t code, VQSObject* right) override;
+    TZKError Assign(VQSValueServices* context, VQSObject* source) override;
+    TZKError UnaryOperate(VQSValueServices* context, std::int32_t code) override;
+    TZKError BinaryOperate(VQSValueServices* context, std::int32_t code, VQSObject* right) override;
+    TZKError Compare(VQSValueServices* context, std::int32_t* result, std::int32_t code,
+                     VQSObject* right) override;
     TZKError GetElementIndex(std::int32_t* index, VQSObject* indexObject) override;
     VQSObject* GetElementAt(std::int32_t index) override;
     VQSObject* SetElementAt(std::int32_t index, VQSObject* object) override;
-    TZKError GetMemberFunctionIndex(VQSContext* context, std::int32_t* number, const char16_t* name) override;
+    TZKError GetMemberFunctionIndex(VQSValueServices* context, std::int32_t* number,
+                                    const char16_t* name) override;
     // The arguments reach the library as tables (null for empty ones) and stay the array's.
-    TZKError CallMemberFunction(VQSContext* context, std::int32_t number,
+    TZKError CallMemberFunction(VQSValueServices* context, std::int32_t number,
                                 VQSElementArray* arguments) override;
     std::int32_t LinkElements() override;
-    void ReleaseReference(VQSContext* context) override;
-    TZKError CommitAllReference(VQSContext* context) override;
+    void ReleaseReference(VQSValueServices* context) override;
+    TZKError CommitAllReference(VQSValueServices* context) override;
     // The file reaches the library as a stream table lent for the call.
-    TZKError Save(TZKFileObject* file, VQSContext* context) override;
-    TZKError Load(TZKFileObject* file, VQSContext* context) override;
+    TZKError Save(TZKFileObject* file, VQSValueServices* context) override;
+    TZKError Load(TZKFileObject* file, VQSValueServices* context) override;
     // The library writes its text into a memory file, whose bytes are then appended; 1 when the
     // library failed.
-    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
+    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context) override;
     // The block, made again with the do-nothing entries when it is missing.
     void* GetPluginInterface() override;
 

@@ -201,12 +201,6 @@ VQSObject* GetTableOwner(VQS_OBJECT* table) {
     return table != nullptr ? GetTableRecord<VQSObjectBlock>(table)->owner : nullptr;
 }
 
-void* VQSObject::GetPluginInterface() {
-    if (pluginBlock_ == nullptr) pluginBlock_ = MakeObjectBlock(this, kDefaultEntries);
-    return pluginBlock_;
-}
-
-void* VQSObject::GetInterface(const char16_t* name) {
-    if (CompareWideTextNoCase(name, u"VQS_OBJECT") == 0) return GetObjectTable(this);
-    return CompareWideTextNoCase(name, u"VQSObject") == 0 ? this : nullptr;
+const VQS_OBJECT& GetDefaultObjectEntries() {
+    return kDefaultEntries;
 }

@@ -6,18 +6,12 @@
 #include <cstdint>
 
 #include "script/runtime/plugin/plugin_interface.h"
+#include "script/runtime/values/qs_plugin_faces.h"
 
 class TZKFileObject;
 class VQSContext;
 class VQSObject;
-
-// The "VQS_OBJECT" block of an object, made on demand and owned by the object: the owner stands
-// two words before the table.
-struct VQSObjectBlock {
-    VQSObject* owner;  // cleared first when the object goes
-    std::uintptr_t reserved;
-    VQS_OBJECT table;
-};
+class VQSValueServices;
 
 // The callback block of a context: the context stands two words before the table.
 struct VQSCallbackBlock {
@@ -33,19 +27,6 @@ struct VQSStreamBlock {
     bool owned;
 };
 
-// A type-specific table kept inside its value: the owner stands one word before the table.
-template <typename Owner, typename Table>
-struct VQSInterfaceTable {
-    Owner* owner = nullptr;
-    Table table{};
-};
-
-// The record that holds a table, from the table's address.
-template <typename Record, typename Table>
-Record* GetTableRecord(Table* table) {
-    return reinterpret_cast<Record*>(reinterpret_cast<char*>(table) - offsetof(Record, table));
-}
-
 // An object's "VQS_OBJECT" table, its block made when missing; null for null or without memory.
 VQS_OBJECT* GetObjectTable(VQSObject* object);
 // A new object handed to a library, which owns it from now on: its table, or null, with the object
@@ -54,7 +35,7 @@ VQS_OBJECT* HandOverObject(VQSObject* object);
 // The object that owns a "VQS_OBJECT" table; null for null.
 VQSObject* GetTableOwner(VQS_OBJECT* table);
 // A context's callback table (null for null) and back.
-VQS_CONTEXT_INTERFACE* GetContextTable(VQSContext* context);
+VQS_CONTEXT_INTERFACE* GetContextTable(VQSValueServices* context);
 VQSContext* GetTableContext(VQS_CONTEXT_INTERFACE* table);
 
 // A new block owned by the object whose table holds the given entries; null without memory.
@@ -62,6 +43,12 @@ VQSObjectBlock* MakeObjectBlock(VQSObject* owner, const VQS_OBJECT& entries);
 // What an object's destructor does with its block: the owner word is cleared, entry Delete is
 // called with the table (so a library learns that the object is gone), and the block is freed.
 void ReleaseObjectBlock(void* block);
+// The entries of every object's "VQS_OBJECT" table, which forward to the owner's operations.
+const VQS_OBJECT& GetDefaultObjectEntries();
+// Installs, when the run time starts, the entries of the objects' and values' tables, what the
+// machine asks of plug-in libraries, and the way from a context to its callback table for the
+// environment's libraries.
+void InstallPluginTables();
 // Entry Delete of the tables that the engine fills: deletes the table's owner.
 void DeleteTableOwner(VQS_OBJECT* self);
 

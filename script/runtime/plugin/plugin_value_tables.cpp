@@ -1,8 +1,8 @@
-// The type-specific tables of the values ("VQS_REFERENCE_INTERFACE" to "VQS_HASH_INTERFACE"), kept
-// inside each value behind its owner word and filled on every request by name. The Reference,
-// Integer, Real and String compare their own name without regard to case, the Array and the Hash
-// exactly; "VQS_OBJECT" and "VQSObject" then answer as for every object.
-#include "foundation/core/text_compare.h"
+// The entries of the values' type-specific tables ("VQS_REFERENCE_INTERFACE" to
+// "VQS_HASH_INTERFACE"), which the values keep behind their owner word and fill on request.
+#include "script/runtime/environment/environment.h"
+#include "script/runtime/plugin/plugin_export_call.h"
+#include "script/runtime/plugin/plugin_modules.h"
 #include "script/runtime/plugin/plugin_tables.h"
 #include "script/runtime/values/qs_array.h"
 #include "script/runtime/values/qs_hash.h"
@@ -11,27 +11,14 @@
 #include "script/runtime/values/qs_reference.h"
 #include "script/runtime/values/qs_string.h"
 #include "script/runtime/values/qs_structure.h"
+#include "script/runtime/vm/plugin_hooks.h"
+#include "script/runtime/vm/qs_context.h"
 
 namespace {
 
 template <typename Owner, typename Table>
 Owner* OwnerOf(Table* table) {
     return GetTableRecord<VQSInterfaceTable<Owner, Table>>(table)->owner;
-}
-
-enum class NameCase { kExact, kAny };
-
-// The value's own table, filled anew, when the name is the type's own; else the answer of every
-// object.
-template <typename Owner, typename Table>
-void* Answer(Owner* owner, VQSInterfaceTable<Owner, Table>& record, const Table& entries,
-             const char16_t* name, const char16_t* ownName, NameCase nameCase) {
-    const int order =
-        nameCase == NameCase::kAny ? CompareWideTextNoCase(name, ownName) : CompareWideText(name, ownName);
-    if (order != 0) return owner->VQSObject::GetInterface(name);
-    record.owner = owner;
-    record.table = entries;
-    return &record.table;
 }
 
 // --- Reference ---
@@ -180,26 +167,18 @@ constexpr VQS_HASH_INTERFACE kHashEntries = {&GetHashLength, &GetElement, &GetTa
 
 }  // namespace
 
-void* VQSReference::GetInterface(const char16_t* name) {
-    return Answer(this, interfaceTable_, kReferenceEntries, name, u"VQS_REFERENCE_INTERFACE", NameCase::kAny);
-}
-
-void* VQSInteger::GetInterface(const char16_t* name) {
-    return Answer(this, interfaceTable_, kIntegerEntries, name, u"VQS_INTEGER_INTERFACE", NameCase::kAny);
-}
-
-void* VQSReal::GetInterface(const char16_t* name) {
-    return Answer(this, interfaceTable_, kRealEntries, name, u"VQS_REAL_INTERFACE", NameCase::kAny);
-}
-
-void* VQSString::GetInterface(const char16_t* name) {
-    return Answer(this, interfaceTable_, kStringEntries, name, u"VQS_STRING_INTERFACE", NameCase::kAny);
-}
-
-void* VQSArray::GetInterface(const char16_t* name) {
-    return Answer(this, interfaceTable_, kArrayEntries, name, u"VQS_ARRAY_INTERFACE", NameCase::kExact);
-}
-
-void* VQSHash::GetInterface(const char16_t* name) {
-    return Answer(this, interfaceTable_, kHashEntries, name, u"VQS_HASH_INTERFACE", NameCase::kExact);
+void InstallPluginTables() {
+    static const VQSPluginFaces faces = {&GetDefaultObjectEntries(),
+                                         &ReleaseObjectBlock,
+                                         &kReferenceEntries,
+                                         &kIntegerEntries,
+                                         &kRealEntries,
+                                         &kStringEntries,
+                                         &kArrayEntries,
+                                         &kHashEntries};
+    InstallPluginFaces(&faces);
+    static constexpr VQSPluginHooks kHooks = {&StartPluginModules, &StopPluginModules, &CallPluginExport,
+                                              &CreateProvidedObject};
+    InstallPluginHooks(&kHooks);
+    InstallCallbackTableSource([](VQSContext* context) { return GetContextTable(context); });
 }

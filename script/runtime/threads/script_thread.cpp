@@ -19,6 +19,7 @@
 #include "script/runtime/values/qurello_script.h"
 #include "script/runtime/threads/thread_context.h"
 #include "script/runtime/threads/thread_event.h"
+#include "script/runtime/vm/child_threads.h"
 
 namespace {
 
@@ -96,9 +97,17 @@ void FreeOrphans(VQSThreadContext* orphans) {
     }
 }
 
+// What the machine does with a context's children, installed by every new thread (a context
+// without threads never needs it).
+constexpr VQSChildThreadHooks kChildThreadHooks = {
+    &VQSThread::StopChildren,   &VQSThread::SuspendChildren,       &VQSThread::WaitForPausedChildren,
+    &VQSThread::ResumeChildren, &VQSThread::RestartLoadedChildren,
+};
+
 }  // namespace
 
 VQSThread::VQSThread(VQSContext* parent) : context_(new VQSThreadContext) {
+    InstallChildThreadHooks(&kChildThreadHooks);
     if (context_ == nullptr) return;
     context_->AttachImage(nullptr, false);
     if (parent != nullptr) AttachContext(parent);
@@ -164,19 +173,19 @@ VQSObject* VQSThread::Duplicate() {
     return Create(nullptr);
 }
 
-TZKError VQSThread::Assign(VQSContext*, VQSObject*) {
+TZKError VQSThread::Assign(VQSValueServices*, VQSObject*) {
     return "定義されていない Thread への代入です";
 }
 
-TZKError VQSThread::UnaryOperate(VQSContext*, std::int32_t) {
+TZKError VQSThread::UnaryOperate(VQSValueServices*, std::int32_t) {
     return "定義されていない Thread の単項演算子です";
 }
 
-TZKError VQSThread::BinaryOperate(VQSContext*, std::int32_t, VQSObject*) {
+TZKError VQSThread::BinaryOperate(VQSValueServices*, std::int32_t, VQSObject*) {
     return "定義されていない Thread の演算子です";
 }
 
-TZKError VQSThread::Compare(VQSContext*, std::int32_t*, std::int32_t, VQSObject*) {
+TZKError VQSThread::Compare(VQSValueServices*, std::int32_t*, std::int32_t, VQSObject*) {
     return "定義されていない Thread の比較です";
 }
 
@@ -202,19 +211,21 @@ VQSObject* VQSThread::SetElementAt(std::int32_t, VQSObject*) {
     return nullptr;
 }
 
-TZKError VQSThread::GetMemberFunctionIndex(VQSContext*, std::int32_t* number, const char16_t* name) {
+TZKError VQSThread::GetMemberFunctionIndex(VQSValueServices*, std::int32_t* number, const char16_t* name) {
     return FindMemberFunction(VQurelloScript::GetMemberTable(kQSMembersThread), number, name,
                               kUndefinedMemberName);
 }
 
-TZKError VQSThread::CallMemberFunction(VQSContext* context, std::int32_t number, VQSElementArray* arguments) {
-    static constexpr VQSMemberHandler<VQSThread> kHandlers[] = {
+TZKError VQSThread::CallMemberFunction(VQSValueServices* context, std::int32_t number,
+                                       VQSElementArray* arguments) {
+    static constexpr VQSMemberHandler<VQSThread, VQSContext> kHandlers[] = {
         &VQSThread::MemberBeginThread,
         &VQSThread::MemberIsThreadRunning,
         &VQSThread::MemberGetThreadResult,
         &VQSThread::MemberSetExceptionHandler,
     };
-    return CallMemberHandler(this, kHandlers, context, number, arguments, kUndefinedMemberCall);
+    return CallMemberHandler(this, kHandlers, VQSContext::Of(context), number, arguments,
+                             kUndefinedMemberCall);
 }
 
 // A thread that runs and is not held would change its stack under the walk: then nothing is
@@ -234,7 +245,7 @@ void VQSThread::LinkStack() {
     arguments.LinkElements();
 }
 
-void VQSThread::ReleaseReference(VQSContext* context) {
+void VQSThread::ReleaseReference(VQSValueServices* context) {
     if (IsRunning()) {
         if (IsCurrentThread()) {
             // The values are in use by the instruction that runs: the run ends after it and the
@@ -248,7 +259,7 @@ void VQSThread::ReleaseReference(VQSContext* context) {
     context_->GetArgumentArray().ReleaseReference(context);
 }
 
-TZKError VQSThread::CommitAllReference(VQSContext* context) {
+TZKError VQSThread::CommitAllReference(VQSValueServices* context) {
     TZKError error = context_->GetStack().CommitAllReference(context);
     const TZKError argumentError = context_->GetArgumentArray().CommitAllReference(context);
     if (error == nullptr) error = argumentError;
@@ -263,11 +274,11 @@ TZKError VQSThread::CommitAllReference(VQSContext* context) {
 // A thread that runs without being held (it lies outside the tree of the context that saves,
 // say a sibling in the shared globals) is held while its record is written; it is saved as a
 // thread that was running.
-TZKError VQSThread::Save(TZKFileObject* file, VQSContext* context) {
+TZKError VQSThread::Save(TZKFileObject* file, VQSValueServices* context) {
     const bool hold = IsRunning() && context_->GetSuspendCount() == 0 && !IsCurrentThread();
     if (hold) SuspendThread(kForever);
     LinkStack();
-    const TZKError error = WriteRecord(file, context);
+    const TZKError error = WriteRecord(file, VQSContext::Of(context));
     if (hold) ResumeThread();
     return error;
 }
@@ -300,7 +311,7 @@ TZKError VQSThread::WriteRecord(TZKFileObject* file, VQSContext* context) {
     return context_->GetArgumentArray().Save(file, context);
 }
 
-TZKError VQSThread::Load(TZKFileObject* file, VQSContext* context) {
+TZKError VQSThread::Load(TZKFileObject* file, VQSValueServices* context) {
     const TZKError kDamaged = MakeErrorCode(kErrorCodeGeneral);
     if (IsRunning()) return kObjectLoadFailed;
     std::int32_t header[4];
@@ -327,7 +338,7 @@ TZKError VQSThread::Load(TZKFileObject* file, VQSContext* context) {
     return context_->GetArgumentArray().Load(file, context);
 }
 
-std::int32_t VQSThread::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) {
+std::int32_t VQSThread::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context) {
     if (!IsRunning()) {
         WriteDumpText(buffer, VString("停止"));
         return 0;

@@ -35,7 +35,7 @@ VQSObject* VQSThreadEvent::Duplicate() {
     return new VQSThreadEvent;
 }
 
-TZKError VQSThreadEvent::Assign(VQSContext* context, VQSObject* source) {
+TZKError VQSThreadEvent::Assign(VQSValueServices* context, VQSObject* source) {
     VQSObject* value = GetRealObject(source);
     if (value == nullptr || value->GetTypeTag() != kQSTypeInteger)
         return "定義されていない ThreadEvent への代入です";
@@ -48,38 +48,39 @@ TZKError VQSThreadEvent::Assign(VQSContext* context, VQSObject* source) {
     return nullptr;
 }
 
-TZKError VQSThreadEvent::UnaryOperate(VQSContext*, std::int32_t) {
+TZKError VQSThreadEvent::UnaryOperate(VQSValueServices*, std::int32_t) {
     return "定義されていない ThreadEvent の単項演算子です";
 }
 
-TZKError VQSThreadEvent::BinaryOperate(VQSContext*, std::int32_t, VQSObject*) {
+TZKError VQSThreadEvent::BinaryOperate(VQSValueServices*, std::int32_t, VQSObject*) {
     return "定義されていない ThreadEvent の演算子です";
 }
 
-TZKError VQSThreadEvent::Compare(VQSContext*, std::int32_t*, std::int32_t, VQSObject*) {
+TZKError VQSThreadEvent::Compare(VQSValueServices*, std::int32_t*, std::int32_t, VQSObject*) {
     return "定義されていない ThreadEvent の比較です";
 }
 
-TZKError VQSThreadEvent::GetMemberFunctionIndex(VQSContext*, std::int32_t* number, const char16_t* name) {
+TZKError VQSThreadEvent::GetMemberFunctionIndex(VQSValueServices*, std::int32_t* number,
+                                                const char16_t* name) {
     return FindMemberFunction(VQurelloScript::GetMemberTable(kQSMembersThreadEvent), number, name,
                               "定義されていない Thread のメンバ関数への参照です");
 }
 
-TZKError VQSThreadEvent::CallMemberFunction(VQSContext* context, std::int32_t number,
+TZKError VQSThreadEvent::CallMemberFunction(VQSValueServices* context, std::int32_t number,
                                             VQSElementArray* arguments) {
-    static constexpr VQSMemberHandler<VQSThreadEvent> kHandlers[] = {
+    static constexpr VQSMemberHandler<VQSThreadEvent, VQSContext> kHandlers[] = {
         &VQSThreadEvent::MemberCreate, &VQSThreadEvent::MemberDelete, &VQSThreadEvent::MemberWait,
         &VQSThreadEvent::MemberSet,    &VQSThreadEvent::MemberReset,  &VQSThreadEvent::MemberValue,
     };
-    return CallMemberHandler(this, kHandlers, context, number, arguments,
+    return CallMemberHandler(this, kHandlers, VQSContext::Of(context), number, arguments,
                              "定義されていない Thread のメンバ関数を呼び出しています");
 }
 
-TZKError VQSThreadEvent::Save(TZKFileObject* file, VQSContext*) {
+TZKError VQSThreadEvent::Save(TZKFileObject* file, VQSValueServices*) {
     return WriteRecordInt32(file, state_.load()) ? nullptr : kSaveFailed;
 }
 
-TZKError VQSThreadEvent::Load(TZKFileObject* file, VQSContext*) {
+TZKError VQSThreadEvent::Load(TZKFileObject* file, VQSValueServices*) {
     DeleteSync();
     std::int32_t state = kNoEvent;
     if (!ReadRecordInt32(file, &state)) return kReadFailed;
@@ -87,7 +88,7 @@ TZKError VQSThreadEvent::Load(TZKFileObject* file, VQSContext*) {
     return nullptr;
 }
 
-std::int32_t VQSThreadEvent::DumpObject(VStreamBuffer* buffer, std::int32_t, VQSContext*) {
+std::int32_t VQSThreadEvent::DumpObject(VStreamBuffer* buffer, std::int32_t, VQSValueServices*) {
     const std::int32_t state = state_.load();
     if (state == kSet) WriteDumpText(buffer, VString("true"));
     if (state == kReset) WriteDumpText(buffer, VString("false"));
@@ -206,7 +207,7 @@ VQSObject* VQSThreadMutex::Duplicate() {
     return new VQSThreadMutex;
 }
 
-TZKError VQSThreadMutex::Assign(VQSContext*, VQSObject*) {
+TZKError VQSThreadMutex::Assign(VQSValueServices*, VQSObject*) {
     return "定義されていない ThreadMutex への代入です";
 }
 
@@ -216,24 +217,24 @@ std::int32_t VQSThreadMutex::LinkElements() {
 
 // Comes just before the mutex is deleted, possibly under the reference lock, where the global
 // lock must not be taken.
-void VQSThreadMutex::ReleaseReference(VQSContext* context) {
+void VQSThreadMutex::ReleaseReference(VQSValueServices* context) {
     owner_.ReleaseReference(context);
 }
 
-TZKError VQSThreadMutex::CommitAllReference(VQSContext* context) {
+TZKError VQSThreadMutex::CommitAllReference(VQSValueServices* context) {
     VQSGlobalLock lock;
     const TZKError error = owner_.CommitAllReference(context);
     ownedByThread_ = owner_.GetTarget() != nullptr;
     return error;
 }
 
-TZKError VQSThreadMutex::Save(TZKFileObject* file, VQSContext* context) {
+TZKError VQSThreadMutex::Save(TZKFileObject* file, VQSValueServices* context) {
     VQSGlobalLock lock;
     if (!WriteRecordInt32(file, count_.load())) return kSaveFailed;
     return owner_.Save(file, context);
 }
 
-TZKError VQSThreadMutex::Load(TZKFileObject* file, VQSContext* context) {
+TZKError VQSThreadMutex::Load(TZKFileObject* file, VQSValueServices* context) {
     DeleteSync();
     std::int32_t count = -1;
     if (!ReadRecordInt32(file, &count)) return kReadFailed;
@@ -248,7 +249,7 @@ TZKError VQSThreadMutex::Load(TZKFileObject* file, VQSContext* context) {
     return nullptr;
 }
 
-std::int32_t VQSThreadMutex::DumpObject(VStreamBuffer* buffer, std::int32_t, VQSContext*) {
+std::int32_t VQSThreadMutex::DumpObject(VStreamBuffer* buffer, std::int32_t, VQSValueServices*) {
     const std::int32_t count = count_.load();
     if (count >= 0) WriteDumpText(buffer, VString::VStringFromInteger(count, 0));
     return 0;

@@ -16,6 +16,8 @@ namespace platform {
 class Event;
 }  // namespace platform
 
+class VQSContext;
+
 class VQSThreadEvent : public VQSObject {
     TZK_DECLARE_CLASS(VQSThreadEvent, VQSObject)
 public:
@@ -28,16 +30,18 @@ public:
     const char16_t* GetTypeName() const override;
     VQSObject* Duplicate() override;  // a new object without an event
     // An Integer sets (non-zero) or resets (zero) the event.
-    TZKError Assign(VQSContext* context, VQSObject* source) override;
-    TZKError UnaryOperate(VQSContext* context, std::int32_t code) override;
-    TZKError BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) override;
-    TZKError Compare(VQSContext* context, std::int32_t* result, std::int32_t code, VQSObject* right) override;
-    TZKError GetMemberFunctionIndex(VQSContext* context, std::int32_t* number, const char16_t* name) override;
-    TZKError CallMemberFunction(VQSContext* context, std::int32_t number,
+    TZKError Assign(VQSValueServices* context, VQSObject* source) override;
+    TZKError UnaryOperate(VQSValueServices* context, std::int32_t code) override;
+    TZKError BinaryOperate(VQSValueServices* context, std::int32_t code, VQSObject* right) override;
+    TZKError Compare(VQSValueServices* context, std::int32_t* result, std::int32_t code,
+                     VQSObject* right) override;
+    TZKError GetMemberFunctionIndex(VQSValueServices* context, std::int32_t* number,
+                                    const char16_t* name) override;
+    TZKError CallMemberFunction(VQSValueServices* context, std::int32_t number,
                                 VQSElementArray* arguments) override;
-    TZKError Save(TZKFileObject* file, VQSContext* context) override;
-    TZKError Load(TZKFileObject* file, VQSContext* context) override;
-    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
+    TZKError Save(TZKFileObject* file, VQSValueServices* context) override;
+    TZKError Load(TZKFileObject* file, VQSValueServices* context) override;
+    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context) override;
 
     // 0 created, 1 there already (or no event could be made). An event starts signalled with
     // the flag; a mutex starts owned by the caller.
@@ -85,13 +89,13 @@ public:
     // Answers "ThreadEvent" too.
     VQSObject* QueryType(const char16_t* name) override;
     VQSObject* Duplicate() override;
-    TZKError Assign(VQSContext* context, VQSObject* source) override;
+    TZKError Assign(VQSValueServices* context, VQSObject* source) override;
     std::int32_t LinkElements() override;
-    void ReleaseReference(VQSContext* context) override;
-    TZKError CommitAllReference(VQSContext* context) override;
-    TZKError Save(TZKFileObject* file, VQSContext* context) override;
-    TZKError Load(TZKFileObject* file, VQSContext* context) override;
-    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
+    void ReleaseReference(VQSValueServices* context) override;
+    TZKError CommitAllReference(VQSValueServices* context) override;
+    TZKError Save(TZKFileObject* file, VQSValueServices* context) override;
+    TZKError Load(TZKFileObject* file, VQSValueServices* context) override;
+    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context) override;
 
     std::int32_t CreateSync(bool owned) override;
     std::int32_t DeleteSync() override;

@@ -4,7 +4,7 @@
 
 #include "foundation/text/narrow_string.h"
 #include "foundation/stream/stream_buffer.h"
-#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_value_services.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_record_io.h"
 
@@ -87,7 +87,7 @@ bool VQSArray::ReplaceElements(VQSElementArray& replacement) {
     return elements_.MoveRange(replacement, 0, replacement.GetCount(), 0);
 }
 
-TZKError VQSArray::Assign(VQSContext* context, VQSObject* source) {
+TZKError VQSArray::Assign(VQSValueServices* context, VQSObject* source) {
     VQSObject* value = GetRealObject(source);
     if (value == nullptr) return kMissingSource;
     if (value->GetTypeTag() != kQSTypeArray) return "定義されていない Array 型への変換です。";
@@ -101,11 +101,11 @@ TZKError VQSArray::Assign(VQSContext* context, VQSObject* source) {
     return nullptr;
 }
 
-TZKError VQSArray::UnaryOperate(VQSContext*, std::int32_t) {
+TZKError VQSArray::UnaryOperate(VQSValueServices*, std::int32_t) {
     return "定義されていない Array 型の単項演算子です。";
 }
 
-TZKError VQSArray::BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) {
+TZKError VQSArray::BinaryOperate(VQSValueServices* context, std::int32_t code, VQSObject* right) {
     if (code != kQSBinaryAdd) return "定義されていない Array 型の演算です。";
     if (right == nullptr) return kMissingSource;
     VQSObject* value = right->GetTypeTag() == kQSTypeReference ? GetRealObject(right) : nullptr;
@@ -123,7 +123,7 @@ TZKError VQSArray::BinaryOperate(VQSContext* context, std::int32_t code, VQSObje
     return nullptr;
 }
 
-TZKError VQSArray::Compare(VQSContext*, std::int32_t*, std::int32_t, VQSObject*) {
+TZKError VQSArray::Compare(VQSValueServices*, std::int32_t*, std::int32_t, VQSObject*) {
     return "定義されていない Array 型の比較演算です。";
 }
 
@@ -161,7 +161,7 @@ std::int32_t VQSArray::LinkElements() {
     return count;
 }
 
-void VQSArray::ReleaseReference(VQSContext* context) {
+void VQSArray::ReleaseReference(VQSValueServices* context) {
     for (std::int32_t i = 0; i < elements_.GetCount(); ++i) {
         if (VQSObject* element = elements_.GetAt(i)) element->ReleaseReference(context);
     }
@@ -170,7 +170,7 @@ void VQSArray::ReleaseReference(VQSContext* context) {
 
 // Every element is committed; the first failure is reported, so that a reference whose path
 // leads nowhere does not pass for a loaded one.
-TZKError VQSArray::CommitAllReference(VQSContext* context) {
+TZKError VQSArray::CommitAllReference(VQSValueServices* context) {
     TZKError first = nullptr;
     for (std::int32_t i = 0; i < elements_.GetCount(); ++i) {
         VQSObject* element = elements_.GetAt(i);
@@ -181,7 +181,7 @@ TZKError VQSArray::CommitAllReference(VQSContext* context) {
     return first;
 }
 
-TZKError VQSArray::Save(TZKFileObject* file, VQSContext* context) {
+TZKError VQSArray::Save(TZKFileObject* file, VQSValueServices* context) {
     const std::int32_t count = elements_.GetCount();
     if (!WriteRecordInt32(file, count)) return "オブジェクトの保存に失敗しました。";
     for (std::int32_t i = 0; i < count; ++i) {
@@ -190,7 +190,7 @@ TZKError VQSArray::Save(TZKFileObject* file, VQSContext* context) {
     return nullptr;
 }
 
-TZKError VQSArray::Load(TZKFileObject* file, VQSContext* context) {
+TZKError VQSArray::Load(TZKFileObject* file, VQSValueServices* context) {
     std::int32_t count = 0;
     if (!ReadRecordInt32(file, &count) || count < 0) return kReadFailed;
     RemoveAllElements();
@@ -210,7 +210,7 @@ TZKError VQSArray::Load(TZKFileObject* file, VQSContext* context) {
     return nullptr;
 }
 
-std::int32_t VQSArray::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) {
+std::int32_t VQSArray::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context) {
     const std::int32_t count = elements_.GetCount();
     WriteText(buffer, VString("要素数 = ").Concat(VString::VStringFromInteger(count, 0)).ConcatText("\r\n"));
     const VString indent = VString("\t").Repeat(depth > 0 ? depth : 0);

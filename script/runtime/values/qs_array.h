@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "script/runtime/values/qs_element_array.h"
-#include "script/runtime/plugin/plugin_tables.h"
+#include "script/runtime/values/qs_plugin_faces.h"
 #include "script/runtime/values/qs_object.h"
 
 class VQSArray : public VQSObject {
@@ -16,22 +16,24 @@ public:
 
     const char16_t* GetTypeName() const override;
     VQSObject* Duplicate() override;
-    TZKError Assign(VQSContext* context, VQSObject* source) override;
-    TZKError UnaryOperate(VQSContext* context, std::int32_t code) override;
-    TZKError BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) override;
-    TZKError Compare(VQSContext* context, std::int32_t* result, std::int32_t code, VQSObject* right) override;
+    TZKError Assign(VQSValueServices* context, VQSObject* source) override;
+    TZKError UnaryOperate(VQSValueServices* context, std::int32_t code) override;
+    TZKError BinaryOperate(VQSValueServices* context, std::int32_t code, VQSObject* right) override;
+    TZKError Compare(VQSValueServices* context, std::int32_t* result, std::int32_t code,
+                     VQSObject* right) override;
     TZKError GetElementIndex(std::int32_t* index, VQSObject* indexObject) override;
     VQSObject* GetElementAt(std::int32_t index) override;
     VQSObject* SetElementAt(std::int32_t index, VQSObject* object) override;
-    TZKError GetMemberFunctionIndex(VQSContext* context, std::int32_t* number, const char16_t* name) override;
-    TZKError CallMemberFunction(VQSContext* context, std::int32_t number,
+    TZKError GetMemberFunctionIndex(VQSValueServices* context, std::int32_t* number,
+                                    const char16_t* name) override;
+    TZKError CallMemberFunction(VQSValueServices* context, std::int32_t number,
                                 VQSElementArray* arguments) override;
     std::int32_t LinkElements() override;
-    void ReleaseReference(VQSContext* context) override;
-    TZKError CommitAllReference(VQSContext* context) override;
-    TZKError Save(TZKFileObject* file, VQSContext* context) override;
-    TZKError Load(TZKFileObject* file, VQSContext* context) override;
-    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
+    void ReleaseReference(VQSValueServices* context) override;
+    TZKError CommitAllReference(VQSValueServices* context) override;
+    TZKError Save(TZKFileObject* file, VQSValueServices* context) override;
+    TZKError Load(TZKFileObject* file, VQSValueServices* context) override;
+    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context) override;
     // "VQS_ARRAY_INTERFACE" (exactly) gives the Array's table, also for the stack and the global
     // spaces; other names as the base.
     void* GetInterface(const char16_t* name) override;
@@ -49,17 +51,17 @@ public:
 
 protected:
     // Members shared with the spaces: the element count as a new Integer.
-    TZKError MemberGetLength(VQSContext* context, VQSElementArray* arguments);
+    TZKError MemberGetLength(VQSValueServices* context, VQSElementArray* arguments);
 
 private:
     // Members: GetLength, IsEmpty, Find, Swap, Insert, Remove, Detach, Merge.
-    TZKError MemberIsEmpty(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberFind(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberSwap(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberInsert(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberRemove(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberDetach(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberMerge(VQSContext* context, VQSElementArray* arguments);
+    TZKError MemberIsEmpty(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberFind(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberSwap(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberInsert(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberRemove(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberDetach(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberMerge(VQSValueServices* context, VQSElementArray* arguments);
 
     // Appends Duplicates of the source's elements [start, start + count) to the target; false
     // when memory runs out or when the source is already being copied (it holds itself).

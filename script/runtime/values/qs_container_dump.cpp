@@ -17,7 +17,7 @@ void WriteDumpCount(VStreamBuffer* buffer, std::int32_t count) {
 
 std::int32_t DumpElementLine(VStreamBuffer* buffer, std::int32_t depth, std::int32_t index,
                              const VWideString* name, const char* separator, VQSObject* value, bool lineEnd,
-                             VQSContext* context) {
+                             VQSValueServices* context) {
     VString line = VString("\t").Repeat(depth > 0 ? depth : 0);
     line.AppendText("\t[");
     line.Append(VString::VStringFromInteger(index, 0));

@@ -7,7 +7,7 @@
 
 class VStreamBuffer;
 class VWideString;
-class VQSContext;
+class VQSValueServices;
 class VQSObject;
 
 // Appends the text to the queue.
@@ -19,4 +19,4 @@ void WriteDumpCount(VStreamBuffer* buffer, std::int32_t count);
 // deeper) or "<nothing>", and a line end when asked; the nested dump's result.
 std::int32_t DumpElementLine(VStreamBuffer* buffer, std::int32_t depth, std::int32_t index,
                              const VWideString* name, const char* separator, VQSObject* value, bool lineEnd,
-                             VQSContext* context);
+                             VQSValueServices* context);

@@ -2,7 +2,7 @@
 
 #include "foundation/core/text_compare.h"
 #include "script/runtime/values/qs_container_dump.h"
-#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_value_services.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_record_io.h"
 #include "script/runtime/values/qs_result_values.h"
@@ -48,19 +48,19 @@ VQSObject* VQSGlobal::Duplicate() {
     return copy;
 }
 
-TZKError VQSGlobal::Assign(VQSContext*, VQSObject*) {
+TZKError VQSGlobal::Assign(VQSValueServices*, VQSObject*) {
     return "定義されていない代入操作です。";
 }
 
-TZKError VQSGlobal::UnaryOperate(VQSContext*, std::int32_t) {
+TZKError VQSGlobal::UnaryOperate(VQSValueServices*, std::int32_t) {
     return "定義されていない単項演算子です。";
 }
 
-TZKError VQSGlobal::BinaryOperate(VQSContext*, std::int32_t, VQSObject*) {
+TZKError VQSGlobal::BinaryOperate(VQSValueServices*, std::int32_t, VQSObject*) {
     return "定義されていない演算操作です。";
 }
 
-TZKError VQSGlobal::Compare(VQSContext*, std::int32_t*, std::int32_t, VQSObject*) {
+TZKError VQSGlobal::Compare(VQSValueServices*, std::int32_t*, std::int32_t, VQSObject*) {
     return "定義されていない比較操作です。";
 }
 
@@ -78,7 +78,7 @@ TZKError VQSGlobal::GetElementIndex(std::int32_t* index, VQSObject* indexObject)
 }
 
 // The space has no member-name table: its two members are told apart by exact comparison.
-TZKError VQSGlobal::GetMemberFunctionIndex(VQSContext*, std::int32_t* number, const char16_t* name) {
+TZKError VQSGlobal::GetMemberFunctionIndex(VQSValueServices*, std::int32_t* number, const char16_t* name) {
     if (CompareWideText(name, u"GetLength") == 0) {
         *number = kMemberGetLength;
     } else if (CompareWideText(name, u"GetTagName") == 0) {
@@ -90,16 +90,17 @@ TZKError VQSGlobal::GetMemberFunctionIndex(VQSContext*, std::int32_t* number, co
     return nullptr;
 }
 
-TZKError VQSGlobal::CallMemberFunction(VQSContext* context, std::int32_t number, VQSElementArray* arguments) {
+TZKError VQSGlobal::CallMemberFunction(VQSValueServices* context, std::int32_t number,
+                                       VQSElementArray* arguments) {
     if (number == kMemberGetLength) return MemberGetLength(context, arguments);
     if (number == kMemberGetTagName) return MemberGetTagName(context, arguments);
     return kUndefinedFunction;
 }
 
-TZKError VQSGlobal::MemberGetTagName(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 0)) return error;
+TZKError VQSGlobal::MemberGetTagName(VQSValueServices* context, VQSElementArray* arguments) {
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 2, 0)) return error;
     std::int32_t index = 0;
-    if (TZKError error = VQSContext::GetArgInteger(&index, arguments, 1, 0)) return error;
+    if (TZKError error = VQSValueServices::GetArgInteger(&index, arguments, 1, 0)) return error;
     const VWideString* name = names_.GetTag(index);
     PushStringResult(context, name != nullptr ? name->GetText() : u"");
     return nullptr;
@@ -125,18 +126,18 @@ void VQSGlobal::RemoveAll() {
     names_.RemoveAll();
 }
 
-TZKError VQSGlobal::Save(TZKFileObject* file, VQSContext* context) {
+TZKError VQSGlobal::Save(TZKFileObject* file, VQSValueServices* context) {
     if (names_.Write(file) != 0) return "オブジェクトの保存に失敗しました。";
     return VQSArray::Save(file, context);
 }
 
 // The names are appended to those there; callers empty the space first.
-TZKError VQSGlobal::Load(TZKFileObject* file, VQSContext* context) {
+TZKError VQSGlobal::Load(TZKFileObject* file, VQSValueServices* context) {
     if (!ReadWholeNameList(file, &names_)) return "配列オブジェクトの読み込みに失敗しました。";
     return VQSArray::Load(file, context);
 }
 
-std::int32_t VQSGlobal::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) {
+std::int32_t VQSGlobal::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context) {
     const std::int32_t count = GetCount();
     WriteDumpCount(buffer, count);
     for (std::int32_t i = 0; i < count; ++i) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "foundation/text/wide_string.h"
-#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_value_services.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_number_support.h"
 #include "script/runtime/values/qs_real.h"
@@ -91,7 +91,7 @@ void VQSHash::SetDefaultElement(VQSObject* element) {
     defaultElement_ = element;
 }
 
-TZKError VQSHash::Assign(VQSContext* context, VQSObject* source) {
+TZKError VQSHash::Assign(VQSValueServices* context, VQSObject* source) {
     VQSObject* value = GetRealObject(source);
     if (value == nullptr) return kMissingSource;
     if (value->GetTypeTag() != kQSTypeHash) return "定義されていない Hash 型への代入です。";
@@ -107,11 +107,11 @@ TZKError VQSHash::Assign(VQSContext* context, VQSObject* source) {
     return nullptr;
 }
 
-TZKError VQSHash::UnaryOperate(VQSContext*, std::int32_t) {
+TZKError VQSHash::UnaryOperate(VQSValueServices*, std::int32_t) {
     return "定義されていない Hash 型の単項演算子です。";
 }
 
-TZKError VQSHash::BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) {
+TZKError VQSHash::BinaryOperate(VQSValueServices* context, std::int32_t code, VQSObject* right) {
     VQSObject* value = GetRealObject(right);
     if (value == nullptr) return kMissingSource;
     if (value->GetTypeTag() != kQSTypeHash || code != kQSBinaryAdd)
@@ -121,7 +121,7 @@ TZKError VQSHash::BinaryOperate(VQSContext* context, std::int32_t code, VQSObjec
     return nullptr;
 }
 
-TZKError VQSHash::Compare(VQSContext*, std::int32_t*, std::int32_t, VQSObject*) {
+TZKError VQSHash::Compare(VQSValueServices*, std::int32_t*, std::int32_t, VQSObject*) {
     return "定義されていない Hash 型の比較です。";
 }
 
@@ -181,7 +181,7 @@ std::int32_t VQSHash::LinkElements() {
     return count;
 }
 
-void VQSHash::ReleaseReference(VQSContext* context) {
+void VQSHash::ReleaseReference(VQSValueServices* context) {
     for (std::int32_t i = 0; i < entries_.GetCount(); ++i) {
         if (VQSObject* value = ValueOf(entries_.GetAt(i))) value->ReleaseReference(context);
     }
@@ -190,7 +190,7 @@ void VQSHash::ReleaseReference(VQSContext* context) {
 
 // Every value is committed; the first failure is reported, as the Array does, so that a reference
 // whose path leads nowhere does not pass for a loaded one.
-TZKError VQSHash::CommitAllReference(VQSContext* context) {
+TZKError VQSHash::CommitAllReference(VQSValueServices* context) {
     TZKError first = nullptr;
     for (std::int32_t i = 0; i < entries_.GetCount(); ++i) {
         VQSObject* value = ValueOf(entries_.GetAt(i));

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "script/runtime/plugin/plugin_tables.h"
+#include "script/runtime/values/qs_plugin_faces.h"
 #include "script/runtime/values/qs_object.h"
 #include "script/runtime/values/qs_tag_entry.h"
 
@@ -18,22 +18,24 @@ public:
 
     const char16_t* GetTypeName() const override;
     VQSObject* Duplicate() override;
-    TZKError Assign(VQSContext* context, VQSObject* source) override;
-    TZKError UnaryOperate(VQSContext* context, std::int32_t code) override;
-    TZKError BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) override;
-    TZKError Compare(VQSContext* context, std::int32_t* result, std::int32_t code, VQSObject* right) override;
+    TZKError Assign(VQSValueServices* context, VQSObject* source) override;
+    TZKError UnaryOperate(VQSValueServices* context, std::int32_t code) override;
+    TZKError BinaryOperate(VQSValueServices* context, std::int32_t code, VQSObject* right) override;
+    TZKError Compare(VQSValueServices* context, std::int32_t* result, std::int32_t code,
+                     VQSObject* right) override;
     TZKError GetElementIndex(std::int32_t* index, VQSObject* indexObject) override;
     VQSObject* GetElementAt(std::int32_t index) override;
     VQSObject* SetElementAt(std::int32_t index, VQSObject* object) override;
-    TZKError GetMemberFunctionIndex(VQSContext* context, std::int32_t* number, const char16_t* name) override;
-    TZKError CallMemberFunction(VQSContext* context, std::int32_t number,
+    TZKError GetMemberFunctionIndex(VQSValueServices* context, std::int32_t* number,
+                                    const char16_t* name) override;
+    TZKError CallMemberFunction(VQSValueServices* context, std::int32_t number,
                                 VQSElementArray* arguments) override;
     std::int32_t LinkElements() override;
-    void ReleaseReference(VQSContext* context) override;
-    TZKError CommitAllReference(VQSContext* context) override;
-    TZKError Save(TZKFileObject* file, VQSContext* context) override;
-    TZKError Load(TZKFileObject* file, VQSContext* context) override;
-    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
+    void ReleaseReference(VQSValueServices* context) override;
+    TZKError CommitAllReference(VQSValueServices* context) override;
+    TZKError Save(TZKFileObject* file, VQSValueServices* context) override;
+    TZKError Load(TZKFileObject* file, VQSValueServices* context) override;
+    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context) override;
     // "VQS_HASH_INTERFACE" (exactly) gives the Hash's table, also for a structure; other names as
     // the base.
     void* GetInterface(const char16_t* name) override;
@@ -61,14 +63,14 @@ public:
 private:
     // Members: GetLength, IsEmpty, GetTagName, FindTagIndex, OrderIndex, Remove, RemoveAll,
     // SetDefaultElement.
-    TZKError MemberGetLength(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberIsEmpty(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberGetTagName(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberFindTagIndex(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberOrderIndex(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberRemove(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberRemoveAll(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberSetDefaultElement(VQSContext* context, VQSElementArray* arguments);
+    TZKError MemberGetLength(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberIsEmpty(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberGetTagName(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberFindTagIndex(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberOrderIndex(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberRemove(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberRemoveAll(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberSetDefaultElement(VQSValueServices* context, VQSElementArray* arguments);
 
     VQSTagEntryArray entries_;  // values are VQSObject
     VQSObject* defaultElement_ = nullptr;

@@ -1,6 +1,7 @@
 // The Hash's member functions, numbered in the order of its member-name list.
 #include "foundation/text/wide_string.h"
-#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_element_array.h"
+#include "script/runtime/values/qs_value_services.h"
 #include "script/runtime/values/qs_hash.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_member_table.h"
@@ -8,12 +9,13 @@
 #include "script/runtime/values/qs_string.h"
 #include "script/runtime/values/qurello_script.h"
 
-TZKError VQSHash::GetMemberFunctionIndex(VQSContext*, std::int32_t* number, const char16_t* name) {
+TZKError VQSHash::GetMemberFunctionIndex(VQSValueServices*, std::int32_t* number, const char16_t* name) {
     return FindMemberFunction(VQurelloScript::GetMemberTable(kQSMembersHash), number, name,
                               "定義されていない関数を呼び出しています。");
 }
 
-TZKError VQSHash::CallMemberFunction(VQSContext* context, std::int32_t number, VQSElementArray* arguments) {
+TZKError VQSHash::CallMemberFunction(VQSValueServices* context, std::int32_t number,
+                                     VQSElementArray* arguments) {
     static const VQSMemberHandler<VQSHash> kHandlers[] = {
         &VQSHash::MemberGetLength,    &VQSHash::MemberIsEmpty,           &VQSHash::MemberGetTagName,
         &VQSHash::MemberFindTagIndex, &VQSHash::MemberOrderIndex,        &VQSHash::MemberRemove,
@@ -23,14 +25,14 @@ TZKError VQSHash::CallMemberFunction(VQSContext* context, std::int32_t number, V
                              "不正な関数を呼び出そうとしました。");
 }
 
-TZKError VQSHash::MemberGetLength(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+TZKError VQSHash::MemberGetLength(VQSValueServices* context, VQSElementArray* arguments) {
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 0)) return error;
     PushIntegerResult(context, entries_.GetCount());
     return nullptr;
 }
 
-TZKError VQSHash::MemberIsEmpty(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 0)) return error;
+TZKError VQSHash::MemberIsEmpty(VQSValueServices* context, VQSElementArray* arguments) {
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 2, 0)) return error;
     VQSObject* index = GetRealObject(arguments->GetAt(1));
     if (index == nullptr) return "指標が指定されていません。";
     const VQSTagEntry* entry = nullptr;
@@ -48,19 +50,19 @@ TZKError VQSHash::MemberIsEmpty(VQSContext* context, VQSElementArray* arguments)
     return nullptr;
 }
 
-TZKError VQSHash::MemberGetTagName(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 0)) return error;
+TZKError VQSHash::MemberGetTagName(VQSValueServices* context, VQSElementArray* arguments) {
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 2, 0)) return error;
     std::int32_t index = 0;
-    if (TZKError error = VQSContext::GetArgInteger(&index, arguments, 1, 0)) return error;
+    if (TZKError error = VQSValueServices::GetArgInteger(&index, arguments, 1, 0)) return error;
     const VQSTagEntry* entry = entries_.GetAt(index);
     PushStringResult(context, entry != nullptr ? entry->GetTag().GetText() : u"");
     return nullptr;
 }
 
-TZKError VQSHash::MemberFindTagIndex(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 0)) return error;
+TZKError VQSHash::MemberFindTagIndex(VQSValueServices* context, VQSElementArray* arguments) {
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 2, 0)) return error;
     VWideString tag;
-    if (TZKError error = VQSContext::GetArgString(&tag, arguments, 1, nullptr)) return error;
+    if (TZKError error = VQSValueServices::GetArgString(&tag, arguments, 1, nullptr)) return error;
     std::int32_t position = 0;
     const bool found =
         entries_.FindTag(tag.GetText(), &position) && entries_.GetAt(position)->GetValue() != nullptr;
@@ -68,35 +70,35 @@ TZKError VQSHash::MemberFindTagIndex(VQSContext* context, VQSElementArray* argum
     return nullptr;
 }
 
-TZKError VQSHash::MemberOrderIndex(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 0)) return error;
+TZKError VQSHash::MemberOrderIndex(VQSValueServices* context, VQSElementArray* arguments) {
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 2, 0)) return error;
     VWideString tag;
-    if (TZKError error = VQSContext::GetArgString(&tag, arguments, 1, nullptr)) return error;
+    if (TZKError error = VQSValueServices::GetArgString(&tag, arguments, 1, nullptr)) return error;
     std::int32_t position = 0;
     entries_.FindTag(tag.GetText(), &position);
     PushIntegerResult(context, position);
     return nullptr;
 }
 
-TZKError VQSHash::MemberRemove(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 0)) return error;
+TZKError VQSHash::MemberRemove(VQSValueServices* context, VQSElementArray* arguments) {
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 2, 0)) return error;
     VWideString tag;
-    if (TZKError error = VQSContext::GetArgString(&tag, arguments, 1, nullptr)) return error;
+    if (TZKError error = VQSValueServices::GetArgString(&tag, arguments, 1, nullptr)) return error;
     std::int32_t position = 0;
     if (entries_.FindTag(tag.GetText(), &position)) entries_.DeleteRange(position, 1);
     PushIntegerResult(context, 0);
     return nullptr;
 }
 
-TZKError VQSHash::MemberRemoveAll(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+TZKError VQSHash::MemberRemoveAll(VQSValueServices* context, VQSElementArray* arguments) {
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 0)) return error;
     RemoveAllEntries();
     PushIntegerResult(context, 0);
     return nullptr;
 }
 
-TZKError VQSHash::MemberSetDefaultElement(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 2)) return error;
+TZKError VQSHash::MemberSetDefaultElement(VQSValueServices* context, VQSElementArray* arguments) {
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 2)) return error;
     VQSObject* prototype = GetRealObject(arguments->GetAt(1));
     VQSObject* copy = nullptr;
     if (prototype != nullptr) {

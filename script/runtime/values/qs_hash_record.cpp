@@ -2,7 +2,7 @@
 #include "foundation/stream/stream_buffer.h"
 #include "foundation/text/wide_string.h"
 #include "script/runtime/values/qs_container_dump.h"
-#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_value_services.h"
 #include "script/runtime/values/qs_hash.h"
 #include "script/runtime/values/qs_record_io.h"
 
@@ -14,7 +14,7 @@ constexpr std::int32_t kNoEntry = -1;
 
 }  // namespace
 
-TZKError VQSHash::Save(TZKFileObject* file, VQSContext* context) {
+TZKError VQSHash::Save(TZKFileObject* file, VQSValueServices* context) {
     const std::int32_t count = entries_.GetCount();
     if (!WriteRecordInt32(file, count)) return kWriteFailed;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -32,7 +32,7 @@ TZKError VQSHash::Save(TZKFileObject* file, VQSContext* context) {
 
 // Entries come back in file order. A record whose tags are not in strictly rising order is
 // refused: the lookups rely on that order and on every tag being unique.
-TZKError VQSHash::Load(TZKFileObject* file, VQSContext* context) {
+TZKError VQSHash::Load(TZKFileObject* file, VQSValueServices* context) {
     std::int32_t count = 0;
     if (!ReadRecordInt32(file, &count)) return kReadFailed;
     // Every entry takes at least its length field.
@@ -70,7 +70,7 @@ TZKError VQSHash::Load(TZKFileObject* file, VQSContext* context) {
     return context->LoadObject(file, &defaultElement_);
 }
 
-std::int32_t VQSHash::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) {
+std::int32_t VQSHash::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context) {
     const std::int32_t count = entries_.GetCount();
     WriteDumpCount(buffer, count);
     for (std::int32_t i = 0; i < count; ++i) {

@@ -5,7 +5,7 @@
 
 #include "foundation/text/narrow_string.h"
 #include "foundation/stream/stream_buffer.h"
-#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_value_services.h"
 #include "script/runtime/values/qs_number_support.h"
 #include "script/runtime/values/qs_record_io.h"
 #include "script/runtime/values/qs_real.h"
@@ -99,7 +99,7 @@ void VQSInteger::SetValue(std::int64_t value) {
     value_ = Wrap(bits);
 }
 
-TZKError VQSInteger::Assign(VQSContext* context, VQSObject* source) {
+TZKError VQSInteger::Assign(VQSValueServices* context, VQSObject* source) {
     VQSObject* operand = GetRealObject(source);
     if (operand == nullptr) return kMissingSource;
     std::int64_t value = 0;
@@ -113,7 +113,7 @@ TZKError VQSInteger::Assign(VQSContext* context, VQSObject* source) {
     return nullptr;
 }
 
-TZKError VQSInteger::UnaryOperate(VQSContext*, std::int32_t code) {
+TZKError VQSInteger::UnaryOperate(VQSValueServices*, std::int32_t code) {
     switch (code) {
         case kQSUnaryPlus:
             break;
@@ -132,7 +132,7 @@ TZKError VQSInteger::UnaryOperate(VQSContext*, std::int32_t code) {
     return nullptr;
 }
 
-TZKError VQSInteger::BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) {
+TZKError VQSInteger::BinaryOperate(VQSValueServices* context, std::int32_t code, VQSObject* right) {
     VQSObject* operand = GetRealObject(right);
     if (operand == nullptr) return kMissingSource;
     if (operand->GetTypeTag() == kQSTypeReal) {
@@ -191,7 +191,7 @@ TZKError VQSInteger::BinaryOperate(VQSContext* context, std::int32_t code, VQSOb
     return nullptr;
 }
 
-TZKError VQSInteger::Compare(VQSContext*, std::int32_t* result, std::int32_t code, VQSObject* right) {
+TZKError VQSInteger::Compare(VQSValueServices*, std::int32_t* result, std::int32_t code, VQSObject* right) {
     VQSObject* operand = GetRealObject(right);
     if (operand == nullptr) return kMissingSource;
     if (operand->GetTypeTag() == kQSTypeReal) {
@@ -204,7 +204,7 @@ TZKError VQSInteger::Compare(VQSContext*, std::int32_t* result, std::int32_t cod
     return nullptr;
 }
 
-TZKError VQSInteger::Save(TZKFileObject* file, VQSContext*) {
+TZKError VQSInteger::Save(TZKFileObject* file, VQSValueServices*) {
     if (!WriteRecordWord64(file, Bits(value_)) || !WriteRecordWord64(file, mask_)) {
         return "整数値の保存に失敗しました。";
     }
@@ -212,7 +212,7 @@ TZKError VQSInteger::Save(TZKFileObject* file, VQSContext*) {
 }
 
 // Both fields are read before either is stored, so a short record changes nothing.
-TZKError VQSInteger::Load(TZKFileObject* file, VQSContext*) {
+TZKError VQSInteger::Load(TZKFileObject* file, VQSValueServices*) {
     std::uint64_t value = 0;
     std::uint64_t mask = 0;
     if (!ReadRecordWord64(file, &value) || !ReadRecordWord64(file, &mask)) {
@@ -223,7 +223,7 @@ TZKError VQSInteger::Load(TZKFileObject* file, VQSContext*) {
     return nullptr;
 }
 
-std::int32_t VQSInteger::DumpObject(VStreamBuffer* buffer, std::int32_t, VQSContext*) {
+std::int32_t VQSInteger::DumpObject(VStreamBuffer* buffer, std::int32_t, VQSValueServices*) {
     VString text;
     if (value_ >= -65536 && value_ <= 65536) {
         text = VString::VStringFromInteger(static_cast<std::int32_t>(value_), 0);

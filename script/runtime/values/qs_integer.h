@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "script/runtime/plugin/plugin_tables.h"
+#include "script/runtime/values/qs_plugin_faces.h"
 #include "script/runtime/values/qs_object.h"
 
 class VQSInteger : public VQSObject {
@@ -15,16 +15,18 @@ public:
 
     const char16_t* GetTypeName() const override;
     VQSObject* Duplicate() override;  // full mask: the width is not copied
-    TZKError Assign(VQSContext* context, VQSObject* source) override;
-    TZKError UnaryOperate(VQSContext* context, std::int32_t code) override;
-    TZKError BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) override;
-    TZKError Compare(VQSContext* context, std::int32_t* result, std::int32_t code, VQSObject* right) override;
-    TZKError GetMemberFunctionIndex(VQSContext* context, std::int32_t* number, const char16_t* name) override;
-    TZKError CallMemberFunction(VQSContext* context, std::int32_t number,
+    TZKError Assign(VQSValueServices* context, VQSObject* source) override;
+    TZKError UnaryOperate(VQSValueServices* context, std::int32_t code) override;
+    TZKError BinaryOperate(VQSValueServices* context, std::int32_t code, VQSObject* right) override;
+    TZKError Compare(VQSValueServices* context, std::int32_t* result, std::int32_t code,
+                     VQSObject* right) override;
+    TZKError GetMemberFunctionIndex(VQSValueServices* context, std::int32_t* number,
+                                    const char16_t* name) override;
+    TZKError CallMemberFunction(VQSValueServices* context, std::int32_t number,
                                 VQSElementArray* arguments) override;
-    TZKError Save(TZKFileObject* file, VQSContext* context) override;
-    TZKError Load(TZKFileObject* file, VQSContext* context) override;
-    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
+    TZKError Save(TZKFileObject* file, VQSValueServices* context) override;
+    TZKError Load(TZKFileObject* file, VQSValueServices* context) override;
+    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context) override;
     // "VQS_INTEGER_INTERFACE" (any case) gives the Integer's table; other names as the base.
     void* GetInterface(const char16_t* name) override;
 
@@ -44,16 +46,16 @@ public:
 private:
     // Members: Char, Format, Abs, TestBit, SetBit, ResetBit, RotateLeft, RotateRight, ShiftLeft,
     // ShiftRight.
-    TZKError MemberChar(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberFormat(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberAbs(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberTestBit(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberSetBit(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberResetBit(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberRotateLeft(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberRotateRight(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberShiftLeft(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberShiftRight(VQSContext* context, VQSElementArray* arguments);
+    TZKError MemberChar(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberFormat(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberAbs(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberTestBit(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberSetBit(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberResetBit(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberRotateLeft(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberRotateRight(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberShiftLeft(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberShiftRight(VQSValueServices* context, VQSElementArray* arguments);
 
     std::int64_t value_;
     std::uint64_t mask_;

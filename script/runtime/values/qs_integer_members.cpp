@@ -3,7 +3,7 @@
 // 64 to 255 shift every bit out.
 #include <cstdint>
 
-#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_value_services.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_member_table.h"
 #include "script/runtime/values/qs_result_values.h"
@@ -78,10 +78,11 @@ VWideString FormatInteger(std::int64_t value, std::int32_t radix, std::int32_t w
 // The members that change the value by one count: the count, the new value stored through the
 // mask, and a full-width copy of it as the result.
 template <typename Change>
-TZKError ChangeByCount(VQSInteger* self, VQSContext* context, VQSElementArray* arguments, Change change) {
+TZKError ChangeByCount(VQSInteger* self, VQSValueServices* context, VQSElementArray* arguments,
+                       Change change) {
     std::int32_t n = 0;
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 0)) return error;
-    if (TZKError error = VQSContext::GetArgInteger(&n, arguments, 1, 0)) return error;
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 2, 0)) return error;
+    if (TZKError error = VQSValueServices::GetArgInteger(&n, arguments, 1, 0)) return error;
     self->SetValue(change(self->GetValue(), n));
     PushIntegerResult(context, self->GetValue());
     return nullptr;
@@ -89,12 +90,12 @@ TZKError ChangeByCount(VQSInteger* self, VQSContext* context, VQSElementArray* a
 
 }  // namespace
 
-TZKError VQSInteger::GetMemberFunctionIndex(VQSContext*, std::int32_t* number, const char16_t* name) {
+TZKError VQSInteger::GetMemberFunctionIndex(VQSValueServices*, std::int32_t* number, const char16_t* name) {
     return FindMemberFunction(VQurelloScript::GetMemberTable(kQSMembersInteger), number, name,
                               "定義されていないメンバ関数を呼び出しています。");
 }
 
-TZKError VQSInteger::CallMemberFunction(VQSContext* context, std::int32_t number,
+TZKError VQSInteger::CallMemberFunction(VQSValueServices* context, std::int32_t number,
                                         VQSElementArray* arguments) {
     static const VQSMemberHandler<VQSInteger> kHandlers[] = {
         &VQSInteger::MemberChar,       &VQSInteger::MemberFormat,      &VQSInteger::MemberAbs,
@@ -106,8 +107,8 @@ TZKError VQSInteger::CallMemberFunction(VQSContext* context, std::int32_t number
                              "不正なメンバ関数を呼び出そうとしました。");
 }
 
-TZKError VQSInteger::MemberChar(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+TZKError VQSInteger::MemberChar(VQSValueServices* context, VQSElementArray* arguments) {
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 0)) return error;
     // One unit, even a NUL, so the text is set by character and not from a terminated text.
     auto* result = static_cast<VQSString*>(context->AllocateObject(kQSTypeString));
     if (result != nullptr && !result->GetText().AssignChar(static_cast<char16_t>(value_ & 0xFFFF))) {
@@ -122,63 +123,63 @@ TZKError VQSInteger::MemberChar(VQSContext* context, VQSElementArray* arguments)
 // 32-bit number): signed decimal. Radix -2 or less: signed in base -radix. A width of 1 to 256
 // gives exactly that many characters (the lowest digits, zero-padded, a "-" in front of a
 // negative value replacing the first); any other width gives the whole number.
-TZKError VQSInteger::MemberFormat(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSInteger::MemberFormat(VQSValueServices* context, VQSElementArray* arguments) {
     std::int32_t radix = 0;
     std::int32_t width = 0;
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 3)) return error;
-    if (TZKError error = VQSContext::GetArgInteger(&radix, arguments, 1, 0)) return error;
-    if (TZKError error = VQSContext::GetArgInteger(&width, arguments, 2, 0)) return error;
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 3)) return error;
+    if (TZKError error = VQSValueServices::GetArgInteger(&radix, arguments, 1, 0)) return error;
+    if (TZKError error = VQSValueServices::GetArgInteger(&width, arguments, 2, 0)) return error;
     PushStringResult(context, FormatInteger(value_, radix, width).GetText());
     return nullptr;
 }
 
-TZKError VQSInteger::MemberAbs(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+TZKError VQSInteger::MemberAbs(VQSValueServices* context, VQSElementArray* arguments) {
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 0)) return error;
     const std::uint64_t bits = static_cast<std::uint64_t>(value_);
     PushIntegerResult(context, static_cast<std::int64_t>(value_ < 0 ? 0 - bits : bits));
     return nullptr;
 }
 
-TZKError VQSInteger::MemberTestBit(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSInteger::MemberTestBit(VQSValueServices* context, VQSElementArray* arguments) {
     std::int32_t n = 0;
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 0)) return error;
-    if (TZKError error = VQSContext::GetArgInteger(&n, arguments, 1, 0)) return error;
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 2, 0)) return error;
+    if (TZKError error = VQSValueServices::GetArgInteger(&n, arguments, 1, 0)) return error;
     const bool set = n >= 0 && n < 64 && ((static_cast<std::uint64_t>(value_) >> n) & 1) != 0;
     PushIntegerResult(context, set ? kQSTrue : kQSFalse);
     return nullptr;
 }
 
-TZKError VQSInteger::MemberSetBit(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSInteger::MemberSetBit(VQSValueServices* context, VQSElementArray* arguments) {
     return ChangeByCount(this, context, arguments,
                          [](std::int64_t value, std::int32_t n) { return value | BitWord(n); });
 }
 
-TZKError VQSInteger::MemberResetBit(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSInteger::MemberResetBit(VQSValueServices* context, VQSElementArray* arguments) {
     return ChangeByCount(this, context, arguments,
                          [](std::int64_t value, std::int32_t n) { return value & ~BitWord(n); });
 }
 
-TZKError VQSInteger::MemberRotateLeft(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSInteger::MemberRotateLeft(VQSValueServices* context, VQSElementArray* arguments) {
     return ChangeByCount(this, context, arguments, [](std::int64_t value, std::int32_t n) {
         const auto count = static_cast<std::uint32_t>(n);
         return ShiftLeft(value, count) | ShiftRight(value, 64 - count);
     });
 }
 
-TZKError VQSInteger::MemberRotateRight(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSInteger::MemberRotateRight(VQSValueServices* context, VQSElementArray* arguments) {
     return ChangeByCount(this, context, arguments, [](std::int64_t value, std::int32_t n) {
         const auto count = static_cast<std::uint32_t>(n);
         return ShiftLeft(value, 64 - count) | ShiftRight(value, count);
     });
 }
 
-TZKError VQSInteger::MemberShiftLeft(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSInteger::MemberShiftLeft(VQSValueServices* context, VQSElementArray* arguments) {
     return ChangeByCount(this, context, arguments, [](std::int64_t value, std::int32_t n) {
         return ShiftLeft(value, static_cast<std::uint32_t>(n));
     });
 }
 
-TZKError VQSInteger::MemberShiftRight(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSInteger::MemberShiftRight(VQSValueServices* context, VQSElementArray* arguments) {
     return ChangeByCount(this, context, arguments, [](std::int64_t value, std::int32_t n) {
         return ShiftRight(value, static_cast<std::uint32_t>(n));
     });

@@ -6,22 +6,24 @@
 
 #include "foundation/core/error.h"
 
-class VQSContext;
+class VQSValueServices;
 class VQSElementArray;
 class VQSStrTagArray;
 
-template <typename T>
-using VQSMemberHandler = TZKError (T::*)(VQSContext* context, VQSElementArray* arguments);
+// A type's handlers take the services that a value operation was given; a script class of the
+// machine's own layers may take the context instead.
+template <typename T, typename Context = VQSValueServices>
+using VQSMemberHandler = TZKError (T::*)(Context* context, VQSElementArray* arguments);
 
 // Writes the member's number (-1 when unknown) and returns null, or the type's message.
 TZKError FindMemberFunction(const VQSStrTagArray* table, std::int32_t* number, const char16_t* name,
                             TZKError unknownMessage);
 
 // Calls the handler of that number, or returns the type's message for an invalid number.
-template <typename T, std::size_t N>
-TZKError CallMemberHandler(T* self, const VQSMemberHandler<T> (&handlers)[N], VQSContext* context,
+template <typename T, typename Context, std::size_t N>
+TZKError CallMemberHandler(T* self, const VQSMemberHandler<T, Context> (&handlers)[N], Context* context,
                            std::int32_t number, VQSElementArray* arguments, TZKError invalidMessage) {
     if (number < 0 || static_cast<std::size_t>(number) >= N) return invalidMessage;
-    const VQSMemberHandler<T> handler = handlers[number];
+    const VQSMemberHandler<T, Context> handler = handlers[number];
     return (self->*handler)(context, arguments);
 }

@@ -1,6 +1,7 @@
 #include "script/runtime/values/qs_object.h"
 
-#include "script/runtime/plugin/plugin_tables.h"
+#include "script/runtime/values/qs_assert.h"
+#include "script/runtime/values/qs_plugin_faces.h"
 #include "script/runtime/values/qs_reference.h"
 #include "script/runtime/values/qs_result_values.h"
 #include "script/runtime/values/qurello_script.h"
@@ -21,7 +22,8 @@ VQSObject::~VQSObject() {
     delete operationResult_;
     operationResult_ = nullptr;
     if (pluginBlock_ != nullptr) {
-        ReleaseObjectBlock(pluginBlock_);
+        QS_ASSERT(GetPluginFaces() != nullptr);  // a block is made only through installed faces
+        GetPluginFaces()->releaseObjectBlock(pluginBlock_);
         pluginBlock_ = nullptr;
     }
     typeTag_ = kQSTypeDestroyed;
@@ -43,12 +45,12 @@ VQSObject* VQSObject::SetElementAt(std::int32_t, VQSObject*) {
     return nullptr;
 }
 
-TZKError VQSObject::GetMemberFunctionIndex(VQSContext*, std::int32_t* number, const char16_t*) {
+TZKError VQSObject::GetMemberFunctionIndex(VQSValueServices*, std::int32_t* number, const char16_t*) {
     if (number != nullptr) *number = -1;
     return kUndefinedMember;
 }
 
-TZKError VQSObject::CallMemberFunction(VQSContext* context, std::int32_t, VQSElementArray*) {
+TZKError VQSObject::CallMemberFunction(VQSValueServices* context, std::int32_t, VQSElementArray*) {
     if (context != nullptr) PushIntegerResult(context, 0);
     return kUndefinedMember;
 }
@@ -57,25 +59,25 @@ std::int32_t VQSObject::LinkElements() {
     return 0;
 }
 
-void VQSObject::ReleaseReference(VQSContext*) {
+void VQSObject::ReleaseReference(VQSValueServices*) {
     VQSReferenceLock lock;
     if (VQSReference* first = GetFirstReferrer()) first->NotifyDeleted(this);
     SetFirstReferrer(nullptr);
 }
 
-TZKError VQSObject::CommitAllReference(VQSContext*) {
+TZKError VQSObject::CommitAllReference(VQSValueServices*) {
     return nullptr;
 }
 
-TZKError VQSObject::Save(TZKFileObject*, VQSContext*) {
+TZKError VQSObject::Save(TZKFileObject*, VQSValueServices*) {
     return "オブジェクトのシリアル化処理が定義されていません。";
 }
 
-TZKError VQSObject::Load(TZKFileObject*, VQSContext*) {
+TZKError VQSObject::Load(TZKFileObject*, VQSValueServices*) {
     return "オブジェクトの再構成処理が定義されていません。";
 }
 
-std::int32_t VQSObject::DumpObject(VStreamBuffer*, std::int32_t, VQSContext*) {
+std::int32_t VQSObject::DumpObject(VStreamBuffer*, std::int32_t, VQSValueServices*) {
     return 0;
 }
 

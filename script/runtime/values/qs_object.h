@@ -4,7 +4,7 @@
 //
 // Ownership: a value has exactly one holder (a variable slot, a container element, a context's
 // pool, or a reference that owns it). Operands that Assign and BinaryOperate consume go back to
-// the context's pools on success (VQSContext::FreeObject) and stay with the caller on failure.
+// the context's pools on success (VQSValueServices::FreeObject) and stay with the caller on failure.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -15,7 +15,7 @@
 
 class TZKFileObject;
 class VStreamBuffer;
-class VQSContext;
+class VQSValueServices;
 class VQSElementArray;
 class VQSReference;
 
@@ -36,11 +36,11 @@ public:
     // Slot 6: a new object of the same type and value, owned by the caller.
     virtual VQSObject* Duplicate() = 0;
     // Slots 7-10: value operations (see the calling contract above).
-    virtual TZKError Assign(VQSContext* context, VQSObject* source) = 0;
-    virtual TZKError UnaryOperate(VQSContext* context, std::int32_t code) = 0;
-    virtual TZKError BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) = 0;
+    virtual TZKError Assign(VQSValueServices* context, VQSObject* source) = 0;
+    virtual TZKError UnaryOperate(VQSValueServices* context, std::int32_t code) = 0;
+    virtual TZKError BinaryOperate(VQSValueServices* context, std::int32_t code, VQSObject* right) = 0;
     // Writes -1 (true) or 0 (false) into the result; codes outside 0-5 leave it unwritten.
-    virtual TZKError Compare(VQSContext* context, std::int32_t* result, std::int32_t code,
+    virtual TZKError Compare(VQSValueServices* context, std::int32_t* result, std::int32_t code,
                              VQSObject* right) = 0;
     // Slots 11-13: element access of containers.
     virtual TZKError GetElementIndex(std::int32_t* index, VQSObject* indexObject);
@@ -49,18 +49,20 @@ public:
     // (then the caller keeps the object).
     virtual VQSObject* SetElementAt(std::int32_t index, VQSObject* object);
     // Slots 14-15: member functions by name and number. Element 0 of the arguments is the object
-    // whose member is called; the handler delivers its result with VQSContext::PushObject.
-    virtual TZKError GetMemberFunctionIndex(VQSContext* context, std::int32_t* number, const char16_t* name);
-    virtual TZKError CallMemberFunction(VQSContext* context, std::int32_t number, VQSElementArray* arguments);
+    // whose member is called; the handler delivers its result with VQSValueServices::PushObject.
+    virtual TZKError GetMemberFunctionIndex(VQSValueServices* context, std::int32_t* number,
+                                            const char16_t* name);
+    virtual TZKError CallMemberFunction(VQSValueServices* context, std::int32_t number,
+                                        VQSElementArray* arguments);
     // Slots 16-18: reference bookkeeping around saved contexts.
     virtual std::int32_t LinkElements();
-    virtual void ReleaseReference(VQSContext* context);  // context may be null
-    virtual TZKError CommitAllReference(VQSContext* context);
-    // Slots 19-20: the object's own record (its header is VQSContext::SaveObject's).
-    virtual TZKError Save(TZKFileObject* file, VQSContext* context);
-    virtual TZKError Load(TZKFileObject* file, VQSContext* context);
+    virtual void ReleaseReference(VQSValueServices* context);  // context may be null
+    virtual TZKError CommitAllReference(VQSValueServices* context);
+    // Slots 19-20: the object's own record (its header is VQSValueServices::SaveObject's).
+    virtual TZKError Save(TZKFileObject* file, VQSValueServices* context);
+    virtual TZKError Load(TZKFileObject* file, VQSValueServices* context);
     // Slot 21: appends the value's Shift-JIS text; containers write one line per element.
-    virtual std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context);
+    virtual std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context);
     // Slot 22: the notice that an object is being deleted, passed along the referrer list.
     virtual void NotifyDeleted(VQSObject* object);
     // Slot 23: the "VQS_OBJECT" block for plug-in libraries, made on first demand.
@@ -81,7 +83,7 @@ public:
     }
     // The head of the list of references pointing here (changed only under the reference lock).
     // The head is read and written as an atomic word: a pooled value's holder looks at it without
-    // the lock to learn whether anything is to be told (see VQSContext::FreeObject).
+    // the lock to learn whether anything is to be told (see VQSValueServices::FreeObject).
     VQSReference* GetFirstReferrer() const {
         return std::atomic_ref<VQSReference* const>(firstReferrer_).load(std::memory_order_relaxed);
     }

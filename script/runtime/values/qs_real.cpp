@@ -5,7 +5,8 @@
 
 #include "foundation/text/narrow_string.h"
 #include "foundation/stream/stream_buffer.h"
-#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_element_array.h"
+#include "script/runtime/values/qs_value_services.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_member_table.h"
 #include "script/runtime/values/qs_number_support.h"
@@ -37,13 +38,13 @@ bool ReadOperand(VQSObject* operand, double* value) {
 }
 
 // Pushes a pooled Real holding the value (null when memory runs out).
-void PushReal(VQSContext* context, double value) {
+void PushReal(VQSValueServices* context, double value) {
     context->PushObject(context->NewRealValue(value));
 }
 
 // The members without arguments: the count checked, then the result pushed.
-TZKError PushPlainResult(VQSContext* context, VQSElementArray* arguments, double result) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+TZKError PushPlainResult(VQSValueServices* context, VQSElementArray* arguments, double result) {
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 0)) return error;
     PushReal(context, result);
     return nullptr;
 }
@@ -51,15 +52,15 @@ TZKError PushPlainResult(VQSContext* context, VQSElementArray* arguments, double
 // The members with one optional argument: without it the plain result; with it the result of
 // the argument, read as a Real (a slot without a value gives the default).
 template <typename Plain, typename WithArgument>
-TZKError PushOptionalArgumentResult(VQSContext* context, VQSElementArray* arguments, double defaultValue,
-                                    Plain plain, WithArgument withArgument) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 2)) return error;
+TZKError PushOptionalArgumentResult(VQSValueServices* context, VQSElementArray* arguments,
+                                    double defaultValue, Plain plain, WithArgument withArgument) {
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 2)) return error;
     if (arguments->GetCount() < 2) {
         PushReal(context, plain());
         return nullptr;
     }
     double argument = defaultValue;
-    if (TZKError error = VQSContext::GetArgReal(&argument, arguments, 1, defaultValue)) return error;
+    if (TZKError error = VQSValueServices::GetArgReal(&argument, arguments, 1, defaultValue)) return error;
     PushReal(context, withArgument(argument));
     return nullptr;
 }
@@ -78,7 +79,7 @@ VQSObject* VQSReal::Duplicate() {
     return new VQSReal(value_);
 }
 
-TZKError VQSReal::Assign(VQSContext* context, VQSObject* source) {
+TZKError VQSReal::Assign(VQSValueServices* context, VQSObject* source) {
     VQSObject* operand = GetRealObject(source);
     if (operand == nullptr) return kMissingSource;
     if (!ReadOperand(operand, &value_)) return "定義されていない Real 型への代入操作です。";
@@ -86,7 +87,7 @@ TZKError VQSReal::Assign(VQSContext* context, VQSObject* source) {
     return nullptr;
 }
 
-TZKError VQSReal::UnaryOperate(VQSContext*, std::int32_t code) {
+TZKError VQSReal::UnaryOperate(VQSValueServices*, std::int32_t code) {
     switch (code) {
         case kQSUnaryPlus:
             return nullptr;
@@ -98,7 +99,7 @@ TZKError VQSReal::UnaryOperate(VQSContext*, std::int32_t code) {
     }
 }
 
-TZKError VQSReal::BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) {
+TZKError VQSReal::BinaryOperate(VQSValueServices* context, std::int32_t code, VQSObject* right) {
     VQSObject* operand = GetRealObject(right);
     if (operand == nullptr) return kMissingSource;
     double v = 0.0;
@@ -123,7 +124,7 @@ TZKError VQSReal::BinaryOperate(VQSContext* context, std::int32_t code, VQSObjec
     return nullptr;
 }
 
-TZKError VQSReal::Compare(VQSContext*, std::int32_t* result, std::int32_t code, VQSObject* right) {
+TZKError VQSReal::Compare(VQSValueServices*, std::int32_t* result, std::int32_t code, VQSObject* right) {
     VQSObject* operand = GetRealObject(right);
     if (operand == nullptr) return kMissingSource;
     double v = 0.0;
@@ -132,31 +133,32 @@ TZKError VQSReal::Compare(VQSContext*, std::int32_t* result, std::int32_t code, 
     return nullptr;
 }
 
-TZKError VQSReal::Save(TZKFileObject* file, VQSContext*) {
+TZKError VQSReal::Save(TZKFileObject* file, VQSValueServices*) {
     if (!WriteRecordWord64(file, std::bit_cast<std::uint64_t>(value_)))
         return "実数値の書き出しに失敗しました。";
     return nullptr;
 }
 
-TZKError VQSReal::Load(TZKFileObject* file, VQSContext*) {
+TZKError VQSReal::Load(TZKFileObject* file, VQSValueServices*) {
     std::uint64_t bits = 0;
     if (!ReadRecordWord64(file, &bits)) return "実数値の読み込みに失敗しました。";
     value_ = std::bit_cast<double>(bits);
     return nullptr;
 }
 
-std::int32_t VQSReal::DumpObject(VStreamBuffer* buffer, std::int32_t, VQSContext*) {
+std::int32_t VQSReal::DumpObject(VStreamBuffer* buffer, std::int32_t, VQSValueServices*) {
     const VString text = VString::VStringFromReal(value_, 0);
     buffer->Write(text.GetText(), static_cast<std::uint32_t>(text.GetLength()));
     return 0;
 }
 
-TZKError VQSReal::GetMemberFunctionIndex(VQSContext*, std::int32_t* number, const char16_t* name) {
+TZKError VQSReal::GetMemberFunctionIndex(VQSValueServices*, std::int32_t* number, const char16_t* name) {
     return FindMemberFunction(VQurelloScript::GetMemberTable(kQSMembersReal), number, name,
                               "定義されていないメンバ関数を呼び出しています。");
 }
 
-TZKError VQSReal::CallMemberFunction(VQSContext* context, std::int32_t number, VQSElementArray* arguments) {
+TZKError VQSReal::CallMemberFunction(VQSValueServices* context, std::int32_t number,
+                                     VQSElementArray* arguments) {
     static const VQSMemberHandler<VQSReal> kHandlers[] = {
         &VQSReal::MemberPi,   &VQSReal::MemberAbs,  &VQSReal::MemberLog,  &VQSReal::MemberPower,
         &VQSReal::MemberSqrt, &VQSReal::MemberSin,  &VQSReal::MemberCos,  &VQSReal::MemberTan,
@@ -167,57 +169,57 @@ TZKError VQSReal::CallMemberFunction(VQSContext* context, std::int32_t number, V
 }
 
 // The value times 3.14159265359, the decimal the language has always used, not the exact pi.
-TZKError VQSReal::MemberPi(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSReal::MemberPi(VQSValueServices* context, VQSElementArray* arguments) {
     return PushPlainResult(context, arguments, value_ * 3.14159265359);
 }
 
-TZKError VQSReal::MemberAbs(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSReal::MemberAbs(VQSValueServices* context, VQSElementArray* arguments) {
     return PushPlainResult(context, arguments, std::fabs(value_));
 }
 
 // Natural logarithm, or with a base argument (10 when that argument holds nothing) the
 // logarithm to that base.
-TZKError VQSReal::MemberLog(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSReal::MemberLog(VQSValueServices* context, VQSElementArray* arguments) {
     return PushOptionalArgumentResult(
         context, arguments, 10.0, [this] { return std::log(value_); },
         [this](double base) { return std::log(value_) / std::log(base); });
 }
 
-TZKError VQSReal::MemberPower(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSReal::MemberPower(VQSValueServices* context, VQSElementArray* arguments) {
     double exponent = 1.0;
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 0)) return error;
-    if (TZKError error = VQSContext::GetArgReal(&exponent, arguments, 1, 1.0)) return error;
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 2, 0)) return error;
+    if (TZKError error = VQSValueServices::GetArgReal(&exponent, arguments, 1, 1.0)) return error;
     PushReal(context, std::pow(value_, exponent));
     return nullptr;
 }
 
-TZKError VQSReal::MemberSqrt(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSReal::MemberSqrt(VQSValueServices* context, VQSElementArray* arguments) {
     return PushPlainResult(context, arguments, std::sqrt(value_));
 }
 
-TZKError VQSReal::MemberSin(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSReal::MemberSin(VQSValueServices* context, VQSElementArray* arguments) {
     return PushPlainResult(context, arguments, std::sin(value_));
 }
 
-TZKError VQSReal::MemberCos(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSReal::MemberCos(VQSValueServices* context, VQSElementArray* arguments) {
     return PushPlainResult(context, arguments, std::cos(value_));
 }
 
-TZKError VQSReal::MemberTan(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSReal::MemberTan(VQSValueServices* context, VQSElementArray* arguments) {
     return PushPlainResult(context, arguments, std::tan(value_));
 }
 
-TZKError VQSReal::MemberASin(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSReal::MemberASin(VQSValueServices* context, VQSElementArray* arguments) {
     return PushPlainResult(context, arguments, std::asin(value_));
 }
 
-TZKError VQSReal::MemberACos(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSReal::MemberACos(VQSValueServices* context, VQSElementArray* arguments) {
     return PushPlainResult(context, arguments, std::acos(value_));
 }
 
 // atan of the value, or with an argument x (1 when it holds nothing) atan2(value, x): the value
 // is the y coordinate.
-TZKError VQSReal::MemberATan(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSReal::MemberATan(VQSValueServices* context, VQSElementArray* arguments) {
     return PushOptionalArgumentResult(
         context, arguments, 1.0, [this] { return std::atan(value_); },
         [this](double x) { return std::atan2(value_, x); });

@@ -1,6 +1,6 @@
 // The Real: one IEEE double, with the elementary functions as members.
 #pragma once
-#include "script/runtime/plugin/plugin_tables.h"
+#include "script/runtime/values/qs_plugin_faces.h"
 #include "script/runtime/values/qs_object.h"
 
 class VQSReal : public VQSObject {
@@ -10,16 +10,18 @@ public:
 
     const char16_t* GetTypeName() const override;
     VQSObject* Duplicate() override;
-    TZKError Assign(VQSContext* context, VQSObject* source) override;
-    TZKError UnaryOperate(VQSContext* context, std::int32_t code) override;
-    TZKError BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) override;
-    TZKError Compare(VQSContext* context, std::int32_t* result, std::int32_t code, VQSObject* right) override;
-    TZKError GetMemberFunctionIndex(VQSContext* context, std::int32_t* number, const char16_t* name) override;
-    TZKError CallMemberFunction(VQSContext* context, std::int32_t number,
+    TZKError Assign(VQSValueServices* context, VQSObject* source) override;
+    TZKError UnaryOperate(VQSValueServices* context, std::int32_t code) override;
+    TZKError BinaryOperate(VQSValueServices* context, std::int32_t code, VQSObject* right) override;
+    TZKError Compare(VQSValueServices* context, std::int32_t* result, std::int32_t code,
+                     VQSObject* right) override;
+    TZKError GetMemberFunctionIndex(VQSValueServices* context, std::int32_t* number,
+                                    const char16_t* name) override;
+    TZKError CallMemberFunction(VQSValueServices* context, std::int32_t number,
                                 VQSElementArray* arguments) override;
-    TZKError Save(TZKFileObject* file, VQSContext* context) override;
-    TZKError Load(TZKFileObject* file, VQSContext* context) override;
-    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
+    TZKError Save(TZKFileObject* file, VQSValueServices* context) override;
+    TZKError Load(TZKFileObject* file, VQSValueServices* context) override;
+    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context) override;
     // "VQS_REAL_INTERFACE" (any case) gives the Real's table; other names as the base.
     void* GetInterface(const char16_t* name) override;
 
@@ -28,17 +30,17 @@ public:
 
 private:
     // Members: Pi, Abs, Log, Power, Sqrt, Sin, Cos, Tan, ASin, ACos, ATan.
-    TZKError MemberPi(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberAbs(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberLog(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberPower(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberSqrt(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberSin(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberCos(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberTan(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberASin(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberACos(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberATan(VQSContext* context, VQSElementArray* arguments);
+    TZKError MemberPi(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberAbs(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberLog(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberPower(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberSqrt(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberSin(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberCos(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberTan(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberASin(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberACos(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberATan(VQSValueServices* context, VQSElementArray* arguments);
 
     double value_;
     VQSInterfaceTable<VQSReal, VQS_REAL_INTERFACE> interfaceTable_;

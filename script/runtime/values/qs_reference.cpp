@@ -4,12 +4,13 @@
 
 #include "foundation/text/narrow_string.h"
 #include "foundation/stream/stream_buffer.h"
-#include "script/runtime/image/execution_image.h"
-#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_assert.h"
 #include "script/runtime/values/qs_member_table.h"
 #include "script/runtime/values/qs_record_io.h"
 #include "script/runtime/values/qs_result_values.h"
 #include "script/runtime/values/qs_str_tag_array.h"
+#include "script/runtime/values/qs_element_array.h"
+#include "script/runtime/values/qs_value_services.h"
 #include "script/runtime/values/qurello_script.h"
 
 namespace {
@@ -34,16 +35,8 @@ constexpr const char* kUndefinedElement = "定義されていない要素参照�
 // GetType, SetReference, DetachReference, IsIdentity, Duplicate.
 constexpr std::int32_t kOwnMemberCount = 5;
 
-void* PathEntry(std::int32_t index) {
-    return reinterpret_cast<void*>(static_cast<std::intptr_t>(index));
-}
-
-std::int32_t PathIndex(const VPtrArray& path, std::int32_t position) {
-    return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(path.GetAt(position)));
-}
-
 // An operand that an operation consumed goes back to the pool of the context, when there is one.
-void ReleaseOperand(VQSContext* context, VQSObject* object) {
+void ReleaseOperand(VQSValueServices* context, VQSObject* object) {
     if (context != nullptr) {
         context->FreeObject(object);
     } else {
@@ -90,7 +83,7 @@ VQSObject* VQSReference::Duplicate() {
     return copy;
 }
 
-TZKError VQSReference::Assign(VQSContext* context, VQSObject* source) {
+TZKError VQSReference::Assign(VQSValueServices* context, VQSObject* source) {
     if (target_ != nullptr) return target_->Assign(context, source);
     if (source == this) return nullptr;
     if (elementContainer_ != nullptr) {
@@ -116,7 +109,7 @@ TZKError VQSReference::Assign(VQSContext* context, VQSObject* source) {
     return nullptr;
 }
 
-TZKError VQSReference::StoreNewElement(VQSContext* context, VQSObject* container, std::int32_t index,
+TZKError VQSReference::StoreNewElement(VQSValueServices* context, VQSObject* container, std::int32_t index,
                                        VQSObject* source) {
     VQSObject* value = source;
     VQSReference* formerOwner = nullptr;
@@ -184,7 +177,7 @@ VQSReference* VQSReference::FindOwner(VQSReference* source) {
     return nullptr;
 }
 
-TZKError VQSReference::UnaryOperate(VQSContext* context, std::int32_t code) {
+TZKError VQSReference::UnaryOperate(VQSValueServices* context, std::int32_t code) {
     if (target_ == nullptr) return kNoTargetUnary;
     const TZKError error = target_->UnaryOperate(context, code);
     if (error == nullptr && target_ != nullptr && target_->GetOperationResult() != nullptr) {
@@ -193,7 +186,7 @@ TZKError VQSReference::UnaryOperate(VQSContext* context, std::int32_t code) {
     return error;
 }
 
-TZKError VQSReference::BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) {
+TZKError VQSReference::BinaryOperate(VQSValueServices* context, std::int32_t code, VQSObject* right) {
     if (target_ == nullptr) return kNoTargetBinary;
     const TZKError error = target_->BinaryOperate(context, code, right);
     if (error == nullptr && target_ != nullptr && target_->GetOperationResult() != nullptr) {
@@ -202,7 +195,7 @@ TZKError VQSReference::BinaryOperate(VQSContext* context, std::int32_t code, VQS
     return error;
 }
 
-TZKError VQSReference::Compare(VQSContext* context, std::int32_t* result, std::int32_t code,
+TZKError VQSReference::Compare(VQSValueServices* context, std::int32_t* result, std::int32_t code,
                                VQSObject* right) {
     if (target_ == nullptr) return kNoTargetCompare;
     return target_->Compare(context, result, code, right);
@@ -221,7 +214,7 @@ VQSObject* VQSReference::SetElementAt(std::int32_t index, VQSObject* object) {
     return target_ != nullptr ? target_->SetElementAt(index, object) : nullptr;
 }
 
-TZKError VQSReference::GetMemberFunctionIndex(VQSContext* context, std::int32_t* number,
+TZKError VQSReference::GetMemberFunctionIndex(VQSValueServices* context, std::int32_t* number,
                                               const char16_t* name) {
     const VQSStrTagArray* table = VQurelloScript::GetMemberTable(kQSMembersReference);
     const std::int32_t own = table != nullptr ? table->FindTag(name) : -1;
@@ -236,7 +229,7 @@ TZKError VQSReference::GetMemberFunctionIndex(VQSContext* context, std::int32_t*
     return error;
 }
 
-TZKError VQSReference::CallMemberFunction(VQSContext* context, std::int32_t number,
+TZKError VQSReference::CallMemberFunction(VQSValueServices* context, std::int32_t number,
                                           VQSElementArray* arguments) {
     static constexpr VQSMemberHandler<VQSReference> kHandlers[] = {
         &VQSReference::MemberGetType,         &VQSReference::MemberSetReference,
@@ -258,7 +251,7 @@ std::int32_t VQSReference::LinkElements() {
     return 0;
 }
 
-void VQSReference::ReleaseReference(VQSContext* context) {
+void VQSReference::ReleaseReference(VQSValueServices* context) {
     VQSReferenceLock lock;
     ForwardReferrers();
     VQSObject* owned = owned_;
@@ -267,9 +260,10 @@ void VQSReference::ReleaseReference(VQSContext* context) {
     elementContainer_ = nullptr;
     elementIndex_ = 0;
     if (owned != nullptr) PassOnOwnedObject(owned, context);
+    QS_ASSERT(owned_ == nullptr);
 }
 
-TZKError VQSReference::CommitAllReference(VQSContext* context) {
+TZKError VQSReference::CommitAllReference(VQSValueServices* context) {
     if (owned_ != nullptr) {
         {
             VQSReferenceLock lock;
@@ -286,28 +280,22 @@ TZKError VQSReference::CommitAllReference(VQSContext* context) {
         return owned_->CommitAllReference(context);
     }
     LinkTarget(nullptr, context);
-    VQSObject* current = nullptr;
-    VQSExecutionImage* image = context != nullptr ? context->GetImage() : nullptr;
     switch (storageKind_) {
-        case kStorageNone:
+        case kQSStorageImmediate:
             path_.RemoveAll();
             return nullptr;
-        case kStorageStack:
-            if (context != nullptr) current = &context->GetStack();
-            break;
-        case kStorageGlobal:
-            if (image != nullptr) current = &image->GetGlobalVariables();
-            break;
-        case kStorageData:
-            if (image != nullptr) current = &image->GetDataObjects();
+        case kQSStorageStack:
+        case kQSStorageGlobal:
+        case kQSStorageData:
             break;
         default:
             return kBadStorage;
     }
+    VQSObject* current = context != nullptr ? context->GetStorageRoot(storageKind_) : nullptr;
     if (current == nullptr) return kTargetMissing;
     const std::int32_t length = path_.GetCount();
     for (std::int32_t i = 0; i < length; ++i) {
-        const std::int32_t index = PathIndex(path_, i);
+        const std::int32_t index = path_.GetAt(i);
         elementContainer_ = current;
         elementIndex_ = index;
         VQSObject* next = index == -1 && current->GetTypeTag() == kQSTypeReference
@@ -332,19 +320,19 @@ TZKError VQSReference::CommitAllReference(VQSContext* context) {
     return nullptr;
 }
 
-TZKError VQSReference::Save(TZKFileObject* file, VQSContext* context) {
+TZKError VQSReference::Save(TZKFileObject* file, VQSValueServices* context) {
     if (context == nullptr) return kSaveFailed;
     if (const TZKError error = ComputePath(context)) return error;
     bool written = WriteRecordInt32(file, storageKind_) && WriteRecordInt32(file, path_.GetCount());
     for (std::int32_t i = 0; written && i < path_.GetCount(); ++i)
-        written = WriteRecordInt32(file, PathIndex(path_, i));
+        written = WriteRecordInt32(file, path_.GetAt(i));
     path_.RemoveAll();
     if (!written) return kSaveFailed;
     return context->SaveObject(file, owned_);
 }
 
-TZKError VQSReference::Load(TZKFileObject* file, VQSContext* context) {
-    std::int32_t kind = kStorageNone;
+TZKError VQSReference::Load(TZKFileObject* file, VQSValueServices* context) {
+    std::int32_t kind = kQSStorageImmediate;
     std::int32_t length = 0;
     ReadRecordInt32(file, &kind);
     ReadRecordInt32(file, &length);
@@ -354,13 +342,13 @@ TZKError VQSReference::Load(TZKFileObject* file, VQSContext* context) {
     }
     for (std::int32_t i = 0; i < length; ++i) {
         std::int32_t index;
-        if (!ReadRecordInt32(file, &index) || path_.Add(PathEntry(index)) < 0) {
+        if (!ReadRecordInt32(file, &index) || path_.Add(index) < 0) {
             path_.RemoveAll();
             return kDataReadFailed;
         }
     }
     LinkTarget(nullptr, context);
-    storageKind_ = kind;
+    storageKind_ = static_cast<VQSStorageClass>(kind);
     if (context == nullptr) return kDataReadFailed;
     VQSObject* loaded = nullptr;
     if (const TZKError error = context->LoadObject(file, &loaded)) return error;
@@ -370,7 +358,7 @@ TZKError VQSReference::Load(TZKFileObject* file, VQSContext* context) {
     return nullptr;
 }
 
-std::int32_t VQSReference::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) {
+std::int32_t VQSReference::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context) {
     if (target_ == nullptr) {
         AppendNarrow(buffer, VString("<null>"));
         return 0;
@@ -391,7 +379,7 @@ std::int32_t VQSReference::DumpObject(VStreamBuffer* buffer, std::int32_t depth,
     VString text(kRootNames[storageKind_]);
     for (std::int32_t i = 0; i < path_.GetCount(); ++i) {
         text.AppendChar('[');
-        text.Append(VString::VStringFromInteger(PathIndex(path_, i), 0));
+        text.Append(VString::VStringFromInteger(path_.GetAt(i), 0));
         text.AppendChar(']');
     }
     path_.RemoveAll();
@@ -412,7 +400,7 @@ void VQSReference::NotifyDeleted(VQSObject* object) {
     }
 }
 
-void VQSReference::LinkTarget(VQSObject* target, VQSContext* context) {
+void VQSReference::LinkTarget(VQSObject* target, VQSValueServices* context) {
     VQSReferenceLock lock;
     if (target != nullptr && target_ == nullptr && owned_ == nullptr &&
         target->GetTypeTag() != kQSTypeReference) {
@@ -472,21 +460,21 @@ void VQSReference::LinkElementPosition(VQSObject* container, std::int32_t index)
     elementIndex_ = index;
 }
 
-TZKError VQSReference::ComputePath(VQSContext* context) {
+TZKError VQSReference::ComputePath(VQSValueServices* context) {
     path_.RemoveAll();
-    storageKind_ = kStorageNone;
+    storageKind_ = kQSStorageImmediate;
     if (owned_ != nullptr) return nullptr;
     VQSObject* current = target_;
     if (current == nullptr) {
         if (elementContainer_ == nullptr) return nullptr;
         current = elementContainer_;
-        path_.Add(PathEntry(elementIndex_));
+        path_.Add(elementIndex_);
     }
     // Indexes are gathered leaf first; a second walker at half speed finds a loop of containers.
     VQSObject* slow = current;
     bool moveSlow = false;
     while (VQSObject* container = current->GetContainer()) {
-        path_.Add(PathEntry(current->GetContainerIndex()));
+        path_.Add(current->GetContainerIndex());
         current = container;
         if (moveSlow) slow = slow->GetContainer();
         moveSlow = !moveSlow;
@@ -496,36 +484,32 @@ TZKError VQSReference::ComputePath(VQSContext* context) {
         }
     }
     for (std::int32_t i = 0, j = path_.GetCount() - 1; i < j; ++i, --j) path_.Swap(i, j);
-    VQSExecutionImage* image = context != nullptr ? context->GetImage() : nullptr;
-    if (context != nullptr && current == &context->GetStack()) {
-        storageKind_ = kStorageStack;
-    } else if (image != nullptr && current == &image->GetGlobalVariables()) {
-        storageKind_ = kStorageGlobal;
-    } else if (image != nullptr && current == &image->GetDataObjects()) {
-        storageKind_ = kStorageData;
-    } else {
-        path_.RemoveAll();
-        return kOutsideStorage;
+    for (const VQSStorageClass kind : {kQSStorageStack, kQSStorageGlobal, kQSStorageData}) {
+        if (context != nullptr && current == context->GetStorageRoot(kind)) {
+            storageKind_ = kind;
+            return nullptr;
+        }
     }
-    return nullptr;
+    path_.RemoveAll();
+    return kOutsideStorage;
 }
 
-TZKError VQSReference::MemberGetType(VQSContext* context, VQSElementArray* arguments) {
-    if (const TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+TZKError VQSReference::MemberGetType(VQSValueServices* context, VQSElementArray* arguments) {
+    if (const TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 0)) return error;
     const VQSObject* real = GetRealObject(this);
     PushStringResult(context, real != nullptr ? real->GetTypeName() : u"");
     return nullptr;
 }
 
-TZKError VQSReference::MemberSetReference(VQSContext* context, VQSElementArray* arguments) {
-    if (const TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 2)) return error;
+TZKError VQSReference::MemberSetReference(VQSValueServices* context, VQSElementArray* arguments) {
+    if (const TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 2)) return error;
     GetChainEnd()->LinkTarget(arguments->GetAt(1), context);
     PushIntegerResult(context, 0);
     return nullptr;
 }
 
-TZKError VQSReference::MemberDetachReference(VQSContext* context, VQSElementArray* arguments) {
-    if (const TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+TZKError VQSReference::MemberDetachReference(VQSValueServices* context, VQSElementArray* arguments) {
+    if (const TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 0)) return error;
     VQSObject* owned;
     {
         VQSReferenceLock lock;
@@ -540,21 +524,24 @@ TZKError VQSReference::MemberDetachReference(VQSContext* context, VQSElementArra
     return nullptr;
 }
 
-TZKError VQSReference::MemberIsIdentity(VQSContext* context, VQSElementArray* arguments) {
-    if (const TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 2)) return error;
+TZKError VQSReference::MemberIsIdentity(VQSValueServices* context, VQSElementArray* arguments) {
+    if (const TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 2)) return error;
     PushIntegerResult(context,
                       GetRealObject(arguments->GetAt(1)) == GetRealObject(this) ? kQSTrue : kQSFalse);
     return nullptr;
 }
 
-TZKError VQSReference::MemberDuplicate(VQSContext* context, VQSElementArray* arguments) {
-    if (const TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+TZKError VQSReference::MemberDuplicate(VQSValueServices* context, VQSElementArray* arguments) {
+    if (const TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 0)) return error;
     VQSObject* real = GetRealObject(this);
     context->PushObject(real != nullptr ? real->Duplicate() : context->AllocateObject(kQSTypeReference));
     return nullptr;
 }
 
 void VQSReference::AttachToTarget(VQSObject* object) {
+    // A reference is in at most one referrer list, and only a living object keeps one.
+    QS_ASSERT(previousReferrer_ == nullptr && nextReferrer_ == nullptr);
+    QS_ASSERT(object != nullptr && object->GetTypeTag() != kQSTypeDestroyed);
     target_ = object;
     previousReferrer_ = nullptr;
     nextReferrer_ = object->GetFirstReferrer();
@@ -574,7 +561,7 @@ void VQSReference::Unlink() {
     target_ = nullptr;
 }
 
-void VQSReference::PassOnOwnedObject(VQSObject* object, VQSContext* context) {
+void VQSReference::PassOnOwnedObject(VQSObject* object, VQSValueServices* context) {
     if (VQSReference* heir = object->GetFirstReferrer()) {
         heir->owned_ = object;
         return;

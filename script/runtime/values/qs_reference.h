@@ -6,44 +6,45 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/object/ptr_array.h"
-#include "script/runtime/plugin/plugin_tables.h"
+#include "script/runtime/values/qs_plugin_faces.h"
+#include "script/runtime/values/qs_index_array.h"
 #include "script/runtime/values/qs_object.h"
 
 class VQSReference : public VQSObject {
     TZK_DECLARE_CLASS(VQSReference, VQSObject)
 public:
     // Storage kinds of a saved path.
-    enum : std::int32_t { kStorageNone = 0, kStorageStack = 1, kStorageGlobal = 3, kStorageData = 4 };
 
     VQSReference();
     ~VQSReference() override;
 
     const char16_t* GetTypeName() const override;
     VQSObject* Duplicate() override;  // DuplicateReference
-    TZKError Assign(VQSContext* context, VQSObject* source) override;
-    TZKError UnaryOperate(VQSContext* context, std::int32_t code) override;
-    TZKError BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) override;
-    TZKError Compare(VQSContext* context, std::int32_t* result, std::int32_t code, VQSObject* right) override;
+    TZKError Assign(VQSValueServices* context, VQSObject* source) override;
+    TZKError UnaryOperate(VQSValueServices* context, std::int32_t code) override;
+    TZKError BinaryOperate(VQSValueServices* context, std::int32_t code, VQSObject* right) override;
+    TZKError Compare(VQSValueServices* context, std::int32_t* result, std::int32_t code,
+                     VQSObject* right) override;
     TZKError GetElementIndex(std::int32_t* index, VQSObject* indexObject) override;
     VQSObject* GetElementAt(std::int32_t index) override;
     VQSObject* SetElementAt(std::int32_t index, VQSObject* object) override;
-    TZKError GetMemberFunctionIndex(VQSContext* context, std::int32_t* number, const char16_t* name) override;
-    TZKError CallMemberFunction(VQSContext* context, std::int32_t number,
+    TZKError GetMemberFunctionIndex(VQSValueServices* context, std::int32_t* number,
+                                    const char16_t* name) override;
+    TZKError CallMemberFunction(VQSValueServices* context, std::int32_t number,
                                 VQSElementArray* arguments) override;
     std::int32_t LinkElements() override;
-    void ReleaseReference(VQSContext* context) override;
-    TZKError CommitAllReference(VQSContext* context) override;
-    TZKError Save(TZKFileObject* file, VQSContext* context) override;
-    TZKError Load(TZKFileObject* file, VQSContext* context) override;
-    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
+    void ReleaseReference(VQSValueServices* context) override;
+    TZKError CommitAllReference(VQSValueServices* context) override;
+    TZKError Save(TZKFileObject* file, VQSValueServices* context) override;
+    TZKError Load(TZKFileObject* file, VQSValueServices* context) override;
+    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context) override;
     void NotifyDeleted(VQSObject* object) override;
     // "VQS_REFERENCE_INTERFACE" (any case) gives the Reference's table; other names as the base.
     void* GetInterface(const char16_t* name) override;
 
     // Binds the reference to a new target (null unbinds), under the reference lock; see the
     // chain rule: a temporary reference never points at a temporary reference.
-    void LinkTarget(VQSObject* target, VQSContext* context);
+    void LinkTarget(VQSObject* target, VQSValueServices* context);
     // Leaves the target's referrer list and clears the target.
     void DetachFromTarget();
     // Moves every reference that points at this one over to this one's target.
@@ -51,7 +52,7 @@ public:
     // Binds to an element position that may not exist yet.
     void LinkElementPosition(VQSObject* container, std::int32_t index);
     // Fills the path and storage kind of the target relative to the context's spaces.
-    TZKError ComputePath(VQSContext* context);
+    TZKError ComputePath(VQSValueServices* context);
 
     VQSObject* GetTarget() const { return target_; }
     VQSObject* GetOwnedObject() const { return owned_; }
@@ -63,11 +64,11 @@ public:
 
 private:
     // Members: GetType, SetReference, DetachReference, IsIdentity, Duplicate.
-    TZKError MemberGetType(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberSetReference(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberDetachReference(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberIsIdentity(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberDuplicate(VQSContext* context, VQSElementArray* arguments);
+    TZKError MemberGetType(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberSetReference(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberDetachReference(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberIsIdentity(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberDuplicate(VQSValueServices* context, VQSElementArray* arguments);
 
     // The helpers below run under the reference lock.
     // Puts this reference at the head of the object's referrer list and makes it the target.
@@ -76,7 +77,7 @@ private:
     void Unlink();
     // An object that its owner gave up passes to a remaining referrer or, when none is left, is
     // released (with a context) and deleted.
-    static void PassOnOwnedObject(VQSObject* object, VQSContext* context);
+    static void PassOnOwnedObject(VQSObject* object, VQSValueServices* context);
     // True when following references from the object leads back to this one.
     bool LeadsHere(VQSObject* object) const;
     // The reference that SetReference and DetachReference work on: down the chain while the
@@ -86,7 +87,7 @@ private:
     // an owner among the final object's referrers; null when none owns it.
     static VQSReference* FindOwner(VQSReference* source);
     // Assignment to an element position whose element does not exist.
-    TZKError StoreNewElement(VQSContext* context, VQSObject* container, std::int32_t index,
+    TZKError StoreNewElement(VQSValueServices* context, VQSObject* container, std::int32_t index,
                              VQSObject* source);
 
     VQSObject* target_ = nullptr;
@@ -96,7 +97,8 @@ private:
     std::int32_t elementIndex_ = 0;
     VQSReference* nextReferrer_ = nullptr;
     VQSReference* previousReferrer_ = nullptr;
-    std::int32_t storageKind_ = kStorageNone;
-    VPtrArray path_;  // int32 element indices, root first
+    // The root space of the path; kQSStorageImmediate (0) for none: an owned object, or nowhere.
+    VQSStorageClass storageKind_ = kQSStorageImmediate;
+    VQSIndexArray path_;  // element indices, root first
     VQSInterfaceTable<VQSReference, VQS_REFERENCE_INTERFACE> interfaceTable_;
 };

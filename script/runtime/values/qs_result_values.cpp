@@ -1,11 +1,11 @@
 #include "script/runtime/values/qs_result_values.h"
 
-#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_value_services.h"
 
-void PushIntegerResult(VQSContext* context, std::int64_t value) {
+void PushIntegerResult(VQSValueServices* context, std::int64_t value) {
     context->PushObject(context->NewIntegerValue(value));
 }
 
-void PushStringResult(VQSContext* context, const char16_t* text) {
+void PushStringResult(VQSValueServices* context, const char16_t* text) {
     context->PushObject(context->NewStringValue(text));
 }

@@ -3,10 +3,10 @@
 #pragma once
 #include <cstdint>
 
-class VQSContext;
+class VQSValueServices;
 
 // A pooled Integer with the value and the full mask, pushed as the call's result (null is pushed
 // when memory runs out).
-void PushIntegerResult(VQSContext* context, std::int64_t value);
+void PushIntegerResult(VQSValueServices* context, std::int64_t value);
 // A pooled String holding the text (null: empty), pushed as the call's result.
-void PushStringResult(VQSContext* context, const char16_t* text);
+void PushStringResult(VQSValueServices* context, const char16_t* text);

@@ -25,28 +25,28 @@ VQSObject* VQSStack::Duplicate() {
     return VQSArray::Duplicate();
 }
 
-TZKError VQSStack::Assign(VQSContext*, VQSObject*) {
+TZKError VQSStack::Assign(VQSValueServices*, VQSObject*) {
     return "定義されていない代入操作です。";
 }
 
-TZKError VQSStack::UnaryOperate(VQSContext*, std::int32_t) {
+TZKError VQSStack::UnaryOperate(VQSValueServices*, std::int32_t) {
     return "定義されていない単項演算子です。";
 }
 
-TZKError VQSStack::BinaryOperate(VQSContext*, std::int32_t, VQSObject*) {
+TZKError VQSStack::BinaryOperate(VQSValueServices*, std::int32_t, VQSObject*) {
     return "定義されていない演算操作です。";
 }
 
-TZKError VQSStack::Compare(VQSContext*, std::int32_t*, std::int32_t, VQSObject*) {
+TZKError VQSStack::Compare(VQSValueServices*, std::int32_t*, std::int32_t, VQSObject*) {
     return "定義されていない比較操作です。";
 }
 
-TZKError VQSStack::GetMemberFunctionIndex(VQSContext*, std::int32_t* number, const char16_t*) {
+TZKError VQSStack::GetMemberFunctionIndex(VQSValueServices*, std::int32_t* number, const char16_t*) {
     *number = -1;
     return kUndefinedFunction;
 }
 
-TZKError VQSStack::CallMemberFunction(VQSContext*, std::int32_t, VQSElementArray*) {
+TZKError VQSStack::CallMemberFunction(VQSValueServices*, std::int32_t, VQSElementArray*) {
     return kUndefinedFunction;
 }
 
@@ -130,7 +130,7 @@ TZKError VQSStack::PushNamespace(const char16_t* name) {
 }
 
 // References elsewhere that point into the slots are detached before any of them is deleted.
-void VQSStack::CutTo(std::int32_t height, VQSContext* context) {
+void VQSStack::CutTo(std::int32_t height, VQSValueServices* context) {
     VQSElementArray& slots = GetElements();
     for (std::int32_t i = slots.GetCount() - 1; i >= height; --i) {
         if (VQSObject* value = slots.GetAt(i)) value->ReleaseReference(context);
@@ -138,7 +138,7 @@ void VQSStack::CutTo(std::int32_t height, VQSContext* context) {
     slots.DeleteRange(height, slots.GetCount() - height);
 }
 
-TZKError VQSStack::PopNamespace(VWideString* name, VQSContext* context) {
+TZKError VQSStack::PopNamespace(VWideString* name, VQSValueServices* context) {
     constexpr const char* kNoNamespace = "解放する名前空間が存在しません。";
     const std::int32_t last = namespaces_.GetCount() - 1;
     if (last < 0) return kNoNamespace;
@@ -161,7 +161,7 @@ TZKError VQSStack::PopNamespace(VWideString* name, VQSContext* context) {
     return nullptr;
 }
 
-TZKError VQSStack::ReleaseTemporaries(VQSContext* context) {
+TZKError VQSStack::ReleaseTemporaries(VQSValueServices* context) {
     const VNamespace* space = GetCurrentNamespace();
     if (space == nullptr) return "名前空間が存在しません。";
     CutTo(space->GetTemporaryBase(), context);

@@ -42,17 +42,19 @@ public:
 
     const char16_t* GetTypeName() const override;
     VQSObject* Duplicate() override;  // a plain Array of duplicated slots
-    TZKError Assign(VQSContext* context, VQSObject* source) override;
-    TZKError UnaryOperate(VQSContext* context, std::int32_t code) override;
-    TZKError BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) override;
-    TZKError Compare(VQSContext* context, std::int32_t* result, std::int32_t code, VQSObject* right) override;
+    TZKError Assign(VQSValueServices* context, VQSObject* source) override;
+    TZKError UnaryOperate(VQSValueServices* context, std::int32_t code) override;
+    TZKError BinaryOperate(VQSValueServices* context, std::int32_t code, VQSObject* right) override;
+    TZKError Compare(VQSValueServices* context, std::int32_t* result, std::int32_t code,
+                     VQSObject* right) override;
     TZKError GetElementIndex(std::int32_t* index, VQSObject* indexObject) override;
-    TZKError GetMemberFunctionIndex(VQSContext* context, std::int32_t* number, const char16_t* name) override;
-    TZKError CallMemberFunction(VQSContext* context, std::int32_t number,
+    TZKError GetMemberFunctionIndex(VQSValueServices* context, std::int32_t* number,
+                                    const char16_t* name) override;
+    TZKError CallMemberFunction(VQSValueServices* context, std::int32_t number,
                                 VQSElementArray* arguments) override;
-    TZKError Save(TZKFileObject* file, VQSContext* context) override;
-    TZKError Load(TZKFileObject* file, VQSContext* context) override;
-    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
+    TZKError Save(TZKFileObject* file, VQSValueServices* context) override;
+    TZKError Load(TZKFileObject* file, VQSValueServices* context) override;
+    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context) override;
 
     // The slot of variable number n of the current function: n counts from the first slot of
     // the function's first namespace (from slot 0 without namespaces).
@@ -71,8 +73,8 @@ public:
     }
 
     TZKError PushNamespace(const char16_t* name);
-    TZKError PopNamespace(VWideString* name, VQSContext* context);
-    TZKError ReleaseTemporaries(VQSContext* context);
+    TZKError PopNamespace(VWideString* name, VQSValueServices* context);
+    TZKError ReleaseTemporaries(VQSValueServices* context);
     // Pushes the value as a named variable of the current namespace; the stack owns it (on
     // failure the caller keeps it).
     TZKError AddVariable(const char16_t* name, VQSObject* value);
@@ -103,7 +105,7 @@ private:
     // The index of the current function's first namespace (0 when there is no call boundary).
     std::int32_t GetFrameStart() const;
     // Releases the references to the slots from the top down to the height, then deletes them.
-    void CutTo(std::int32_t height, VQSContext* context);
+    void CutTo(std::int32_t height, VQSValueServices* context);
     // Reads one namespace record of a stack with the given slot count; the record must lie within
     // the slots and start at or above the previous namespace's base. Null when it does not.
     static VNamespace* LoadNamespace(TZKFileObject* file, std::int32_t height, std::int32_t lowestBase);

@@ -12,7 +12,7 @@ constexpr std::uint64_t kSmallestNamespaceRecord = 24;
 
 }  // namespace
 
-TZKError VQSStack::Save(TZKFileObject* file, VQSContext* context) {
+TZKError VQSStack::Save(TZKFileObject* file, VQSValueServices* context) {
     if (TZKError error = VQSArray::Save(file, context)) return error;
     const std::int32_t count = namespaces_.GetCount();
     if (!WriteRecordInt32(file, count)) return kWriteFailed;
@@ -59,7 +59,7 @@ VQSStack::VNamespace* VQSStack::LoadNamespace(TZKFileObject* file, std::int32_t 
 
 // The namespaces go first, so that none is ever left above the slots that remain. A damaged
 // namespace record ends the load with the general error, keeping the namespaces before it.
-TZKError VQSStack::Load(TZKFileObject* file, VQSContext* context) {
+TZKError VQSStack::Load(TZKFileObject* file, VQSValueServices* context) {
     namespaces_.DeleteAll();
     if (TZKError error = VQSArray::Load(file, context)) return error;
     const TZKError kDamaged = MakeErrorCode(kErrorCodeGeneral);
@@ -84,7 +84,7 @@ TZKError VQSStack::Load(TZKFileObject* file, VQSContext* context) {
     return nullptr;
 }
 
-std::int32_t VQSStack::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) {
+std::int32_t VQSStack::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context) {
     const std::int32_t count = GetHeight();
     WriteDumpCount(buffer, count);
     const VNamespace* current = nullptr;

@@ -4,7 +4,7 @@
 
 #include "foundation/text/narrow_string.h"
 #include "foundation/stream/stream_buffer.h"
-#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_value_services.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_real.h"
 #include "script/runtime/values/qs_record_io.h"
@@ -42,7 +42,7 @@ std::int32_t ReadFileLine(VQSFile* file, VQSObject* target) {
 }
 
 // A truth value for the operation-result field.
-TZKError SetTruthResult(VQSObject* self, VQSContext* context, bool truth) {
+TZKError SetTruthResult(VQSObject* self, VQSValueServices* context, bool truth) {
     VQSObject* result = context->NewIntegerValue(truth ? kQSTrue : kQSFalse);
     if (result == nullptr) return kNoMemory;
     self->SetOperationResult(result);
@@ -85,7 +85,7 @@ VQSObject* VQSString::Duplicate() {
     return copy;
 }
 
-TZKError VQSString::Assign(VQSContext* context, VQSObject* source) {
+TZKError VQSString::Assign(VQSValueServices* context, VQSObject* source) {
     VQSObject* value = GetRealObject(source);
     if (value == nullptr) return kMissingSource;
     switch (value->GetTypeTag()) {
@@ -116,7 +116,7 @@ TZKError VQSString::Assign(VQSContext* context, VQSObject* source) {
     return nullptr;
 }
 
-TZKError VQSString::UnaryOperate(VQSContext* context, std::int32_t code) {
+TZKError VQSString::UnaryOperate(VQSValueServices* context, std::int32_t code) {
     switch (code) {
         case kQSUnaryPlus:
             return nullptr;
@@ -130,7 +130,7 @@ TZKError VQSString::UnaryOperate(VQSContext* context, std::int32_t code) {
     }
 }
 
-TZKError VQSString::BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) {
+TZKError VQSString::BinaryOperate(VQSValueServices* context, std::int32_t code, VQSObject* right) {
     VQSObject* value = GetRealObject(right);
     if (value == nullptr) return kMissingSource;
     TZKError error = nullptr;
@@ -193,7 +193,7 @@ TZKError VQSString::Repeat(std::int64_t n) {
     return nullptr;
 }
 
-TZKError VQSString::Compare(VQSContext*, std::int32_t* result, std::int32_t code, VQSObject* right) {
+TZKError VQSString::Compare(VQSValueServices*, std::int32_t* result, std::int32_t code, VQSObject* right) {
     VQSObject* value = GetRealObject(right);
     if (value == nullptr) return "比較元オブジェクトが存在しません。";
     if (value->GetTypeTag() != kQSTypeString) return "定義されていない String 型の比較です。";
@@ -225,12 +225,12 @@ TZKError VQSString::Compare(VQSContext*, std::int32_t* result, std::int32_t code
     return nullptr;
 }
 
-TZKError VQSString::Save(TZKFileObject* file, VQSContext*) {
+TZKError VQSString::Save(TZKFileObject* file, VQSValueServices*) {
     return WriteRecordText(file, text_) ? nullptr : "文字列の書き出しに失敗しました。";
 }
 
 // The length is checked against the bytes left in the file before anything is allocated.
-TZKError VQSString::Load(TZKFileObject* file, VQSContext*) {
+TZKError VQSString::Load(TZKFileObject* file, VQSValueServices*) {
     std::int32_t length = 0;
     if (!ReadRecordInt32(file, &length) || length < 0) return kReadFailed;
     if (!ReadRecordUnits(file, length, &text_)) {
@@ -240,7 +240,7 @@ TZKError VQSString::Load(TZKFileObject* file, VQSContext*) {
     return nullptr;
 }
 
-std::int32_t VQSString::DumpObject(VStreamBuffer* buffer, std::int32_t, VQSContext*) {
+std::int32_t VQSString::DumpObject(VStreamBuffer* buffer, std::int32_t, VQSValueServices*) {
     const std::int32_t length = text_.GetLength();
     VString line("length = ");
     line.Append(VString::VStringFromInteger(length, 0));

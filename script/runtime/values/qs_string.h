@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "foundation/text/wide_string.h"
-#include "script/runtime/plugin/plugin_tables.h"
+#include "script/runtime/values/qs_plugin_faces.h"
 #include "script/runtime/values/qs_object.h"
 
 class VStreamWideString;
@@ -20,16 +20,18 @@ public:
 
     const char16_t* GetTypeName() const override;
     VQSObject* Duplicate() override;
-    TZKError Assign(VQSContext* context, VQSObject* source) override;
-    TZKError UnaryOperate(VQSContext* context, std::int32_t code) override;
-    TZKError BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) override;
-    TZKError Compare(VQSContext* context, std::int32_t* result, std::int32_t code, VQSObject* right) override;
-    TZKError GetMemberFunctionIndex(VQSContext* context, std::int32_t* number, const char16_t* name) override;
-    TZKError CallMemberFunction(VQSContext* context, std::int32_t number,
+    TZKError Assign(VQSValueServices* context, VQSObject* source) override;
+    TZKError UnaryOperate(VQSValueServices* context, std::int32_t code) override;
+    TZKError BinaryOperate(VQSValueServices* context, std::int32_t code, VQSObject* right) override;
+    TZKError Compare(VQSValueServices* context, std::int32_t* result, std::int32_t code,
+                     VQSObject* right) override;
+    TZKError GetMemberFunctionIndex(VQSValueServices* context, std::int32_t* number,
+                                    const char16_t* name) override;
+    TZKError CallMemberFunction(VQSValueServices* context, std::int32_t number,
                                 VQSElementArray* arguments) override;
-    TZKError Save(TZKFileObject* file, VQSContext* context) override;
-    TZKError Load(TZKFileObject* file, VQSContext* context) override;
-    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) override;
+    TZKError Save(TZKFileObject* file, VQSValueServices* context) override;
+    TZKError Load(TZKFileObject* file, VQSValueServices* context) override;
+    std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context) override;
     // "VQS_STRING_INTERFACE" (any case) gives the String's table; other names as the base.
     void* GetInterface(const char16_t* name) override;
 
@@ -39,7 +41,7 @@ public:
     // String.Calculate evaluates its text with the compiler's constant evaluator, which lives in a
     // higher layer: the compiler installs it here. The evaluator gives null and the value, or a
     // narrow message. Outside text must not reach global functions through it.
-    using Calculator = TZKError (*)(VQSContext* context, const char16_t* text, VQSObject** value);
+    using Calculator = TZKError (*)(VQSValueServices* context, const char16_t* text, VQSObject** value);
     static void SetCalculator(Calculator calculator);
 
     // Separate without a separator cuts the text into the tokens of the script's own source
@@ -60,28 +62,28 @@ private:
     // Members: GetLength, Char, SetChar, Left, Right, Middle, MakeUpper, MakeLower, TrimLeft,
     // TrimRight, OffsetFilePath, ParseFileDrive, ParseFileDirectory, ParseFileName,
     // ParseFileTitle, ParseFileExtension, Find, Replace, Separate, Calculate, IsMatchUsage, Call.
-    TZKError MemberGetLength(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberChar(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberSetChar(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberLeft(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberRight(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberMiddle(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberMakeUpper(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberMakeLower(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberTrimLeft(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberTrimRight(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberOffsetFilePath(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberParseFileDrive(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberParseFileDirectory(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberParseFileName(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberParseFileTitle(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberParseFileExtension(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberFind(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberReplace(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberSeparate(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberCalculate(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberIsMatchUsage(VQSContext* context, VQSElementArray* arguments);
-    TZKError MemberCall(VQSContext* context, VQSElementArray* arguments);
+    TZKError MemberGetLength(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberChar(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberSetChar(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberLeft(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberRight(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberMiddle(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberMakeUpper(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberMakeLower(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberTrimLeft(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberTrimRight(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberOffsetFilePath(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberParseFileDrive(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberParseFileDirectory(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberParseFileName(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberParseFileTitle(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberParseFileExtension(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberFind(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberReplace(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberSeparate(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberCalculate(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberIsMatchUsage(VQSValueServices* context, VQSElementArray* arguments);
+    TZKError MemberCall(VQSValueServices* context, VQSElementArray* arguments);
 
     // The text repeated n times (reversed first when n is negative).
     TZKError Repeat(std::int64_t n);

@@ -4,7 +4,7 @@
 #include "foundation/file/file_path.h"
 #include "foundation/text/narrow_string.h"
 #include "script/runtime/values/qs_array.h"
-#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_value_services.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_member_table.h"
 #include "script/runtime/values/qs_reference.h"
@@ -19,7 +19,7 @@ constexpr const char* kNoMemory = kNoMemoryText;
 VQSString::Calculator calculator = nullptr;
 
 // A new String holding the text, pushed as the call's result (null when memory runs out).
-void PushText(VQSContext* context, VWideString text) {
+void PushText(VQSValueServices* context, VWideString text) {
     auto* result = static_cast<VQSString*>(context->AllocateObject(kQSTypeString));
     if (result != nullptr) result->GetText() = static_cast<VWideString&&>(text);
     context->PushObject(result);
@@ -28,16 +28,16 @@ void PushText(VQSContext* context, VWideString text) {
 // The members without arguments: one changes the text in place and gives an Integer 0, the
 // other gives a new String.
 template <typename Change>
-TZKError WithoutArguments(VQSContext* context, VQSElementArray* arguments, Change change) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+TZKError WithoutArguments(VQSValueServices* context, VQSElementArray* arguments, Change change) {
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 0)) return error;
     change();
     PushIntegerResult(context, 0);
     return nullptr;
 }
 
 template <typename Make>
-TZKError TextWithoutArguments(VQSContext* context, VQSElementArray* arguments, Make make) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+TZKError TextWithoutArguments(VQSValueServices* context, VQSElementArray* arguments, Make make) {
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 0)) return error;
     PushText(context, make());
     return nullptr;
 }
@@ -55,12 +55,13 @@ void VQSString::SetCalculator(Calculator evaluator) {
     calculator = evaluator;
 }
 
-TZKError VQSString::GetMemberFunctionIndex(VQSContext*, std::int32_t* number, const char16_t* name) {
+TZKError VQSString::GetMemberFunctionIndex(VQSValueServices*, std::int32_t* number, const char16_t* name) {
     return FindMemberFunction(VQurelloScript::GetMemberTable(kQSMembersString), number, name,
                               "定義されていないメンバ関数を呼び出しています。");
 }
 
-TZKError VQSString::CallMemberFunction(VQSContext* context, std::int32_t number, VQSElementArray* arguments) {
+TZKError VQSString::CallMemberFunction(VQSValueServices* context, std::int32_t number,
+                                       VQSElementArray* arguments) {
     static const VQSMemberHandler<VQSString> kHandlers[] = {
         &VQSString::MemberGetLength,
         &VQSString::MemberChar,
@@ -89,24 +90,24 @@ TZKError VQSString::CallMemberFunction(VQSContext* context, std::int32_t number,
                              "不正なメンバ関数を呼び出そうとしました。");
 }
 
-TZKError VQSString::MemberGetLength(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 0)) return error;
+TZKError VQSString::MemberGetLength(VQSValueServices* context, VQSElementArray* arguments) {
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 0)) return error;
     PushIntegerResult(context, text_.GetLength());
     return nullptr;
 }
 
-TZKError VQSString::MemberChar(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberChar(VQSValueServices* context, VQSElementArray* arguments) {
     std::int32_t index = 0;
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 2)) return error;
-    if (TZKError error = VQSContext::GetArgInteger(&index, arguments, 1, 0)) return error;
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 2)) return error;
+    if (TZKError error = VQSValueServices::GetArgInteger(&index, arguments, 1, 0)) return error;
     PushIntegerResult(context, text_.CharAt(index));
     return nullptr;
 }
 
-TZKError VQSString::MemberSetChar(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberSetChar(VQSValueServices* context, VQSElementArray* arguments) {
     std::int32_t index = 0;
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 3, 0)) return error;
-    if (TZKError error = VQSContext::GetArgInteger(&index, arguments, 1, 0)) return error;
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 3, 0)) return error;
+    if (TZKError error = VQSValueServices::GetArgInteger(&index, arguments, 1, 0)) return error;
     VQSObject* value = GetRealObject(arguments->GetAt(2));
     if (value == nullptr) return "引数が指定されていません。";
     char16_t unit;
@@ -126,88 +127,88 @@ TZKError VQSString::MemberSetChar(VQSContext* context, VQSElementArray* argument
     return nullptr;
 }
 
-TZKError VQSString::MemberLeft(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberLeft(VQSValueServices* context, VQSElementArray* arguments) {
     std::int32_t count = 0;
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 0)) return error;
-    if (TZKError error = VQSContext::GetArgInteger(&count, arguments, 1, 0)) return error;
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 2, 0)) return error;
+    if (TZKError error = VQSValueServices::GetArgInteger(&count, arguments, 1, 0)) return error;
     PushText(context, text_.Left(count));
     return nullptr;
 }
 
-TZKError VQSString::MemberRight(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberRight(VQSValueServices* context, VQSElementArray* arguments) {
     std::int32_t count = 0;
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 0)) return error;
-    if (TZKError error = VQSContext::GetArgInteger(&count, arguments, 1, 0)) return error;
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 2, 0)) return error;
+    if (TZKError error = VQSValueServices::GetArgInteger(&count, arguments, 1, 0)) return error;
     PushText(context, text_.Right(count));
     return nullptr;
 }
 
-TZKError VQSString::MemberMiddle(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberMiddle(VQSValueServices* context, VQSElementArray* arguments) {
     std::int32_t start = 0;
     std::int32_t count = -1;
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 3)) return error;
-    if (TZKError error = VQSContext::GetArgInteger(&start, arguments, 1, 0)) return error;
-    if (TZKError error = VQSContext::GetArgInteger(&count, arguments, 2, -1)) return error;
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 2, 3)) return error;
+    if (TZKError error = VQSValueServices::GetArgInteger(&start, arguments, 1, 0)) return error;
+    if (TZKError error = VQSValueServices::GetArgInteger(&count, arguments, 2, -1)) return error;
     PushText(context, text_.Middle(start, count));
     return nullptr;
 }
 
-TZKError VQSString::MemberMakeUpper(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberMakeUpper(VQSValueServices* context, VQSElementArray* arguments) {
     return WithoutArguments(context, arguments, [this] { text_.MakeUpper(); });
 }
 
-TZKError VQSString::MemberMakeLower(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberMakeLower(VQSValueServices* context, VQSElementArray* arguments) {
     return WithoutArguments(context, arguments, [this] { text_.MakeLower(); });
 }
 
-TZKError VQSString::MemberTrimLeft(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberTrimLeft(VQSValueServices* context, VQSElementArray* arguments) {
     return WithoutArguments(context, arguments, [this] { text_.TrimLeft(); });
 }
 
-TZKError VQSString::MemberTrimRight(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberTrimRight(VQSValueServices* context, VQSElementArray* arguments) {
     return WithoutArguments(context, arguments, [this] { text_.TrimRight(); });
 }
 
-TZKError VQSString::MemberOffsetFilePath(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberOffsetFilePath(VQSValueServices* context, VQSElementArray* arguments) {
     VWideString path;
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 0)) return error;
-    if (TZKError error = VQSContext::GetArgString(&path, arguments, 1, nullptr)) return error;
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 2, 0)) return error;
+    if (TZKError error = VQSValueServices::GetArgString(&path, arguments, 1, nullptr)) return error;
     PushText(context, CombineFilePath(text_.GetText(), path.GetText()));
     return nullptr;
 }
 
-TZKError VQSString::MemberParseFileDrive(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberParseFileDrive(VQSValueServices* context, VQSElementArray* arguments) {
     return TextWithoutArguments(context, arguments, [this] { return GetPathDrivePart(text_.GetText()); });
 }
 
-TZKError VQSString::MemberParseFileDirectory(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberParseFileDirectory(VQSValueServices* context, VQSElementArray* arguments) {
     return TextWithoutArguments(context, arguments, [this] { return text_.GetFileDirectory(); });
 }
 
-TZKError VQSString::MemberParseFileName(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberParseFileName(VQSValueServices* context, VQSElementArray* arguments) {
     return TextWithoutArguments(context, arguments, [this] {
         VWideString path(text_);
         return VWideString(path.GetFileName());
     });
 }
 
-TZKError VQSString::MemberParseFileTitle(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberParseFileTitle(VQSValueServices* context, VQSElementArray* arguments) {
     return TextWithoutArguments(context, arguments, [this] { return text_.GetFileTitle(); });
 }
 
-TZKError VQSString::MemberParseFileExtension(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberParseFileExtension(VQSValueServices* context, VQSElementArray* arguments) {
     return TextWithoutArguments(context, arguments, [this] {
         VWideString path(text_);
         return VWideString(path.GetFileExtension());
     });
 }
 
-TZKError VQSString::MemberFind(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberFind(VQSValueServices* context, VQSElementArray* arguments) {
     VWideString pattern;
     std::int32_t start = 0;
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 3)) return error;
-    if (TZKError error = VQSContext::GetArgString(&pattern, arguments, 1, nullptr)) return error;
-    if (TZKError error = VQSContext::GetArgInteger(&start, arguments, 2, 0)) return error;
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 2, 3)) return error;
+    if (TZKError error = VQSValueServices::GetArgString(&pattern, arguments, 1, nullptr)) return error;
+    if (TZKError error = VQSValueServices::GetArgInteger(&start, arguments, 2, 0)) return error;
     std::int32_t found = -1;
     if (static_cast<std::uint32_t>(start) < static_cast<std::uint32_t>(text_.GetLength())) {
         // Only an absent search text (no object, or a reference to none) is the null text, found
@@ -226,14 +227,14 @@ TZKError VQSString::MemberFind(VQSContext* context, VQSElementArray* arguments) 
     return nullptr;
 }
 
-TZKError VQSString::MemberReplace(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberReplace(VQSValueServices* context, VQSElementArray* arguments) {
     VWideString oldText;
     VWideString newText;
     std::int32_t usePattern = 0;
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 3, 4)) return error;
-    if (TZKError error = VQSContext::GetArgString(&oldText, arguments, 1, nullptr)) return error;
-    if (TZKError error = VQSContext::GetArgString(&newText, arguments, 2, nullptr)) return error;
-    if (TZKError error = VQSContext::GetArgInteger(&usePattern, arguments, 3, 0)) return error;
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 3, 4)) return error;
+    if (TZKError error = VQSValueServices::GetArgString(&oldText, arguments, 1, nullptr)) return error;
+    if (TZKError error = VQSValueServices::GetArgString(&newText, arguments, 2, nullptr)) return error;
+    if (TZKError error = VQSValueServices::GetArgInteger(&usePattern, arguments, 3, 0)) return error;
     VWideString result;
     if (usePattern == 0 || !ReplacePattern(&result, oldText, newText)) {
         // An empty old text replaces nothing, so the scan always ends.
@@ -243,12 +244,12 @@ TZKError VQSString::MemberReplace(VQSContext* context, VQSElementArray* argument
     return nullptr;
 }
 
-TZKError VQSString::MemberSeparate(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberSeparate(VQSValueServices* context, VQSElementArray* arguments) {
     VWideString separator;
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 3)) return error;
-    auto* array = static_cast<VQSArray*>(VQSContext::GetArgObject(arguments, 1, u"Array"));
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 2, 3)) return error;
+    auto* array = static_cast<VQSArray*>(VQSValueServices::GetArgObject(arguments, 1, u"Array"));
     if (array == nullptr) return "引数に Array オブジェクトが指定されていません";
-    if (TZKError error = VQSContext::GetArgString(&separator, arguments, 2, nullptr)) return error;
+    if (TZKError error = VQSValueServices::GetArgString(&separator, arguments, 2, nullptr)) return error;
     // The pieces are gathered apart and handed over together: a failure adds nothing.
     VQSElementArray pieces;
     if (separator.IsEmpty()) {
@@ -286,8 +287,8 @@ bool VQSString::AddPiece(VQSElementArray& pieces, VWideString text) {
     return false;
 }
 
-TZKError VQSString::MemberCalculate(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 1, 2)) return error;
+TZKError VQSString::MemberCalculate(VQSValueServices* context, VQSElementArray* arguments) {
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 1, 2)) return error;
     if (calculator == nullptr) return "定数式の評価機能が利用できません。";
     VQSString* message = StringArgument(arguments, 1);
     VQSObject* value = nullptr;
@@ -305,7 +306,7 @@ TZKError VQSString::MemberCalculate(VQSContext* context, VQSElementArray* argume
     return nullptr;
 }
 
-TZKError VQSString::MemberCall(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberCall(VQSValueServices* context, VQSElementArray* arguments) {
     if (text_.IsEmpty()) return "不正な関数の呼び出しです。";
     // The called function takes the arguments followed by this String; the name is copied
     // because the call may release this String's holder.

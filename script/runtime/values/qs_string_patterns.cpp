@@ -3,7 +3,7 @@
 #include "foundation/text/narrow_string.h"
 #include "foundation/format/stream_wide_string.h"
 #include "script/runtime/values/qs_array.h"
-#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_value_services.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_string.h"
 
@@ -39,17 +39,17 @@ TZKError VQSString::SeparateTokens(VQSElementArray& pieces) const {
     }
 }
 
-TZKError VQSString::MemberIsMatchUsage(VQSContext* context, VQSElementArray* arguments) {
+TZKError VQSString::MemberIsMatchUsage(VQSValueServices* context, VQSElementArray* arguments) {
     VWideString pattern;
-    if (TZKError error = VQSContext::CheckArgumentCount(arguments, 2, 4)) return error;
-    if (TZKError error = VQSContext::GetArgString(&pattern, arguments, 1, nullptr)) return error;
+    if (TZKError error = VQSValueServices::CheckArgumentCount(arguments, 2, 4)) return error;
+    if (TZKError error = VQSValueServices::GetArgString(&pattern, arguments, 1, nullptr)) return error;
     VStreamWideString text(text_);
     VStreamWideString patternStream(pattern);
     VString message;
     VCaptureArray captures;
     const TZKError failure = text.MatchFormat(&patternStream, &message, &captures);
     if (failure == nullptr) {
-        if (auto* array = static_cast<VQSArray*>(VQSContext::GetArgObject(arguments, 2, u"Array"))) {
+        if (auto* array = static_cast<VQSArray*>(VQSValueServices::GetArgObject(arguments, 2, u"Array"))) {
             VQSElementArray pieces;
             for (std::int32_t i = 0; i < captures.GetCount(); ++i) {
                 const VWideString* capture = captures.GetAt(i);

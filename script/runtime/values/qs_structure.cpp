@@ -4,10 +4,8 @@
 #include <string>
 
 #include "foundation/stream/stream_buffer.h"
-#include "script/runtime/image/execution_image.h"
-#include "script/runtime/image/qs_instructions.h"
 #include "script/runtime/values/qs_container_dump.h"
-#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_value_services.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_record_io.h"
 #include "script/runtime/values/qs_string.h"
@@ -24,19 +22,19 @@ std::int32_t AddNumbers(std::int32_t a, std::int32_t b) {
 
 // The image's address of the function "Type::name". Nearly every such name is short: it is
 // composed on the stack then, and only a long one goes to the heap.
-const std::int32_t* FindMemberFunction(const VQSExecutionImage* image, const VWideString& type,
+const std::int32_t* FindMemberFunction(VQSValueServices* context, const VWideString& type,
                                        const char16_t* name) {
     constexpr std::size_t kShortText = 128;
     const auto typeLength = static_cast<std::size_t>(type.GetLength());
     const std::size_t nameLength = std::char_traits<char16_t>::length(name);
     if (typeLength + 2 + nameLength >= kShortText)
-        return image->FindFunction(type.ConcatText(u"::").ConcatText(name).GetText());
+        return context->FindFunction(type.ConcatText(u"::").ConcatText(name).GetText());
     char16_t text[kShortText];
     if (typeLength != 0) std::memcpy(text, type.GetData(), typeLength * sizeof(char16_t));
     text[typeLength] = u':';
     text[typeLength + 1] = u':';
     std::memcpy(text + typeLength + 2, name, (nameLength + 1) * sizeof(char16_t));
-    return image->FindFunction(text);
+    return context->FindFunction(text);
 }
 
 }  // namespace
@@ -167,10 +165,9 @@ VQSObject* VQSStructure::SetElementAt(std::int32_t, VQSObject*) {
 }
 
 // Member functions are the image's functions "Type::member"; the number is the entry address.
-TZKError VQSStructure::GetMemberFunctionIndex(VQSContext* context, std::int32_t* number,
+TZKError VQSStructure::GetMemberFunctionIndex(VQSValueServices* context, std::int32_t* number,
                                               const char16_t* name) {
-    VQSExecutionImage* image = context != nullptr ? context->GetImage() : nullptr;
-    const std::int32_t* address = image != nullptr ? FindMemberFunction(image, typeName_, name) : nullptr;
+    const std::int32_t* address = context != nullptr ? FindMemberFunction(context, typeName_, name) : nullptr;
     if (address == nullptr) {
         *number = -1;
         return "構造体の定義されていない関数を呼び出しています。";
@@ -179,29 +176,18 @@ TZKError VQSStructure::GetMemberFunctionIndex(VQSContext* context, std::int32_t*
     return nullptr;
 }
 
-// The entry is checked before anything changes, so a bad address leaves the stack and the
-// instruction pointer as they were. The call then goes on in the running loop: the function's
-// Enter takes the arguments that the Call instruction left.
-TZKError VQSStructure::CallMemberFunction(VQSContext* context, std::int32_t number, VQSElementArray*) {
-    const VQSExecutionImage* image = context->GetImage();
-    if (image == nullptr || number < 0 || static_cast<std::uint32_t>(number) >= image->GetCodeSize() ||
-        image->GetCode()[number] != kOpEnter) {
-        return "不正な関数エントリです。";
-    }
-    VQSObject* returnAddress = context->NewIntegerValue(context->GetInstructionPointer());
-    if (returnAddress == nullptr) return kNoMemory;
-    context->PushObject(returnAddress);
-    context->SetInstructionPointer(number);
-    context->MarkCallBoundary();
-    return nullptr;
+// The call goes on in the running loop: the function's Enter takes the arguments that the Call
+// instruction left.
+TZKError VQSStructure::CallMemberFunction(VQSValueServices* context, std::int32_t number, VQSElementArray*) {
+    return context->EnterMemberFunction(number);
 }
 
-TZKError VQSStructure::Save(TZKFileObject* file, VQSContext* context) {
+TZKError VQSStructure::Save(TZKFileObject* file, VQSValueServices* context) {
     if (TZKError error = VQSHash::Save(file, context)) return error;
     return declarations_.Write(file) == 0 ? nullptr : "オブジェクトの保存に失敗しました。";
 }
 
-TZKError VQSStructure::Load(TZKFileObject* file, VQSContext* context) {
+TZKError VQSStructure::Load(TZKFileObject* file, VQSValueServices* context) {
     TZKError error = VQSHash::Load(file, context);
     if (error == nullptr && !ReadWholeNameList(file, &declarations_))
         error = "連想配列の読み込みに失敗しました。";
@@ -210,7 +196,7 @@ TZKError VQSStructure::Load(TZKFileObject* file, VQSContext* context) {
 }
 
 // Members are listed in declaration order, by name (a member set twice is listed twice).
-std::int32_t VQSStructure::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSContext* context) {
+std::int32_t VQSStructure::DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context) {
     const std::int32_t count = declarations_.GetCount();
     WriteDumpCount(buffer, count);
     const VWideString unnamed;

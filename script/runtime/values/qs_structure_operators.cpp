@@ -2,8 +2,8 @@
 // "::@Compare" overloads the operation; without one, assignment copies member by member and the
 // others go to the parent.
 #include "foundation/text/narrow_string.h"
-#include "script/runtime/image/execution_image.h"
-#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_element_array.h"
+#include "script/runtime/values/qs_value_services.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_string.h"
 #include "script/runtime/values/qs_structure.h"
@@ -50,16 +50,15 @@ bool AddArgument(VQSElementArray& arguments, VQSObject* argument) {
 }
 
 // The overload's address, or null when the image has no such function.
-const std::int32_t* FindOverload(VQSContext* context, const VWideString& typeName, Overload kind) {
-    VQSExecutionImage* image = context != nullptr ? context->GetImage() : nullptr;
-    return image != nullptr ? image->FindFunction(typeName.ConcatText(OverloadSuffix(kind)).GetText())
-                            : nullptr;
+const std::int32_t* FindOverload(VQSValueServices* context, const VWideString& typeName, Overload kind) {
+    return context != nullptr ? context->FindFunction(typeName.ConcatText(OverloadSuffix(kind)).GetText())
+                              : nullptr;
 }
 
 // Runs the overload at the address re-entrantly: the return marker (the negated instruction
 // pointer) makes the function's Return give control back here. The function's result decides:
 // an Integer other than 0 is the fixed failure, a non-empty String its own text.
-TZKError RunOverload(VQSContext* context, Overload kind, std::int32_t address, VQSObject* self,
+TZKError RunOverload(VQSValueServices* context, Overload kind, std::int32_t address, VQSObject* self,
                      std::int32_t code, VQSObject* operand, std::int32_t* answer) {
     VQSElementArray arguments;
     VQSObject* answerValue = nullptr;
@@ -109,7 +108,7 @@ TZKError RunOverload(VQSContext* context, Overload kind, std::int32_t address, V
 
 }  // namespace
 
-TZKError VQSStructure::Assign(VQSContext* context, VQSObject* source) {
+TZKError VQSStructure::Assign(VQSValueServices* context, VQSObject* source) {
     if (const std::int32_t* address = FindOverload(context, typeName_, Overload::kMove)) {
         return RunOverload(context, Overload::kMove, *address, this, 0, source, nullptr);
     }
@@ -145,21 +144,21 @@ TZKError VQSStructure::Assign(VQSContext* context, VQSObject* source) {
     return nullptr;
 }
 
-TZKError VQSStructure::UnaryOperate(VQSContext* context, std::int32_t code) {
+TZKError VQSStructure::UnaryOperate(VQSValueServices* context, std::int32_t code) {
     if (const std::int32_t* address = FindOverload(context, typeName_, Overload::kUnaryOperate)) {
         return RunOverload(context, Overload::kUnaryOperate, *address, this, code, nullptr, nullptr);
     }
     return parent_ != nullptr ? parent_->UnaryOperate(context, code) : kUndefinedOperation;
 }
 
-TZKError VQSStructure::BinaryOperate(VQSContext* context, std::int32_t code, VQSObject* right) {
+TZKError VQSStructure::BinaryOperate(VQSValueServices* context, std::int32_t code, VQSObject* right) {
     if (const std::int32_t* address = FindOverload(context, typeName_, Overload::kOperate)) {
         return RunOverload(context, Overload::kOperate, *address, this, code, right, nullptr);
     }
     return parent_ != nullptr ? parent_->BinaryOperate(context, code, right) : kUndefinedOperation;
 }
 
-TZKError VQSStructure::Compare(VQSContext* context, std::int32_t* result, std::int32_t code,
+TZKError VQSStructure::Compare(VQSValueServices* context, std::int32_t* result, std::int32_t code,
                                VQSObject* right) {
     if (const std::int32_t* address = FindOverload(context, typeName_, Overload::kCompare)) {
         return RunOverload(context, Overload::kCompare, *address, this, code, right, result);

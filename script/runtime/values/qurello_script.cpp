@@ -6,7 +6,6 @@
 #include "foundation/text/wide_string.h"
 #include "script/runtime/values/member_names.h"
 #include "script/runtime/values/qs_str_tag_array.h"
-#include "script/runtime/threads/script_thread.h"
 
 namespace {
 
@@ -50,19 +49,21 @@ VQSStrTagArray* BuildMemberTable(const char16_t* const* names) {
 
 }  // namespace
 
-void VQurelloScript::Initialize(std::uint32_t heapFlags, TZKHeap heap) {
-    if (initializeCount.fetch_add(1) + 1 != 1) return;
+bool VQurelloScript::StartGlobals(std::uint32_t heapFlags, TZKHeap heap) {
+    if (initializeCount.fetch_add(1) + 1 != 1) return false;
     scriptHeap = heapFlags != 0 && heap == nullptr ? tzkHeapCreate(0, 0, heapFlags, nullptr) : heap;
     callerHeap = heap;
     playingList = new VPtrArray;
     for (std::int32_t row = 0; row < kQSMemberTableRows; ++row)
         memberTables[row] = BuildMemberTable(NamesOfRow(row));
-    RegisterThreadClasses();
+    return true;
 }
 
-void VQurelloScript::Release() {
-    if (initializeCount.fetch_sub(1) - 1 != 0) return;
-    VQSThread::FreeAllOrphans();
+bool VQurelloScript::LeaveGlobals() {
+    return initializeCount.fetch_sub(1) - 1 == 0;
+}
+
+void VQurelloScript::ReleaseGlobals() {
     for (VQSStrTagArray*& table : memberTables) {
         delete table;
         table = nullptr;

@@ -109,6 +109,12 @@ public:
     static void SetCurrentDrawDevice(VZRDrawImage* device);
 
 private:
+    // The values' part of Initialize and Release, which run at the top of the run time where
+    // every part is known: true when this call started the globals (the first Initialize), true
+    // when this Leave was the last (ReleaseGlobals then ends them).
+    static bool StartGlobals(std::uint32_t heapFlags, TZKHeap heap);
+    static bool LeaveGlobals();
+    static void ReleaseGlobals();
     // Both locks live as long as the process, without a destructor: a destructor that runs after
     // the last Release (a value held by a static object) still takes the reference lock.
     static platform::CriticalSection globalLock_;

@@ -11,11 +11,11 @@
 #include "script/runtime/environment/environment.h"
 #include "script/runtime/image/execution_image.h"
 #include "script/runtime/image/image_tables.h"
-#include "script/runtime/plugin/plugin_modules.h"
+#include "script/runtime/vm/plugin_hooks.h"
 #include "script/runtime/vm/qs_context.h"
 #include "script/runtime/values/qs_global.h"
 #include "script/runtime/values/qs_reference.h"
-#include "script/runtime/threads/script_thread.h"
+#include "script/runtime/vm/child_threads.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TZKError VQSContext::AttachImage(VQSExecutionImage* image, bool initialize) {
     if (!initialize || image == nullptr) return nullptr;
 
     timeReference_ = platform::GetTickCount();
-    StartPluginModules(this);
+    if (const VQSPluginHooks* plugins = GetPluginHooks()) plugins->startModules(this);
 
     // Data objects of script classes stand in the image as placeholders that carry the type name.
     VQSGlobal& data = image->GetDataObjects();
@@ -120,7 +120,7 @@ void VQSContext::Reset(bool release) {
     errorText_.FreeBuffer();
     if (!release) return;
     // The children run on the image's globals that go below.
-    VQSThread::StopChildren(this);
+    StopChildThreads(this);
     if (image_ != nullptr) {
         VQSGlobal& globals = image_->GetGlobalVariables();
         globals.ReleaseReference(this);
@@ -130,7 +130,7 @@ void VQSContext::Reset(bool release) {
         data.RemoveAll();
     }
     breakEvent_.reset();
-    StopPluginModules(this);
+    if (const VQSPluginHooks* plugins = GetPluginHooks()) plugins->stopModules(this);
 }
 
 // Native code that runs script code (structure operators, plug-ins) nests the machine stack as

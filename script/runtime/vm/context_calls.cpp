@@ -4,7 +4,7 @@
 #include "platform/module.h"
 #include "script/runtime/environment/environment.h"
 #include "script/runtime/image/execution_image.h"
-#include "script/runtime/plugin/plugin_export_call.h"
+#include "script/runtime/vm/plugin_hooks.h"
 #include "script/runtime/vm/qs_context.h"
 #include "script/runtime/values/qs_str_tag_array.h"
 #include "script/runtime/values/qurello_script.h"
@@ -60,10 +60,11 @@ TZKError VQSContext::CallGlobalFunction(const char16_t* name) {
             return result;
         }
     }
-    if (environment_ != nullptr) {
+    const VQSPluginHooks* plugins = GetPluginHooks();
+    if (environment_ != nullptr && plugins != nullptr) {
         if (void* function = environment_->FindModuleFunction(narrowName.GetText())) {
             bool faulted = false;
-            const TZKError result = CallPluginExport(this, function, GetArguments(), &faulted);
+            const TZKError result = plugins->callExport(this, function, GetArguments(), &faulted);
             DeleteArguments();
             if (!faulted) return result;
         }

@@ -78,6 +78,7 @@ std::int32_t VQSContext::GetFrameSlotStart() const {
         if (space == nullptr || (i < top && (space->flags & VQSStack::kCallBoundary) != 0)) break;
         start = space->base;
     }
+    QS_ASSERT(start >= 0 && start <= stack_.GetHeight());
     return start;
 }
 

@@ -7,7 +7,7 @@
 #include "foundation/text/wide_string.h"
 #include "script/runtime/vm/builtin_classes.h"
 #include "script/runtime/image/execution_image.h"
-#include "script/runtime/plugin/plugin_modules.h"
+#include "script/runtime/vm/plugin_hooks.h"
 #include "script/runtime/vm/qs_context.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_structure.h"
@@ -132,5 +132,6 @@ VQSObject* VQSContext::CreateObject(std::int32_t type, const char16_t* name, std
 // The built-in classes first, then what the program or a plug-in library provides.
 VQSObject* VQSContext::CreateExtendedObject(std::int32_t, const char16_t* name, std::int32_t*) {
     if (VQSObject* object = CreateBuiltinObject(this, name)) return object;
-    return CreateProvidedObject(this, programModule_, name);
+    const VQSPluginHooks* plugins = GetPluginHooks();
+    return plugins != nullptr ? plugins->createProvidedObject(this, programModule_, name) : nullptr;
 }

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstring>
 #include <string_view>
-#include <typeinfo>
 
 #include "script/runtime/values/condition_test.h"
 #include "script/runtime/image/execution_image.h"
@@ -43,24 +42,6 @@ TZKError ComposeLookupError(VQSContext* context, const char* label, const char16
 std::int32_t Displace(std::int32_t position, std::int32_t displacement) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(position) +
                                      static_cast<std::uint32_t>(displacement));
-}
-
-// A working copy of an operand's value for an operation that must not touch the variable. An
-// Integer copy takes the full width: a variable's width does not apply to intermediate results.
-VQSObject* CopyOperand(VQSContext* context, VQSObject* value) {
-    switch (value->GetTypeTag()) {
-        case kQSTypeInteger:
-            return context->NewIntegerValue(static_cast<VQSInteger*>(value)->GetValue());
-        case kQSTypeReal:
-            return context->NewRealValue(static_cast<VQSReal*>(value)->GetValue());
-        case kQSTypeString: {
-            auto* copy = static_cast<VQSString*>(context->AllocateObject(kQSTypeString));
-            if (copy != nullptr) copy->GetText().Assign(static_cast<VQSString*>(value)->GetText());
-            return copy;
-        }
-        default:
-            return value->Duplicate();
-    }
 }
 
 }  // namespace
@@ -158,30 +139,6 @@ inline std::int32_t VQSContext::PeekOpcode(std::uint32_t offset) const {
     return position < image_->GetCodeSize() ? image_->GetCode()[position] : -1;
 }
 
-VQSObject* VQSContext::NewIntegerValue(std::int64_t value) {
-    auto* integer = static_cast<VQSInteger*>(AllocateObject(kQSTypeInteger));
-    if (integer != nullptr) {
-        integer->SetMask(VQSInteger::kFullMask);
-        integer->SetValue(value);
-    }
-    return integer;
-}
-
-VQSObject* VQSContext::NewRealValue(double value) {
-    auto* real = static_cast<VQSReal*>(AllocateObject(kQSTypeReal));
-    if (real != nullptr) real->SetValue(value);
-    return real;
-}
-
-VQSObject* VQSContext::NewStringValue(const char16_t* text) {
-    auto* string = static_cast<VQSString*>(AllocateObject(kQSTypeString));
-    if (string != nullptr && !string->GetText().AssignText(text)) {
-        FreeObject(string);
-        return nullptr;
-    }
-    return string;
-}
-
 VQSObject* VQSContext::NewOperandString(StringOperand* operand) {
     if (operand->isConstant) return NewStringValue(operand->GetText());
     auto* string = static_cast<VQSString*>(AllocateObject(kQSTypeString));
@@ -192,23 +149,34 @@ VQSObject* VQSContext::NewOperandString(StringOperand* operand) {
     return string;
 }
 
+// Numbers and Strings come from the pools. An Integer copy takes the full width: a variable's
+// width does not apply to intermediate results. A String that never had a buffer stays without
+// one, as its Duplicate leaves it.
 VQSObject* VQSContext::CopyValue(VQSObject* value) {
-    if (typeid(*value) == typeid(VQSInteger))
-        return NewIntegerValue(static_cast<VQSInteger*>(value)->GetValue());
-    if (typeid(*value) == typeid(VQSReal)) return NewRealValue(static_cast<VQSReal*>(value)->GetValue());
-    return value->Duplicate();
-}
-
-VQSObject* VQSContext::NewReferenceTo(VQSObject* target) {
-    auto* reference = static_cast<VQSReference*>(AllocateObject(kQSTypeReference));
-    if (reference != nullptr && target != nullptr) reference->LinkTarget(target, this);
-    return reference;
+    switch (value->GetTypeTag()) {
+        case kQSTypeInteger:
+            return NewIntegerValue(static_cast<VQSInteger*>(value)->GetValue());
+        case kQSTypeReal:
+            return NewRealValue(static_cast<VQSReal*>(value)->GetValue());
+        case kQSTypeString: {
+            const VWideString& text = static_cast<VQSString*>(value)->GetText();
+            auto* copy = static_cast<VQSString*>(AllocateObject(kQSTypeString));
+            if (copy != nullptr && text.GetData() != nullptr && !copy->GetText().Assign(text)) {
+                FreeObject(copy);
+                return nullptr;
+            }
+            return copy;
+        }
+        default:
+            return value->Duplicate();
+    }
 }
 
 TZKError VQSContext::PushValue(VQSObject* value) {
     if (value == nullptr) return OutOfMemory();
+    VHeldValue held = Hold(value);
     const TZKError error = stack_.Push(value);
-    if (error != nullptr) delete value;
+    if (error == nullptr) held.release();
     return error;
 }
 
@@ -296,25 +264,21 @@ TZKError VQSContext::ExecuteNew() {
                                      : "変数の作成に失敗しました。\nメモリ確保に失敗しました。";
     }
     if (object->GetTypeTag() == kQSTypeReference) static_cast<VQSReference*>(object)->SetVariable(true);
+    VHeldValue held = Hold(object);
     if (storage == kQSStorageStack) {
-        if (TZKError error = stack_.AddVariable(name.GetText(), object)) {
-            delete object;
-            return error;
-        }
+        if (TZKError error = stack_.AddVariable(name.GetText(), object)) return error;
     } else if (storage == kQSStorageThis) {
         VQSObject* self = GetThisObject();
         auto* structure =
             self != nullptr ? static_cast<VQSStructure*>(self->DynamicCast("VQSStructure")) : nullptr;
-        if (structure == nullptr) {
-            delete object;
-            return "this オブジェクトが見つかりません。";
-        }
+        if (structure == nullptr) return "this オブジェクトが見つかりません。";
         // The structure owns the member from here on, also when it reports a failure.
+        held.release();
         if (TZKError error = structure->SetMember(name.GetText(), object)) return error;
     } else {
-        delete object;
         return "変数作成命令の記憶クラスが不正です。";
     }
+    held.release();
     return constructor != -1 ? EnterConstructor(object, constructor) : nullptr;
 }
 
@@ -446,24 +410,22 @@ TZKError VQSContext::ExecuteStore() {
     if (!ReadCodeByte(&code)) return kBadInstructionPointer;
     VQSObject* source = stack_.Pop();
     if (source == nullptr) return "ストア命令にソースオペランドが見つかりません。";
+    VHeldValue heldSource = Hold(source);
     VQSObject* destination = stack_.GetElements().GetFromTop(0);
-    if (destination == nullptr) {
-        delete source;
-        return "ストア命令にデスティネーションオペランドが見つかりません。";
-    }
+    if (destination == nullptr) return "ストア命令にデスティネーションオペランドが見つかりません。";
+    // Assign and BinaryOperate consume the source when they succeed.
     if (code == kQSStoreAssign) {
         const TZKError error = destination->Assign(this, source);
-        if (error != nullptr) delete source;
+        if (error == nullptr) heldSource.release();
         return error;
     }
-    if (TZKError error = destination->BinaryOperate(this, code, source)) {
-        delete source;
-        return error;
-    }
+    if (TZKError error = destination->BinaryOperate(this, code, source)) return error;
+    heldSource.release();
     VQSObject* result = destination->TakeOperationResult();
     if (result == nullptr) return nullptr;
+    VHeldValue heldResult = Hold(result);
     const TZKError error = destination->Assign(this, result);
-    if (error != nullptr) delete result;
+    if (error == nullptr) heldResult.release();
     return error;
 }
 
@@ -504,25 +466,25 @@ TZKError VQSContext::ExecuteEnter() {
             text.AppendText("関数の呼び出しで、引数の型が不正です。");
             return ComposeError(text);
         }
+        VHeldValue heldVariable = Hold(variable);
         VQSObject* argument = arguments.GetAt(0);
         if (arguments.GetCount() > 0) arguments.RemoveAt(0);
         if (argument != nullptr) {
+            VHeldValue heldArgument = Hold(argument);
             // A "this" passed by value becomes the variable itself.
             if (i == 0 && variable->GetTypeTag() == kQSTypeReference &&
                 argument->GetTypeTag() != kQSTypeReference &&
                 std::u16string_view(parameter.GetText()) == u"this") {
-                FreeObject(variable);
+                heldVariable = std::move(heldArgument);
                 variable = argument;
             } else if (TZKError error = variable->Assign(this, argument)) {
-                delete argument;
-                delete variable;
                 return error;
+            } else {
+                heldArgument.release();
             }
         }
-        if (TZKError error = stack_.AddVariable(parameter.GetText(), variable)) {
-            delete variable;
-            return error;
-        }
+        if (TZKError error = stack_.AddVariable(parameter.GetText(), variable)) return error;
+        heldVariable.release();
     }
     if (*spaceName != u'\0') ReleaseArguments();
     return nullptr;
@@ -543,13 +505,9 @@ TZKError VQSContext::ExecuteConditionalJump() {
     std::uint8_t sense = 0;
     std::int32_t displacement = 0;
     if (!ReadCodeByte(&sense) || !ReadCodeInt32(&displacement)) return kBadInstructionPointer;
-    VQSObject* condition = stack_.Pop();
-    const std::int32_t truth = TestConditionValue(VQSObject::GetRealObject(condition));
-    if (truth == kConditionUnusable) {
-        delete condition;
-        return "条件判定命令に判定フラグが指定されていません。";
-    }
-    FreeObject(condition);
+    VHeldValue condition = Hold(stack_.Pop());
+    const std::int32_t truth = TestConditionValue(VQSObject::GetRealObject(condition.get()));
+    if (truth == kConditionUnusable) return "条件判定命令に判定フラグが指定されていません。";
     if ((sense != 0) == (truth == kConditionTrue))
         instructionPointer_ = Displace(instructionPointer_, displacement);
     return nullptr;
@@ -587,13 +545,10 @@ TZKError VQSContext::ExecuteCall() {
         exit.KeepAll(&arguments);
         LeaveFunctionNamespaces();
         exit.SettleAll(&arguments);
-        VQSObject* address = stack_.Pop();
-        if (address == nullptr || address->GetTypeTag() != kQSTypeInteger) {
-            delete address;
+        const VHeldValue address = Hold(stack_.Pop());
+        if (address == nullptr || address->GetTypeTag() != kQSTypeInteger)
             return "関数の復帰アドレスが不正です。";
-        }
-        instructionPointer_ = static_cast<std::int32_t>(static_cast<VQSInteger*>(address)->GetValue());
-        FreeObject(address);
+        instructionPointer_ = static_cast<std::int32_t>(static_cast<VQSInteger*>(address.get())->GetValue());
     }
     if (returnMode == kReturnThrow) return Throw();
 
@@ -654,18 +609,17 @@ TZKError VQSContext::ExecuteReturn() {
     }
     LeaveFunctionNamespaces();
     value = exit.Settle(value);
-    VQSObject* address = stack_.Pop();
+    const VHeldValue address = Hold(stack_.Pop());
     if (address == nullptr) {
         SetResult(value);
         SetState(kStopped);
         return nullptr;
     }
     if (address->GetTypeTag() != kQSTypeInteger) {
-        delete address;
-        delete value;
+        FreeObject(value);
         return "関数の復帰アドレスが不正です。";
     }
-    const std::int64_t position = static_cast<VQSInteger*>(address)->GetValue();
+    const std::int64_t position = static_cast<VQSInteger*>(address.get())->GetValue();
     const auto low = static_cast<std::uint32_t>(position);
     if (position < 0) {
         // Native code entered this function: it continues at the position, and the run ends.
@@ -674,18 +628,17 @@ TZKError VQSContext::ExecuteReturn() {
     } else {
         instructionPointer_ = static_cast<std::int32_t>(low);
     }
-    FreeObject(address);
     return value != nullptr ? PushValue(value) : nullptr;
 }
 
-TZKError VQSContext::PushElement(VQSObject* container, std::int32_t number, const char16_t* name,
+TZKError VQSContext::PushElement(VHeldValue container, std::int32_t number, const char16_t* name,
                                  bool indirect) {
     VQSObject* element = container->GetElementAt(number);
     VQSObject* result = nullptr;
     if (element != nullptr) {
         result = container->GetTypeTag() == kQSTypeReference ? NewReferenceTo(element) : element->Duplicate();
     } else {
-        VQSObject* real = VQSObject::GetRealObject(container);
+        VQSObject* real = VQSObject::GetRealObject(container.get());
         if (real == nullptr) {
             VString text = Narrow(container->GetTypeName());
             if (indirect) {
@@ -695,7 +648,6 @@ TZKError VQSContext::PushElement(VQSObject* container, std::int32_t number, cons
                 text.Append(name != nullptr ? Narrow(name) : VString::VStringFromInteger(number, 0));
                 text.AppendText(" が見つかりませんでした。");
             }
-            delete container;
             return ComposeError(text);
         }
         // A reference standing for the missing element, so that an assignment creates it. A
@@ -705,7 +657,7 @@ TZKError VQSContext::PushElement(VQSObject* container, std::int32_t number, cons
             static_cast<VQSReference*>(result)->LinkElementPosition(real, number);
         }
     }
-    FreeObject(container);
+    container.reset();
     return PushValue(result);
 }
 
@@ -717,7 +669,7 @@ TZKError VQSContext::ExecuteElement() {
         (kind == kLoadName && !ReadStringOperand(&name))) {
         return kBadInstructionPointer;
     }
-    VQSObject* container = stack_.Pop();
+    VHeldValue container = Hold(stack_.Pop());
     if (container == nullptr) return "要素参照命令にオペランドが指定されていません。";
     std::int32_t number = 0;
     TZKError error = nullptr;
@@ -729,9 +681,9 @@ TZKError VQSContext::ExecuteElement() {
         if (name.isConstant && indexValue == nullptr) {
             error = "メンバの指定が不正な固定文字列です。";
         } else {
-            if (!name.isConstant) indexValue = NewOperandString(&name);
+            VHeldValue made = Hold(name.isConstant ? nullptr : NewOperandString(&name));
+            if (!name.isConstant) indexValue = made.get();
             error = indexValue != nullptr ? container->GetElementIndex(&number, indexValue) : OutOfMemory();
-            if (!name.isConstant) FreeObject(indexValue);
             if (error != nullptr)
                 error = ComposeLookupError(this, "メンバ参照：", name.isConstant ? name.GetText() : nullptr,
                                            error);
@@ -739,105 +691,73 @@ TZKError VQSContext::ExecuteElement() {
     } else {
         error = "不正な型による要素参照です。";
     }
-    if (error != nullptr) {
-        delete container;
-        return error;
-    }
-    return PushElement(container, number, name.isConstant ? name.GetText() : nullptr, false);
+    if (error != nullptr) return error;
+    return PushElement(std::move(container), number, name.isConstant ? name.GetText() : nullptr, false);
 }
 
 TZKError VQSContext::ExecuteElementIndirect() {
-    VQSObject* index = stack_.Pop();
-    VQSObject* realIndex = VQSObject::GetRealObject(index);
-    if (realIndex == nullptr) {
-        delete index;
-        return "間接要素参照命令で指標オペランドが指定されていません。";
-    }
-    VQSObject* container = stack_.Pop();
-    if (container == nullptr) {
-        delete index;
-        return "間接要素参照命令にオペランドが指定されていません。";
-    }
+    VHeldValue index = Hold(stack_.Pop());
+    VQSObject* realIndex = VQSObject::GetRealObject(index.get());
+    if (realIndex == nullptr) return "間接要素参照命令で指標オペランドが指定されていません。";
+    VHeldValue container = Hold(stack_.Pop());
+    if (container == nullptr) return "間接要素参照命令にオペランドが指定されていません。";
     std::int32_t number = 0;
     if (TZKError error = container->GetElementIndex(&number, realIndex)) {
         if (realIndex->GetTypeTag() == kQSTypeString) {
             error = ComposeLookupError(this, "間接メンバ参照：",
                                        static_cast<VQSString*>(realIndex)->GetText().GetText(), error);
         }
-        delete index;
-        delete container;
         return error;
     }
-    FreeObject(index);
-    return PushElement(container, number, nullptr, true);
+    index.reset();
+    return PushElement(std::move(container), number, nullptr, true);
 }
 
 TZKError VQSContext::ExecuteBinaryOperate() {
     std::uint8_t code = 0;
     if (!ReadCodeByte(&code)) return kBadInstructionPointer;
-    VQSObject* right = stack_.Pop();
+    VHeldValue right = Hold(stack_.Pop());
     if (right == nullptr) return "演算命令にソースオペランドが指定されていません。";
-    VQSObject* left = stack_.Pop();
-    if (left == nullptr) {
-        delete right;
-        return "演算命令にディステーネーションオペランドが指定されていません。";
-    }
+    VHeldValue left = Hold(stack_.Pop());
+    if (left == nullptr) return "演算命令にディステーネーションオペランドが指定されていません。";
     if (left->GetTypeTag() == kQSTypeReference) {
-        VQSObject* real = VQSObject::GetRealObject(left);
-        VQSObject* copy = real != nullptr ? CopyOperand(this, real) : nullptr;
-        FreeObject(left);
-        if (copy == nullptr) {
-            FreeObject(right);
-            return "演算命令でオペランドの複製に失敗しました。";
-        }
-        left = copy;
+        VQSObject* real = VQSObject::GetRealObject(left.get());
+        left = Hold(real != nullptr ? CopyValue(real) : nullptr);
+        if (left == nullptr) return "演算命令でオペランドの複製に失敗しました。";
     }
-    if (TZKError error = left->BinaryOperate(this, code, right)) {
-        delete left;
-        delete right;
-        return error;
-    }
-    return PushOperationResult(left);
+    // The operation consumes the right operand when it succeeds.
+    if (TZKError error = left->BinaryOperate(this, code, right.get())) return error;
+    right.release();
+    return PushOperationResult(left.release());
 }
 
 TZKError VQSContext::ExecuteUnaryOperate() {
     std::uint8_t code = 0;
     if (!ReadCodeByte(&code)) return kBadInstructionPointer;
-    VQSObject* operand = stack_.Pop();
+    VHeldValue operand = Hold(stack_.Pop());
     if (operand == nullptr) return "演算命令にディステーネーションオペランドが指定されていません。";
     if (operand->GetTypeTag() == kQSTypeReference) {
         // The copy is taken of the value finally referred to: a copy of a reference variable would
         // still reach the variable's value, which the operation would then change.
-        VQSObject* real = VQSObject::GetRealObject(operand);
-        VQSObject* copy = real != nullptr ? CopyOperand(this, real) : operand->Duplicate();
-        FreeObject(operand);
-        if (copy == nullptr) return "演算命令でオペランドの複製に失敗しました。";
-        operand = copy;
+        VQSObject* real = VQSObject::GetRealObject(operand.get());
+        operand = Hold(real != nullptr ? CopyValue(real) : operand->Duplicate());
+        if (operand == nullptr) return "演算命令でオペランドの複製に失敗しました。";
     }
-    if (TZKError error = operand->UnaryOperate(this, code)) {
-        delete operand;
-        return error;
-    }
-    return PushOperationResult(operand);
+    if (TZKError error = operand->UnaryOperate(this, code)) return error;
+    return PushOperationResult(operand.release());
 }
 
 TZKError VQSContext::ExecuteCompare() {
     std::uint8_t code = 0;
     if (!ReadCodeByte(&code)) return kBadInstructionPointer;
-    VQSObject* right = stack_.Pop();
-    VQSObject* realRight = VQSObject::GetRealObject(right);
-    if (realRight == nullptr) {
-        delete right;
-        return "比較命令にソースオペランドが指定されていません。";
-    }
-    VQSObject* left = stack_.Pop();
-    if (left == nullptr) {
-        delete right;
-        return "比較命令にディステーネーションオペランドが指定されていません。";
-    }
+    VHeldValue right = Hold(stack_.Pop());
+    VQSObject* realRight = VQSObject::GetRealObject(right.get());
+    if (realRight == nullptr) return "比較命令にソースオペランドが指定されていません。";
+    VHeldValue left = Hold(stack_.Pop());
+    if (left == nullptr) return "比較命令にディステーネーションオペランドが指定されていません。";
     std::int32_t result = 0;
     const TZKError error = left->Compare(this, &result, code, realRight);
-    FreeObject(left);
-    FreeObject(right);
+    left.reset();
+    right.reset();
     return error != nullptr ? error : PushValue(NewIntegerValue(result));
 }

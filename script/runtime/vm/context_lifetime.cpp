@@ -2,7 +2,7 @@
 #include "foundation/heap/heap.h"
 #include "platform/sync.h"
 #include "script/runtime/vm/qs_context.h"
-#include "script/runtime/threads/script_thread.h"
+#include "script/runtime/vm/child_threads.h"
 
 VQSContext::VQSContext() = default;
 
@@ -12,14 +12,8 @@ VQSContext::~VQSContext() {
     tzkHeapFree(nullptr, callbackBlock_, 0);
     callbackBlock_ = nullptr;
     // The children run on this context's image: they are stopped and detached before it goes.
-    VQSThread::StopChildren(this);
+    StopChildThreads(this);
     arguments_.RemoveAllElements();
     stack_.RemoveAll();
-    for (Pool& pool : pools_) {
-        for (std::int32_t slot = 0; slot < 8; ++slot) {
-            if ((pool.mask >> slot & 1u) != 0) delete pool.slots[slot];
-            pool.slots[slot] = nullptr;
-        }
-        pool.mask = 0;
-    }
+    // The pools, which the values own, go last.
 }

@@ -11,7 +11,7 @@
 #include "script/runtime/image/execution_image.h"
 #include "script/runtime/vm/qs_context.h"
 #include "script/runtime/values/qs_global.h"
-#include "script/runtime/threads/script_thread.h"
+#include "script/runtime/vm/child_threads.h"
 
 namespace {
 
@@ -112,8 +112,8 @@ TZKError VQSContext::SaveContext(TZKFileObject* file) {
     QPXFile::SetFileHeader(&header, kQPXFileIdDescribed, kDescription);
     QPXFile container;
     if (container.Open(file, &header) != 0) return kHeaderFailed;
-    VQSThread::SuspendChildren(this);
-    VQSThread::WaitForPausedChildren(this);
+    SuspendChildThreads(this);
+    WaitForPausedChildThreads(this);
     TZKError error = WriteRecords(container, this);
     if (error == nullptr) {
         if (const std::int32_t result = OnSaved(&container)) error = MakeErrorCode(result);
@@ -121,7 +121,7 @@ TZKError VQSContext::SaveContext(TZKFileObject* file) {
     // The root's length goes into the header as the container closes: a file without it is
     // not whole.
     if (container.Close() != 0 && error == nullptr) error = kHeaderFailed;
-    VQSThread::ResumeChildren(this);
+    ResumeChildThreads(this);
     return error;
 }
 
@@ -130,13 +130,13 @@ TZKError VQSContext::LoadContext(TZKFileObject* file) {
     QPXFile container;
     if (file == nullptr || container.Open(file, nullptr) != 0)
         return "ファイルヘッダを読み込めませんでした。";
-    VQSThread::SuspendChildren(this);
-    VQSThread::WaitForPausedChildren(this);
+    SuspendChildThreads(this);
+    WaitForPausedChildThreads(this);
     TZKError error = ReadRecords(container, this);
     if (error == nullptr) {
         if (const std::int32_t result = OnLoaded(&container)) error = MakeErrorCode(result);
     }
     container.Close();
-    VQSThread::RestartLoadedChildren(this);
+    RestartLoadedChildThreads(this);
     return error;
 }

@@ -1,40 +1,15 @@
-// The context's list of child script threads, changed and walked under the global lock. The
-// links live in the thread objects.
+// Holding and resuming the context's child script threads (the list's links live in the thread
+// objects, above the machine).
 #include "script/runtime/vm/qs_context.h"
-#include "script/runtime/values/qurello_script.h"
-#include "script/runtime/threads/script_thread.h"
-
-void VQSContext::AddThread(VQSThread* thread) {
-    VQSGlobalLock lock;
-    if (thread->parent_ != nullptr) thread->parent_->RemoveThread(thread);
-    thread->parent_ = this;
-    thread->previous_ = nullptr;
-    thread->next_ = firstThread_;
-    if (firstThread_ != nullptr) firstThread_->previous_ = thread;
-    firstThread_ = thread;
-}
-
-void VQSContext::RemoveThread(VQSThread* thread) {
-    VQSGlobalLock lock;
-    if (thread->parent_ != this) return;
-    if (thread->previous_ != nullptr) {
-        thread->previous_->next_ = thread->next_;
-    } else {
-        firstThread_ = thread->next_;
-    }
-    if (thread->next_ != nullptr) thread->next_->previous_ = thread->previous_;
-    thread->previous_ = nullptr;
-    thread->next_ = nullptr;
-    thread->parent_ = nullptr;
-}
+#include "script/runtime/vm/child_threads.h"
 
 // The threads are asked to pause under the lock and waited for without it: a thread that needs
 // the lock before it reaches its next instruction boundary still gets there.
 void VQSContext::SuspendThreads() {
-    VQSThread::SuspendChildren(this);
-    VQSThread::WaitForPausedChildren(this);
+    SuspendChildThreads(this);
+    WaitForPausedChildThreads(this);
 }
 
 void VQSContext::ResumeThreads() {
-    VQSThread::ResumeChildren(this);
+    ResumeChildThreads(this);
 }

@@ -15,9 +15,12 @@
 #include "foundation/object/object.h"
 #include "foundation/object/typed_ptr_array.h"
 #include "script/runtime/values/qs_array.h"
+#include "script/runtime/values/qs_assert.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_stack.h"
 #include "script/runtime/values/qs_string.h"
+#include "script/runtime/values/qs_value_holder.h"
+#include "script/runtime/values/qs_value_services.h"
 
 namespace platform {
 class Event;
@@ -31,9 +34,7 @@ class VQSEnvironment;
 class VQSExecutionImage;
 class VQSThread;
 
-using VQSObjectList = VTypedPtrArray<VQSObject>;
-
-class VQSContext : public TZKObject {
+class VQSContext : public VQSValueServices, public TZKObject {
     TZK_DECLARE_CLASS(VQSContext, TZKObject)
 public:
     enum State : std::int32_t { kStopped = 0, kRunning = 1, kPaused = 2 };
@@ -43,13 +44,20 @@ public:
     VQSContext();
     ~VQSContext() override;
 
+    // The context behind the services that a value operation was given: every machine that runs
+    // values is a context. Null for null.
+    static VQSContext* Of(VQSValueServices* services) {
+        QS_ASSERT(services == nullptr || dynamic_cast<VQSContext*>(services) != nullptr);
+        return static_cast<VQSContext*>(services);
+    }
+
     // Slot 4: attaches the image; with initialise, starts the plug-ins, makes the data objects and
     // globals and runs the initialisers.
     virtual TZKError AttachImage(VQSExecutionImage* image, bool initialize);
     // Slot 5: empties the stack and arguments; with release also the image's spaces and plug-ins.
     virtual void Reset(bool release);
     // Slot 6: runs the function at the address to its return with copies of the arguments.
-    virtual TZKError CallFunction(std::int32_t address, const VQSObjectList* arguments);
+    TZKError CallFunction(std::int32_t address, const VQSObjectList* arguments) override;
     // Slot 7: runs while the state is 1, waiting while it is 2; restores the previous state.
     virtual TZKError Run(std::int32_t state);
     // Slot 8: one instruction; a handler's message becomes a script exception.
@@ -58,7 +66,7 @@ public:
     // caller; null when it does not open.
     virtual TZKFileObject* OpenFile(const char16_t* name, std::uint32_t flags);
     // Slot 10: exchanges the state atomically, signals the resume event; the previous state.
-    virtual std::int32_t SetState(std::int32_t state);
+    std::int32_t SetState(std::int32_t state) override;
     // Slot 11: waits for the handle (may be null) and, with flags bit 0, the break event.
     virtual std::int32_t WaitForObject(platform::Event* handle, std::uint32_t timeoutMs, std::uint32_t flags);
     virtual std::int32_t SetBreak();    // slot 12
@@ -76,7 +84,7 @@ public:
                                             std::int32_t* constructor);
     // Slot 20: calls an image, System, program or plug-in function; the arguments wait in the
     // argument array.
-    virtual TZKError CallGlobalFunction(const char16_t* name);
+    TZKError CallGlobalFunction(const char16_t* name) override;
 
     // The pause protocol for other threads: 0 locked, 1 not running, 4 time-out. Locks nest; the
     // last Unlock gives back the state that the first Lock found.
@@ -86,37 +94,14 @@ public:
     std::int32_t LockMutex(std::uint32_t timeoutMs);
     void UnlockMutex();
 
-    // Temporary objects (pools of eight per type tag).
-    VQSObject* AllocateObject(std::int32_t type);
-    void FreeObject(VQSObject* object);
-    // Temporary values made ready: an Integer of full width holding the value, a Real, a String
-    // holding the text (null: empty) and a Reference bound to the target (to nothing for null).
-    // Null when memory runs out.
-    VQSObject* NewIntegerValue(std::int64_t value);
-    VQSObject* NewRealValue(double value);
-    VQSObject* NewStringValue(const char16_t* text);
-    VQSObject* NewReferenceTo(VQSObject* target);
-    // Result delivery of member and global functions: the object becomes the stack's new top.
-    std::int32_t PushObject(VQSObject* object);
-    VQSObject* PopObject();
-
-    // Argument checks and readers; they follow references and work on any argument array.
-    static TZKError CheckArgumentCount(const VQSElementArray* arguments, std::int32_t minimum,
-                                       std::int32_t maximum);
-    static TZKError GetArgInteger(std::int32_t* out, const VQSElementArray* arguments, std::int32_t index,
-                                  std::int32_t defaultValue);
-    static TZKError GetArgInteger64(std::int64_t* out, const VQSElementArray* arguments, std::int32_t index,
-                                    std::int64_t defaultValue);
-    static TZKError GetArgReal(double* out, const VQSElementArray* arguments, std::int32_t index,
-                               double defaultValue);
-    static TZKError GetArgString(VWideString* out, const VQSElementArray* arguments, std::int32_t index,
-                                 const char16_t* defaultText);
-    static VQSObject* GetArgObject(const VQSElementArray* arguments, std::int32_t index,
-                                   const char16_t* typeName);
-
-    // Value records of saved contexts and containers.
-    TZKError SaveObject(TZKFileObject* file, VQSObject* object);
-    TZKError LoadObject(TZKFileObject* file, VQSObject** out);
+    // The values' services (see VQSValueServices).
+    std::int32_t PushObject(VQSObject* object) final;
+    VQSObject* PopObject() final;
+    TZKError SaveObject(TZKFileObject* file, VQSObject* object) final;
+    TZKError LoadObject(TZKFileObject* file, VQSObject** out) final;
+    VQSObject* GetStorageRoot(VQSStorageClass storage) final;
+    const std::int32_t* FindFunction(const char16_t* name) final;
+    TZKError EnterMemberFunction(std::int32_t address) final;
 
     // Exceptions and call frames.
     TZKError Throw();
@@ -141,8 +126,8 @@ public:
     void* GetCallbackTable();
 
     // Composes a message in the context's error text; the pointer stays valid until the next one.
-    TZKError ComposeError(const VString& text);
-    TZKError ComposeError(const char* text);
+    TZKError ComposeError(const VString& text) final;
+    TZKError ComposeError(const char* text) final;
 
     // The most function calls that may be nested: the environment's setting, or the default
     // without an environment. Entering a function beyond it fails, as a run-time error.
@@ -154,9 +139,9 @@ public:
     VQSStack& GetStack() { return stack_; }
     VQSArray& GetArgumentArray() { return arguments_; }
     VQSElementArray* GetArguments() { return &arguments_.GetElements(); }
-    std::int32_t GetInstructionPointer() const { return instructionPointer_; }
-    void SetInstructionPointer(std::int32_t ip) { instructionPointer_ = ip; }
-    std::int32_t GetState() const { return state_.load(); }
+    std::int32_t GetInstructionPointer() const final { return instructionPointer_; }
+    void SetInstructionPointer(std::int32_t ip) final { instructionPointer_ = ip; }
+    std::int32_t GetState() const final { return state_.load(); }
     VQSObject* GetResult() const { return result_; }
     // Hands the outermost function's result to the caller.
     VQSObject* TakeResult();
@@ -169,6 +154,9 @@ public:
     platform::Event* GetBreakEvent() const { return breakEvent_.get(); }
 
 private:
+    // A temporary value held until it goes back to this context's pools.
+    using VHeldValue = VQSValueHolder<VQSContext>;
+    VHeldValue Hold(VQSObject* value) { return VHeldValue(value, VQSPoolReturn<VQSContext>{this}); }
     // A string operand: a constant string of the image (the table's String, null for a number
     // that names none) or inline text copied out of the code. Inline text as short as most names
     // is copied into the operand itself, longer text into a string.
@@ -222,8 +210,8 @@ private:
     TZKError LoadVariable(std::uint8_t storage, std::uint8_t kind);
     TZKError EnterConstructor(VQSObject* object, std::int32_t constructor);
     TZKError PushReturnAddress();
-    // A new value equal to the value, as its Duplicate makes it; Integers and Reals come from the
-    // pools.
+    // A working copy of a value for an operation that must not touch the variable: equal to the
+    // value as its Duplicate makes it, owned by the caller; null when memory runs out.
     VQSObject* CopyValue(VQSObject* value);
     // A pooled String holding a text operand: a constant's text copied, any other text moved.
     VQSObject* NewOperandString(StringOperand* operand);
@@ -232,7 +220,7 @@ private:
     std::int32_t GetFrameSlotStart() const;
     // Pushes element number of the popped container (and frees the container); indirect chooses
     // the message for a container that leads to nothing.
-    TZKError PushElement(VQSObject* container, std::int32_t number, const char16_t* name, bool indirect);
+    TZKError PushElement(VHeldValue container, std::int32_t number, const char16_t* name, bool indirect);
     TZKError ComposeCallError(VQSObject* target, const char16_t* name, TZKError message);
     // Turns a failing instruction's message into a script exception.
     TZKError ThrowMessage(TZKError message);
@@ -245,7 +233,7 @@ private:
     // reference to its object); false when attaching stops there: the call failed or left the
     // context not stopped.
     bool RunAttachCall(std::int32_t address, VQSObject* object, TZKError* error);
-    // Pushes the value (deleted when the stack cannot take it); a null value is a failed
+    // Pushes the value (given back when the stack cannot take it); a null value is a failed
     // allocation.
     TZKError PushValue(VQSObject* value);
     // Pushes the operation result that the operand left in its place, or else the operand.
@@ -253,11 +241,6 @@ private:
     // Waits, between two instructions, while the state is paused.
     void PauseCheck();
     void CreateEvents();
-
-    struct Pool {
-        std::uint32_t mask = 0;
-        VQSObject* slots[8] = {};
-    };
 
     VQSEnvironment* environment_ = nullptr;
     void* programModule_ = nullptr;
@@ -280,5 +263,4 @@ private:
     std::int32_t lockedState_ = kStopped;  // the state that the first Lock found
     VQSInteger indexValue_;                // the index object of element numbers in the code
     VQSThread* firstThread_ = nullptr;
-    Pool pools_[kQSTypeCount];
 };

@@ -30,10 +30,10 @@ class ScriptClassObject : public VQSObject {
 public:
     const char16_t* GetTypeName() const override { return u"Sprite"; }
     VQSObject* Duplicate() override { return new ScriptClassObject; }
-    TZKError Assign(VQSContext*, VQSObject*) override { return nullptr; }
-    TZKError UnaryOperate(VQSContext*, std::int32_t) override { return nullptr; }
-    TZKError BinaryOperate(VQSContext*, std::int32_t, VQSObject*) override { return nullptr; }
-    TZKError Compare(VQSContext*, std::int32_t*, std::int32_t, VQSObject*) override { return nullptr; }
+    TZKError Assign(VQSValueServices*, VQSObject*) override { return nullptr; }
+    TZKError UnaryOperate(VQSValueServices*, std::int32_t) override { return nullptr; }
+    TZKError BinaryOperate(VQSValueServices*, std::int32_t, VQSObject*) override { return nullptr; }
+    TZKError Compare(VQSValueServices*, std::int32_t*, std::int32_t, VQSObject*) override { return nullptr; }
 };
 
 VQSObject* Array(std::initializer_list<VQSObject*> elements) {

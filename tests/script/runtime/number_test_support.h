@@ -32,10 +32,10 @@ class OtherObject : public VQSObject {
 public:
     const char16_t* GetTypeName() const override { return u"Other"; }
     VQSObject* Duplicate() override { return new OtherObject; }
-    TZKError Assign(VQSContext*, VQSObject*) override { return nullptr; }
-    TZKError UnaryOperate(VQSContext*, std::int32_t) override { return nullptr; }
-    TZKError BinaryOperate(VQSContext*, std::int32_t, VQSObject*) override { return nullptr; }
-    TZKError Compare(VQSContext*, std::int32_t*, std::int32_t, VQSObject*) override { return nullptr; }
+    TZKError Assign(VQSValueServices*, VQSObject*) override { return nullptr; }
+    TZKError UnaryOperate(VQSValueServices*, std::int32_t) override { return nullptr; }
+    TZKError BinaryOperate(VQSValueServices*, std::int32_t, VQSObject*) override { return nullptr; }
+    TZKError Compare(VQSValueServices*, std::int32_t*, std::int32_t, VQSObject*) override { return nullptr; }
 };
 
 // A stand-in for the script File object of a higher layer: it answers to the File's class name,
@@ -46,10 +46,10 @@ public:
     explicit FileStandIn(std::int64_t position) : position_(position) {}
     const char16_t* GetTypeName() const override { return u"File"; }
     VQSObject* Duplicate() override { return new FileStandIn(position_); }
-    TZKError Assign(VQSContext*, VQSObject*) override { return nullptr; }
-    TZKError UnaryOperate(VQSContext*, std::int32_t) override { return nullptr; }
-    TZKError BinaryOperate(VQSContext*, std::int32_t, VQSObject*) override { return nullptr; }
-    TZKError Compare(VQSContext*, std::int32_t*, std::int32_t, VQSObject*) override { return nullptr; }
+    TZKError Assign(VQSValueServices*, VQSObject*) override { return nullptr; }
+    TZKError UnaryOperate(VQSValueServices*, std::int32_t) override { return nullptr; }
+    TZKError BinaryOperate(VQSValueServices*, std::int32_t, VQSObject*) override { return nullptr; }
+    TZKError Compare(VQSValueServices*, std::int32_t*, std::int32_t, VQSObject*) override { return nullptr; }
     std::int64_t GetPosition() const { return position_; }
 
     // The position reader that the File's layer installs.

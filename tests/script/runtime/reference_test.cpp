@@ -461,7 +461,7 @@ TEST_F(ReferencePaths, SaveLoadAndCommit) {
     TZKError error;
     const std::string bytes = Save(toGlobal, &error);
     ASSERT_EQ(error, nullptr);
-    EXPECT_EQ(bytes, std::string("\x01", 1) + Int32Bytes({VQSReference::kStorageGlobal, 2, 0, 1}) + "\xFF");
+    EXPECT_EQ(bytes, std::string("\x01", 1) + Int32Bytes({kQSStorageGlobal, 2, 0, 1}) + "\xFF");
     auto loaded = LoadAndCommit(bytes, &error);
     ASSERT_EQ(error, nullptr);
     EXPECT_EQ(loaded->GetTarget(), globalArray_->GetElementAt(1));

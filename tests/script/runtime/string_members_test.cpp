@@ -521,7 +521,7 @@ TEST_F(StringMembersTest, CalculateWithoutEvaluator) {
 }
 
 // Answers 42 for the text "6*7" and refuses everything else.
-TZKError FakeCalculator(VQSContext*, const char16_t* text, VQSObject** value) {
+TZKError FakeCalculator(VQSValueServices*, const char16_t* text, VQSObject** value) {
     if (std::u16string(text) != u"6*7") return "式が不正です。";
     *value = new VQSInteger(42);
     return nullptr;

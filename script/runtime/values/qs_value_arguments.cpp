@@ -2,9 +2,11 @@
 // any argument array.
 #include <cstdint>
 
-#include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_element_array.h"
+#include "script/runtime/values/qs_value_services.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_real.h"
+#include "script/runtime/values/qs_string.h"
 
 namespace {
 
@@ -38,24 +40,24 @@ constexpr const char* kNotInteger = "整数型引数に不正な型のオブジ�
 
 }  // namespace
 
-TZKError VQSContext::CheckArgumentCount(const VQSElementArray* arguments, std::int32_t minimum,
-                                        std::int32_t maximum) {
+TZKError VQSValueServices::CheckArgumentCount(const VQSElementArray* arguments, std::int32_t minimum,
+                                              std::int32_t maximum) {
     const std::int32_t count = arguments != nullptr ? arguments->GetCount() : 0;
     if (maximum == 0) maximum = minimum;
     if (count < minimum || count > maximum) return "関数の引数の数が一致しません。";
     return nullptr;
 }
 
-TZKError VQSContext::GetArgInteger(std::int32_t* out, const VQSElementArray* arguments, std::int32_t index,
-                                   std::int32_t defaultValue) {
+TZKError VQSValueServices::GetArgInteger(std::int32_t* out, const VQSElementArray* arguments,
+                                         std::int32_t index, std::int32_t defaultValue) {
     std::int64_t wide;
     if (const TZKError error = GetArgInteger64(&wide, arguments, index, defaultValue)) return error;
     *out = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide)));
     return nullptr;
 }
 
-TZKError VQSContext::GetArgInteger64(std::int64_t* out, const VQSElementArray* arguments, std::int32_t index,
-                                     std::int64_t defaultValue) {
+TZKError VQSValueServices::GetArgInteger64(std::int64_t* out, const VQSElementArray* arguments,
+                                           std::int32_t index, std::int64_t defaultValue) {
     VQSObject* value = ArgumentValue(arguments, index);
     if (value == nullptr) {
         *out = defaultValue;
@@ -65,8 +67,8 @@ TZKError VQSContext::GetArgInteger64(std::int64_t* out, const VQSElementArray* a
     return nullptr;
 }
 
-TZKError VQSContext::GetArgReal(double* out, const VQSElementArray* arguments, std::int32_t index,
-                                double defaultValue) {
+TZKError VQSValueServices::GetArgReal(double* out, const VQSElementArray* arguments, std::int32_t index,
+                                      double defaultValue) {
     VQSObject* value = ArgumentValue(arguments, index);
     if (value == nullptr) {
         *out = defaultValue;
@@ -83,8 +85,8 @@ TZKError VQSContext::GetArgReal(double* out, const VQSElementArray* arguments, s
     return nullptr;
 }
 
-TZKError VQSContext::GetArgString(VWideString* out, const VQSElementArray* arguments, std::int32_t index,
-                                  const char16_t* defaultText) {
+TZKError VQSValueServices::GetArgString(VWideString* out, const VQSElementArray* arguments,
+                                        std::int32_t index, const char16_t* defaultText) {
     VQSObject* value = ArgumentValue(arguments, index);
     if (value == nullptr) {
         out->AssignText(defaultText);
@@ -98,8 +100,8 @@ TZKError VQSContext::GetArgString(VWideString* out, const VQSElementArray* argum
     return nullptr;
 }
 
-VQSObject* VQSContext::GetArgObject(const VQSElementArray* arguments, std::int32_t index,
-                                    const char16_t* typeName) {
+VQSObject* VQSValueServices::GetArgObject(const VQSElementArray* arguments, std::int32_t index,
+                                          const char16_t* typeName) {
     VQSObject* value = ArgumentValue(arguments, index);
     return value != nullptr ? value->QueryType(typeName) : nullptr;
 }
