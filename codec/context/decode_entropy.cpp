@@ -8,14 +8,8 @@
 
 std::int32_t JVKOPDecodeContext::PrepareHuffmanDecoding(std::int32_t treePerByte) {
     decode_ = nullptr;
-    if (!trees_.Reserve(257)) return 1;
     treePerByte_ = treePerByte != 0;
-    if (treePerByte_) {
-        for (std::uint32_t i = 0; i < 257; ++i) trees_[i].Initialize();
-    } else {
-        trees_[0].Initialize();
-        trees_[256].Initialize();
-    }
+    if (!PrepareHuffmanTrees(trees_, treePerByte_)) return 1;
     runCount_ = 0;
     currentTree_ = &trees_[0];
     decode_ = &JVKOPDecodeContext::DecodeHuffmanBytes;

@@ -8,14 +8,8 @@
 std::int32_t JVKOPEncodeContext::PrepareHuffmanEncoding(std::int32_t treePerByte) {
     encode_ = nullptr;
     finish_ = nullptr;
-    if (!trees_.Reserve(257)) return 1;
     treePerByte_ = treePerByte != 0;
-    if (treePerByte_) {
-        for (std::uint32_t i = 0; i < 257; ++i) trees_[i].Initialize();
-    } else {
-        trees_[0].Initialize();
-        trees_[256].Initialize();
-    }
+    if (!PrepareHuffmanTrees(trees_, treePerByte_)) return 1;
     currentTree_ = &trees_[0];
     encode_ = &JVKOPEncodeContext::EncodeHuffmanBytes;
     finish_ = &JVKOPEncodeContext::Flush;

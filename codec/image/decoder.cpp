@@ -89,11 +89,6 @@ std::int32_t JVKOPDecoder::Initialize(const JVKImageInfo* info) {
     if (info == nullptr) return 1;
     info_ = *info;
     // The lossy layouts are reconstructed elsewhere; this decoder reads the lossless one.
-    if (info_.transformation != kJVKLossless) return 1;
-    if (info_.architecture != kJVKGammaCode && info_.architecture != kJVKHuffmanCode &&
-        info_.architecture != kJVKArithmeticCode)
-        return 1;
-    if (info_.version != kJVKFileVersion && info_.version != kJVKImageVersionOpCodes) return 1;
     if (!MakeLosslessGeometry(info_, &geometry_)) return 1;
     const LosslessGeometry& g = geometry_;
     const std::size_t blocks = static_cast<std::size_t>(g.blocksPerRow) * g.blockRows;

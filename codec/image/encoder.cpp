@@ -31,11 +31,6 @@ std::int32_t JVKOPEncoder::Initialize(const JVKImageInfo* info) {
     Release();
     if (info == nullptr) return 1;
     info_ = *info;
-    if (info_.transformation != kJVKLossless) return 1;
-    if (info_.architecture != kJVKGammaCode && info_.architecture != kJVKHuffmanCode &&
-        info_.architecture != kJVKArithmeticCode)
-        return 1;
-    if (info_.version != kJVKFileVersion && info_.version != kJVKImageVersionOpCodes) return 1;
     if (!MakeLosslessGeometry(info_, &geometry_)) return 1;
     const LosslessGeometry& g = geometry_;
     // Every version that codes op codes through a tree or a model gets them here, and every

@@ -46,6 +46,11 @@ std::uint32_t GetImageChannelCount(const JVKImageInfo& info) {
 }
 
 bool MakeLosslessGeometry(const JVKImageInfo& info, LosslessGeometry* geometry) {
+    if (info.transformation != kJVKLossless) return false;
+    if (info.architecture != kJVKGammaCode && info.architecture != kJVKHuffmanCode &&
+        info.architecture != kJVKArithmeticCode)
+        return false;
+    if (info.version != kJVKFileVersion && info.version != kJVKImageVersionOpCodes) return false;
     const std::uint32_t channels = GetImageChannelCount(info);
     if (channels == 0 || info.blockingDegree == 0 || info.blockingDegree > kMaxLosslessBlockingDegree)
         return false;

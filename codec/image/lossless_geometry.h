@@ -32,7 +32,8 @@ struct LosslessGeometry {
 // Channels of an image: colour over 8 bits 3 (4 with alpha), colour of 8 bits or fewer and grey
 // 1; 0 for a format type that is not decodable.
 std::uint32_t GetImageChannelCount(const JVKImageInfo& info);
-// The geometry of a lossless image: false for an unsupported channel layout, size or degree.
+// The geometry of a lossless image: false for a frame this codec does not code (another layout,
+// entropy code or version) and for an unsupported channel layout, size or degree.
 bool MakeLosslessGeometry(const JVKImageInfo& info, LosslessGeometry* geometry);
 // Fills 4 tables of `samples` indices each: table k lists, for symbol position i, the plane-major
 // work-block index that receives it (planar rows, planar columns, interleaved rows, interleaved
