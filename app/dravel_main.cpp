@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/archive_services.h"
+#include "app/registry_services.h"
 #include "app/archive_tool.h"
 #include "app/dravel_app.h"
 #include "app/packager.h"
@@ -119,6 +120,7 @@ int DravelMain(int argc, const char* const* argv) {
     InstallScriptCalculator();
     InstallScriptTokenizer();
     InstallArchiveServices();
+    InstallRegistryServices();
     // The socket layer starts here and stops before the run time once the network exists.
     const int tool = RunTool(argc, argv);
     const int status = tool >= 0 ? tool : RunApplication(argc, argv);
