@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "codec/archive/jvkop_archive.h"
 #include "foundation/file/raw_file.h"
 
@@ -218,38 +219,19 @@ void LargeEntryZlib(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
-// Prints, after the table, the archive's rate as a multiple of the alternative's for each pair
-// "name/archive" and "name/<alternative>".
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            // Named without the iteration count that some of them carry.
-            std::string name = run.benchmark_name();
-            name = name.substr(0, name.find("/iterations:"));
-            for (const char* counter : {"bytes_per_second", "items_per_second"}) {
-                const auto rate = run.counters.find(counter);
-                if (rate != run.counters.end()) rates_[name] = rate->second.value;
-            }
-        }
+// After the table, the archive's rate as a multiple of the alternative's.
+void Compare(const BenchMeasures& measures) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"SmallEntries/archive", "SmallEntries/directory"},
+        {"LargeEntry/jvkop_code", "LargeEntry/zlib"},
+        {"LargeEntry/jvkop_crypt", "LargeEntry/zlib"},
+    };
+    for (const auto& [ours, other] : pairs) {
+        const auto a = measures.find(ours), o = measures.find(other);
+        if (a == measures.end() || o == measures.end() || o->second.rate == 0) continue;
+        std::printf("%-24s x%.2f of %s\n", ours, a->second.rate / o->second.rate, other);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const std::pair<const char*, const char*> pairs[] = {
-            {"SmallEntries/archive", "SmallEntries/directory"},
-            {"LargeEntry/jvkop_code", "LargeEntry/zlib"},
-            {"LargeEntry/jvkop_crypt", "LargeEntry/zlib"},
-        };
-        for (const auto& [ours, other] : pairs) {
-            if (rates_.count(ours) == 0 || rates_.count(other) == 0 || rates_[other] == 0) continue;
-            std::printf("%-24s x%.2f of %s\n", ours, rates_[ours] / rates_[other], other);
-        }
-    }
-
-private:
-    std::map<std::string, double> rates_;
-};
+}
 
 void Register() {
     benchmark::RegisterBenchmark("SmallEntries/archive", SmallEntriesFromArchive)
@@ -273,10 +255,6 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     Register();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, Compare);
 }

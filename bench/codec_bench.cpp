@@ -6,11 +6,11 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "codec/context/decode_context.h"
 #include "codec/context/encode_context.h"
 #include "foundation/file/memory_file.h"
@@ -202,39 +202,23 @@ void ZlibDecompressBench(benchmark::State& state, int corpus) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
-// Prints, after the table, our speed and coded size as multiples of zlib's for each pair
-// "name/ours" and "name/zlib".
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("bytes_per_second");
-            if (rate != run.counters.end()) rates_[run.benchmark_name()] = rate->second.value;
-            const auto size = run.counters.find("coded_ratio");
-            if (size != run.counters.end()) sizes_[run.benchmark_name()] = size->second.value;
+// After the table, our speed and coded size as multiples of zlib's for each pair "name/ours" and
+// "name/zlib".
+void Compare(const BenchMeasures& measures) {
+    for (const auto& [name, ours] : measures) {
+        const std::size_t at = name.rfind("/ours");
+        if (at == std::string::npos) continue;
+        const auto zlib = measures.find(name.substr(0, at) + "/zlib");
+        if (zlib == measures.end() || zlib->second.rate == 0) continue;
+        std::printf("%-40s speed x%.2f of zlib", name.substr(0, at).c_str(), ours.rate / zlib->second.rate);
+        const auto size = ours.counters.find("coded_ratio");
+        const auto zlibSize = zlib->second.counters.find("coded_ratio");
+        if (size != ours.counters.end() && zlibSize != zlib->second.counters.end() && zlibSize->second != 0) {
+            std::printf(", coded size x%.2f of zlib", size->second / zlibSize->second);
         }
+        std::printf("\n");
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const auto& [name, rate] : rates_) {
-            const std::size_t at = name.rfind("/ours");
-            if (at == std::string::npos) continue;
-            const std::string other = name.substr(0, at) + "/zlib";
-            const auto zlib = rates_.find(other);
-            if (zlib == rates_.end() || zlib->second == 0) continue;
-            std::printf("%-40s speed x%.2f of zlib", name.substr(0, at).c_str(), rate / zlib->second);
-            if (sizes_.count(name) != 0 && sizes_.count(other) != 0 && sizes_[other] != 0) {
-                std::printf(", coded size x%.2f of zlib", sizes_[name] / sizes_[other]);
-            }
-            std::printf("\n");
-        }
-    }
-
-private:
-    std::map<std::string, double> rates_;
-    std::map<std::string, double> sizes_;
-};
+}
 
 void Register() {
     const char* const kCodes[] = {"gamma",      "huffman_shared", "huffman_per_byte",
@@ -266,10 +250,6 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     Register();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, Compare);
 }

@@ -5,11 +5,11 @@
 
 #include <cstdio>
 #include <iterator>
-#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "foundation/format/stream_wide_string.h"
 #include "foundation/system/library.h"
 
@@ -67,37 +67,17 @@ void RegexReplacePairs(benchmark::State& state) {
 }
 BENCHMARK(RegexReplacePairs)->Unit(benchmark::kMillisecond);
 
-// The console report, keeping each benchmark's time per iteration for the comparison.
-class ComparingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio(const char* ours, const char* theirs) const {
-        const auto a = times_.find(ours);
-        const auto b = times_.find(theirs);
-        if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-        std::printf("%s / %s time: %.3f\n", ours, theirs, a->second / b->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     zrmInitializeLibrary();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    ComparingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("ReplaceFormatPairs", "RegexReplacePairs");
-    benchmark::Shutdown();
+    const int status = RunBenchmarks(argc, argv, [](const BenchMeasures& measures) {
+        const auto ours = measures.find("ReplaceFormatPairs");
+        const auto regex = measures.find("RegexReplacePairs");
+        if (ours == measures.end() || regex == measures.end() || regex->second.realTime <= 0) return;
+        std::printf("ReplaceFormatPairs / RegexReplacePairs time: %.3f\n",
+                    ours->second.realTime / regex->second.realTime);
+    });
     zrmCloseLibrary();
-    return 0;
+    return status;
 }

@@ -5,11 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "foundation/image/image_buffer.h"
 #include "foundation/system/processor.h"
 #include "graphics/clip/polygon_clip.h"
@@ -123,33 +123,6 @@ void Enlarge(benchmark::State& state, bool interpolate, bool simd) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 4 * kSide * kSide);
 }
 
-// Prints each run as usual, and afterwards the SSE2 routine's speed over the scalar reference of
-// the vector form for every benchmark that has both.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end()) rates_[run.benchmark_name()] = rate->second.value;
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const auto& [name, rate] : rates_) {
-            const std::size_t at = name.find("vector_sse2");
-            if (at == std::string::npos) continue;
-            const std::string scalar = name.substr(0, at) + "vector_scalar" + name.substr(at + 11);
-            if (rates_.count(scalar) != 0)
-                std::printf("%-40s SSE2 / scalar reference: %.2fx\n", name.substr(0, at).c_str(),
-                            rate / rates_[scalar]);
-        }
-    }
-
-private:
-    std::map<std::string, double> rates_;
-};
-
 }  // namespace
 
 BENCHMARK_CAPTURE(ClipTriangles, plain, ClipForm::kPlain);
@@ -189,9 +162,5 @@ BENCHMARK_CAPTURE(Enlarge, vector_scalar, true, false);
 BENCHMARK_CAPTURE(Enlarge, vector_sse2, true, true);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, PrintSse2OverScalar);
 }

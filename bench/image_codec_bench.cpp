@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "codec/image/decoder.h"
 #include "codec/image/encoder.h"
 #include "foundation/file/memory_file.h"
@@ -184,36 +185,25 @@ void DecodeBench(benchmark::State& state, int content, std::int32_t ours) {
     state.counters["coded_bytes"] = static_cast<double>(coded.size());
 }
 
-// Prints our decode time (processor time, steadier on a shared machine) and coded size as multiples
-// of libpng's for each content and code.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-            const auto size = run.counters.find("coded_bytes");
-            if (size != run.counters.end()) sizes_[run.benchmark_name()] = size->second.value;
+// Our decode time (processor time, steadier on a shared machine) and coded size as multiples of
+// libpng's for each content and code.
+void Compare(const BenchMeasures& measures) {
+    for (const char* content : {"photo", "flat"}) {
+        const auto png = measures.find(std::string("decode/") + content + "/libpng");
+        if (png == measures.end() || png->second.cpuTime == 0) continue;
+        const double pngSize =
+            png->second.counters.count("coded_bytes") ? png->second.counters.at("coded_bytes") : 0;
+        if (pngSize == 0) continue;
+        for (const char* code : {"arithmetic", "huffman", "gamma"}) {
+            const auto ours = measures.find(std::string("decode/") + content + "/" + code);
+            if (ours == measures.end()) continue;
+            const double size =
+                ours->second.counters.count("coded_bytes") ? ours->second.counters.at("coded_bytes") : 0;
+            std::printf("%-6s %-10s decode time x%.2f of libpng, coded size x%.2f of libpng\n", content, code,
+                        ours->second.cpuTime / png->second.cpuTime, size / pngSize);
         }
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const char* content : {"photo", "flat"}) {
-            const std::string png = std::string("decode/") + content + "/libpng";
-            if (times_.count(png) == 0 || times_[png] == 0 || sizes_[png] == 0) continue;
-            for (const char* code : {"arithmetic", "huffman", "gamma"}) {
-                const std::string ours = std::string("decode/") + content + "/" + code;
-                if (times_.count(ours) == 0) continue;
-                std::printf("%-6s %-10s decode time x%.2f of libpng, coded size x%.2f of libpng\n", content,
-                            code, times_[ours] / times_[png], sizes_[ours] / sizes_[png]);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-    std::map<std::string, double> sizes_;
-};
+}
 
 }  // namespace
 
@@ -231,9 +221,5 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
         }
     }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, Compare);
 }

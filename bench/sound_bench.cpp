@@ -7,12 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "foundation/system/processor.h"
 #include "sound/mix/mix_forms.h"
 #include "sound/mix/mixing_routines.h"
@@ -115,39 +115,16 @@ void MixerRealTime(benchmark::State& state) {
     mixer.Close();
 }
 
-// Prints each run as usual, and afterwards the SSE2 rows' speed over the scalar reference of the
-// vector form for every benchmark that has both.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end()) rates_[run.benchmark_name()] = rate->second.value;
-        }
+// Our SSE2 mixing row beside SDL's own mixing, then each SSE2 row over its scalar reference.
+void Compare(const BenchMeasures& measures) {
+    const auto ours = measures.find("Mix/stereo16_vector_sse2");
+    const auto sdl = measures.find("MixSdl/stereo16");
+    if (ours != measures.end() && sdl != measures.end() && sdl->second.rate != 0) {
+        std::printf("%-40s ours / SDL_MixAudioFormat: %.2fx\n", "Mix/stereo16_",
+                    ours->second.rate / sdl->second.rate);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto ours = rates_.find("Mix/stereo16_vector_sse2");
-        const auto sdl = rates_.find("MixSdl/stereo16");
-        if (ours != rates_.end() && sdl != rates_.end()) {
-            std::printf("%-40s ours / SDL_MixAudioFormat: %.2fx\n", "Mix/stereo16_",
-                        ours->second / sdl->second);
-        }
-        for (const auto& [name, rate] : rates_) {
-            const std::size_t at = name.find("vector_sse2");
-            if (at == std::string::npos) continue;
-            const std::string scalar = name.substr(0, at) + "vector_scalar" + name.substr(at + 11);
-            if (rates_.count(scalar) != 0) {
-                std::printf("%-40s SSE2 / scalar reference: %.2fx\n", name.substr(0, at).c_str(),
-                            rate / rates_[scalar]);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> rates_;
-};
+    PrintSse2OverScalar(measures);
+}
 
 }  // namespace
 
@@ -172,9 +149,5 @@ BENCHMARK_CAPTURE(Convert, interpolate_48000_stereo16, 48000, 2, 16);
 BENCHMARK(MixerRealTime);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, Compare);
 }

@@ -5,12 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "foundation/system/processor.h"
 #include "graphics/rows/transfer_rows.h"
 #include "tests/graphics/compositing_scene.h"
@@ -127,40 +127,6 @@ BENCHMARK_CAPTURE(Whole, ramp_add_vector_sse2, RampAdd32Sse2, true);
 BENCHMARK_CAPTURE(Bilinear, sampler_vector_scalar, SampleBilinear32);
 BENCHMARK_CAPTURE(Bilinear, sampler_vector_sse2, SampleBilinear32Sse2);
 
-namespace {
-
-// Prints each run as usual, then the SSE2 routine's speed over its scalar reference per pair.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end()) rates_[run.benchmark_name()] = rate->second.value;
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const auto& [name, rate] : rates_) {
-            const std::size_t at = name.find("vector_sse2");
-            if (at == std::string::npos) continue;
-            const std::string scalar = name.substr(0, at) + "vector_scalar" + name.substr(at + 11);
-            if (rates_.count(scalar) != 0)
-                std::printf("%-40s SSE2 / scalar reference: %.2fx\n", name.substr(0, at).c_str(),
-                            rate / rates_[scalar]);
-        }
-    }
-
-private:
-    std::map<std::string, double> rates_;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, PrintSse2OverScalar);
 }

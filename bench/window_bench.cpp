@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
 #include "platform/window_messages.h"
@@ -165,34 +165,23 @@ void SendAcrossThreads_mutex_queue(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// Prints every run, then ours against each alternative and a dirty rectangle against a frame.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end()) rates_[run.benchmark_name()] = rate->second.value;
-        }
+// Ours against each alternative, and a dirty rectangle against a whole frame.
+void Compare(const BenchMeasures& measures) {
+    for (const auto& [name, measure] : measures) {
+        const std::size_t at = name.find("_mutex_queue");
+        if (at == std::string::npos || measure.rate == 0) continue;
+        const auto ours = measures.find(name.substr(0, at) + name.substr(at + 12));
+        if (ours == measures.end()) continue;
+        std::printf("%-28s ours / mutex queue: %.2fx\n", ours->first.c_str(),
+                    ours->second.rate / measure.rate);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const auto& [name, rate] : rates_) {
-            const std::size_t at = name.find("_mutex_queue");
-            if (at == std::string::npos) continue;
-            const std::string ours = name.substr(0, at) + name.substr(at + 12);
-            if (rates_.count(ours) == 0) continue;
-            std::printf("%-28s ours / mutex queue: %.2fx\n", ours.c_str(), rates_[ours] / rate);
-        }
-        if (rates_.count("PresentDirtyRectangle") != 0 && rates_.count("PresentWholeFrame") != 0) {
-            std::printf("%-28s dirty 64 x 64 / whole frame: %.2fx\n", "Present",
-                        rates_["PresentDirtyRectangle"] / rates_["PresentWholeFrame"]);
-        }
+    const auto dirty = measures.find("PresentDirtyRectangle");
+    const auto whole = measures.find("PresentWholeFrame");
+    if (dirty != measures.end() && whole != measures.end() && whole->second.rate != 0) {
+        std::printf("%-28s dirty 64 x 64 / whole frame: %.2fx\n", "Present",
+                    dirty->second.rate / whole->second.rate);
     }
-
-private:
-    std::map<std::string, double> rates_;
-};
+}
 
 }  // namespace
 
@@ -204,9 +193,5 @@ BENCHMARK(SendAcrossThreads)->UseRealTime();
 BENCHMARK(SendAcrossThreads_mutex_queue)->UseRealTime();
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, Compare);
 }
