@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/text_corpus.h"
 #include "codec/archive/jvkop_archive.h"
 #include "foundation/file/raw_file.h"
 
@@ -25,23 +26,6 @@ constexpr std::uint32_t kPerDirectory = 100;
 constexpr std::size_t kSmallEntryBytes = 300;
 constexpr std::size_t kLargeEntryBytes = std::size_t{256} << 20;
 constexpr std::uint32_t kStep = 1u << 20;
-
-Bytes MakeText(std::size_t size, std::uint32_t seed) {
-    static const char* const kWords[] = {"the",   "castle", "gate",  "opens", "slowly", "while", "music",
-                                         "plays", "and",    "night", "falls", "over",   "a",     "quiet",
-                                         "town",  "where",  "she",   "waits", "for",    "him"};
-    std::mt19937 random(seed);
-    Bytes bytes;
-    bytes.reserve(size + 16);
-    while (bytes.size() < size) {
-        for (const char* w = kWords[random() % 20]; *w != 0; ++w)
-            bytes.push_back(static_cast<std::uint8_t>(*w));
-        const unsigned r = random() % 12;
-        bytes.push_back(r == 0 ? '.' : r == 1 ? '\n' : ' ');
-    }
-    bytes.resize(size);
-    return bytes;
-}
 
 // A directory for the benchmark's files, removed at exit.
 const std::filesystem::path& WorkDirectory() {
@@ -104,7 +88,7 @@ const SmallFiles& Small() {
             archive.DescendDirectory(DirectoryName(d).c_str(), &entries);
             std::filesystem::create_directories(std::filesystem::path(made.tree) / DirectoryName(d));
             for (std::uint32_t f = 0; f < kPerDirectory; ++f) {
-                const Bytes text = MakeText(kSmallEntryBytes, d * kPerDirectory + f);
+                const Bytes text = MakeTextCorpus(kSmallEntryBytes, d * kPerDirectory + f);
                 archive.DescendFile(FileName(f).c_str(), nullptr, false);
                 WriteBytes(&archive, text);
                 archive.AscendFile();
@@ -161,7 +145,7 @@ void SmallEntriesFromDirectory(benchmark::State& state) {
 }
 
 const Bytes& LargeText() {
-    static const Bytes text = MakeText(kLargeEntryBytes, 7);
+    static const Bytes text = MakeTextCorpus(kLargeEntryBytes, 7);
     return text;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/text_corpus.h"
 #include "codec/context/decode_context.h"
 #include "codec/context/encode_context.h"
 #include "foundation/file/memory_file.h"
@@ -21,23 +22,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kCorpusBytes = 16u << 20;
 constexpr std::uint32_t kCall = 65536;
-
-Bytes MakeText() {
-    static const char* const kWords[] = {"the",   "castle", "gate",  "opens", "slowly", "while", "music",
-                                         "plays", "and",    "night", "falls", "over",   "a",     "quiet",
-                                         "town",  "where",  "she",   "waits", "for",    "him"};
-    std::mt19937 random(1);
-    Bytes bytes;
-    bytes.reserve(kCorpusBytes + 16);
-    while (bytes.size() < kCorpusBytes) {
-        for (const char* w = kWords[random() % 20]; *w != 0; ++w)
-            bytes.push_back(static_cast<std::uint8_t>(*w));
-        const unsigned r = random() % 12;
-        bytes.push_back(r == 0 ? '.' : r == 1 ? '\n' : ' ');
-    }
-    bytes.resize(kCorpusBytes);
-    return bytes;
-}
 
 Bytes MakeRandom() {
     std::mt19937 random(2);
@@ -80,7 +64,8 @@ Bytes MakeResidual() {
 }
 
 const Bytes& Corpus(int index) {
-    static const Bytes kCorpora[] = {MakeText(), MakeRandom(), MakeRepetitive(), MakeResidual()};
+    static const Bytes kCorpora[] = {MakeTextCorpus(kCorpusBytes, 1), MakeRandom(), MakeRepetitive(),
+                                     MakeResidual()};
     return kCorpora[index];
 }
 
