@@ -19,6 +19,15 @@ inline std::string Utf8(std::u16string_view text) {
     return platform::WideToUtf8(text);
 }
 
+// The error box's caption and the headings of a failed start-up and a failed run, as dravel writes
+// them: "Qurelloスクリプト", "初期化中にエラーが発生しました。", "スクリプト実行中にエラーが発生しました。".
+inline const std::string kCaption = Utf8(u"Qurello\u30B9\u30AF\u30EA\u30D7\u30C8");
+inline const std::string kStartFailure =
+    Utf8(u"\u521D\u671F\u5316\u4E2D\u306B\u30A8\u30E9\u30FC\u304C\u767A\u751F\u3057\u307E\u3057\u305F\u3002");
+inline const std::string kRunFailure = Utf8(
+    u"\u30B9\u30AF\u30EA\u30D7\u30C8\u5B9F\u884C\u4E2D\u306B\u30A8\u30E9\u30FC\u304C\u767A\u751F\u3057\u307E"
+    u"\u3057\u305F\u3002");
+
 // A program whose main returns the expression.
 inline std::u16string Returning(std::u16string_view expression) {
     return u"Function main(Array args)\n  Return " + std::u16string(expression) + u"\nEndFunc\n";

@@ -12,15 +12,10 @@
 
 namespace {
 
+using app_test::kCaption;
+using app_test::kRunFailure;
+using app_test::kStartFailure;
 using app_test::Utf8;
-
-const std::string kCaption = Utf8(u"Qurello\u30B9\u30AF\u30EA\u30D7\u30C8");
-// "初期化中にエラーが発生しました。" and "スクリプト実行中にエラーが発生しました。"
-const std::string kStartFailure =
-    Utf8(u"\u521D\u671F\u5316\u4E2D\u306B\u30A8\u30E9\u30FC\u304C\u767A\u751F\u3057\u307E\u3057\u305F\u3002");
-const std::string kRunFailure = Utf8(
-    u"\u30B9\u30AF\u30EA\u30D7\u30C8\u5B9F\u884C\u4E2D\u306B\u30A8\u30E9\u30FC\u304C\u767A\u751F\u3057\u307E"
-    u"\u3057\u305F\u3002");
 
 // Each run has its own directory, which is also its lock directory; no dump file is named.
 class DravelProcess : public testing::Test {

@@ -13,12 +13,10 @@
 
 namespace {
 
+using app_test::kCaption;
+using app_test::kStartFailure;
 using app_test::Utf8;
 
-const std::string kCaption = Utf8(u"Qurello\u30B9\u30AF\u30EA\u30D7\u30C8");
-// "初期化中にエラーが発生しました。"
-const std::string kStartFailure =
-    Utf8(u"\u521D\u671F\u5316\u4E2D\u306B\u30A8\u30E9\u30FC\u304C\u767A\u751F\u3057\u307E\u3057\u305F\u3002");
 // "埋め込みリソースが壊れています。"
 const std::string kDamaged = Utf8(
     u"\u57CB\u3081\u8FBC\u307F\u30EA\u30BD\u30FC\u30B9\u304C\u58CA\u308C\u3066"
