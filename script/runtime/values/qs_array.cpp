@@ -11,7 +11,6 @@
 namespace {
 
 constexpr const char* kMissingSource = "代入元オブジェクトが存在しません。";
-constexpr const char* kNoMemory = kNoMemoryText;
 // A copy fails for want of memory, or for an array that holds itself.
 constexpr const char* kNotCopied = "オブジェクトを生成できませんでした。";
 constexpr const char* kReadFailed = "配列オブジェクトの読み込みに失敗しました。";
@@ -95,7 +94,7 @@ TZKError VQSArray::Assign(VQSValueServices* context, VQSObject* source) {
         // The copies are made before the own elements go: the source may be one of them.
         VQSElementArray copies;
         if (!CopyElements(copies, *static_cast<VQSArray*>(value))) return kNotCopied;
-        if (!ReplaceElements(copies)) return kNoMemory;
+        if (!ReplaceElements(copies)) return kNoMemoryText;
     }
     context->FreeObject(source);
     return nullptr;
@@ -111,13 +110,13 @@ TZKError VQSArray::BinaryOperate(VQSValueServices* context, std::int32_t code, V
     VQSObject* value = right->GetTypeTag() == kQSTypeReference ? GetRealObject(right) : nullptr;
     if (value == nullptr) {
         // A plain value, or a reference that leads nowhere, becomes the element itself.
-        return elements_.Add(right) >= 0 ? nullptr : kNoMemory;
+        return elements_.Add(right) >= 0 ? nullptr : kNoMemoryText;
     }
     VQSObject* copy = value->Duplicate();
     if (copy == nullptr) return kNotCopied;
     if (elements_.Add(copy) < 0) {
         delete copy;
-        return kNoMemory;
+        return kNoMemoryText;
     }
     context->FreeObject(right);
     return nullptr;

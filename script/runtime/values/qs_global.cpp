@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr const char* kNoMemory = kNoMemoryText;
 constexpr const char* kUndefinedFunction = "定義されていない関数の呼び出しです。";
 constexpr std::int32_t kMemberGetLength = 0;
 constexpr std::int32_t kMemberGetTagName = 1;
@@ -109,14 +108,14 @@ TZKError VQSGlobal::MemberGetTagName(VQSValueServices* context, VQSElementArray*
 // On failure the caller keeps the value.
 TZKError VQSGlobal::AddVariable(const char16_t* name, VQSObject* value) {
     VWideString* copy = nullptr;
-    if (name != nullptr && (copy = new VWideString(name)) == nullptr) return kNoMemory;
+    if (name != nullptr && (copy = new VWideString(name)) == nullptr) return kNoMemoryText;
     if (GetElements().Add(value) < 0) {
         delete copy;
-        return kNoMemory;
+        return kNoMemoryText;
     }
     if (names_.AddTag(copy) < 0) {
         GetElements().RemoveAt(GetCount() - 1);
-        return kNoMemory;
+        return kNoMemoryText;
     }
     return nullptr;
 }

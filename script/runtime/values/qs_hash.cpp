@@ -13,7 +13,6 @@
 namespace {
 
 constexpr const char* kMissingSource = "代入元オブジェクトが存在しません。";
-constexpr const char* kNoMemory = kNoMemoryText;
 
 VQSObject* ValueOf(const VQSTagEntry* entry) {
     return entry != nullptr ? static_cast<VQSObject*>(entry->GetValue()) : nullptr;
@@ -101,7 +100,7 @@ TZKError VQSHash::Assign(VQSValueServices* context, VQSObject* source) {
     // The copies go in behind the old entries before those are deleted, so that nothing is lost
     // when the array cannot grow.
     const std::int32_t old = entries_.GetCount();
-    if (!entries_.MoveRange(copies, 0, copies.GetCount(), old)) return kNoMemory;
+    if (!entries_.MoveRange(copies, 0, copies.GetCount(), old)) return kNoMemoryText;
     entries_.DeleteRange(0, old);
     context->FreeObject(source);
     return nullptr;
@@ -148,7 +147,7 @@ TZKError VQSHash::GetElementIndex(std::int32_t* index, VQSObject* indexObject) {
     std::int32_t position = 0;
     if (!entries_.FindTag(tag.GetText(), &position)) {
         position = entries_.InsertSorted(tag.GetText(), nullptr);
-        if (position < 0) return kNoMemory;
+        if (position < 0) return kNoMemoryText;
     }
     *index = position;
     return nullptr;

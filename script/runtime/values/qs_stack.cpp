@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr const char* kNoMemory = kNoMemoryText;
 constexpr const char* kUndefinedFunction = "定義されていない関数の呼び出しです。";
 
 }  // namespace
@@ -118,11 +117,11 @@ VWideString* VQSStack::MakeName(const char16_t* name) {
 
 TZKError VQSStack::PushNamespace(const char16_t* name) {
     VNamespace* space = MakeNamespace(name);
-    if (space == nullptr) return kNoMemory;
+    if (space == nullptr) return kNoMemoryText;
     const std::int32_t depth = GetNextCallDepth();
     if (namespaces_.Add(space) < 0) {
         delete space;
-        return kNoMemory;
+        return kNoMemoryText;
     }
     space->base = GetHeight();
     space->callDepth = depth;
@@ -174,24 +173,24 @@ TZKError VQSStack::AddVariable(const char16_t* name, VQSObject* value) {
     VNamespace* space = GetCurrentNamespace();
     if (space == nullptr) return "スタック上に名前空間が存在しません。";
     while (space->GetCount() + space->base < GetHeight()) {
-        if (space->AddTag(nullptr) < 0) return kNoMemory;
+        if (space->AddTag(nullptr) < 0) return kNoMemoryText;
     }
     VWideString* copy = nullptr;
-    if (name != nullptr && (copy = MakeName(name)) == nullptr) return kNoMemory;
+    if (name != nullptr && (copy = MakeName(name)) == nullptr) return kNoMemoryText;
     if (GetElements().Add(value) < 0) {
         delete copy;
-        return kNoMemory;
+        return kNoMemoryText;
     }
     if (space->AddTag(copy) < 0) {
         GetElements().RemoveAt(GetHeight() - 1);
-        return kNoMemory;
+        return kNoMemoryText;
     }
     space->variableEnd = GetHeight();
     return nullptr;
 }
 
 TZKError VQSStack::Push(VQSObject* value) {
-    return GetElements().Add(value) >= 0 ? nullptr : kNoMemory;
+    return GetElements().Add(value) >= 0 ? nullptr : kNoMemoryText;
 }
 
 // Namespace by namespace from the top, as the functions would have returned: the heap finds the

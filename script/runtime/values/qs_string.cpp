@@ -12,7 +12,6 @@
 namespace {
 
 constexpr const char* kMissingSource = "代入元オブジェクトが存在しません。";
-constexpr const char* kNoMemory = kNoMemoryText;
 constexpr const char* kUndefinedOperation = "定義されていない String 型の演算です。";
 constexpr const char* kReadFailed = "文字列の読み込みに失敗しました。";
 
@@ -44,7 +43,7 @@ std::int32_t ReadFileLine(VQSFile* file, VQSObject* target) {
 // A truth value for the operation-result field.
 TZKError SetTruthResult(VQSObject* self, VQSValueServices* context, bool truth) {
     VQSObject* result = context->NewIntegerValue(truth ? kQSTrue : kQSFalse);
-    if (result == nullptr) return kNoMemory;
+    if (result == nullptr) return kNoMemoryText;
     self->SetOperationResult(result);
     return nullptr;
 }
@@ -90,17 +89,17 @@ TZKError VQSString::Assign(VQSValueServices* context, VQSObject* source) {
     if (value == nullptr) return kMissingSource;
     switch (value->GetTypeTag()) {
         case kQSTypeString:
-            if (!text_.Assign(static_cast<VQSString*>(value)->text_)) return kNoMemory;
+            if (!text_.Assign(static_cast<VQSString*>(value)->text_)) return kNoMemoryText;
             break;
         case kQSTypeInteger: {
             VWideString text = IntegerText(static_cast<VQSInteger*>(value)->GetValue());
-            if (text.IsEmpty()) return kNoMemory;
+            if (text.IsEmpty()) return kNoMemoryText;
             text_ = static_cast<VWideString&&>(text);
             break;
         }
         case kQSTypeReal: {
             VWideString text = VWideString::VWideStringFromReal(static_cast<VQSReal*>(value)->GetValue(), 0);
-            if (text.IsEmpty()) return kNoMemory;
+            if (text.IsEmpty()) return kNoMemoryText;
             text_ = static_cast<VWideString&&>(text);
             break;
         }
@@ -138,7 +137,7 @@ TZKError VQSString::BinaryOperate(VQSValueServices* context, std::int32_t code, 
         const VWideString& other = static_cast<VQSString*>(value)->text_;
         switch (code) {
             case kQSBinaryAdd:
-                if (!text_.Append(other)) error = kNoMemory;
+                if (!text_.Append(other)) error = kNoMemoryText;
                 break;
             case kQSBinaryLogicalAnd:
                 error = SetTruthResult(this, context, !text_.IsEmpty() && !other.IsEmpty());
@@ -168,7 +167,7 @@ TZKError VQSString::BinaryOperate(VQSValueServices* context, std::int32_t code, 
         VQSFile* file = VQSFileCast(value);
         if (file == nullptr || code != kQSBinaryAdd) return kUndefinedOperation;
         VQSString line;
-        if (ReadFileLine(file, &line) == 0 && !text_.Append(line.text_)) error = kNoMemory;
+        if (ReadFileLine(file, &line) == 0 && !text_.Append(line.text_)) error = kNoMemoryText;
     }
     if (error != nullptr) return error;
     context->FreeObject(right);
@@ -183,11 +182,11 @@ TZKError VQSString::Repeat(std::int64_t n) {
         return nullptr;
     }
     const std::uint64_t times = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-    if (times > static_cast<std::uint64_t>(INT32_MAX)) return kNoMemory;
+    if (times > static_cast<std::uint64_t>(INT32_MAX)) return kNoMemoryText;
     VWideString result = text_.Repeat(static_cast<std::int32_t>(n));
     if (static_cast<std::uint64_t>(result.GetLength()) !=
         times * static_cast<std::uint64_t>(text_.GetLength())) {
-        return kNoMemory;
+        return kNoMemoryText;
     }
     text_ = static_cast<VWideString&&>(result);
     return nullptr;

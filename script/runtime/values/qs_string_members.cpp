@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* kNoMemory = kNoMemoryText;
-
 VQSString::Calculator calculator = nullptr;
 
 // A new String holding the text, pushed as the call's result (null when memory runs out).
@@ -120,7 +118,7 @@ TZKError VQSString::MemberSetChar(VQSValueServices* context, VQSElementArray* ar
     }
     if (static_cast<std::uint32_t>(index) < static_cast<std::uint32_t>(text_.GetLength())) {
         char16_t* units = text_.ReserveBuffer(static_cast<std::uint32_t>(text_.GetLength()));
-        if (units == nullptr) return kNoMemory;
+        if (units == nullptr) return kNoMemoryText;
         units[index] = unit;
     }
     PushIntegerResult(context, 0);
@@ -255,10 +253,10 @@ TZKError VQSString::MemberSeparate(VQSValueServices* context, VQSElementArray* a
     if (separator.IsEmpty()) {
         if (TZKError error = SeparateTokens(pieces)) return error;
     } else if (!SeparateAt(pieces, separator)) {
-        return kNoMemory;
+        return kNoMemoryText;
     }
     VQSElementArray& elements = array->GetElements();
-    if (!elements.MoveRange(pieces, 0, pieces.GetCount(), elements.GetCount())) return kNoMemory;
+    if (!elements.MoveRange(pieces, 0, pieces.GetCount(), elements.GetCount())) return kNoMemoryText;
     PushIntegerResult(context, 0);
     return nullptr;
 }
@@ -312,7 +310,7 @@ TZKError VQSString::MemberCall(VQSValueServices* context, VQSElementArray* argum
     // because the call may release this String's holder.
     const VWideString name(text_);
     if (arguments->GetCount() > 0) {
-        if (arguments->Add(arguments->GetAt(0)) < 0) return kNoMemory;
+        if (arguments->Add(arguments->GetAt(0)) < 0) return kNoMemoryText;
         arguments->RemoveAt(0);
     }
     return context->CallGlobalFunction(name.GetText());

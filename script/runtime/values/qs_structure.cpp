@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kNoMemory = kNoMemoryText;
 constexpr const char* kUndefinedMember = "未定義のメンバ変数を参照しています。";
 constexpr const char16_t kParentName[] = u"parent";
 
@@ -100,11 +99,11 @@ void VQSStructure::UpdateParentLink() {
 }
 
 TZKError VQSStructure::SetMember(const char16_t* name, VQSObject* value) {
-    if (GetEntries().InsertSorted(name, value) < 0) return kNoMemory;
+    if (GetEntries().InsertSorted(name, value) < 0) return kNoMemoryText;
     // A member set again is declared again: numbering by integer and the dump follow this list.
     VWideString* declared = nullptr;
-    if (name != nullptr && (declared = new VWideString(name)) == nullptr) return kNoMemory;
-    if (declarations_.AddTag(declared) < 0) return kNoMemory;
+    if (name != nullptr && (declared = new VWideString(name)) == nullptr) return kNoMemoryText;
+    if (declarations_.AddTag(declared) < 0) return kNoMemoryText;
     if (CompareWideText(name, kParentName) == 0) parent_ = value;
     return nullptr;
 }

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr const char* kNoMemory = kNoMemoryText;
 constexpr const char* kUndefinedOperation = "構造体への定義されていない演算操作です。";
 
 enum class Overload { kMove, kUnaryOperate, kOperate, kCompare };
@@ -76,7 +75,7 @@ TZKError RunOverload(VQSValueServices* context, Overload kind, std::int32_t addr
     VQSObject* marker = ok ? context->NewIntegerValue(position > 0 ? -std::int64_t{position} : -1) : nullptr;
     if (marker == nullptr) {
         delete answerValue;
-        return kNoMemory;
+        return kNoMemoryText;
     }
     if (answerValue != nullptr) context->PushObject(answerValue);
     context->PushObject(marker);
@@ -134,7 +133,7 @@ TZKError VQSStructure::Assign(VQSValueServices* context, VQSObject* source) {
         VQSObject* target = FindValue(entry->GetTag().GetText());
         if (target == nullptr) continue;
         VQSObject* reference = context->NewReferenceTo(member);
-        if (reference == nullptr) return kNoMemory;
+        if (reference == nullptr) return kNoMemoryText;
         if (TZKError error = target->Assign(context, reference)) {
             delete reference;
             return error;
