@@ -1,12 +1,12 @@
 // The sound card's PCM output through SDL's audio device, and the choice between it and the null
 // output. SDL pulls frames on its own thread in periods of at most 1024 frames (23 ms at 44100 Hz),
 // so the mixer's leads of 33 and 66 ms stay ahead of what it reads.
-#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <deque>
 #include <mutex>
 
+#include "platform/sdl/sdl_library.h"
 #include "platform/audio_output.h"
 #include "platform/headless/null_audio_output.h"
 #include "platform/headless/pcm_gain.h"
@@ -38,7 +38,7 @@ public:
     ~SdlPcmOutput() override { Close(); }
 
     bool Start() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        if (LoadSdlLibrary() == nullptr || Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         subsystem_ = true;
         SDL_AudioSpec wanted{};
         wanted.freq = static_cast<int>(format_.samplesPerSec);
@@ -49,54 +49,54 @@ public:
         wanted.userdata = this;
         SDL_AudioSpec obtained{};
         // SDL converts to what the device wants; the period stays as asked.
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+        device_ = Sdl().SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
         if (device_ == 0) return false;
-        SDL_PauseAudioDevice(device_, 0);
+        Sdl().SDL_PauseAudioDevice(device_, 0);
         return true;
     }
 
     bool Write(PcmBuffer* buffer) override {
         if (device_ == 0) return false;
         buffer->done.store(false);
-        SDL_LockAudioDevice(device_);
+        Sdl().SDL_LockAudioDevice(device_);
         queue_.push_back(buffer);
-        SDL_UnlockAudioDevice(device_);
+        Sdl().SDL_UnlockAudioDevice(device_);
         return true;
     }
     bool Pause() override {
         if (device_ == 0) return false;
-        SDL_PauseAudioDevice(device_, 1);
+        Sdl().SDL_PauseAudioDevice(device_, 1);
         return true;
     }
     bool Restart() override {
         if (device_ == 0) return false;
-        SDL_PauseAudioDevice(device_, 0);
+        Sdl().SDL_PauseAudioDevice(device_, 0);
         return true;
     }
     void Reset() override {
         std::deque<PcmBuffer*> taken;
-        if (device_ != 0) SDL_LockAudioDevice(device_);
+        if (device_ != 0) Sdl().SDL_LockAudioDevice(device_);
         taken.swap(queue_);
         offset_ = 0;
         position_ = 0;
-        if (device_ != 0) SDL_UnlockAudioDevice(device_);
+        if (device_ != 0) Sdl().SDL_UnlockAudioDevice(device_);
         for (PcmBuffer* buffer : taken) Report(buffer);
     }
     std::uint64_t GetPosition() override {
         if (device_ == 0) return 0;
-        SDL_LockAudioDevice(device_);
+        Sdl().SDL_LockAudioDevice(device_);
         const std::uint64_t position = position_;
-        SDL_UnlockAudioDevice(device_);
+        Sdl().SDL_UnlockAudioDevice(device_);
         return position;
     }
     void SetGain(std::uint32_t gain) override { gain_.store(gain); }
     std::uint32_t GetGain() override { return gain_.load(); }
     void Close() override {
         // Closing the device waits for its thread: afterwards nothing reads a buffer.
-        if (device_ != 0) SDL_CloseAudioDevice(device_);
+        if (device_ != 0) Sdl().SDL_CloseAudioDevice(device_);
         device_ = 0;
         Reset();
-        if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (subsystem_) Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
         subsystem_ = false;
     }
 

@@ -1,7 +1,6 @@
 // Windows through SDL2. One UI thread owns SDL: it makes the windows, renderers and textures,
 // runs the event pump and turns events into the engine's window messages, and performs the
 // requests of the other threads, which wait for it.
-#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/sdl/sdl_library.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 #include "platform/sdl/key_map.h"
@@ -62,16 +62,17 @@ public:
         bool made = false;
         Call([&] {
             SdlWindow w;
-            w.window = SDL_CreateWindow(caption.c_str(), rect.left, rect.top, std::max(rect.Width(), 1),
-                                        std::max(rect.Height(), 1), SDL_WINDOW_HIDDEN);
+            w.window = Sdl().SDL_CreateWindow(caption.c_str(), rect.left, rect.top, std::max(rect.Width(), 1),
+                                              std::max(rect.Height(), 1), SDL_WINDOW_HIDDEN);
             if (w.window == nullptr) return;
-            w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-            if (w.renderer == nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+            w.renderer = Sdl().SDL_CreateRenderer(w.window, -1, 0);
+            if (w.renderer == nullptr)
+                w.renderer = Sdl().SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
             if (w.renderer == nullptr) {
-                SDL_DestroyWindow(w.window);
+                Sdl().SDL_DestroyWindow(w.window);
                 return;
             }
-            ids_[SDL_GetWindowID(w.window)] = window;
+            ids_[Sdl().SDL_GetWindowID(w.window)] = window;
             windows_[window] = w;
             made = true;
         });
@@ -81,10 +82,10 @@ public:
         Call([&] {
             SdlWindow* w = Find(window);
             if (w == nullptr) return;
-            ids_.erase(SDL_GetWindowID(w->window));
-            if (w->texture != nullptr) SDL_DestroyTexture(w->texture);
-            SDL_DestroyRenderer(w->renderer);
-            SDL_DestroyWindow(w->window);
+            ids_.erase(Sdl().SDL_GetWindowID(w->window));
+            if (w->texture != nullptr) Sdl().SDL_DestroyTexture(w->texture);
+            Sdl().SDL_DestroyRenderer(w->renderer);
+            Sdl().SDL_DestroyWindow(w->window);
             windows_.erase(window);
         });
     }
@@ -93,24 +94,24 @@ public:
             SdlWindow* w = Find(window);
             if (w == nullptr) return;
             if (!visible) {
-                SDL_HideWindow(w->window);
+                Sdl().SDL_HideWindow(w->window);
                 return;
             }
-            SDL_ShowWindow(w->window);
-            if (activate) SDL_RaiseWindow(w->window);
+            Sdl().SDL_ShowWindow(w->window);
+            if (activate) Sdl().SDL_RaiseWindow(w->window);
         });
     }
     void SetWindowRect(WindowHandle window, const Rect& rect) override {
         Call([&] {
             SdlWindow* w = Find(window);
             if (w == nullptr) return;
-            SDL_SetWindowPosition(w->window, rect.left, rect.top);
-            SDL_SetWindowSize(w->window, std::max(rect.Width(), 1), std::max(rect.Height(), 1));
+            Sdl().SDL_SetWindowPosition(w->window, rect.left, rect.top);
+            Sdl().SDL_SetWindowSize(w->window, std::max(rect.Width(), 1), std::max(rect.Height(), 1));
         });
     }
     void SetCaption(WindowHandle window, const std::string& caption) override {
         Call([&] {
-            if (SdlWindow* w = Find(window)) SDL_SetWindowTitle(w->window, caption.c_str());
+            if (SdlWindow* w = Find(window)) Sdl().SDL_SetWindowTitle(w->window, caption.c_str());
         });
     }
     // Desktop full screen: the display keeps its mode and the picture is scaled to it.
@@ -119,7 +120,8 @@ public:
         Call([&] {
             SdlWindow* w = Find(window);
             if (w == nullptr) return;
-            done = SDL_SetWindowFullscreen(w->window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+            done =
+                Sdl().SDL_SetWindowFullscreen(w->window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
             if (done) w->fullScreen = fullScreen;
             ApplyLogicalSize(*w);
         });
@@ -134,9 +136,9 @@ public:
             SdlWindow* w = Find(window);
             if (w == nullptr) return;
             if (w->texture == nullptr || w->textureWidth != imageWidth || w->textureHeight != imageHeight) {
-                if (w->texture != nullptr) SDL_DestroyTexture(w->texture);
-                w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                               SDL_TEXTUREACCESS_STREAMING, imageWidth, imageHeight);
+                if (w->texture != nullptr) Sdl().SDL_DestroyTexture(w->texture);
+                w->texture = Sdl().SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                     SDL_TEXTUREACCESS_STREAMING, imageWidth, imageHeight);
                 if (w->texture == nullptr) return;
                 w->textureWidth = imageWidth;
                 w->textureHeight = imageHeight;
@@ -145,18 +147,18 @@ public:
                 const SDL_Rect area = ToSdl(dirty);
                 void* bits = nullptr;
                 int texturePitch = 0;
-                if (SDL_LockTexture(w->texture, &area, &bits, &texturePitch) != 0) return;
+                if (Sdl().SDL_LockTexture(w->texture, &area, &bits, &texturePitch) != 0) return;
                 for (int y = 0; y < dirty.Height(); ++y) {
                     std::memcpy(
                         static_cast<std::uint8_t*>(bits) + static_cast<std::ptrdiff_t>(y) * texturePitch,
                         pixels + y * pitch, static_cast<std::size_t>(dirty.Width()) * 4);
                 }
-                SDL_UnlockTexture(w->texture);
+                Sdl().SDL_UnlockTexture(w->texture);
             }
             w->source = ToSdl(source);
             w->destination = ToSdl(destination);
             done = Render(*w);
-            SDL_RenderPresent(w->renderer);
+            Sdl().SDL_RenderPresent(w->renderer);
         });
         return done;
     }
@@ -166,17 +168,17 @@ public:
         Call([&] {
             SdlWindow* w = Find(window);
             if (w == nullptr || !Render(*w)) return;
-            SDL_GetRendererOutputSize(w->renderer, width, height);
+            Sdl().SDL_GetRendererOutputSize(w->renderer, width, height);
             pixels->assign(static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height), 0);
-            done = SDL_RenderReadPixels(w->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels->data(),
-                                        *width * 4) == 0;
-            SDL_RenderPresent(w->renderer);
+            done = Sdl().SDL_RenderReadPixels(w->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels->data(),
+                                              *width * 4) == 0;
+            Sdl().SDL_RenderPresent(w->renderer);
         });
         return done;
     }
 
     void SetCursorVisible(bool visible) override {
-        Call([&] { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); });
+        Call([&] { Sdl().SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); });
     }
     void SetSystemCursor(SystemCursor cursor) override {
         static constexpr SDL_SystemCursor kCursors[] = {
@@ -185,12 +187,12 @@ public:
             SDL_SYSTEM_CURSOR_SIZENS,    SDL_SYSTEM_CURSOR_SIZEWE, SDL_SYSTEM_CURSOR_NO};
         Call([&] {
             const auto index = static_cast<std::size_t>(cursor);
-            if (cursors_[index] == nullptr) cursors_[index] = SDL_CreateSystemCursor(kCursors[index]);
-            if (cursors_[index] != nullptr) SDL_SetCursor(cursors_[index]);
+            if (cursors_[index] == nullptr) cursors_[index] = Sdl().SDL_CreateSystemCursor(kCursors[index]);
+            if (cursors_[index] != nullptr) Sdl().SDL_SetCursor(cursors_[index]);
         });
     }
     void WarpCursor(const Point& screen) override {
-        Call([&] { SDL_WarpMouseGlobal(screen.x, screen.y); });
+        Call([&] { Sdl().SDL_WarpMouseGlobal(screen.x, screen.y); });
     }
     void ClipCursor(const Rect* screen) override {
         const bool clip = screen != nullptr;
@@ -198,47 +200,47 @@ public:
         Call([&] {
             for (auto& entry : windows_) {
                 if (!clip) {
-                    SDL_SetWindowMouseRect(entry.second.window, nullptr);
+                    Sdl().SDL_SetWindowMouseRect(entry.second.window, nullptr);
                     continue;
                 }
                 int x = 0, y = 0;
-                SDL_GetWindowPosition(entry.second.window, &x, &y);
+                Sdl().SDL_GetWindowPosition(entry.second.window, &x, &y);
                 const SDL_Rect local{area.left - x, area.top - y, area.Width(), area.Height()};
-                SDL_SetWindowMouseRect(entry.second.window, &local);
+                Sdl().SDL_SetWindowMouseRect(entry.second.window, &local);
             }
         });
     }
     void CaptureMouse(WindowHandle window) override {
-        Call([&] { SDL_CaptureMouse(window != 0 ? SDL_TRUE : SDL_FALSE); });
+        Call([&] { Sdl().SDL_CaptureMouse(window != 0 ? SDL_TRUE : SDL_FALSE); });
     }
 
     bool SetClipboardText(const std::u16string& text) override {
         bool done = false;
         const std::string utf8 = WideToUtf8(text);
-        Call([&] { done = SDL_SetClipboardText(utf8.c_str()) == 0; });
+        Call([&] { done = Sdl().SDL_SetClipboardText(utf8.c_str()) == 0; });
         return done;
     }
     bool GetClipboardText(std::u16string* text) override {
         bool done = false;
         Call([&] {
-            char* utf8 = SDL_GetClipboardText();
+            char* utf8 = Sdl().SDL_GetClipboardText();
             if (utf8 == nullptr) return;
             *text = Utf8ToWide(utf8);
-            SDL_free(utf8);
+            Sdl().SDL_free(utf8);
             done = true;
         });
         return done;
     }
 
     void StartTextInput(WindowHandle) override {
-        Call([] { SDL_StartTextInput(); });
+        Call([] { Sdl().SDL_StartTextInput(); });
     }
     void StopTextInput(WindowHandle) override {
-        Call([] { SDL_StopTextInput(); });
+        Call([] { Sdl().SDL_StopTextInput(); });
     }
     void SetCompositionRect(WindowHandle, const Rect& client) override {
         SDL_Rect area = ToSdl(client);
-        Call([&] { SDL_SetTextInputRect(&area); });
+        Call([&] { Sdl().SDL_SetTextInputRect(&area); });
     }
 
     // Boxes run on the calling thread: the UI thread goes on pumping meanwhile.
@@ -273,7 +275,7 @@ public:
             SDL_MESSAGEBOX_INFORMATION,    nullptr,     title.c_str(), message.c_str(),
             static_cast<int>(data.size()), data.data(), nullptr};
         int answer = 0;
-        if (SDL_ShowMessageBox(&box, &answer) != 0 || answer <= 0) {
+        if (Sdl().SDL_ShowMessageBox(&box, &answer) != 0 || answer <= 0) {
             return ShowMessageBoxOnStandardError(caption, text, buttons);
         }
         return answer;
@@ -282,10 +284,10 @@ public:
     std::vector<DisplayMode> DisplayModes() override {
         std::vector<DisplayMode> modes;
         Call([&] {
-            const int count = SDL_GetNumDisplayModes(0);
+            const int count = Sdl().SDL_GetNumDisplayModes(0);
             for (int i = 0; i < count; ++i) {
                 SDL_DisplayMode m;
-                if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
+                if (Sdl().SDL_GetDisplayMode(0, i, &m) != 0) continue;
                 const DisplayMode mode{m.w, m.h, static_cast<int>(SDL_BITSPERPIXEL(m.format)),
                                        m.refresh_rate};
                 if (std::find(modes.begin(), modes.end(), mode) == modes.end()) modes.push_back(mode);
@@ -301,7 +303,7 @@ public:
                 return;
             }
             SDL_DisplayMode m;
-            if (SDL_GetDesktopDisplayMode(0, &m) == 0) {
+            if (Sdl().SDL_GetDesktopDisplayMode(0, &m) == 0) {
                 mode = DisplayMode{m.w, m.h, static_cast<int>(SDL_BITSPERPIXEL(m.format)), m.refresh_rate};
             }
         });
@@ -312,8 +314,8 @@ public:
     bool ChangeDisplayMode(const DisplayMode& mode) override {
         Call([&] {
             SDL_DisplayMode desktop;
-            const bool isDesktop = SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w == mode.width &&
-                                   desktop.h == mode.height;
+            const bool isDesktop = Sdl().SDL_GetDesktopDisplayMode(0, &desktop) == 0 &&
+                                   desktop.w == mode.width && desktop.h == mode.height;
             logical_ = isDesktop ? DisplayMode{0, 0, 0, 0} : mode;
             for (auto& entry : windows_) ApplyLogicalSize(entry.second);
         });
@@ -322,11 +324,11 @@ public:
     std::vector<MonitorInfo> Monitors() override {
         std::vector<MonitorInfo> monitors;
         Call([&] {
-            const int count = SDL_GetNumVideoDisplays();
+            const int count = Sdl().SDL_GetNumVideoDisplays();
             for (int i = 0; i < count; ++i) {
                 SDL_Rect bounds, usable;
-                if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
-                if (SDL_GetDisplayUsableBounds(i, &usable) != 0) usable = bounds;
+                if (Sdl().SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+                if (Sdl().SDL_GetDisplayUsableBounds(i, &usable) != 0) usable = bounds;
                 monitors.push_back(
                     MonitorInfo{Rect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h},
                                 Rect{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h}, i == 0});
@@ -346,17 +348,17 @@ public:
             if (index < 0 || index >= static_cast<int>(joysticks_.size())) return;
             SDL_Joystick* j = joysticks_[static_cast<std::size_t>(index)];
             std::uint32_t* axes[] = {&state->x, &state->y, &state->z, &state->r, &state->u, &state->v};
-            const int axisCount = SDL_JoystickNumAxes(j);
+            const int axisCount = Sdl().SDL_JoystickNumAxes(j);
             for (int a = 0; a < 6; ++a) {
-                *axes[a] =
-                    a < axisCount ? static_cast<std::uint32_t>(SDL_JoystickGetAxis(j, a) + 32768) : 32767;
+                *axes[a] = a < axisCount ? static_cast<std::uint32_t>(Sdl().SDL_JoystickGetAxis(j, a) + 32768)
+                                         : 32767;
             }
             state->buttons = 0;
-            for (int b = 0; b < std::min(SDL_JoystickNumButtons(j), 32); ++b) {
-                if (SDL_JoystickGetButton(j, b)) state->buttons |= 1u << b;
+            for (int b = 0; b < std::min(Sdl().SDL_JoystickNumButtons(j), 32); ++b) {
+                if (Sdl().SDL_JoystickGetButton(j, b)) state->buttons |= 1u << b;
             }
             state->pov = 0xFFFF;
-            if (SDL_JoystickNumHats(j) > 0) {
+            if (Sdl().SDL_JoystickNumHats(j) > 0) {
                 static constexpr struct {
                     Uint8 hat;
                     std::uint32_t pov;
@@ -364,7 +366,7 @@ public:
                              {SDL_HAT_RIGHT, 9000}, {SDL_HAT_RIGHTDOWN, 13500},
                              {SDL_HAT_DOWN, 18000}, {SDL_HAT_LEFTDOWN, 22500},
                              {SDL_HAT_LEFT, 27000}, {SDL_HAT_LEFTUP, 31500}};
-                const Uint8 hat = SDL_JoystickGetHat(j, 0);
+                const Uint8 hat = Sdl().SDL_JoystickGetHat(j, 0);
                 for (const auto& h : kHats) {
                     if (h.hat == hat) state->pov = h.pov;
                 }
@@ -382,17 +384,17 @@ private:
 
     void Run() {
         uiThread_ = CurrentThreadId();
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
+        Sdl().SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        Sdl().SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        if (Sdl().SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
             started_.Set();
             return;
         }
-        requestEvent_ = SDL_RegisterEvents(1);
+        requestEvent_ = Sdl().SDL_RegisterEvents(1);
         running_ = true;
         started_.Set();
         SDL_Event e;
-        while (SDL_WaitEvent(&e)) {
+        while (Sdl().SDL_WaitEvent(&e)) {
             if (e.type == requestEvent_) {
                 RunRequests();
             } else {
@@ -415,7 +417,7 @@ private:
         }
         SDL_Event wake{};
         wake.type = requestEvent_;
-        SDL_PushEvent(&wake);
+        Sdl().SDL_PushEvent(&wake);
         request->done.Wait(kInfinite);
     }
 
@@ -444,18 +446,18 @@ private:
 
     void ApplyLogicalSize(SdlWindow& w) {
         if (w.fullScreen && logical_.width != 0) {
-            SDL_RenderSetLogicalSize(w.renderer, logical_.width, logical_.height);
+            Sdl().SDL_RenderSetLogicalSize(w.renderer, logical_.width, logical_.height);
         } else {
-            SDL_RenderSetLogicalSize(w.renderer, 0, 0);
+            Sdl().SDL_RenderSetLogicalSize(w.renderer, 0, 0);
         }
     }
 
     // Draws the window's picture from its texture; false when it has none.
     static bool Render(SdlWindow& w) {
-        SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-        SDL_RenderClear(w.renderer);
+        Sdl().SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+        Sdl().SDL_RenderClear(w.renderer);
         if (w.texture == nullptr) return true;
-        return SDL_RenderCopy(w.renderer, w.texture, &w.source, &w.destination) == 0;
+        return Sdl().SDL_RenderCopy(w.renderer, w.texture, &w.source, &w.destination) == 0;
     }
 
     void Translate(const SDL_Event& e) {
@@ -511,12 +513,12 @@ private:
                 TranslateWindowEvent(e.window);
                 break;
             case SDL_JOYDEVICEADDED:
-                if (SDL_Joystick* j = SDL_JoystickOpen(e.jdevice.which)) joysticks_.push_back(j);
+                if (SDL_Joystick* j = Sdl().SDL_JoystickOpen(e.jdevice.which)) joysticks_.push_back(j);
                 break;
             case SDL_JOYDEVICEREMOVED:
                 for (auto it = joysticks_.begin(); it != joysticks_.end(); ++it) {
-                    if (SDL_JoystickInstanceID(*it) == e.jdevice.which) {
-                        SDL_JoystickClose(*it);
+                    if (Sdl().SDL_JoystickInstanceID(*it) == e.jdevice.which) {
+                        Sdl().SDL_JoystickClose(*it);
                         joysticks_.erase(it);
                         break;
                     }
@@ -547,15 +549,15 @@ private:
             case SDL_WINDOWEVENT_SIZE_CHANGED: {
                 SdlWindow* w = Find(window);
                 int x = 0, y = 0, width = 0, height = 0;
-                SDL_GetWindowPosition(w->window, &x, &y);
-                SDL_GetWindowSize(w->window, &width, &height);
+                Sdl().SDL_GetWindowPosition(w->window, &x, &y);
+                Sdl().SDL_GetWindowSize(w->window, &width, &height);
                 DeliverWindowRect(window, Rect{x, y, x + width, y + height});
                 break;
             }
             case SDL_WINDOWEVENT_EXPOSED: {
                 // The last picture goes back at once; the window is asked to paint anew as well.
                 SdlWindow* w = Find(window);
-                if (Render(*w)) SDL_RenderPresent(w->renderer);
+                if (Render(*w)) Sdl().SDL_RenderPresent(w->renderer);
                 DeliverExposure(window);
                 break;
             }
@@ -586,6 +588,7 @@ std::unique_ptr<WindowBackend> MakeSdlBackend() {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) return nullptr;
+    if (LoadSdlLibrary() == nullptr) return nullptr;
     auto backend = std::make_unique<SdlBackend>();
     if (!backend->Start()) return nullptr;
     return backend;
