@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "codec/frame/absolute_difference.h"
 #include "codec/frame/smooth_rows.h"
 #include "foundation/system/processor.h"
 
@@ -115,8 +116,16 @@ std::uint32_t SumAbsoluteDifference(const ImageBufferInfo* image, const ImageBuf
     if (!SameSize(image, other) || !IsCodecDepth(image->bitsPerPixel) || !IsCodecDepth(other->bitsPerPixel))
         return kIncomparableImages;
     std::uint64_t sum = 0;
-    ForEachColour(image, other,
-                  [&](std::int32_t, std::int32_t v) { sum += static_cast<std::uint64_t>(std::abs(v)); });
+    if (image->bitsPerPixel == other->bitsPerPixel) {
+        const auto row = (GetProcessorFlags() & kProcessorSSE2) != 0 ? SumRowAbsoluteDifferenceSSE2
+                                                                     : SumRowAbsoluteDifferencePlain;
+        const bool four = image->bitsPerPixel == 32;
+        for (std::int32_t y = 0; y < image->height; ++y)
+            sum += row(Row(image, y), Row(other, y), image->width * Step(image), four);
+    } else {
+        ForEachColour(image, other,
+                      [&](std::int32_t, std::int32_t v) { sum += static_cast<std::uint64_t>(std::abs(v)); });
+    }
     return sum > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(sum);
 }
 

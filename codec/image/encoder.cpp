@@ -25,12 +25,24 @@ void JVKOPEncoder::Release() {
     orderTables_.Reserve(0);
     opTree_.Reserve(0);
     opModel_.Reserve(0);
+    area_.Reserve(0);
+    blocks_.Reserve(0);
+    leftStates_.Reserve(0);
+    upperStates_.Reserve(0);
+    coefficients_.Reserve(0);
+    scales_.Reserve(0);
+    quantised_.Reserve(0);
+    motionTypes_.Reserve(0);
+    motionVectors_.Reserve(0);
+    ClearMotion();
 }
 
 std::int32_t JVKOPEncoder::Initialize(const JVKImageInfo* info) {
     Release();
     if (info == nullptr) return 1;
     info_ = *info;
+    if (info_.transformation == kJVKLossyDCT || info_.transformation == kJVKLossyLapped)
+        return InitializeLossy();
     if (!MakeLosslessGeometry(info_, &geometry_)) return 1;
     const LosslessGeometry& g = geometry_;
     // Every version that codes op codes through a tree or a model gets them here, and every
@@ -68,6 +80,11 @@ JVKOPEncoder::LoadFunction JVKOPEncoder::GetLosslessLoadFunc(std::uint32_t, std:
         default:
             return nullptr;
     }
+}
+
+JVKOPEncoder::LoadFunction JVKOPEncoder::GetLossyLoadFunc(std::uint32_t formatType,
+                                                          std::uint32_t bitsPerPixel, std::uint32_t flags) {
+    return GetLosslessLoadFunc(formatType, bitsPerPixel, flags);
 }
 
 void JVKOPEncoder::LoadLossless8() {
@@ -118,12 +135,18 @@ std::int32_t JVKOPEncoder::EncodeImage(const ImageBufferInfo* image, JVKOPEncode
     const std::int32_t rows = info_.height < 0 ? -info_.height : info_.height;
     if (image->width != info_.width || image->height != rows || image->bitsPerPixel != info_.bitsPerPixel)
         return 1;
-    ImageBufferInfo copy = *image;
+    const ImageBufferInfo copy = InCodedOrder(*image);
+    if (info_.transformation == kJVKLossless) return EncodeLosslessFrame(copy, context, flags);
+    return EncodeLossyFrame(copy, context, flags);
+}
+
+ImageBufferInfo JVKOPEncoder::InCodedOrder(const ImageBufferInfo& image) const {
+    ImageBufferInfo copy = image;
     if (info_.height < 0) {
         copy.pixels += static_cast<std::intptr_t>(copy.height - 1) * copy.pitch;
         copy.pitch = -copy.pitch;
     }
-    return EncodeLosslessFrame(copy, context, flags);
+    return copy;
 }
 
 std::uint64_t JVKOPEncoder::Cost(JVKOPEncodeContext* context, const std::uint8_t* samples) const {

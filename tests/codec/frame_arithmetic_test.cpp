@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "codec/frame/absolute_difference.h"
 #include "codec/frame/frame_arithmetic.h"
 #include "codec/frame/smooth_rows.h"
 #include "foundation/system/processor.h"
@@ -87,6 +88,27 @@ TEST(SmoothImage, VectorRowsMatchPlainRows) {
             ASSERT_EQ(plain, vector) << width;
         }
     }
+}
+
+TEST(SumAbsoluteDifference, VectorRowsMatchPlainRowsAndSkipFourthBytes) {
+    std::mt19937 random(6);
+    for (int pixels = 1; pixels < 40; ++pixels)
+        for (const int depth : {3, 4}) {
+            std::vector<std::uint8_t> a(pixels * depth), b(pixels * depth);
+            for (int trial = 0; trial < 10; ++trial) {
+                for (auto* row : {&a, &b})
+                    for (std::uint8_t& v : *row) v = static_cast<std::uint8_t>(random());
+                const std::uint64_t plain =
+                    SumRowAbsoluteDifferencePlain(a.data(), b.data(), pixels * depth, depth == 4);
+                ASSERT_EQ(SumRowAbsoluteDifferenceSSE2(a.data(), b.data(), pixels * depth, depth == 4), plain)
+                    << pixels << " pixels of " << depth;
+                // Fourth bytes of 32-bit pixels never count.
+                if (depth == 4) {
+                    for (int i = 3; i < pixels * 4; i += 4) a[i] = static_cast<std::uint8_t>(b[i] + 100);
+                    ASSERT_EQ(SumRowAbsoluteDifferenceSSE2(a.data(), b.data(), pixels * 4, true), plain);
+                }
+            }
+        }
 }
 
 TEST(SmoothImage, NarrowImagesAreCopiedAndFlaggedBlocksKept) {
