@@ -4,32 +4,9 @@
 #include <cstring>
 
 #include "codec/frame/frame_arithmetic.h"
+#include "codec/image/image_records.h"
 
 namespace {
-
-// The first pixel of the image's first coded row: row order follows the sign of the coded height
-// and the caller's request.
-ImageBufferInfo OrientedCopy(const ImageBufferInfo& image, std::int32_t codedHeight, std::uint32_t flags) {
-    ImageBufferInfo copy = image;
-    if ((codedHeight < 0) != ((flags & kDecodeRowOrder) != 0)) {
-        copy.pixels += static_cast<std::intptr_t>(copy.height - 1) * copy.pitch;
-        copy.pitch = -copy.pitch;
-    }
-    return copy;
-}
-
-std::uint32_t BytesPerPixel(const ImageBufferInfo& image) {
-    return image.bitsPerPixel / 8;
-}
-
-// The memory span of an image's rows, for overlap tests.
-void PixelSpan(const ImageBufferInfo& image, const std::uint8_t** low, const std::uint8_t** high) {
-    const std::intptr_t last = static_cast<std::intptr_t>(image.height - 1) * image.pitch;
-    const std::uint8_t* a = image.pixels;
-    const std::uint8_t* b = image.pixels + last;
-    *low = a < b ? a : b;
-    *high = (a < b ? b : a) + static_cast<std::intptr_t>(image.width) * ((image.bitsPerPixel + 7) / 8);
-}
 
 // Byte-wise addition of eight lanes without carries between them.
 inline std::uint64_t AddBytes(std::uint64_t a, std::uint64_t b) {
@@ -59,13 +36,6 @@ void RunningSum(std::uint8_t* row, std::uint32_t side, std::uint8_t start) {
     }
 }
 
-bool Overlap(const ImageBufferInfo& a, const ImageBufferInfo& b) {
-    const std::uint8_t *aLow, *aHigh, *bLow, *bHigh;
-    PixelSpan(a, &aLow, &aHigh);
-    PixelSpan(b, &bLow, &bHigh);
-    return aLow < bHigh && bLow < aHigh;
-}
-
 }  // namespace
 
 JVKOPDecoder::~JVKOPDecoder() {
@@ -88,7 +58,8 @@ std::int32_t JVKOPDecoder::Initialize(const JVKImageInfo* info) {
     Release();
     if (info == nullptr) return 1;
     info_ = *info;
-    // The lossy layouts are reconstructed elsewhere; this decoder reads the lossless one.
+    if (info_.transformation == kJVKLossyDCT || info_.transformation == kJVKLossyLapped)
+        return InitializeLossy();
     if (!MakeLosslessGeometry(info_, &geometry_)) return 1;
     const LosslessGeometry& g = geometry_;
     const std::size_t blocks = static_cast<std::size_t>(g.blocksPerRow) * g.blockRows;
@@ -143,7 +114,13 @@ std::int32_t JVKOPDecoder::DecodeImage(const ImageBufferInfo* destination, JVKOP
     if (!ready_ || destination == nullptr || context == nullptr || destination->pixels == nullptr ||
         destination->height < 1 || destination->width < 1)
         return 1;
-    if (info_.transformation != kJVKLossless) return 1;
+    if (IsLossy()) {
+        // The frame fills the image's size; a destination can be larger, never smaller.
+        if (static_cast<std::uint32_t>(destination->width) < lossy_.width ||
+            static_cast<std::uint32_t>(destination->height) < lossy_.height || !HasRowRoom(*destination))
+            return 1;
+        return DecodeLossyFrame(OrientedCopy(*destination, info_.height, flags), context, flags);
+    }
     // The destination must hold what will be stored: the block counts for one pixel per block,
     // else the whole image.
     const bool reduced = (flags & kDecodeOnePixelPerBlock) != 0;
@@ -154,12 +131,8 @@ std::int32_t JVKOPDecoder::DecodeImage(const ImageBufferInfo* destination, JVKOP
                 : static_cast<std::uint32_t>(info_.height < 0 ? -static_cast<std::int64_t>(info_.height)
                                                               : info_.height);
     if (static_cast<std::uint32_t>(destination->width) < needWidth ||
-        static_cast<std::uint32_t>(destination->height) < needHeight)
+        static_cast<std::uint32_t>(destination->height) < needHeight || !HasRowRoom(*destination))
         return 1;
-    const std::int64_t rowBytes = static_cast<std::int64_t>(destination->width) * BytesPerPixel(*destination);
-    const std::int64_t pitch =
-        destination->pitch < 0 ? -static_cast<std::int64_t>(destination->pitch) : destination->pitch;
-    if (pitch < rowBytes) return 1;
     return DecodeLosslessFrame(OrientedCopy(*destination, info_.height, flags), context, flags);
 }
 

@@ -49,24 +49,25 @@ std::int32_t QuarterOrigin(bool lapped) {
 
 std::int32_t JVKOPEncoder::InitializeLossy() {
     if (!MakeLossyLayout(info_, &lossy_)) return 1;
-    const std::uint32_t channels = lossy_.channels;
+    const std::uint32_t channels = lossy_.geometry.channels;
     const std::int32_t height = info_.height < 0 ? -info_.height : info_.height;
     geometry_ = {kLossyBlockingDegree,
                  kBlockSide,
-                 kLossyBlockArea,
+                 kBlockArea,
                  channels,
-                 channels * kLossyBlockArea,
+                 channels * kBlockArea,
                  static_cast<std::uint32_t>((info_.width + 7) >> 3),
                  static_cast<std::uint32_t>((height + 7) >> 3)};
     const std::size_t extra = info_.transformation == kJVKLossyLapped ? 1 : 0;
-    const std::size_t codedColumns = lossy_.columns + extra;
-    const std::size_t macroblocks = codedColumns * (lossy_.rows + extra);
-    const std::size_t coefficients = macroblocks * lossy_.blocksPerMacroblock * kLossyBlockArea;
-    const std::size_t imageMacroblocks = static_cast<std::size_t>(lossy_.columns) * lossy_.rows;
+    const std::size_t codedColumns = lossy_.geometry.imageMacroblocksPerRow + extra;
+    const std::size_t macroblocks = codedColumns * (lossy_.geometry.imageMacroblockRows + extra);
+    const std::size_t coefficients = macroblocks * lossy_.geometry.blocksPerMacroblock * kBlockArea;
+    const std::size_t imageMacroblocks = static_cast<std::size_t>(lossy_.geometry.imageMacroblocksPerRow) *
+                                         lossy_.geometry.imageMacroblockRows;
     const bool allocated = samples_.Reserve(geometry_.samples) && area_.Reserve(channels * kAreaSamples) &&
-                           blocks_.Reserve(lossy_.blocksPerMacroblock * kLossyBlockArea) &&
-                           leftStates_.Reserve(lossy_.slots * kLossyBlockArea) &&
-                           upperStates_.Reserve(codedColumns * lossy_.slots * kLossyBlockArea) &&
+                           blocks_.Reserve(lossy_.geometry.blocksPerMacroblock * kBlockArea) &&
+                           leftStates_.Reserve(lossy_.slots * kBlockArea) &&
+                           upperStates_.Reserve(codedColumns * lossy_.slots * kBlockArea) &&
                            coefficients_.Reserve(coefficients) && scales_.Reserve(2 * macroblocks) &&
                            quantised_.Reserve(coefficients) && opTree_.Reserve(1) &&
                            motionTypes_.Reserve(imageMacroblocks) &&
@@ -81,7 +82,7 @@ std::int32_t JVKOPEncoder::InitializeLossy() {
 
 void JVKOPEncoder::LoadMacroblockArea(const ImageBufferInfo& image, LoadFunction load, bool difference,
                                       bool lapped, std::int32_t left, std::int32_t top) {
-    const std::uint32_t channels = lossy_.channels;
+    const std::uint32_t channels = lossy_.geometry.channels;
     bool present[kAreaPositions];
     for (std::int32_t position = 0; position < kAreaPositions; ++position) {
         const std::int32_t x = left + (position % 3) * kBlockSide, y = top + (position / 3) * kBlockSide;
@@ -101,7 +102,7 @@ void JVKOPEncoder::LoadMacroblockArea(const ImageBufferInfo& image, LoadFunction
                   static_cast<std::intptr_t>(x) * sourceBytesPerPixel_;
         (this->*load)();
         for (std::uint32_t c = 0; c < channels; ++c) {
-            std::uint8_t* plane = samples_.Get() + c * kLossyBlockArea;
+            std::uint8_t* plane = samples_.Get() + c * kBlockArea;
             // A block cut by the image's edge repeats its last column and row.
             for (std::uint32_t j = 0; j < blockHeight_; ++j)
                 std::fill(plane + j * kBlockSide + blockWidth_, plane + (j + 1) * kBlockSide,
@@ -142,7 +143,7 @@ void JVKOPEncoder::LoadMacroblockArea(const ImageBufferInfo& image, LoadFunction
             float sum = 0;
             for (std::int32_t j = 0; j < kBlockSide; ++j)
                 for (std::int32_t i = 0; i < kBlockSide; ++i) sum += plane[offset(from) + j * kAreaSide + i];
-            const float mean = sum / kLossyBlockArea;
+            const float mean = sum / kBlockArea;
             for (std::int32_t j = 0; j < kBlockSide; ++j)
                 std::fill_n(plane + offset(position) + j * kAreaSide, kBlockSide, mean);
         }
@@ -155,12 +156,12 @@ void JVKOPEncoder::TransformMacroblock(const ImageBufferInfo& image, LoadFunctio
     const std::int32_t x = static_cast<std::int32_t>(column) * 16, y = static_cast<std::int32_t>(row) * 16;
     LoadMacroblockArea(image, load, difference, lapped, x - kBlockSide, y - kBlockSide);
     float* area = area_.Get();
-    if (lossy_.channels >= 3)
+    if (lossy_.geometry.channels >= 3)
         TransformColorPlanes(area, area + kAreaSamples, area + 2 * kAreaSamples, kAreaSamples);
-    for (std::uint32_t n = 0; n < lossy_.blocksPerMacroblock; ++n) {
+    for (std::uint32_t n = 0; n < lossy_.geometry.blocksPerMacroblock; ++n) {
         const LossyBlockPlace& place = lossy_.blocks[n];
         const float* plane = area + place.plane * kAreaSamples;
-        float* block = blocks_.Get() + n * kLossyBlockArea;
+        float* block = blocks_.Get() + n * kBlockArea;
         if (place.quarter == kLossyWholeMacroblock) {
             // Half-resolution chroma of the macroblock itself, 2 x 2 pixels a sample.
             for (std::int32_t j = 0; j < kBlockSide; ++j)
@@ -176,13 +177,12 @@ void JVKOPEncoder::TransformMacroblock(const ImageBufferInfo& image, LoadFunctio
                 std::copy_n(p + j * kAreaSide, kBlockSide, block + j * kBlockSide);
         }
         if (lapped)
-            LappedTransform8x8(
-                block, leftStates_.Get() + place.leftSlot * kLossyBlockArea,
-                upperStates_.Get() + (column * lossy_.slots + place.upperSlot) * kLossyBlockArea);
+            LappedTransform8x8(block, leftStates_.Get() + place.leftSlot * kBlockArea,
+                               upperStates_.Get() + (column * lossy_.slots + place.upperSlot) * kBlockArea);
         else
             FastDCT8x8(block);
-        for (std::uint32_t k = 0; k < kLossyBlockArea; ++k)
-            coefficients[n * kLossyBlockArea + k] = block[kLossyZigzag[k]] * kCoefficientScale;
+        for (std::uint32_t k = 0; k < kBlockArea; ++k)
+            coefficients[n * kBlockArea + k] = block[kZigzagOrder[k]] * kCoefficientScale;
     }
 }
 
@@ -193,8 +193,9 @@ bool JVKOPEncoder::CodesDifference(std::size_t macroblock, bool difference) cons
 
 void JVKOPEncoder::QuantiseFrame(const LossyQuantiser& quantiser, bool difference) {
     const std::uint32_t extra = quantiser.lapped ? 1 : 0;
-    const std::uint32_t macroblocks = (lossy_.columns + extra) * (lossy_.rows + extra);
-    const std::uint32_t stride = lossy_.blocksPerMacroblock * kLossyBlockArea;
+    const std::uint32_t macroblocks =
+        (lossy_.geometry.imageMacroblocksPerRow + extra) * (lossy_.geometry.imageMacroblockRows + extra);
+    const std::uint32_t stride = lossy_.geometry.blocksPerMacroblock * kBlockArea;
     for (std::uint32_t index = 0; index < macroblocks; ++index) {
         QuantiseMacroblock(quantiser, coefficients_.Get() + index * stride,
                            CodesDifference(index, difference), scales_.Get() + 2 * index,
@@ -210,16 +211,17 @@ std::int32_t JVKOPEncoder::EncodeLossyFrame(const ImageBufferInfo& image, JVKOPE
     const bool difference = (flags & kEncodeDifference) != 0;
     const bool lapped = !difference && info_.transformation == kJVKLossyLapped;
     const std::uint32_t extra = lapped ? 1 : 0;
-    const std::uint32_t columns = lossy_.columns + extra, rows = lossy_.rows + extra;
-    const std::uint32_t stride = lossy_.blocksPerMacroblock * kLossyBlockArea;
+    const std::uint32_t columns = lossy_.geometry.imageMacroblocksPerRow + extra,
+                        rows = lossy_.geometry.imageMacroblockRows + extra;
+    const std::uint32_t stride = lossy_.geometry.blocksPerMacroblock * kBlockArea;
 
     BuildQuantisationTables(parameter_, 1.0f, lapped, &tables_);
     const LossyQuantiser quantiser{&tables_, &parameter_, &lossy_, lapped, difference};
-    std::fill_n(upperStates_.Get(), static_cast<std::size_t>(columns) * lossy_.slots * kLossyBlockArea, 0.0f);
+    std::fill_n(upperStates_.Get(), static_cast<std::size_t>(columns) * lossy_.slots * kBlockArea, 0.0f);
     sourcePitch_ = image.pitch;
     sourceBytesPerPixel_ = image.bitsPerPixel / 8;
     for (std::uint32_t r = 0; r < rows; ++r) {
-        std::fill_n(leftStates_.Get(), lossy_.slots * kLossyBlockArea, 0.0f);
+        std::fill_n(leftStates_.Get(), lossy_.slots * kBlockArea, 0.0f);
         for (std::uint32_t c = 0; c < columns; ++c) {
             const std::size_t index = static_cast<std::size_t>(r) * columns + c;
             float* coefficients = coefficients_.Get() + index * stride;
@@ -261,9 +263,10 @@ std::int32_t JVKOPEncoder::WriteLossyFrame(JVKOPEncodeContext* context, bool tra
     opTree_[0].Initialize();
     if (failed != 0 || context->PrepareHuffmanEncoding(0) != 0) return 1;
     for (const std::uint8_t* table : {tables_.bytes[0], tables_.bytes[1]})
-        for (std::uint32_t k = 0; k < kLossyBlockArea; ++k)
+        for (std::uint32_t k = 0; k < kBlockArea; ++k)
             failed |= context->EncodeHuffmanSymbol(opTree_.Get(), table[k]);
-    const std::uint32_t scaleCount = coefficientCount / (lossy_.blocksPerMacroblock * kLossyBlockArea) * 2;
+    const std::uint32_t scaleCount =
+        coefficientCount / (lossy_.geometry.blocksPerMacroblock * kBlockArea) * 2;
     if (failed != 0 || context->EncodeGammaBytes(scales_.Get(), scaleCount) < scaleCount) return 1;
     if (motionCount_ != 0 &&
         (context->EncodeGammaBytes(motionTypes_.Get(), motionCount_) < motionCount_ ||

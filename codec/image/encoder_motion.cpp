@@ -34,10 +34,11 @@ std::int32_t JVKOPEncoder::EstimateMotion(ImageBufferInfo* frame, const ImageBuf
     intraCount_ = 0;
     largestError_ = 0;
     double errorSum = 0;
-    const std::uint32_t columns = lossy_.columns, count = lossy_.columns * lossy_.rows;
+    const std::uint32_t columns = lossy_.geometry.imageMacroblocksPerRow,
+                        count = lossy_.geometry.imageMacroblocksPerRow * lossy_.geometry.imageMacroblockRows;
     std::int8_t* types = motionTypes_.Get();
     std::int8_t* vectors = motionVectors_.Get();
-    for (std::uint32_t r = 0; r < lossy_.rows; ++r)
+    for (std::uint32_t r = 0; r < lossy_.geometry.imageMacroblockRows; ++r)
         for (std::uint32_t c = 0; c < columns; ++c) {
             const std::int32_t x = static_cast<std::int32_t>(c) * kMacroblockSide;
             const std::int32_t y = static_cast<std::int32_t>(r) * kMacroblockSide;
@@ -62,10 +63,10 @@ std::int32_t JVKOPEncoder::EstimateMotion(ImageBufferInfo* frame, const ImageBuf
             to[k] = static_cast<std::int8_t>(static_cast<std::uint8_t>(to[k]) -
                                              static_cast<std::uint8_t>(from[k]));
     };
-    for (std::uint32_t r = 0; r < lossy_.rows; ++r)
+    for (std::uint32_t r = 0; r < lossy_.geometry.imageMacroblockRows; ++r)
         for (std::uint32_t c = columns - 1; c > 0; --c)
             subtract(vectors + 4 * (r * columns + c), vectors + 4 * (r * columns + c - 1));
-    for (std::uint32_t r = lossy_.rows - 1; r > 0; --r)
+    for (std::uint32_t r = lossy_.geometry.imageMacroblockRows - 1; r > 0; --r)
         for (std::uint32_t c = 0; c < columns; ++c)
             subtract(vectors + 4 * (r * columns + c), vectors + 4 * ((r - 1) * columns + c));
     motionCount_ = count;

@@ -1,18 +1,11 @@
-// The macroblock layout of the lossy image coding as the encoder walks it: which plane, table,
-// quarter and overlap slots each block of a macroblock uses, and the macroblock grids.
+// The macroblock layout of the lossy image coding as the encoder walks it: the image's lossy
+// geometry, and which plane, table, quarter and overlap slots each block of a macroblock uses.
 #pragma once
 #include <cstdint>
 
 #include "codec/file/jvk_records.h"
-
-constexpr std::uint32_t kSamplingFullChroma = 0x00040404;
-constexpr std::uint32_t kSamplingHalfChroma = 0x00040101;
-constexpr std::uint32_t kLossyBlockingDegree = 3;
-constexpr std::uint32_t kMaxBlocksPerMacroblock = 16;
-constexpr std::uint32_t kLossyBlockArea = 64;
-
-// Zigzag index -> position (8 * row + column) in a block stored row by row.
-extern const std::uint8_t kLossyZigzag[kLossyBlockArea];
+#include "codec/image/lossy_geometry.h"
+#include "codec/lossy/block_reconstruction.h"
 
 // Where block n of a macroblock comes from and what it shares with its neighbours.
 struct LossyBlockPlace {
@@ -25,16 +18,11 @@ struct LossyBlockPlace {
 constexpr std::uint8_t kLossyWholeMacroblock = 4;
 
 struct LossyLayout {
-    std::uint32_t channels;
-    bool halfChroma;
-    std::uint32_t blocksPerMacroblock;
-    std::uint32_t slots;  // overlap slots of one macroblock column (and of one macroblock row)
-    // The image's own grid of 16 x 16 macroblocks; lapped frames code one more each way.
-    std::uint32_t columns;
-    std::uint32_t rows;
+    LossyGeometry geometry;  // its coded grid that of the image's own transformation
+    std::uint32_t slots;     // overlap slots of one macroblock column (and of one macroblock row)
     LossyBlockPlace blocks[kMaxBlocksPerMacroblock];
 };
 
-// The layout of a lossy image: false for another transformation or entropy code, a blocking
-// degree other than 3, other sampling flags or an unsupported format.
+// The layout of a lossy image the encoder writes: false where the decoder's geometry is, and
+// for an entropy code other than gamma blocks.
 bool MakeLossyLayout(const JVKImageInfo& info, LossyLayout* layout);

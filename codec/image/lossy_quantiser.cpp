@@ -88,7 +88,7 @@ void BuildQuantisationTables(const JVKOPEncoderParameter& parameter, float scale
         if (!lapped) continue;
         // The lapped stages leave odd vertical frequencies larger: finer steps for them.
         for (int k = 0; k < 64; ++k) {
-            const int position = kLossyZigzag[k];
+            const int position = kZigzagOrder[k];
             if (((position >> 3) & 1) == 0) continue;
             const float h = tables->factors[t][k] * ((position & 1) == 0 ? 1.4f : 1.75f);
             SetStep(h, &tables->factors[t][k], &tables->bytes[t][k]);
@@ -100,11 +100,11 @@ void QuantiseMacroblock(const LossyQuantiser& quantiser, const float* coefficien
                         std::int8_t* scales, std::int8_t* bytes) {
     const LossyLayout& layout = *quantiser.layout;
     const JVKOPEncoderParameter& parameter = *quantiser.parameter;
-    const std::uint32_t blocks = layout.blocksPerMacroblock;
+    const std::uint32_t blocks = layout.geometry.blocksPerMacroblock;
     BlockClass classes[2] = {{parameter.luminanceDeadZone, parameter.luminanceLimit},
                              {parameter.chrominanceDeadZone, parameter.chrominanceLimit}};
     for (std::uint32_t n = 0; n < blocks; ++n)
-        Classify(coefficients + n * kLossyBlockArea, quantiser.lapped, asDifference,
+        Classify(coefficients + n * kBlockArea, quantiser.lapped, asDifference,
                  &classes[layout.blocks[n].table]);
 
     std::int32_t p[2] = {0, 0};
@@ -115,9 +115,9 @@ void QuantiseMacroblock(const LossyQuantiser& quantiser, const float* coefficien
     }
     for (std::uint32_t n = 0; n < blocks; ++n) {
         const int t = layout.blocks[n].table;
-        const float* c = coefficients + n * kLossyBlockArea;
+        const float* c = coefficients + n * kBlockArea;
         const float factor = ScaleFactor(p[t]);
-        for (std::uint32_t k = 0; k < kLossyBlockArea; ++k)
+        for (std::uint32_t k = 0; k < kBlockArea; ++k)
             largest[t] = std::max(largest[t], std::fabs(c[k] * quantiser.tables->factors[t][k] * factor));
     }
     for (int t = 0; t < 2; ++t) {
@@ -136,12 +136,12 @@ void QuantiseMacroblock(const LossyQuantiser& quantiser, const float* coefficien
 
     for (std::uint32_t n = 0; n < blocks; ++n) {
         const int t = layout.blocks[n].table;
-        float scaled[kLossyBlockArea];
-        std::copy_n(coefficients + n * kLossyBlockArea, kLossyBlockArea, scaled);
-        MultiplyFloatArrays(scaled, quantiser.tables->factors[t], kLossyBlockArea);
-        ScaleFloatArray(scaled, ScaleFactor(p[t]), kLossyBlockArea);
-        std::int8_t q[kLossyBlockArea];
-        ConvertFloatToInt8(q, scaled, kLossyBlockArea);
+        float scaled[kBlockArea];
+        std::copy_n(coefficients + n * kBlockArea, kBlockArea, scaled);
+        MultiplyFloatArrays(scaled, quantiser.tables->factors[t], kBlockArea);
+        ScaleFloatArray(scaled, ScaleFactor(p[t]), kBlockArea);
+        std::int8_t q[kBlockArea];
+        ConvertFloatToInt8(q, scaled, kBlockArea);
         const std::int32_t z = classes[t].deadZone;
         if (z != 0) {
             float threshold = 0.6f * static_cast<float>(z);
@@ -159,7 +159,7 @@ void QuantiseMacroblock(const LossyQuantiser& quantiser, const float* coefficien
             }
         }
         for (std::int32_t k = std::max(classes[t].limit, 0); k < 64; ++k) q[k] = 0;
-        for (std::uint32_t k = 0; k < kLossyBlockArea; ++k) bytes[k * blocks + n] = q[k];
+        for (std::uint32_t k = 0; k < kBlockArea; ++k) bytes[k * blocks + n] = q[k];
     }
     if (quantiser.lapped) return;
     // The DC values of each set of four blocks become differences from the set's first.

@@ -8,8 +8,8 @@
 #include "codec/image/lossy_layout.h"
 
 struct LossyQuantisationTables {
-    float factors[2][kLossyBlockArea];       // reciprocal steps, by zigzag index
-    std::uint8_t bytes[2][kLossyBlockArea];  // step - 1, as the stream carries them
+    float factors[2][kBlockArea];       // reciprocal steps, by zigzag index
+    std::uint8_t bytes[2][kBlockArea];  // step - 1, as the stream carries them
 };
 
 // Table 0 from the luminance precisions, table 1 from the chrominance ones, each times `scale`.

@@ -31,8 +31,8 @@ std::int32_t AbsoluteHeight(const JVKImageInfo& info) {
 
 std::int32_t VZRImageDecoder::OnDecodedBlock(std::int32_t row, std::int32_t column, void*) {
     if (callback_ == nullptr) return 0;
-    const std::uint32_t columns = GetGeometry().blocksPerRow;
-    const std::uint32_t rows = GetGeometry().blockRows;
+    const std::uint32_t columns = GetBlocksPerRow();
+    const std::uint32_t rows = GetBlockRows();
     return callback_(owner_, parameter_,
                      static_cast<std::uint32_t>(row) * columns + static_cast<std::uint32_t>(column) + 1,
                      columns * rows);

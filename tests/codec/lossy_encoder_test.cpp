@@ -37,7 +37,7 @@ TEST(LossyQuantisation, DefaultTablesAndTheirLappedRefinement) {
     for (int t = 0; t < 2; ++t)
         for (int k = 0; k < 64; ++k) {
             EXPECT_FLOAT_EQ(plain.factors[t][k], 1.0f / static_cast<float>(Step(plain, t, k)));
-            const int position = kLossyZigzag[k];
+            const int position = kZigzagOrder[k];
             if ((position >> 3) % 2 == 0) {
                 EXPECT_EQ(Step(lapped, t, k), Step(plain, t, k)) << k;
             } else {
@@ -77,7 +77,7 @@ TEST(LossyQuantisation, RateControlScale) {
 }
 
 TEST(LossyEncoder, InitializeRefusesUnsupportedRecordsAndStaysReleased) {
-    JVKImageInfo base = LossyInfo(32, 32, 24);
+    JVKImageInfo base = LossyInfo(32, 32, 24, 1, kJVKLossyDCT);
     const struct {
         const char* name;
         void (*change)(JVKImageInfo&);
@@ -141,7 +141,7 @@ TEST(LossyEncoder, FramesReadBackFieldByField) {
         FillPhotoLike(image, 7);
         JVKOPEncoder encoder;
         const JVKImageInfo info =
-            LossyInfo(c.width, c.height, c.bits, c.transformation, c.sampling, c.formatType);
+            LossyInfo(c.width, c.height, c.bits, c.formatType, c.transformation, c.sampling);
         ASSERT_EQ(encoder.Initialize(&info), 0);
         const std::vector<std::uint8_t> frame = EncodeLossy(encoder, image.info);
         const std::uint32_t extra = c.transformation == kJVKLossyLapped ? 1 : 0;
@@ -167,7 +167,7 @@ TEST(LossyEncoder, FrameFlagsFollowSmoothingAndMotion) {
     TestImage previous(32, 32, 32), next(32, 32, 32), frame(32, 32, 32);
     FillField(previous, 4);
     FillField(next, 4, 2, 2);
-    const JVKImageInfo info = LossyInfo(32, 32, 32, kJVKLossyLapped);
+    const JVKImageInfo info = LossyInfo(32, 32, 32, 1, kJVKLossyLapped);
     const struct {
         const char* name;
         std::uint32_t smoothing;
@@ -214,7 +214,7 @@ TEST(LossyEncoder, RateControlRequantisesFramesOutsideTheRange) {
     TestImage image(64, 64, 24);
     std::mt19937 random(6);
     for (std::uint8_t& b : image.bytes) b = static_cast<std::uint8_t>(random());
-    const JVKImageInfo info = LossyInfo(64, 64, 24);
+    const JVKImageInfo info = LossyInfo(64, 64, 24, 1, kJVKLossyDCT);
     const struct {
         const char* name;
         std::int32_t minimum, maximum;
@@ -267,7 +267,7 @@ TEST(LossyEncoder, ProgressHookSeesEveryCodedMacroblockAndCanStop) {
     } cases[] = {{kJVKLossyDCT, 2 * 2}, {kJVKLossyLapped, 3 * 3}};
     for (const auto& c : cases) {
         CountingEncoder encoder;
-        const JVKImageInfo info = LossyInfo(24, 20, 24, c.transformation);
+        const JVKImageInfo info = LossyInfo(24, 20, 24, 1, c.transformation);
         ASSERT_EQ(encoder.Initialize(&info), 0);
         EncodeLossy(encoder, image.info);
         ASSERT_EQ(encoder.calls.size(), c.macroblocks);
@@ -284,7 +284,7 @@ TEST(LossyEncoder, ProgressHookSeesEveryCodedMacroblockAndCanStop) {
 }
 
 TEST(LossyEncoder, FilesHoldingLossyFramesOpenAtEveryHeaderDepth) {
-    const JVKImageInfo info = LossyInfo(40, 24, 32, kJVKLossyLapped, 0x00040101);
+    const JVKImageInfo info = LossyInfo(40, 24, 32, 1, kJVKLossyLapped, 0x00040101);
     TestImage image(40, 24, 32);
     FillPhotoLike(image, 12);
     JVKOPEncoder encoder;

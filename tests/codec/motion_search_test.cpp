@@ -23,7 +23,7 @@ struct Search {
 Search Estimate(std::int32_t width, std::int32_t height, std::uint32_t bitsPerPixel, ImageBufferInfo* frame,
                 const ImageBufferInfo* forward, const ImageBufferInfo* backward = nullptr) {
     JVKOPEncoder encoder;
-    const JVKImageInfo info = LossyInfo(width, height, bitsPerPixel);
+    const JVKImageInfo info = LossyInfo(width, height, bitsPerPixel, 1, kJVKLossyDCT);
     EXPECT_EQ(encoder.Initialize(&info), 0);
     Search s{};
     s.result = encoder.EstimateMotion(frame, forward, &s.measure, backward);
@@ -138,7 +138,7 @@ TEST(MotionSearch, TwoReferencesPredictEveryMacroblockFromTheBetterOne) {
 
 TEST(MotionSearch, RefusesFramesThatDoNotMatch) {
     TestImage frame(32, 32, 24), narrow(31, 32, 24), deep(32, 32, 32), grey(32, 32, 8, 2);
-    const JVKImageInfo info = LossyInfo(32, 32, 24);
+    const JVKImageInfo info = LossyInfo(32, 32, 24, 1, kJVKLossyDCT);
     struct Case {
         const char* name;
         ImageBufferInfo* frame;

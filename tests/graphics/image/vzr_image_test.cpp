@@ -11,6 +11,7 @@
 #include "graphics/image/vzr_image.h"
 #include "tests/codec/image_fixtures.h"
 #include "tests/codec/jvk_fixtures.h"
+#include "tests/codec/lossy_fixtures.h"
 
 namespace {
 
@@ -77,6 +78,66 @@ TEST(VZRImage, LoadsAWholeImageBottomUpIntoA32BitBuffer) {
     EXPECT_EQ(progress.calls.front(), (std::pair<std::uint32_t, std::uint32_t>{0, 0}));
     EXPECT_EQ(progress.calls[1], (std::pair<std::uint32_t, std::uint32_t>{1, 12}));
     EXPECT_EQ(progress.calls.back(), (std::pair<std::uint32_t, std::uint32_t>{12, 12}));
+}
+
+// The loaded buffer (rows bottom-up, addressed top-down) against the source's first coded row
+// order, as PSNR over the colour bytes.
+double LoadedPSNR(const ImageBuffer* buffer, TestImage& source) {
+    TestImage loaded(source.info.width, source.info.height, 32);
+    for (int y = 0; y < source.info.height; ++y)
+        std::memcpy(loaded.Pixel(0, source.info.height - 1 - y),
+                    buffer->pixels + static_cast<std::intptr_t>(y) * buffer->pitch, 4 * source.info.width);
+    return PeakSignalToNoise(source, loaded, 3);
+}
+
+TEST(VZRImage, LoadsLossyImagesWholeAndToFit) {
+    struct Case {
+        const char* name;
+        std::uint32_t transformation;
+        std::int32_t width, height;
+        bool toFit;
+        std::uint32_t options;
+        std::int32_t loadedWidth, loadedHeight;
+        double minimumPSNR;
+        std::uint32_t progressCalls;  // 0: not looked at
+    };
+    const Case cases[] = {
+        {"whole DCT image", kJVKLossyDCT, 40, 24, false, 0, 40, 24, 36, 1 + 3 * 2},
+        {"whole lapped image", kJVKLossyLapped, 40, 24, false, 0, 40, 24, 36, 1 + 4 * 3},
+        {"fits: fast decoding", kJVKLossyDCT, 40, 24, true, 0, 40, 24, 24, 0},
+        {"too large: never reduced to blocks", kJVKLossyDCT, 160, 120, true, kFitAcceptFullImage, 160, 120,
+         24, 0},
+        {"too large: scaled down", kJVKLossyLapped, 160, 120, true, kFitAcceptFullImage | kFitScaleDown, 100,
+         75, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestImage source(c.width, c.height, 32);
+        FillSmooth(source);
+        const JVKImageInfo info = LossyInfo(c.width, c.height, 24, 1, c.transformation);
+        MemoryInput input(
+            BuildJVKFile({{"FileHdr ", FileHeaderRecord()}, {"ImageInf", ImageInfoRecord(info)}},
+                         {{"ImageFrm", WriteLossyFrame(CodeKeyFrame(source, 3, c.transformation, 4))}}));
+        VZRImage image;
+        Progress progress;
+        const auto parameter = reinterpret_cast<std::uintptr_t>(&progress);
+        ASSERT_EQ(c.toFit ? image.LoadJVKImageToFit(&input.file, 100, 100, c.options, nullptr, RecordProgress,
+                                                    parameter)
+                          : image.LoadJVKImage(&input.file, RecordProgress, parameter),
+                  nullptr);
+        const ImageBuffer* buffer = image.GetImage();
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(buffer->width, c.loadedWidth);
+        EXPECT_EQ(buffer->height, c.loadedHeight);
+        EXPECT_EQ(buffer->bitsPerPixel, 32u);
+        if (c.minimumPSNR > 0) {
+            EXPECT_GT(LoadedPSNR(buffer, source), c.minimumPSNR);
+        }
+        if (c.progressCalls != 0) {
+            ASSERT_EQ(progress.calls.size(), c.progressCalls);
+            EXPECT_EQ(progress.calls.back().first, progress.calls.back().second);
+        }
+    }
 }
 
 TEST(VZRImage, LoadFailuresGiveTheirMessages) {
