@@ -2,10 +2,14 @@
 
 #include <cstdlib>
 
-std::uint64_t SumRowAbsoluteDifferencePlain(const std::uint8_t* a, const std::uint8_t* b, std::int32_t bytes,
-                                            bool fourBytePixels) {
+std::uint64_t SumAbsoluteDifferencePlain(const AbsoluteDifferenceBlock& block) {
     std::uint64_t sum = 0;
-    for (std::int32_t i = 0; i < bytes; ++i)
-        if (!fourBytePixels || (i & 3) != 3) sum += static_cast<std::uint64_t>(std::abs(a[i] - b[i]));
+    for (std::int32_t y = 0; y < block.rows; ++y) {
+        const std::uint8_t* a = block.a + static_cast<std::intptr_t>(y) * block.pitchA;
+        const std::uint8_t* b = block.b + static_cast<std::intptr_t>(y) * block.pitchB;
+        for (std::int32_t i = 0; i < block.bytes; ++i)
+            if (!block.fourBytePixels || (i & 3) != 3)
+                sum += static_cast<std::uint64_t>(std::abs(a[i] - b[i]));
+    }
     return sum;
 }

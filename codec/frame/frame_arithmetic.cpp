@@ -34,28 +34,32 @@ std::int32_t Step(const ImageBufferInfo* image) {
 // (or of the block alone without another).
 template <typename Visit>
 void ForEachColour(const ImageBufferInfo* block, const ImageBufferInfo* other, Visit visit) {
+    const std::int32_t step = Step(block), otherStep = other != nullptr ? Step(other) : 0;
     for (std::int32_t y = 0; y < block->height; ++y) {
         const std::uint8_t* a = Row(block, y);
         const std::uint8_t* b = other != nullptr ? Row(other, y) : nullptr;
         for (std::int32_t x = 0; x < block->width; ++x)
             for (std::int32_t c = 0; c < 3; ++c) {
-                const std::int32_t value =
-                    a[x * Step(block) + c] - (b != nullptr ? b[x * Step(other) + c] : 0);
+                const std::int32_t value = a[x * step + c] - (b != nullptr ? b[x * otherStep + c] : 0);
                 visit(c, value);
             }
     }
 }
 
 std::int64_t SquaredDeviation(const ImageBufferInfo* block, const ImageBufferInfo* other) {
-    std::int64_t sums[3] = {};
-    ForEachColour(block, other, [&](std::int32_t c, std::int32_t v) { sums[c] += v; });
+    // One pass: the sum of (v - m)^2 is sum v^2 - 2 m sum v + n m^2, exactly, in integers.
+    std::int64_t sums[3] = {}, squares[3] = {};
+    ForEachColour(block, other, [&](std::int32_t c, std::int32_t v) {
+        sums[c] += v;
+        squares[c] += static_cast<std::int64_t>(v) * v;
+    });
     const std::int64_t pixels = static_cast<std::int64_t>(block->width) * block->height;
     if (pixels <= 0) return 0;
-    std::int64_t means[3];
-    for (int c = 0; c < 3; ++c) means[c] = sums[c] / pixels;
     std::int64_t total = 0;
-    ForEachColour(block, other,
-                  [&](std::int32_t c, std::int32_t v) { total += (v - means[c]) * (v - means[c]); });
+    for (int c = 0; c < 3; ++c) {
+        const std::int64_t mean = sums[c] / pixels;
+        total += squares[c] - 2 * mean * sums[c] + pixels * mean * mean;
+    }
     return total;
 }
 
@@ -117,11 +121,15 @@ std::uint32_t SumAbsoluteDifference(const ImageBufferInfo* image, const ImageBuf
         return kIncomparableImages;
     std::uint64_t sum = 0;
     if (image->bitsPerPixel == other->bitsPerPixel) {
-        const auto row = (GetProcessorFlags() & kProcessorSSE2) != 0 ? SumRowAbsoluteDifferenceSSE2
-                                                                     : SumRowAbsoluteDifferencePlain;
-        const bool four = image->bitsPerPixel == 32;
-        for (std::int32_t y = 0; y < image->height; ++y)
-            sum += row(Row(image, y), Row(other, y), image->width * Step(image), four);
+        const AbsoluteDifferenceBlock block{image->pixels,
+                                            image->pitch,
+                                            other->pixels,
+                                            other->pitch,
+                                            image->width * Step(image),
+                                            image->height,
+                                            image->bitsPerPixel == 32};
+        sum = (GetProcessorFlags() & kProcessorSSE2) != 0 ? SumAbsoluteDifferenceSSE2(block)
+                                                          : SumAbsoluteDifferencePlain(block);
     } else {
         ForEachColour(image, other,
                       [&](std::int32_t, std::int32_t v) { sum += static_cast<std::uint64_t>(std::abs(v)); });

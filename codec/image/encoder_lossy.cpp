@@ -83,8 +83,10 @@ std::int32_t JVKOPEncoder::InitializeLossy() {
 void JVKOPEncoder::LoadMacroblockArea(const ImageBufferInfo& image, LoadFunction load, bool difference,
                                       bool lapped, std::int32_t left, std::int32_t top) {
     const std::uint32_t channels = lossy_.geometry.channels;
-    bool present[kAreaPositions];
+    bool present[kAreaPositions] = {};
     for (std::int32_t position = 0; position < kAreaPositions; ++position) {
+        // The DCT reads only the macroblock itself, the lower right four blocks of the area.
+        if (!lapped && (position < 4 || position == 6)) continue;
         const std::int32_t x = left + (position % 3) * kBlockSide, y = top + (position / 3) * kBlockSide;
         const std::int32_t areaOffset = (position / 3) * kBlockSide * kAreaSide + (position % 3) * kBlockSide;
         // Blocks start on multiples of 8, so one that reaches into the image starts inside it.
@@ -156,8 +158,16 @@ void JVKOPEncoder::TransformMacroblock(const ImageBufferInfo& image, LoadFunctio
     const std::int32_t x = static_cast<std::int32_t>(column) * 16, y = static_cast<std::int32_t>(row) * 16;
     LoadMacroblockArea(image, load, difference, lapped, x - kBlockSide, y - kBlockSide);
     float* area = area_.Get();
-    if (lossy_.geometry.channels >= 3)
-        TransformColorPlanes(area, area + kAreaSamples, area + 2 * kAreaSamples, kAreaSamples);
+    if (lossy_.geometry.channels >= 3) {
+        if (lapped) {
+            TransformColorPlanes(area, area + kAreaSamples, area + 2 * kAreaSamples, kAreaSamples);
+        } else {
+            for (std::int32_t j = kBlockSide; j < kAreaSide; ++j) {
+                float* line = area + j * kAreaSide + kBlockSide;
+                TransformColorPlanes(line, line + kAreaSamples, line + 2 * kAreaSamples, 2 * kBlockSide);
+            }
+        }
+    }
     for (std::uint32_t n = 0; n < lossy_.geometry.blocksPerMacroblock; ++n) {
         const LossyBlockPlace& place = lossy_.blocks[n];
         const float* plane = area + place.plane * kAreaSamples;

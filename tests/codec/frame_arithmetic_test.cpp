@@ -90,25 +90,27 @@ TEST(SmoothImage, VectorRowsMatchPlainRows) {
     }
 }
 
-TEST(SumAbsoluteDifference, VectorRowsMatchPlainRowsAndSkipFourthBytes) {
+TEST(SumAbsoluteDifference, VectorFormMatchesThePlainOneAndSkipsFourthBytes) {
     std::mt19937 random(6);
     for (int pixels = 1; pixels < 40; ++pixels)
-        for (const int depth : {3, 4}) {
-            std::vector<std::uint8_t> a(pixels * depth), b(pixels * depth);
-            for (int trial = 0; trial < 10; ++trial) {
-                for (auto* row : {&a, &b})
-                    for (std::uint8_t& v : *row) v = static_cast<std::uint8_t>(random());
-                const std::uint64_t plain =
-                    SumRowAbsoluteDifferencePlain(a.data(), b.data(), pixels * depth, depth == 4);
-                ASSERT_EQ(SumRowAbsoluteDifferenceSSE2(a.data(), b.data(), pixels * depth, depth == 4), plain)
-                    << pixels << " pixels of " << depth;
+        for (const int depth : {3, 4})
+            for (const int rows : {1, 3, 16}) {
+                const int pitch = pixels * depth + 5;
+                std::vector<std::uint8_t> a(pitch * rows), b(pitch * rows);
+                for (auto* picture : {&a, &b})
+                    for (std::uint8_t& v : *picture) v = static_cast<std::uint8_t>(random());
+                AbsoluteDifferenceBlock block{a.data(),       pitch, b.data(),  pitch,
+                                              pixels * depth, rows,  depth == 4};
+                const std::uint64_t plain = SumAbsoluteDifferencePlain(block);
+                ASSERT_EQ(SumAbsoluteDifferenceSSE2(block), plain) << pixels << " pixels of " << depth;
+                if (depth != 4) continue;
                 // Fourth bytes of 32-bit pixels never count.
-                if (depth == 4) {
-                    for (int i = 3; i < pixels * 4; i += 4) a[i] = static_cast<std::uint8_t>(b[i] + 100);
-                    ASSERT_EQ(SumRowAbsoluteDifferenceSSE2(a.data(), b.data(), pixels * 4, true), plain);
-                }
+                for (int y = 0; y < rows; ++y)
+                    for (int i = 3; i < pixels * 4; i += 4)
+                        a[y * pitch + i] = static_cast<std::uint8_t>(b[y * pitch + i] + 100);
+                ASSERT_EQ(SumAbsoluteDifferencePlain(block), plain);
+                ASSERT_EQ(SumAbsoluteDifferenceSSE2(block), plain);
             }
-        }
 }
 
 TEST(SmoothImage, NarrowImagesAreCopiedAndFlaggedBlocksKept) {
