@@ -89,7 +89,7 @@ private:
     // Whether the macroblock of a frame is quantised as a difference.
     bool CodesDifference(std::size_t macroblock, bool difference) const;
     // Quantises every macroblock of the frame from its kept coefficients.
-    void QuantiseFrame(const LossyQuantiser& quantiser, bool difference);
+    void QuantiseFrame(const LossyQuantiser& quantiser, bool difference, std::uint32_t macroblocks);
     std::int32_t WriteLossyFrame(JVKOPEncodeContext* context, bool transformOverride,
                                  std::uint32_t coefficientCount);
     std::int32_t EncodeLosslessFrame(const ImageBufferInfo& image, JVKOPEncodeContext* context,

@@ -58,9 +58,9 @@ std::int32_t JVKOPEncoder::InitializeLossy() {
                  channels * kBlockArea,
                  static_cast<std::uint32_t>((info_.width + 7) >> 3),
                  static_cast<std::uint32_t>((height + 7) >> 3)};
-    const std::size_t extra = info_.transformation == kJVKLossyLapped ? 1 : 0;
-    const std::size_t codedColumns = lossy_.geometry.imageMacroblocksPerRow + extra;
-    const std::size_t macroblocks = codedColumns * (lossy_.geometry.imageMacroblockRows + extra);
+    // The geometry's grid is that of the image's own transformation, the larger of the two.
+    const std::size_t codedColumns = lossy_.geometry.macroblocksPerRow;
+    const std::size_t macroblocks = codedColumns * lossy_.geometry.macroblockRows;
     const std::size_t coefficients = macroblocks * lossy_.geometry.blocksPerMacroblock * kBlockArea;
     const std::size_t imageMacroblocks = static_cast<std::size_t>(lossy_.geometry.imageMacroblocksPerRow) *
                                          lossy_.geometry.imageMacroblockRows;
@@ -201,10 +201,8 @@ bool JVKOPEncoder::CodesDifference(std::size_t macroblock, bool difference) cons
     return difference && (motionCount_ == 0 || motionTypes_[macroblock] != kMacroblockIntra);
 }
 
-void JVKOPEncoder::QuantiseFrame(const LossyQuantiser& quantiser, bool difference) {
-    const std::uint32_t extra = quantiser.lapped ? 1 : 0;
-    const std::uint32_t macroblocks =
-        (lossy_.geometry.imageMacroblocksPerRow + extra) * (lossy_.geometry.imageMacroblockRows + extra);
+void JVKOPEncoder::QuantiseFrame(const LossyQuantiser& quantiser, bool difference,
+                                 std::uint32_t macroblocks) {
     const std::uint32_t stride = lossy_.geometry.blocksPerMacroblock * kBlockArea;
     for (std::uint32_t index = 0; index < macroblocks; ++index) {
         QuantiseMacroblock(quantiser, coefficients_.Get() + index * stride,
@@ -220,9 +218,9 @@ std::int32_t JVKOPEncoder::EncodeLossyFrame(const ImageBufferInfo& image, JVKOPE
     // Difference frames are always coded with the DCT on the image's own grid.
     const bool difference = (flags & kEncodeDifference) != 0;
     const bool lapped = !difference && info_.transformation == kJVKLossyLapped;
-    const std::uint32_t extra = lapped ? 1 : 0;
-    const std::uint32_t columns = lossy_.geometry.imageMacroblocksPerRow + extra,
-                        rows = lossy_.geometry.imageMacroblockRows + extra;
+    LossyGeometry grid = lossy_.geometry;
+    SetLossyGrid(&grid, lapped ? kJVKLossyLapped : kJVKLossyDCT);
+    const std::uint32_t columns = grid.macroblocksPerRow, rows = grid.macroblockRows;
     const std::uint32_t stride = lossy_.geometry.blocksPerMacroblock * kBlockArea;
 
     BuildQuantisationTables(parameter_, 1.0f, lapped, &tables_);
@@ -245,21 +243,21 @@ std::int32_t JVKOPEncoder::EncodeLossyFrame(const ImageBufferInfo& image, JVKOPE
         }
     }
 
-    const std::uint32_t total = columns * rows * stride;
+    const std::uint32_t macroblocks = columns * rows;
     const JVKOPEncoderParameter& p = parameter_;
     if (p.minimumFrameSize < p.maximumFrameSize) {
-        const double scale = RateControlScale(context->EstimateGammaBlockLength(quantised_.Get(), total) / 8,
-                                              p.minimumFrameSize, p.maximumFrameSize);
+        const std::uint64_t bits = context->EstimateGammaBlockLength(quantised_.Get(), macroblocks * stride);
+        const double scale = RateControlScale(bits / 8, p.minimumFrameSize, p.maximumFrameSize);
         if (scale != 1.0) {
             BuildQuantisationTables(parameter_, static_cast<float>(scale), lapped, &tables_);
-            QuantiseFrame(quantiser, difference);
+            QuantiseFrame(quantiser, difference, macroblocks);
         }
     }
-    return WriteLossyFrame(context, !lapped, total);
+    return WriteLossyFrame(context, !lapped, macroblocks);
 }
 
 std::int32_t JVKOPEncoder::WriteLossyFrame(JVKOPEncodeContext* context, bool transformOverride,
-                                           std::uint32_t coefficientCount) {
+                                           std::uint32_t macroblocks) {
     std::uint32_t frameFlags = 0;
     if (motionCount_ != 0)
         frameFlags = referenceCount_ == 2 ? kFrameMotion | kFrameTwoReferences : kFrameMotion;
@@ -275,9 +273,8 @@ std::int32_t JVKOPEncoder::WriteLossyFrame(JVKOPEncodeContext* context, bool tra
     for (const std::uint8_t* table : {tables_.bytes[0], tables_.bytes[1]})
         for (std::uint32_t k = 0; k < kBlockArea; ++k)
             failed |= context->EncodeHuffmanSymbol(opTree_.Get(), table[k]);
-    const std::uint32_t scaleCount =
-        coefficientCount / (lossy_.geometry.blocksPerMacroblock * kBlockArea) * 2;
-    if (failed != 0 || context->EncodeGammaBytes(scales_.Get(), scaleCount) < scaleCount) return 1;
+    const std::uint32_t coefficientCount = macroblocks * lossy_.geometry.blocksPerMacroblock * kBlockArea;
+    if (failed != 0 || context->EncodeGammaBytes(scales_.Get(), 2 * macroblocks) < 2 * macroblocks) return 1;
     if (motionCount_ != 0 &&
         (context->EncodeGammaBytes(motionTypes_.Get(), motionCount_) < motionCount_ ||
          context->EncodeGammaBytes(motionVectors_.Get(), 4 * motionCount_) < 4 * motionCount_))

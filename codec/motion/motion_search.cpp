@@ -81,6 +81,18 @@ void PredictFromVector(ImageBufferInfo* prediction, const ImageBufferInfo& refer
     }
 }
 
+MotionVector HalfPixelVector(MotionVector whole, std::uint32_t score, const MotionVector* towards,
+                             std::uint32_t neighbourScore) {
+    MotionVector v{2 * whole.x, 2 * whole.y};
+    if (towards != nullptr &&
+        static_cast<std::uint64_t>(neighbourScore) < (5 * static_cast<std::uint64_t>(score)) / 4) {
+        v.x += towards->x;
+        v.y += towards->y;
+    }
+    return {std::clamp(v.x, -kMaxVectorComponent, kMaxVectorComponent),
+            std::clamp(v.y, -kMaxVectorComponent, kMaxVectorComponent)};
+}
+
 void SearchMotionVector(ImageBufferInfo* prediction, const ImageBufferInfo& macroblock,
                         const ImageBufferInfo& reference, std::int32_t x, std::int32_t y,
                         MotionVector* vector) {
@@ -109,7 +121,7 @@ void SearchMotionVector(ImageBufferInfo* prediction, const ImageBufferInfo& macr
                 whole = {dx, dy};
             }
         }
-    // A displacement that matches the edges better but the content worse than none is dropped.
+    // A winner by absolute differences that deviates more than staying put is dropped.
     if ((whole.x != 0 || whole.y != 0) && difference(whole.x, whole.y) > difference(0, 0)) {
         whole = {0, 0};
         best = still;
@@ -124,15 +136,7 @@ void SearchMotionVector(ImageBufferInfo* prediction, const ImageBufferInfo& macr
             towards = &n;
         }
     }
-    vector->x = 2 * whole.x;
-    vector->y = 2 * whole.y;
-    if (towards != nullptr &&
-        static_cast<std::uint64_t>(lowest) < (5 * static_cast<std::uint64_t>(best)) / 4) {
-        vector->x += towards->x;
-        vector->y += towards->y;
-    }
-    vector->x = std::clamp(vector->x, -kMaxVectorComponent, kMaxVectorComponent);
-    vector->y = std::clamp(vector->y, -kMaxVectorComponent, kMaxVectorComponent);
+    *vector = HalfPixelVector(whole, best, towards, lowest);
     PredictFromVector(prediction, reference, x, y, *vector);
 }
 

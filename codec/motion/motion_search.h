@@ -40,6 +40,12 @@ ImageBufferInfo PredictionRecord(const ImageBufferInfo& frame, MacroblockPixels*
 void PredictFromVector(ImageBufferInfo* prediction, const ImageBufferInfo& reference, std::int32_t x,
                        std::int32_t y, MotionVector vector);
 
+// The vector in half pixels from the whole-pixel winner with its score: half a pixel towards the
+// best neighbour (none when null) when the neighbour's score is below 5/4 of the winner's; each
+// component clamped to +-kMaxVectorComponent.
+MotionVector HalfPixelVector(MotionVector whole, std::uint32_t score, const MotionVector* towards,
+                             std::uint32_t neighbourScore);
+
 // The vector of the macroblock at (x, y) into the reference and its prediction (of the
 // macroblock's size). A macroblock cut by the frame's edge keeps (0, 0).
 void SearchMotionVector(ImageBufferInfo* prediction, const ImageBufferInfo& macroblock,

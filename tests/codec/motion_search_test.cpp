@@ -166,6 +166,27 @@ TEST(MotionSearch, RefusesFramesThatDoNotMatch) {
     EXPECT_EQ(lossless.EstimateMotion(&frame.info, &frame.info, &measure, nullptr), 1);
 }
 
+TEST(MotionSearch, HalfPixelStepGoesTowardsANeighbourScoringUnderFiveQuartersOfTheWinner) {
+    const MotionVector right{1, 0}, upLeft{-1, -1};
+    const struct {
+        MotionVector whole;
+        std::uint32_t score;
+        const MotionVector* towards;
+        std::uint32_t neighbourScore;
+        MotionVector expected;
+    } cases[] = {
+        {{3, -5}, 100, &right, 110, {7, -10}},  {{3, -5}, 100, &right, 125, {6, -10}},
+        {{3, -5}, 100, &right, 124, {7, -10}},  {{3, -5}, 100, nullptr, 0, {6, -10}},
+        {{0, 0}, 0, &upLeft, 0, {0, 0}},        {{0, 0}, 3, &upLeft, 2, {-1, -1}},
+        {{70, -70}, 9, &right, 1, {127, -127}},
+    };
+    for (const auto& c : cases) {
+        const MotionVector v = HalfPixelVector(c.whole, c.score, c.towards, c.neighbourScore);
+        EXPECT_EQ(v.x, c.expected.x) << c.whole.x << "," << c.whole.y << " " << c.neighbourScore;
+        EXPECT_EQ(v.y, c.expected.y) << c.whole.x << "," << c.whole.y << " " << c.neighbourScore;
+    }
+}
+
 TEST(MotionSearch, HalfPixelPredictionsReadTheLastColumnAndLineAtTheEdge) {
     TestImage reference(20, 18, 24);
     FillField(reference, 2);
