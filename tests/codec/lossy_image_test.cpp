@@ -137,17 +137,43 @@ TEST(LossyPacking, SaturationAndHalfChromaInterpolation) {
         {"replicated", false, true, 255, 0, {21, 21, 1, 77, 0}},
     };
     const int points[5][2] = {{5, 3}, {4, 3}, {1, 3}, {15, 15}, {0, 0}};
-    for (const Case& c : cases) {
-        std::uint8_t lines[16 * 64];
-        PackMacroblock(blocks, {3, true, c.difference, c.replicate}, lines, 64);
-        EXPECT_EQ(static_cast<int>(c.difference ? static_cast<std::int8_t>(lines[0]) : lines[0]), c.topLeftY)
-            << c.name;
-        EXPECT_EQ(static_cast<int>(c.difference ? static_cast<std::int8_t>(lines[4 * 8]) : lines[4 * 8]),
-                  c.topRightY)
-            << c.name;
-        for (int p = 0; p < 5; ++p)
-            EXPECT_EQ(static_cast<std::int8_t>(lines[points[p][1] * 64 + points[p][0] * 4 + 1]), c.u[p])
-                << c.name << " point " << p;
+    constexpr int kPlane = 16, kPitch = 4 * kPlane;
+    for (const Case& c : cases)
+        for (auto pack : {PackMacroblockPlain, PackMacroblockSSE2}) {
+            std::uint8_t lines[16 * kPitch];
+            pack(blocks, {3, true, c.difference, c.replicate}, lines, kPitch, kPlane);
+            const auto y = [&](int at) {
+                return c.difference ? static_cast<std::int8_t>(lines[at]) : lines[at];
+            };
+            EXPECT_EQ(y(0), c.topLeftY) << c.name;
+            EXPECT_EQ(y(8), c.topRightY) << c.name;
+            for (int p = 0; p < 5; ++p)
+                EXPECT_EQ(static_cast<std::int8_t>(lines[points[p][1] * kPitch + kPlane + points[p][0]]),
+                          c.u[p])
+                    << c.name << " point " << p;
+        }
+}
+
+// The vector forms of packing and key-frame output give the plain forms' bytes for every layout.
+TEST(LossyPacking, VectorFormsEqualPlainForms) {
+    std::mt19937 random(17);
+    constexpr std::uint32_t kPlane = 48, kPitch = 4 * kPlane;
+    for (int trial = 0; trial < 300; ++trial) {
+        std::int16_t blocks[16 * 64];
+        for (std::int16_t& v : blocks) v = static_cast<std::int16_t>(static_cast<int>(random() % 700) - 350);
+        const std::uint32_t channelChoices[3] = {1, 3, 4};
+        const LossyPackLayout layout = {channelChoices[trial % 3], trial % 2 == 0, trial % 5 == 0,
+                                        trial % 7 == 0};
+        std::vector<std::uint8_t> plain(16 * kPitch, 0), vector(16 * kPitch, 0);
+        PackMacroblockPlain(blocks, layout, plain.data() + 16, kPitch, kPlane);
+        PackMacroblockSSE2(blocks, layout, vector.data() + 16, kPitch, kPlane);
+        ASSERT_TRUE(plain == vector) << "trial " << trial;
+        const std::uint32_t width = 1 + random() % kPlane;
+        std::vector<std::uint8_t> outPlain(4 * kPlane, 7), outVector(4 * kPlane, 7), line(kPitch);
+        for (std::uint8_t& b : line) b = static_cast<std::uint8_t>(random());
+        WriteKeyLinePlain(outPlain.data(), 4, line.data(), kPlane, width);
+        WriteKeyLineSSE2(outVector.data(), line.data(), kPlane, width);
+        ASSERT_TRUE(outPlain == outVector) << "trial " << trial;
     }
 }
 
