@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr std::uint32_t kLossyFrameKind = 0x28;
-constexpr std::uint32_t kFrameMotionData = 0x01;
-constexpr std::uint32_t kTransformOverrideDCT = 1;
 constexpr std::uint32_t kSlotsPerChannel = 4;
 
 // Adds byte `first` to the three bytes after it, modulo 256.

@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr std::uint32_t kFrameMotionData = 0x01;
-constexpr std::uint32_t kFrameSmoothIntoTarget = 0x04;
-constexpr std::uint32_t kFrameSmoothInPlace = 0x08;
-
 // An image record of the given pixels.
 ImageBufferInfo Region(std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
                        std::uint32_t bitsPerPixel) {
