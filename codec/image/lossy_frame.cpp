@@ -169,11 +169,10 @@ void JVKOPDecoder::DequantizeMacroblock(std::int8_t* coefficients, const std::in
             UndoDCDifferences(coefficients, 6);
     }
     const std::uint32_t chromaEnd = g.channels < 3 ? 4 : g.halfChroma ? 6 : 12;
-    for (std::uint32_t n = 0; n < g.blocksPerMacroblock; ++n) {
-        const std::uint32_t table = n >= 4 && n < chromaEnd ? 1 : 0;
-        DequantizeBlock(coefficients + n, g.blocksPerMacroblock, steps_[table],
-                        blocks_.Get() + n * kBlockArea);
-    }
+    const std::uint16_t* entries[kMaxBlocksPerMacroblock];
+    for (std::uint32_t n = 0; n < g.blocksPerMacroblock; ++n)
+        entries[n] = steps_[n >= 4 && n < chromaEnd ? 1 : 0];
+    DequantizeBlocks(coefficients, g.blocksPerMacroblock, entries, blocks_.Get());
 }
 
 void JVKOPDecoder::InverseDCTMacroblock() {

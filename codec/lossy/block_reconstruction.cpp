@@ -68,15 +68,19 @@ void MakeStepTable(const std::uint8_t* quantisation, std::int8_t scale, std::uin
     }
 }
 
-void DequantizeBlock(const std::int8_t* bytes, std::uint32_t stride, const std::uint16_t* entries,
-                     std::int16_t* block) {
-    // Most coefficient bytes are 0.
-    std::fill_n(block, kBlockArea, 0);
+void DequantizeBlocks(const std::int8_t* bytes, std::uint32_t blockCount, const std::uint16_t* const* entries,
+                      std::int16_t* blocks) {
+    // Most coefficient bytes are 0, and so are whole groups of the high frequencies.
+    std::fill_n(blocks, blockCount * kBlockArea, 0);
     for (std::uint32_t j = 0; j < kBlockArea; ++j) {
-        const std::int32_t byte = bytes[j * stride];
-        if (byte == 0) continue;
-        const std::int32_t value = (byte * static_cast<std::int32_t>(entries[j])) >> 3;
-        block[kZigzagOrder[j]] = static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
+        const std::int8_t* group = bytes + j * blockCount;
+        if (std::all_of(group, group + blockCount, [](std::int8_t b) { return b == 0; })) continue;
+        for (std::uint32_t n = 0; n < blockCount; ++n) {
+            if (group[n] == 0) continue;
+            const std::int32_t value = (group[n] * static_cast<std::int32_t>(entries[n][j])) >> 3;
+            blocks[n * kBlockArea + kZigzagOrder[j]] =
+                static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
+        }
     }
 }
 
