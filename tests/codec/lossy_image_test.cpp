@@ -13,6 +13,7 @@
 #include "codec/frame/frame_arithmetic.h"
 #include "codec/image/decoder.h"
 #include "codec/lossy/lossy_pixels.h"
+#include "foundation/system/processor.h"
 #include "lossy_fixtures.h"
 
 namespace {
@@ -184,7 +185,9 @@ struct KeyFrameCase {
     bool halfChroma;
 };
 
+// Under both processor settings: the vector forms must give the plain forms' pixels.
 TEST(LossyImage, KeyFramesComeBackCloseToTheSource) {
+    const std::uint32_t saved = zrmGetEnabledProcessorType();
     const KeyFrameCase cases[] = {
         {"DCT colour", 48, 32, 3, kJVKLossyDCT, false},
         {"DCT colour, ragged", 37, 23, 3, kJVKLossyDCT, false},
@@ -203,15 +206,23 @@ TEST(LossyImage, KeyFramesComeBackCloseToTheSource) {
             WriteLossyFrame(CodeKeyFrame(source, c.channels, c.transformation, 4, c.halfChroma));
         const auto info = LossyInfo(c.width, c.height, bits, format, c.transformation,
                                     c.halfChroma ? 0x00040101 : 0x00040404);
-        TestImage out(c.width, c.height, bits, format);
+        TestImage out(c.width, c.height, bits, format), fast(c.width, c.height, bits, format);
+        zrmDisableProcessorType(kProcessorSSE2 | kProcessorSSE | kProcessorMMX);
         ASSERT_EQ(Decode(info, frame, out.info), 0) << c.name;
+        // Fast decoding keeps the low frequencies: coarser, but the same picture.
+        ASSERT_EQ(Decode(info, frame, fast.info, kDecodeFastLossy | kDecodeNoSmoothing), 0);
         // Half chroma loses the colours' fine detail.
         EXPECT_GT(PeakSignalToNoise(source, out, c.channels), c.halfChroma ? 32.0 : 38.0) << c.name;
-        // Fast decoding keeps the low frequencies: coarser, but the same picture.
-        TestImage fast(c.width, c.height, bits, format);
-        ASSERT_EQ(Decode(info, frame, fast.info, kDecodeFastLossy | kDecodeNoSmoothing), 0);
         EXPECT_GT(PeakSignalToNoise(source, fast, c.channels), 24.0) << c.name;
+        zrmEnableProcessorType(0);
+        TestImage vectorOut(c.width, c.height, bits, format), vectorFast(c.width, c.height, bits, format);
+        ASSERT_EQ(Decode(info, frame, vectorOut.info), 0) << c.name;
+        ASSERT_EQ(Decode(info, frame, vectorFast.info, kDecodeFastLossy | kDecodeNoSmoothing), 0);
+        EXPECT_TRUE(vectorOut.bytes == out.bytes) << c.name;
+        EXPECT_TRUE(vectorFast.bytes == fast.bytes) << c.name;
     }
+    zrmEnableProcessorType(0);
+    zrmDisableProcessorType(~saved);
 }
 
 TEST(LossyImage, LappedFrameOverriddenToTheDCT) {
