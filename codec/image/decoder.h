@@ -108,7 +108,8 @@ private:
     // Addresses the references and builds the prediction records: false for a reference that
     // cannot serve (smaller than the image, or not 24 or 32 bits).
     bool MakeMotionRecords(const ImageBufferInfo& destination);
-    void ConvertScanlines(bool difference);
+    // Converts the lines of a difference frame's row in place (key frames convert on output).
+    void ConvertScanlines();
     void PredictMacroblockRow();
     // The 16 predicted pixels of line `line` of the record's block (32-bit references).
     void PredictBlockLine(const MotionRecord& record, std::uint32_t line, std::uint8_t* out) const;
@@ -149,15 +150,19 @@ private:
     std::uint32_t lines_ = 0;  // of the current macroblock row
     std::uint8_t quantisation_[128] = {};
     std::uint16_t steps_[2][64] = {};
+    // The scale bytes the step tables were made for: kNoScale before the first of a frame.
+    static constexpr std::int32_t kNoScale = 0x100;
+    std::int32_t stepScales_[2] = {kNoScale, kNoScale};
     VHeapBlock<std::int16_t> blocks_;       // kMaxBlocksPerMacroblock buffers of 64 values
     VHeapBlock<std::int16_t> upperState_;   // per coded macroblock column, 4 slots per channel
     VHeapBlock<std::int16_t> leftState_;    // 4 slots per channel
     VHeapBlock<std::int8_t> scales_;        // 2 per coded macroblock
     VHeapBlock<std::int8_t> coefficients_;  // one coded macroblock row
-    // The current macroblock row as 16 scan lines, packed macroblock after macroblock.
+    // The current macroblock row as 16 planar scan lines, packed macroblock after macroblock.
     VHeapBlock<std::uint8_t> scanLines_;
+    std::uint32_t planeStride_ = 0;  // a scan line's bytes per plane
+    std::uint32_t planes_ = 0;       // 4 (Y, U, V, A) for 3 and 4 channels, 1 for 1
     std::uint32_t scanPitch_ = 0;
-    std::uint32_t pixelSize_ = 0;       // 4 for 3 and 4 channels, 1 for 1
     VHeapBlock<std::uint8_t> types_;    // per image macroblock
     VHeapBlock<std::int8_t> vectors_;   // 4 per image macroblock
     VHeapBlock<MotionRecord> records_;  // per image macroblock

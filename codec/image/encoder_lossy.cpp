@@ -21,12 +21,10 @@ constexpr std::int32_t kAreaPositions = 9;
 // The transforms leave coefficients at 8 / 2 times the scale the decoder reconstructs from.
 constexpr float kCoefficientScale = 0.25f;
 
-constexpr std::uint32_t kLossyFrameKind = 0x28;
+// The header's fourth byte, which the decoder does not read, and the frame flag that tells the
+// animation reader to supply two references.
 constexpr std::uint32_t kLossyFourthByte = 8;
-constexpr std::uint32_t kFrameMotion = 0x01;
 constexpr std::uint32_t kFrameTwoReferences = 0x02;
-constexpr std::uint32_t kFrameSmoothCopy = 0x04;
-constexpr std::uint32_t kFrameSmoothIntra = 0x08;
 constexpr std::uint32_t kSmoothingCopyFlag = 0x01;
 constexpr std::uint32_t kSmoothingIntraFlag = 0x02;
 
@@ -260,13 +258,15 @@ std::int32_t JVKOPEncoder::WriteLossyFrame(JVKOPEncodeContext* context, bool tra
                                            std::uint32_t macroblocks) {
     std::uint32_t frameFlags = 0;
     if (motionCount_ != 0)
-        frameFlags = referenceCount_ == 2 ? kFrameMotion | kFrameTwoReferences : kFrameMotion;
+        frameFlags = referenceCount_ == 2 ? kFrameMotionData | kFrameTwoReferences : kFrameMotionData;
     if ((parameter_.smoothingFlags & kSmoothingCopyFlag) != 0)
-        frameFlags |= kFrameSmoothCopy;
+        frameFlags |= kFrameSmoothIntoTarget;
     else if ((parameter_.smoothingFlags & kSmoothingIntraFlag) != 0)
-        frameFlags |= kFrameSmoothIntra;
-    std::int32_t failed = context->WriteBits(
-        kLossyFrameKind << 24 | frameFlags << 16 | (transformOverride ? 1u : 0u) << 8 | kLossyFourthByte, 32);
+        frameFlags |= kFrameSmoothInPlace;
+    std::int32_t failed =
+        context->WriteBits(kLossyFrameKind << 24 | frameFlags << 16 |
+                               (transformOverride ? kTransformOverrideDCT : 0u) << 8 | kLossyFourthByte,
+                           32);
     failed |= context->WriteBits(0, 1);
     opTree_[0].Initialize();
     if (failed != 0 || context->PrepareHuffmanEncoding(0) != 0) return 1;

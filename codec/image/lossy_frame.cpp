@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr std::uint32_t kLossyFrameKind = 0x28;
-constexpr std::uint32_t kFrameMotionData = 0x01;
-constexpr std::uint32_t kTransformOverrideDCT = 1;
 constexpr std::uint32_t kSlotsPerChannel = 4;
 
 // Adds byte `first` to the three bytes after it, modulo 256.
@@ -33,8 +30,9 @@ std::int32_t JVKOPDecoder::InitializeLossy() {
     const std::size_t columns = g.imageMacroblocksPerRow + 1, rows = g.imageMacroblockRows + 1;
     const std::size_t macroblocks =
         static_cast<std::size_t>(g.imageMacroblocksPerRow) * g.imageMacroblockRows;
-    pixelSize_ = g.channels == 1 ? 1 : 4;
-    scanPitch_ = static_cast<std::uint32_t>((pixelSize_ * 16 * columns + 15) & ~std::size_t{15});
+    planes_ = g.channels == 1 ? 1 : 4;
+    planeStride_ = static_cast<std::uint32_t>((16 * columns + 15) & ~std::size_t{15});
+    scanPitch_ = planeStride_ * planes_;
     if (!blocks_.Reserve(kMaxBlocksPerMacroblock * kBlockArea) ||
         !upperState_.Reserve(columns * kSlotsPerChannel * g.channels * kBlockArea) ||
         !leftState_.Reserve(kSlotsPerChannel * g.channels * kBlockArea) ||
@@ -44,7 +42,7 @@ std::int32_t JVKOPDecoder::InitializeLossy() {
         !vectors_.Reserve(4 * macroblocks) || !records_.Reserve(macroblocks) || !opTree_.Reserve(1))
         return 1;
     std::memset(blocks_.Get(), 0, kMaxBlocksPerMacroblock * kBlockArea * sizeof(std::int16_t));
-    // Byte 3 of pixels without alpha is carried through the difference output: it starts at 0.
+    // The alpha plane of images without alpha goes to byte 3 of 32-bit pixels: it stays 0.
     std::memset(scanLines_.Get(), 0, 16 * static_cast<std::size_t>(scanPitch_));
     ready_ = true;
     return 0;
@@ -70,6 +68,7 @@ bool JVKOPDecoder::ReadLossyFrameData(JVKOPDecodeContext* context, std::uint32_t
         if (symbol > 0xFF) return false;
         q = static_cast<std::uint8_t>(symbol);
     }
+    stepScales_[0] = stepScales_[1] = kNoScale;
     context->ResetGammaDecoder();
     const std::uint32_t scaleCount = 2 * g.macroblocksPerRow * g.macroblockRows;
     if (context->DecodeGammaBytes(scales_.Get(), scaleCount) < scaleCount) return false;
@@ -109,7 +108,7 @@ std::int32_t JVKOPDecoder::DecodeLossyFrame(const ImageBufferInfo& destination, 
         if (context->ReadBit() != 0 || kind != kLossyFrameKind) return 1;
         if (!ReadLossyFrameData(context, frameFlags, difference)) return 1;
         // Grey difference frames add to the destination as it is; colour ones are predicted.
-        if (difference && pixelSize_ == 4 && !MakeMotionRecords(destination)) return 1;
+        if (difference && planes_ == 4 && !MakeMotionRecords(destination)) return 1;
 
         const LossyGeometry& g = lossy_;
         if (lapped)
@@ -155,8 +154,12 @@ std::int32_t JVKOPDecoder::DecodeLossyFrame(const ImageBufferInfo& destination, 
 
 void JVKOPDecoder::DequantizeMacroblock(std::int8_t* coefficients, const std::int8_t* scales) {
     const LossyGeometry& g = lossy_;
-    MakeStepTable(quantisation_, scales[0], steps_[0]);
-    MakeStepTable(quantisation_ + kBlockArea, scales[1], steps_[1]);
+    // Neighbouring macroblocks mostly share their scales: a table is remade when its scale changes.
+    for (std::uint32_t t = 0; t < 2; ++t) {
+        if (stepScales_[t] == scales[t]) continue;
+        MakeStepTable(quantisation_ + t * kBlockArea, scales[t], steps_[t]);
+        stepScales_[t] = scales[t];
+    }
     if (frameTransformation_ == kJVKLossyDCT) {
         // The DC values of the coefficient group 0 are differences within each set of four blocks.
         UndoDCDifferences(coefficients, 0);
@@ -166,11 +169,10 @@ void JVKOPDecoder::DequantizeMacroblock(std::int8_t* coefficients, const std::in
             UndoDCDifferences(coefficients, 6);
     }
     const std::uint32_t chromaEnd = g.channels < 3 ? 4 : g.halfChroma ? 6 : 12;
-    for (std::uint32_t n = 0; n < g.blocksPerMacroblock; ++n) {
-        const std::uint32_t table = n >= 4 && n < chromaEnd ? 1 : 0;
-        DequantizeBlock(coefficients + n, g.blocksPerMacroblock, steps_[table],
-                        blocks_.Get() + n * kBlockArea);
-    }
+    const std::uint16_t* entries[kMaxBlocksPerMacroblock];
+    for (std::uint32_t n = 0; n < g.blocksPerMacroblock; ++n)
+        entries[n] = steps_[n >= 4 && n < chromaEnd ? 1 : 0];
+    DequantizeBlocks(coefficients, g.blocksPerMacroblock, entries, blocks_.Get());
 }
 
 void JVKOPDecoder::InverseDCTMacroblock() {
@@ -209,6 +211,6 @@ void JVKOPDecoder::PackMacroblock(std::uint32_t column, std::uint32_t row) {
     const LossyPackLayout layout = {lossy_.channels, lossy_.halfChroma,
                                     (lossyFlags_ & kDecodeDifference) != 0,
                                     (lossyFlags_ & kDecodeFastLossy) != 0};
-    ::PackMacroblock(blocks_.Get(), layout, scanLines_.Get() + column * 16 * pixelSize_,
-                     static_cast<std::int32_t>(scanPitch_));
+    ::PackMacroblock(blocks_.Get(), layout, scanLines_.Get() + column * 16,
+                     static_cast<std::int32_t>(scanPitch_), planeStride_);
 }

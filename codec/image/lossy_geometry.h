@@ -10,6 +10,13 @@ constexpr std::uint32_t kSamplingHalfChroma = 0x00040101;
 constexpr std::uint32_t kLossyBlockingDegree = 3;
 constexpr std::uint32_t kMaxBlocksPerMacroblock = 16;
 
+// The frame header: its kind, the override byte that selects the DCT, and the frame flags.
+constexpr std::uint32_t kLossyFrameKind = 0x28;
+constexpr std::uint32_t kTransformOverrideDCT = 1;
+constexpr std::uint32_t kFrameMotionData = 0x01;
+constexpr std::uint32_t kFrameSmoothIntoTarget = 0x04;
+constexpr std::uint32_t kFrameSmoothInPlace = 0x08;
+
 struct LossyGeometry {
     std::uint32_t channels;  // 1, 3 or 4
     bool halfChroma;

@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr std::uint32_t kFrameMotionData = 0x01;
-constexpr std::uint32_t kFrameSmoothIntoTarget = 0x04;
-constexpr std::uint32_t kFrameSmoothInPlace = 0x08;
-
 // An image record of the given pixels.
 ImageBufferInfo Region(std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
                        std::uint32_t bitsPerPixel) {
@@ -95,16 +91,16 @@ void JVKOPDecoder::AddLossyGrey() {
     }
 }
 
+// Byte 3 of a 32-bit destination takes the alpha plane, which an image without alpha leaves 0.
 void JVKOPDecoder::RestoreLossyRGB() {
     for (std::uint32_t l = 0; l < lines_; ++l)
         WriteKeyLine(target_ + static_cast<std::intptr_t>(l) * targetPitch_, targetBytesPerPixel_,
-                     scanLines_.Get() + l * scanPitch_, lossy_.width, false);
+                     scanLines_.Get() + l * scanPitch_, planeStride_, lossy_.width);
 }
 
 void JVKOPDecoder::RestoreLossyRGBA() {
-    for (std::uint32_t l = 0; l < lines_; ++l)
-        WriteKeyLine(target_ + static_cast<std::intptr_t>(l) * targetPitch_, 4,
-                     scanLines_.Get() + l * scanPitch_, lossy_.width, true);
+    assert(targetBytesPerPixel_ == 4);
+    RestoreLossyRGB();
 }
 
 void JVKOPDecoder::RestoreLossyRGBDifference() {
@@ -121,10 +117,10 @@ void JVKOPDecoder::RestoreLossyDifference(std::uint32_t bytes) {
                             (!hasBackward_ || backwardView_.bitsPerPixel == 32);
     if (!blockLines) {
         PredictMacroblockRow();
-        ConvertScanlines(true);
+        ConvertScanlines();
         for (std::uint32_t l = 0; l < lines_; ++l)
             AddDoubled(target_ + static_cast<std::intptr_t>(l) * targetPitch_, targetBytesPerPixel_,
-                       scanLines_.Get() + l * scanPitch_, lossy_.width, bytes);
+                       scanLines_.Get() + l * scanPitch_, planeStride_, lossy_.width, bytes);
         return;
     }
     // Whole 16-pixel blocks of 32-bit pixels: predicted at half-pixel positions line by line,
@@ -135,15 +131,15 @@ void JVKOPDecoder::RestoreLossyDifference(std::uint32_t bytes) {
         const std::uint8_t* values = scanLines_.Get() + l * scanPitch_;
         for (std::uint32_t b = 0; b < lossy_.width / 16; ++b) {
             PredictBlockLine(recordRow_[b], l, prediction);
-            AddDoubledConversion(out + 64 * b, prediction, values + 64 * b, 16);
+            AddDoubledConversion(out + 64 * b, prediction, values + 16 * b, planeStride_, 16);
         }
     }
 }
 
-void JVKOPDecoder::ConvertScanlines(bool difference) {
-    assert(pixelSize_ == 4);
+void JVKOPDecoder::ConvertScanlines() {
+    assert(planes_ == 4 && (lossyFlags_ & kDecodeDifference) != 0);
     for (std::uint32_t l = 0; l < lines_; ++l)
-        ConvertLine(scanLines_.Get() + l * scanPitch_, lossy_.width, difference);
+        ConvertDifferenceLine(scanLines_.Get() + l * scanPitch_, planeStride_, lossy_.width);
 }
 
 void JVKOPDecoder::PredictBlockLine(const MotionRecord& record, std::uint32_t line, std::uint8_t* out) const {

@@ -1,5 +1,6 @@
 #include "codec/lossy/block_reconstruction.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "codec/lossy/lossy_basis.h"
@@ -67,10 +68,20 @@ void MakeStepTable(const std::uint8_t* quantisation, std::int8_t scale, std::uin
     }
 }
 
-void DequantizeBlock(const std::int8_t* bytes, std::uint32_t stride, const std::uint16_t* entries,
-                     std::int16_t* block) {
-    for (std::uint32_t j = 0; j < kBlockArea; ++j)
-        block[kZigzagOrder[j]] = Saturate16((static_cast<std::int32_t>(bytes[j * stride]) * entries[j]) >> 3);
+void DequantizeBlocks(const std::int8_t* bytes, std::uint32_t blockCount, const std::uint16_t* const* entries,
+                      std::int16_t* blocks) {
+    // Most coefficient bytes are 0, and so are whole groups of the high frequencies.
+    std::fill_n(blocks, blockCount * kBlockArea, 0);
+    for (std::uint32_t j = 0; j < kBlockArea; ++j) {
+        const std::int8_t* group = bytes + j * blockCount;
+        if (std::all_of(group, group + blockCount, [](std::int8_t b) { return b == 0; })) continue;
+        for (std::uint32_t n = 0; n < blockCount; ++n) {
+            if (group[n] == 0) continue;
+            const std::int32_t value = (group[n] * static_cast<std::int32_t>(entries[n][j])) >> 3;
+            blocks[n * kBlockArea + kZigzagOrder[j]] =
+                static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
+        }
+    }
 }
 
 void InverseDCTBlockPlain(std::int16_t* block, std::int32_t rowShift, std::int32_t columnShift,
@@ -92,6 +103,14 @@ void InverseDCTBlockPlain(std::int16_t* block, std::int32_t rowShift, std::int32
 }
 
 void InverseDCTBlock(std::int16_t* block, std::int32_t rowShift, std::int32_t columnShift, bool lowOnly) {
+    // Most blocks carry only their DC value: both passes then multiply one value by basis 0.
+    std::uint64_t ac = 0;
+    for (std::uint32_t i = 1; i < kBlockArea; ++i) ac |= static_cast<std::uint16_t>(block[i]);
+    if (ac == 0) {
+        const std::int16_t middle = Saturate16((std::int64_t{block[0]} * kIDCTBasis[0][0]) >> rowShift);
+        std::fill_n(block, kBlockArea, Saturate16((std::int64_t{middle} * kIDCTBasis[0][0]) >> columnShift));
+        return;
+    }
     if ((GetProcessorFlags() & kProcessorSSE2) != 0)
         InverseDCTBlockSSE2(block, rowShift, columnShift, lowOnly);
     else

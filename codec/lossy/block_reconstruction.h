@@ -14,10 +14,11 @@ extern const std::uint8_t kZigzagOrder[kBlockArea];
 // come from the stream are taken in 64 bits; a shift by 32 or more gives 0.
 void MakeStepTable(const std::uint8_t* quantisation, std::int8_t scale, std::uint16_t* entries);
 
-// One block's coefficient bytes (zigzag index j at bytes[j * stride]) times their entries,
-// shifted right by 3 and saturated, at their block positions.
-void DequantizeBlock(const std::int8_t* bytes, std::uint32_t stride, const std::uint16_t* entries,
-                     std::int16_t* block);
+// The coefficient bytes of a macroblock's blocks (zigzag index j of block n at
+// bytes[j * blockCount + n]) times the entries of each block's table, shifted right by 3 and
+// saturated, at their block positions (block n at blocks + 64 n).
+void DequantizeBlocks(const std::int8_t* bytes, std::uint32_t blockCount, const std::uint16_t* const* entries,
+                      std::int16_t* blocks);
 
 // Shifts of the two passes of the inverse DCT: after the DCT alone, and after the lapped stages.
 constexpr std::int32_t kDCTRowShift = 14;

@@ -4,14 +4,14 @@
 #include <cassert>
 
 #include "codec/lossy/block_reconstruction.h"
+#include "foundation/system/processor.h"
 
 namespace {
 
-std::uint8_t SaturateUnsigned(std::int16_t v) {
-    return static_cast<std::uint8_t>(std::clamp<std::int32_t>(v, 0, 255));
-}
-std::uint8_t SaturateSigned(std::int16_t v) {
-    return static_cast<std::uint8_t>(static_cast<std::int8_t>(std::clamp<std::int32_t>(v, -128, 127)));
+std::uint8_t Saturate(std::int16_t v, bool signedRange) {
+    return signedRange
+               ? static_cast<std::uint8_t>(static_cast<std::int8_t>(std::clamp<std::int32_t>(v, -128, 127)))
+               : static_cast<std::uint8_t>(std::clamp<std::int32_t>(v, 0, 255));
 }
 std::int32_t Signed(std::uint8_t byte) {
     return static_cast<std::int8_t>(byte);
@@ -19,45 +19,36 @@ std::int32_t Signed(std::uint8_t byte) {
 std::uint8_t Average(std::uint8_t a, std::uint8_t b) {
     return static_cast<std::uint8_t>((a + b + 1) >> 1);
 }
-std::uint8_t AverageSigned(std::uint8_t a, std::uint8_t b) {
-    return static_cast<std::uint8_t>(static_cast<std::int8_t>((Signed(a) + Signed(b) + 1) >> 1));
+std::int32_t AverageSigned(std::int32_t a, std::int32_t b) {
+    return (a + b + 1) >> 1;
 }
 
-// The 8 x 8 bytes of one block buffer.
-void ReduceBlock(const std::int16_t* block, bool signedRange, std::uint8_t* out) {
-    for (std::uint32_t i = 0; i < kBlockArea; ++i)
-        out[i] = signedRange ? SaturateSigned(block[i]) : SaturateUnsigned(block[i]);
-}
-
-// Byte `offset` of every pixel of the 16 x 16 macroblock from four 8 x 8 blocks (top left, top
-// right, bottom left, bottom right).
-void PlaceFullBlocks(const std::uint8_t (*quarters)[kBlockArea], std::uint8_t* destination,
-                     std::int32_t pitch, std::uint32_t step, std::uint32_t offset) {
+// One plane's 16 lines from four 8 x 8 blocks (top left, top right, bottom left, bottom right).
+void PlaceFullPlane(const std::int16_t* quarters, bool signedRange, std::uint8_t* plane, std::int32_t pitch) {
     for (std::uint32_t y = 0; y < 16; ++y) {
-        std::uint8_t* line = destination + static_cast<std::intptr_t>(y) * pitch + offset;
+        std::uint8_t* line = plane + static_cast<std::intptr_t>(y) * pitch;
         for (std::uint32_t x = 0; x < 16; ++x)
-            line[x * step] = quarters[(y >> 3) * 2 + (x >> 3)][(y & 7) * 8 + (x & 7)];
+            line[x] = Saturate(quarters[((y >> 3) * 2 + (x >> 3)) * kBlockArea + (y & 7) * 8 + (x & 7)],
+                               signedRange);
     }
 }
 
-// Byte `offset` of every pixel from one 8 x 8 chroma block: replicated, or interpolated down
-// (line 2k + 1 the average of rows k and k + 1, line 15 row 7) and then across (pixel 2m + 1 the
+// One plane's 16 lines from one 8 x 8 chroma block: replicated, or interpolated down (line
+// 2k + 1 the average of rows k and k + 1, line 15 row 7) and then across (pixel 2m + 1 the
 // average of samples m - 1 and m, sample -1 standing for sample 0).
-void PlaceHalfBlock(const std::uint8_t* block, bool replicate, std::uint8_t* destination, std::int32_t pitch,
-                    std::uint32_t offset) {
+void PlaceHalfPlane(const std::int16_t* block, bool replicate, std::uint8_t* plane, std::int32_t pitch) {
+    std::int32_t bytes[kBlockArea];
+    for (std::uint32_t i = 0; i < kBlockArea; ++i) bytes[i] = std::clamp<std::int32_t>(block[i], -128, 127);
     for (std::uint32_t y = 0; y < 16; ++y) {
-        std::uint8_t* line = destination + static_cast<std::intptr_t>(y) * pitch + offset;
-        const std::uint8_t* row = block + (y >> 1) * 8;
-        if (replicate) {
-            for (std::uint32_t x = 0; x < 16; ++x) line[x * 4] = row[x >> 1];
-            continue;
-        }
-        std::uint8_t w[8];
+        std::uint8_t* line = plane + static_cast<std::intptr_t>(y) * pitch;
+        const std::int32_t* row = bytes + (y >> 1) * 8;
+        std::int32_t w[8];
         for (std::uint32_t m = 0; m < 8; ++m)
-            w[m] = (y & 1) != 0 && y < 15 ? AverageSigned(row[m], row[m + 8]) : row[m];
+            w[m] = !replicate && (y & 1) != 0 && y < 15 ? AverageSigned(row[m], row[m + 8]) : row[m];
         for (std::uint32_t m = 0; m < 8; ++m) {
-            line[(2 * m) * 4] = w[m];
-            line[(2 * m + 1) * 4] = AverageSigned(w[m == 0 ? 0 : m - 1], w[m]);
+            line[2 * m] = static_cast<std::uint8_t>(w[m]);
+            line[2 * m + 1] =
+                static_cast<std::uint8_t>(replicate ? w[m] : AverageSigned(w[m == 0 ? 0 : m - 1], w[m]));
         }
     }
 }
@@ -69,70 +60,80 @@ Colour Convert(std::int32_t y, std::int32_t u, std::int32_t v) {
     return {y + ((7 * u) >> 2), y - ((3 * u + 6 * v) >> 3), y + ((3 * v) >> 1)};
 }
 
+bool HasVectorForms() {
+    return (GetProcessorFlags() & kProcessorSSE2) != 0;
+}
+
 }  // namespace
 
-void PackMacroblock(const std::int16_t* blocks, const LossyPackLayout& layout, std::uint8_t* destination,
-                    std::int32_t pitch) {
+void PackMacroblockPlain(const std::int16_t* blocks, const LossyPackLayout& layout, std::uint8_t* destination,
+                         std::int32_t pitch, std::uint32_t planeStride) {
     assert(layout.channels == 1 || layout.channels == 3 || layout.channels == 4);
-    std::uint8_t bytes[16][kBlockArea];
-    const std::uint32_t count = layout.channels == 1 ? 4
-                                : layout.halfChroma  ? (layout.channels == 4 ? 10 : 6)
-                                                     : 4 * layout.channels;
-    const std::uint32_t chromaEnd = layout.halfChroma ? 6 : 12;
-    for (std::uint32_t n = 0; n < count; ++n) {
-        const bool chroma = layout.channels > 1 && n >= 4 && n < chromaEnd;
-        ReduceBlock(blocks + n * kBlockArea, chroma || layout.difference, bytes[n]);
-    }
-    if (layout.channels == 1) {
-        PlaceFullBlocks(bytes, destination, pitch, 1, 0);
-        return;
-    }
-    PlaceFullBlocks(bytes, destination, pitch, 4, 0);
+    PlaceFullPlane(blocks, layout.difference, destination, pitch);
+    if (layout.channels == 1) return;
     if (layout.halfChroma) {
-        PlaceHalfBlock(bytes[4], layout.replicateChroma, destination, pitch, 1);
-        PlaceHalfBlock(bytes[5], layout.replicateChroma, destination, pitch, 2);
+        PlaceHalfPlane(blocks + 4 * kBlockArea, layout.replicateChroma, destination + planeStride, pitch);
+        PlaceHalfPlane(blocks + 5 * kBlockArea, layout.replicateChroma, destination + 2 * planeStride, pitch);
     } else {
-        PlaceFullBlocks(bytes + 4, destination, pitch, 4, 1);
-        PlaceFullBlocks(bytes + 8, destination, pitch, 4, 2);
+        PlaceFullPlane(blocks + 4 * kBlockArea, true, destination + planeStride, pitch);
+        PlaceFullPlane(blocks + 8 * kBlockArea, true, destination + 2 * planeStride, pitch);
     }
-    if (layout.channels == 4) PlaceFullBlocks(bytes + chromaEnd, destination, pitch, 4, 3);
+    if (layout.channels == 4)
+        PlaceFullPlane(blocks + (layout.halfChroma ? 6 : 12) * kBlockArea, layout.difference,
+                       destination + 3 * planeStride, pitch);
 }
 
-void ConvertLine(std::uint8_t* pixels, std::uint32_t width, bool difference) {
-    const std::int32_t low = difference ? -128 : 0, high = difference ? 127 : 255;
-    for (std::uint32_t x = 0; x < width; ++x, pixels += 4) {
-        const Colour c =
-            Convert(difference ? Signed(pixels[0]) : pixels[0], Signed(pixels[1]), Signed(pixels[2]));
-        pixels[0] = static_cast<std::uint8_t>(std::clamp(c.b, low, high));
-        pixels[1] = static_cast<std::uint8_t>(std::clamp(c.g, low, high));
-        pixels[2] = static_cast<std::uint8_t>(std::clamp(c.r, low, high));
-    }
+void PackMacroblock(const std::int16_t* blocks, const LossyPackLayout& layout, std::uint8_t* destination,
+                    std::int32_t pitch, std::uint32_t planeStride) {
+    if (HasVectorForms())
+        PackMacroblockSSE2(blocks, layout, destination, pitch, planeStride);
+    else
+        PackMacroblockPlain(blocks, layout, destination, pitch, planeStride);
 }
 
-void WriteKeyLine(std::uint8_t* destination, std::uint32_t step, const std::uint8_t* pixels,
-                  std::uint32_t width, bool alpha) {
-    for (std::uint32_t x = 0; x < width; ++x, pixels += 4, destination += step) {
-        const Colour c = Convert(pixels[0], Signed(pixels[1]), Signed(pixels[2]));
+void WriteKeyLinePlain(std::uint8_t* destination, std::uint32_t step, const std::uint8_t* line,
+                       std::uint32_t planeStride, std::uint32_t width) {
+    for (std::uint32_t x = 0; x < width; ++x, destination += step) {
+        const Colour c = Convert(line[x], Signed(line[planeStride + x]), Signed(line[2 * planeStride + x]));
         destination[0] = static_cast<std::uint8_t>(std::clamp(c.b, 0, 255));
         destination[1] = static_cast<std::uint8_t>(std::clamp(c.g, 0, 255));
         destination[2] = static_cast<std::uint8_t>(std::clamp(c.r, 0, 255));
-        if (alpha) destination[3] = pixels[3];
+        if (step == 4) destination[3] = line[3 * planeStride + x];
     }
 }
 
-void AddDoubled(std::uint8_t* destination, std::uint32_t step, const std::uint8_t* values,
-                std::uint32_t width, std::uint32_t bytes) {
-    for (std::uint32_t x = 0; x < width; ++x, values += 4, destination += step)
-        for (std::uint32_t k = 0; k < bytes; ++k)
-            destination[k] =
-                static_cast<std::uint8_t>(std::clamp(destination[k] + 2 * Signed(values[k]), 0, 255));
+void WriteKeyLine(std::uint8_t* destination, std::uint32_t step, const std::uint8_t* line,
+                  std::uint32_t planeStride, std::uint32_t width) {
+    if (step == 4 && HasVectorForms())
+        WriteKeyLineSSE2(destination, line, planeStride, width);
+    else
+        WriteKeyLinePlain(destination, step, line, planeStride, width);
 }
 
-void AddDoubledConversion(std::uint8_t* destination, const std::uint8_t* prediction,
-                          const std::uint8_t* pixels, std::uint32_t width) {
-    for (std::uint32_t x = 0; x < width; ++x, pixels += 4, prediction += 4, destination += 4) {
-        const Colour c = Convert(Signed(pixels[0]), Signed(pixels[1]), Signed(pixels[2]));
-        const std::int32_t values[4] = {c.b, c.g, c.r, Signed(pixels[3])};
+void ConvertDifferenceLine(std::uint8_t* line, std::uint32_t planeStride, std::uint32_t width) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+        const Colour c =
+            Convert(Signed(line[x]), Signed(line[planeStride + x]), Signed(line[2 * planeStride + x]));
+        line[x] = static_cast<std::uint8_t>(std::clamp(c.b, -128, 127));
+        line[planeStride + x] = static_cast<std::uint8_t>(std::clamp(c.g, -128, 127));
+        line[2 * planeStride + x] = static_cast<std::uint8_t>(std::clamp(c.r, -128, 127));
+    }
+}
+
+void AddDoubled(std::uint8_t* destination, std::uint32_t step, const std::uint8_t* line,
+                std::uint32_t planeStride, std::uint32_t width, std::uint32_t bytes) {
+    for (std::uint32_t x = 0; x < width; ++x, destination += step)
+        for (std::uint32_t k = 0; k < bytes; ++k)
+            destination[k] = static_cast<std::uint8_t>(
+                std::clamp(destination[k] + 2 * Signed(line[k * planeStride + x]), 0, 255));
+}
+
+void AddDoubledConversion(std::uint8_t* destination, const std::uint8_t* prediction, const std::uint8_t* line,
+                          std::uint32_t planeStride, std::uint32_t width) {
+    for (std::uint32_t x = 0; x < width; ++x, prediction += 4, destination += 4) {
+        const Colour c =
+            Convert(Signed(line[x]), Signed(line[planeStride + x]), Signed(line[2 * planeStride + x]));
+        const std::int32_t values[4] = {c.b, c.g, c.r, Signed(line[3 * planeStride + x])};
         for (std::uint32_t k = 0; k < 4; ++k)
             destination[k] = static_cast<std::uint8_t>(std::clamp(prediction[k] + 2 * values[k], 0, 255));
     }

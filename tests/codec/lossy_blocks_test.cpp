@@ -42,18 +42,26 @@ TEST(LossySteps, EntriesForScaleBytes) {
 }
 
 TEST(LossySteps, DequantisationSaturatesAndFollowsTheZigzag) {
-    std::uint16_t entries[64];
-    std::fill(std::begin(entries), std::end(entries), 65535);
-    std::int8_t bytes[64] = {};
+    // Two blocks, coefficient-major: block 0 with entries 65535, block 1 with entries 16.
+    std::uint16_t large[64], small[64];
+    std::fill(std::begin(large), std::end(large), 65535);
+    std::fill(std::begin(small), std::end(small), 16);
+    const std::uint16_t* entries[2] = {large, small};
+    std::int8_t bytes[128] = {};
     bytes[0] = -128;
-    bytes[1] = 127;
-    bytes[2] = 1;
-    std::int16_t block[64];
-    DequantizeBlock(bytes, 1, entries, block);
-    EXPECT_EQ(block[0], -32768);
-    EXPECT_EQ(block[1], 32767);  // zigzag 1: row 0, column 1
-    EXPECT_EQ(block[8], 8191);   // zigzag 2: row 1, column 0; 65535 >> 3
-    EXPECT_EQ(block[63], 0);
+    bytes[2 * 1] = 127;
+    bytes[2 * 2] = 1;
+    bytes[2 * 2 + 1] = -3;
+    bytes[2 * 63 + 1] = 5;
+    std::int16_t blocks[128];
+    DequantizeBlocks(bytes, 2, entries, blocks);
+    EXPECT_EQ(blocks[0], -32768);
+    EXPECT_EQ(blocks[1], 32767);  // zigzag 1: row 0, column 1
+    EXPECT_EQ(blocks[8], 8191);   // zigzag 2: row 1, column 0; 65535 >> 3
+    EXPECT_EQ(blocks[63], 0);
+    EXPECT_EQ(blocks[64 + 8], -6);
+    EXPECT_EQ(blocks[64 + 63], 10);
+    EXPECT_EQ(blocks[64], 0);
 }
 
 using InverseDCT = void (*)(std::int16_t*, std::int32_t, std::int32_t, bool);

@@ -13,6 +13,7 @@
 #include "codec/frame/frame_arithmetic.h"
 #include "codec/image/decoder.h"
 #include "codec/lossy/lossy_pixels.h"
+#include "foundation/system/processor.h"
 #include "lossy_fixtures.h"
 
 namespace {
@@ -137,17 +138,43 @@ TEST(LossyPacking, SaturationAndHalfChromaInterpolation) {
         {"replicated", false, true, 255, 0, {21, 21, 1, 77, 0}},
     };
     const int points[5][2] = {{5, 3}, {4, 3}, {1, 3}, {15, 15}, {0, 0}};
-    for (const Case& c : cases) {
-        std::uint8_t lines[16 * 64];
-        PackMacroblock(blocks, {3, true, c.difference, c.replicate}, lines, 64);
-        EXPECT_EQ(static_cast<int>(c.difference ? static_cast<std::int8_t>(lines[0]) : lines[0]), c.topLeftY)
-            << c.name;
-        EXPECT_EQ(static_cast<int>(c.difference ? static_cast<std::int8_t>(lines[4 * 8]) : lines[4 * 8]),
-                  c.topRightY)
-            << c.name;
-        for (int p = 0; p < 5; ++p)
-            EXPECT_EQ(static_cast<std::int8_t>(lines[points[p][1] * 64 + points[p][0] * 4 + 1]), c.u[p])
-                << c.name << " point " << p;
+    constexpr int kPlane = 16, kPitch = 4 * kPlane;
+    for (const Case& c : cases)
+        for (auto pack : {PackMacroblockPlain, PackMacroblockSSE2}) {
+            std::uint8_t lines[16 * kPitch];
+            pack(blocks, {3, true, c.difference, c.replicate}, lines, kPitch, kPlane);
+            const auto y = [&](int at) {
+                return c.difference ? static_cast<std::int8_t>(lines[at]) : lines[at];
+            };
+            EXPECT_EQ(y(0), c.topLeftY) << c.name;
+            EXPECT_EQ(y(8), c.topRightY) << c.name;
+            for (int p = 0; p < 5; ++p)
+                EXPECT_EQ(static_cast<std::int8_t>(lines[points[p][1] * kPitch + kPlane + points[p][0]]),
+                          c.u[p])
+                    << c.name << " point " << p;
+        }
+}
+
+// The vector forms of packing and key-frame output give the plain forms' bytes for every layout.
+TEST(LossyPacking, VectorFormsEqualPlainForms) {
+    std::mt19937 random(17);
+    constexpr std::uint32_t kPlane = 48, kPitch = 4 * kPlane;
+    for (int trial = 0; trial < 300; ++trial) {
+        std::int16_t blocks[16 * 64];
+        for (std::int16_t& v : blocks) v = static_cast<std::int16_t>(static_cast<int>(random() % 700) - 350);
+        const std::uint32_t channelChoices[3] = {1, 3, 4};
+        const LossyPackLayout layout = {channelChoices[trial % 3], trial % 2 == 0, trial % 5 == 0,
+                                        trial % 7 == 0};
+        std::vector<std::uint8_t> plain(16 * kPitch, 0), vector(16 * kPitch, 0);
+        PackMacroblockPlain(blocks, layout, plain.data() + 16, kPitch, kPlane);
+        PackMacroblockSSE2(blocks, layout, vector.data() + 16, kPitch, kPlane);
+        ASSERT_TRUE(plain == vector) << "trial " << trial;
+        const std::uint32_t width = 1 + random() % kPlane;
+        std::vector<std::uint8_t> outPlain(4 * kPlane, 7), outVector(4 * kPlane, 7), line(kPitch);
+        for (std::uint8_t& b : line) b = static_cast<std::uint8_t>(random());
+        WriteKeyLinePlain(outPlain.data(), 4, line.data(), kPlane, width);
+        WriteKeyLineSSE2(outVector.data(), line.data(), kPlane, width);
+        ASSERT_TRUE(outPlain == outVector) << "trial " << trial;
     }
 }
 
@@ -158,7 +185,9 @@ struct KeyFrameCase {
     bool halfChroma;
 };
 
+// Under both processor settings: the vector forms must give the plain forms' pixels.
 TEST(LossyImage, KeyFramesComeBackCloseToTheSource) {
+    const std::uint32_t saved = zrmGetEnabledProcessorType();
     const KeyFrameCase cases[] = {
         {"DCT colour", 48, 32, 3, kJVKLossyDCT, false},
         {"DCT colour, ragged", 37, 23, 3, kJVKLossyDCT, false},
@@ -177,15 +206,23 @@ TEST(LossyImage, KeyFramesComeBackCloseToTheSource) {
             WriteLossyFrame(CodeKeyFrame(source, c.channels, c.transformation, 4, c.halfChroma));
         const auto info = LossyInfo(c.width, c.height, bits, format, c.transformation,
                                     c.halfChroma ? 0x00040101 : 0x00040404);
-        TestImage out(c.width, c.height, bits, format);
+        TestImage out(c.width, c.height, bits, format), fast(c.width, c.height, bits, format);
+        zrmDisableProcessorType(kProcessorSSE2 | kProcessorSSE | kProcessorMMX);
         ASSERT_EQ(Decode(info, frame, out.info), 0) << c.name;
+        // Fast decoding keeps the low frequencies: coarser, but the same picture.
+        ASSERT_EQ(Decode(info, frame, fast.info, kDecodeFastLossy | kDecodeNoSmoothing), 0);
         // Half chroma loses the colours' fine detail.
         EXPECT_GT(PeakSignalToNoise(source, out, c.channels), c.halfChroma ? 32.0 : 38.0) << c.name;
-        // Fast decoding keeps the low frequencies: coarser, but the same picture.
-        TestImage fast(c.width, c.height, bits, format);
-        ASSERT_EQ(Decode(info, frame, fast.info, kDecodeFastLossy | kDecodeNoSmoothing), 0);
         EXPECT_GT(PeakSignalToNoise(source, fast, c.channels), 24.0) << c.name;
+        zrmEnableProcessorType(0);
+        TestImage vectorOut(c.width, c.height, bits, format), vectorFast(c.width, c.height, bits, format);
+        ASSERT_EQ(Decode(info, frame, vectorOut.info), 0) << c.name;
+        ASSERT_EQ(Decode(info, frame, vectorFast.info, kDecodeFastLossy | kDecodeNoSmoothing), 0);
+        EXPECT_TRUE(vectorOut.bytes == out.bytes) << c.name;
+        EXPECT_TRUE(vectorFast.bytes == fast.bytes) << c.name;
     }
+    zrmEnableProcessorType(0);
+    zrmDisableProcessorType(~saved);
 }
 
 TEST(LossyImage, LappedFrameOverriddenToTheDCT) {
