@@ -81,7 +81,7 @@ TEST(LossyRoundTrip, KeyFramesAtDefaultSettingsKeepTheirQuality) {
 
 struct DifferenceCase {
     const char* name;
-    std::int32_t width, height;
+    std::int32_t width, height;  // a negative height codes the rows bottom-up
     std::uint32_t bits, transformation;
     std::int32_t shiftX, shiftY;  // of the coded frame against the previous one
     bool backward;                // also predicted from the next frame, shifted as far again
@@ -95,6 +95,7 @@ const DifferenceCase kDifferenceCases[] = {
     {"24-bit odd size", 37, 23, 24, kJVKLossyDCT, -3, 3, false, false, 32},
     {"lapped image, coded with the DCT", 48, 32, 32, kJVKLossyLapped, 1, 1, false, false, 33.5},
     {"two references", 64, 48, 32, kJVKLossyDCT, 3, 1, true, false, 35},
+    {"two references, bottom-up", 64, -48, 32, kJVKLossyDCT, -1, 3, true, false, 35},
     {"unrelated frame, every macroblock unpredicted", 48, 32, 32, kJVKLossyDCT, 0, 0, false, true, 28},
 };
 
@@ -111,13 +112,14 @@ TEST(LossyRoundTrip, DifferenceFramesPredictedByTheMotionSearchComeBackClose) {
         const auto keyFrame = [&](TestImage& source, TestImage& decoded) {
             ASSERT_EQ(Decode(decoder, Encode(encoder, source.info), decoded.info), 0);
         };
-        TestImage first = Picture(c.width, c.height, c.bits, 1, 5);
-        TestImage last = Picture(c.width, c.height, c.bits, 1, 5, 2 * c.shiftX, 2 * c.shiftY);
-        TestImage previous(c.width, c.height, c.bits), next(c.width, c.height, c.bits);
+        const std::int32_t rows = std::abs(c.height);
+        TestImage first = Picture(c.width, rows, c.bits, 1, 5);
+        TestImage last = Picture(c.width, rows, c.bits, 1, 5, 2 * c.shiftX, 2 * c.shiftY);
+        TestImage previous(c.width, rows, c.bits), next(c.width, rows, c.bits);
         keyFrame(first, previous);
         if (c.backward) keyFrame(last, next);
 
-        TestImage frame = Picture(c.width, c.height, c.bits, 1, 5, c.shiftX, c.shiftY);
+        TestImage frame = Picture(c.width, rows, c.bits, 1, 5, c.shiftX, c.shiftY);
         if (c.unrelated) {
             std::mt19937 random(77);
             for (std::uint8_t& b : frame.bytes) b = static_cast<std::uint8_t>(random());
@@ -129,8 +131,9 @@ TEST(LossyRoundTrip, DifferenceFramesPredictedByTheMotionSearchComeBackClose) {
             encoder.EstimateMotion(&work.info, &previous.info, &measure, c.backward ? &next.info : nullptr),
             0);
         EXPECT_EQ(measure == kAllMacroblocksIntra, c.unrelated);
+        EXPECT_EQ(encoder.GetIntraCount() == encoder.GetMotionCount(), c.unrelated);
         const std::vector<std::uint8_t> coded = Encode(encoder, work.info, kEncodeDifference);
-        TestImage out(c.width, c.height, c.bits);
+        TestImage out(c.width, rows, c.bits);
         decoder.SetReferenceImages(&previous.info, c.backward ? &next.info : nullptr);
         ASSERT_EQ(Decode(decoder, coded, out.info, kDecodeDifference), 0);
         TestImage expected = frame;
