@@ -1,6 +1,7 @@
 // The image encoder: codes one raster image as one frame of the image frame stream. The lossless
 // layout chooses per block a prediction, a colour transform and a sample order that make the
-// block cheapest to code.
+// block cheapest to code; the lossy layouts transform macroblocks in floats and quantise each to
+// its contents, and difference frames carry the motion search's types and vectors.
 #pragma once
 #include <cstdint>
 
