@@ -117,7 +117,7 @@ void InverseDCTBlock(std::int16_t* block, std::int32_t rowShift, std::int32_t co
         InverseDCTBlockPlain(block, rowShift, columnShift, lowOnly);
 }
 
-void InverseLappedStages(std::int16_t* block, std::int16_t* leftState, std::int16_t* upperState) {
+void InverseLappedStagesPlain(std::int16_t* block, std::int16_t* leftState, std::int16_t* upperState) {
     static constexpr RotationShifts kVertical = {4, 11, 13, 15, 17, 17};
     static constexpr RotationShifts kHorizontal = {0, 15, 15, 15, 15, 15};
     for (std::uint32_t c = 0; c < 8; ++c) RotateLappedLine(block + c, 8, kVertical);
@@ -144,4 +144,11 @@ void InverseLappedStages(std::int16_t* block, std::int16_t* leftState, std::int1
             pair[0] = static_cast<std::int16_t>(Wrap16(p + d) >> 1);
             pair[1] = static_cast<std::int16_t>(Wrap16(p - d) >> 1);
         }
+}
+
+void InverseLappedStages(std::int16_t* block, std::int16_t* leftState, std::int16_t* upperState) {
+    if ((GetProcessorFlags() & kProcessorSSE2) != 0)
+        InverseLappedStagesSSE2(block, leftState, upperState);
+    else
+        InverseLappedStagesPlain(block, leftState, upperState);
 }

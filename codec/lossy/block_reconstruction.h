@@ -36,4 +36,6 @@ void InverseDCTBlock(std::int16_t* block, std::int32_t rowShift, std::int32_t co
 // The lapped stages that precede the inverse DCT of a block of transformation 5: rotations and
 // overlap down the columns with the upper state, then along the rows with the left state. Every
 // intermediate value wraps to 16 bits.
+void InverseLappedStagesPlain(std::int16_t* block, std::int16_t* leftState, std::int16_t* upperState);
+void InverseLappedStagesSSE2(std::int16_t* block, std::int16_t* leftState, std::int16_t* upperState);
 void InverseLappedStages(std::int16_t* block, std::int16_t* leftState, std::int16_t* upperState);

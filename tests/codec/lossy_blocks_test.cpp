@@ -151,7 +151,7 @@ TEST(LossyLappedStages, FirstBlockCombinesWithZeroStateAndCarriesItsOwn) {
     std::int16_t left[64] = {}, upper[64] = {};
     std::int16_t block[64] = {};
     block[0] = 400;  // DC only: no rotation or odd-row part
-    InverseLappedStages(block, left, upper);
+    InverseLappedStagesPlain(block, left, upper);
     // Down: e = 1600, so the state keeps 1600 in both its rows and the block takes 0 + 1600 and
     // 0 - 1600 in rows 0 and 1 of column 0. Across: row 0 gives (0 + 1600) >> 1 = 800 and
     // (0 - 1600) >> 1 = -800, row 1 gives -800 and 800.
@@ -168,6 +168,28 @@ TEST(LossyLappedStages, FirstBlockCombinesWithZeroStateAndCarriesItsOwn) {
     EXPECT_EQ(left[8], -1600);
     EXPECT_EQ(left[9], -1600);
     for (int i : {2, 3, 10, 16, 17, 63}) EXPECT_EQ(block[i], 0) << i;
+}
+
+// The vector form gives the plain form's block and states bit for bit, through every wrap.
+TEST(LossyLappedStages, VectorFormEqualsPlainForm) {
+    std::mt19937 random(29);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int range = trial % 3 == 0 ? 65536 : trial % 3 == 1 ? 8192 : 600;
+        std::int16_t block[2][64], left[2][64], upper[2][64];
+        for (int i = 0; i < 64; ++i) {
+            block[0][i] = block[1][i] =
+                static_cast<std::int16_t>(static_cast<int>(random() % range) - range / 2);
+            left[0][i] = left[1][i] =
+                static_cast<std::int16_t>(static_cast<int>(random() % range) - range / 2);
+            upper[0][i] = upper[1][i] =
+                static_cast<std::int16_t>(static_cast<int>(random() % range) - range / 2);
+        }
+        InverseLappedStagesPlain(block[0], left[0], upper[0]);
+        InverseLappedStagesSSE2(block[1], left[1], upper[1]);
+        ASSERT_TRUE(std::equal(block[0], block[0] + 64, block[1])) << "trial " << trial;
+        ASSERT_TRUE(std::equal(left[0], left[0] + 64, left[1])) << "trial " << trial;
+        ASSERT_TRUE(std::equal(upper[0], upper[0] + 64, upper[1])) << "trial " << trial;
+    }
 }
 
 }  // namespace
