@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "codec/lossy/lossy_basis.h"
 #include "foundation/system/processor.h"
@@ -70,9 +71,17 @@ void MakeStepTable(const std::uint8_t* quantisation, std::int8_t scale, std::uin
 
 void DequantizeBlocks(const std::int8_t* bytes, std::uint32_t blockCount, const std::uint16_t* const* entries,
                       std::int16_t* blocks) {
-    // Most coefficient bytes are 0, and so are whole groups of the high frequencies.
+    // Most coefficient bytes are 0, and so are whole groups of the high frequencies: the groups
+    // after the last nonzero byte are not looked at.
     std::fill_n(blocks, blockCount * kBlockArea, 0);
-    for (std::uint32_t j = 0; j < kBlockArea; ++j) {
+    std::uint32_t end = blockCount * kBlockArea;
+    for (std::uint64_t word = 0; end >= 8; end -= 8) {
+        std::memcpy(&word, bytes + end - 8, 8);
+        if (word != 0) break;
+    }
+    while (end > 0 && bytes[end - 1] == 0) --end;
+    const std::uint32_t groups = (end + blockCount - 1) / blockCount;
+    for (std::uint32_t j = 0; j < groups; ++j) {
         const std::int8_t* group = bytes + j * blockCount;
         if (std::all_of(group, group + blockCount, [](std::int8_t b) { return b == 0; })) continue;
         for (std::uint32_t n = 0; n < blockCount; ++n) {
