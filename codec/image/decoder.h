@@ -97,9 +97,11 @@ private:
     // Reads the header up to the scales, types and vectors: false for a bad frame.
     bool ReadLossyFrameData(JVKOPDecodeContext* context, std::uint32_t frameFlags, bool difference);
     void SetLossyGeometry(std::uint32_t transformation);
-    // Fills the block buffers from the macroblock's coefficient bytes and its two scale bytes.
-    void DequantizeMacroblock(std::int8_t* coefficients, const std::int8_t* scales);
-    void InverseDCTMacroblock();
+    // Fills the block buffers from the macroblock's coefficient bytes and its two scale bytes:
+    // bit n of the result is set when block n has a nonzero coefficient besides its DC value.
+    std::uint32_t DequantizeMacroblock(std::int8_t* coefficients, const std::int8_t* scales);
+    // Transforms the blocks; bit n of `withAC` marks block n as carrying more than its DC value.
+    void InverseDCTMacroblock(std::uint32_t withAC);
     void InverseLOTMacroblock(std::int16_t* upperSlots);
     // Packs the block buffers of coded macroblock (row, column) into the scan lines.
     void PackMacroblock(std::uint32_t column, std::uint32_t row);

@@ -69,8 +69,9 @@ void MakeStepTable(const std::uint8_t* quantisation, std::int8_t scale, std::uin
     }
 }
 
-void DequantizeBlocks(const std::int8_t* bytes, std::uint32_t blockCount, const std::uint16_t* const* entries,
-                      std::int16_t* blocks) {
+std::uint32_t DequantizeBlocks(const std::int8_t* bytes, std::uint32_t blockCount,
+                               const std::uint16_t* const* entries, std::int16_t* blocks) {
+    std::uint32_t withAC = 0;
     // Most coefficient bytes are 0, and so are whole groups of the high frequencies: the groups
     // after the last nonzero byte are not looked at.
     std::fill_n(blocks, blockCount * kBlockArea, 0);
@@ -89,8 +90,10 @@ void DequantizeBlocks(const std::int8_t* bytes, std::uint32_t blockCount, const 
             const std::int32_t value = (group[n] * static_cast<std::int32_t>(entries[n][j])) >> 3;
             blocks[n * kBlockArea + kZigzagOrder[j]] =
                 static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
+            if (j != 0) withAC |= 1u << n;
         }
     }
+    return withAC;
 }
 
 void InverseDCTBlockPlain(std::int16_t* block, std::int32_t rowShift, std::int32_t columnShift,
@@ -112,18 +115,15 @@ void InverseDCTBlockPlain(std::int16_t* block, std::int32_t rowShift, std::int32
 }
 
 void InverseDCTBlock(std::int16_t* block, std::int32_t rowShift, std::int32_t columnShift, bool lowOnly) {
-    // Most blocks carry only their DC value: both passes then multiply one value by basis 0.
-    std::uint64_t ac = 0;
-    for (std::uint32_t i = 1; i < kBlockArea; ++i) ac |= static_cast<std::uint16_t>(block[i]);
-    if (ac == 0) {
-        const std::int16_t middle = Saturate16((std::int64_t{block[0]} * kIDCTBasis[0][0]) >> rowShift);
-        std::fill_n(block, kBlockArea, Saturate16((std::int64_t{middle} * kIDCTBasis[0][0]) >> columnShift));
-        return;
-    }
     if ((GetProcessorFlags() & kProcessorSSE2) != 0)
         InverseDCTBlockSSE2(block, rowShift, columnShift, lowOnly);
     else
         InverseDCTBlockPlain(block, rowShift, columnShift, lowOnly);
+}
+
+void InverseDCTFlatBlock(std::int16_t* block, std::int32_t rowShift, std::int32_t columnShift) {
+    const std::int16_t middle = Saturate16((std::int64_t{block[0]} * kIDCTBasis[0][0]) >> rowShift);
+    std::fill_n(block, kBlockArea, Saturate16((std::int64_t{middle} * kIDCTBasis[0][0]) >> columnShift));
 }
 
 void InverseLappedStagesPlain(std::int16_t* block, std::int16_t* leftState, std::int16_t* upperState) {

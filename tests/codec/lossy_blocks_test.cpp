@@ -54,7 +54,7 @@ TEST(LossySteps, DequantisationSaturatesAndFollowsTheZigzag) {
     bytes[2 * 2 + 1] = -3;
     bytes[2 * 63 + 1] = 5;
     std::int16_t blocks[128];
-    DequantizeBlocks(bytes, 2, entries, blocks);
+    EXPECT_EQ(DequantizeBlocks(bytes, 2, entries, blocks), 3u);  // both carry AC values
     EXPECT_EQ(blocks[0], -32768);
     EXPECT_EQ(blocks[1], 32767);  // zigzag 1: row 0, column 1
     EXPECT_EQ(blocks[8], 8191);   // zigzag 2: row 1, column 0; 65535 >> 3
@@ -78,6 +78,16 @@ TEST(LossyInverseDCT, FlatBlockFromItsDCValue) {
         form.transform(block, kDCTRowShift, kDCTColumnShift, false);
         for (std::int16_t v : block) EXPECT_EQ(v, 255) << form.name;
     }
+    // The shortcut for blocks of a DC value alone gives what the full transform gives.
+    for (const std::int16_t dc : {1020, -5, 3, 32767, -32768, 20000})
+        for (const auto& [rowShift, columnShift] :
+             {std::pair{kDCTRowShift, kDCTColumnShift}, std::pair{kLappedRowShift, kLappedColumnShift}}) {
+            std::int16_t full[64] = {}, flat[64] = {};
+            full[0] = flat[0] = dc;
+            InverseDCTBlockPlain(full, rowShift, columnShift, false);
+            InverseDCTFlatBlock(flat, rowShift, columnShift);
+            EXPECT_TRUE(std::equal(std::begin(full), std::end(full), std::begin(flat))) << dc;
+        }
 }
 
 // (1/4) sum over u, v of X[v][u] cos((2x+1)u pi/16) cos((2y+1)v pi/16).
