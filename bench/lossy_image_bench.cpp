@@ -67,7 +67,9 @@ const OursCase kOurs[] = {
     {"dct_half_chroma_fast", kJVKLossyDCT, true, kDecodeFastLossy | kDecodeNoSmoothing},
     {"lapped_full_chroma", kJVKLossyLapped, false, 0},
 };
-constexpr std::uint32_t kStep = 6;
+// A coarse step for the DC, fine steps for the rest and a dead zone, as an encoder would choose.
+constexpr std::uint32_t kStep = 4;
+constexpr float kDeadZone = 1.2f;
 
 bool DecodeOurs(JVKOPDecoder& decoder, const Bytes& frame, TestImage& out, std::uint32_t flags) {
     VMemoryFile file;
@@ -126,7 +128,8 @@ double OurPSNR(Size size) {
     const JVKImageInfo info = Info(size, kJVKLossyDCT, 0x00040101);
     decoder.Initialize(&info);
     TestImage out(size.width, size.height, 32);
-    DecodeOurs(decoder, WriteLossyFrame(CodeKeyFrame(source, 3, kJVKLossyDCT, kStep, true)), out, 0);
+    DecodeOurs(decoder, WriteLossyFrame(CodeKeyFrame(source, 3, kJVKLossyDCT, kStep, true, kDeadZone)), out,
+               0);
     return PeakSignalToNoise(source, out, 3);
 }
 
@@ -148,7 +151,7 @@ int MatchingQuality(Size size) {
 void OursBench(benchmark::State& state, Size size, OursCase which) {
     TestImage& source = Picture(size);
     const Bytes frame =
-        WriteLossyFrame(CodeKeyFrame(source, 3, which.transformation, kStep, which.halfChroma));
+        WriteLossyFrame(CodeKeyFrame(source, 3, which.transformation, kStep, which.halfChroma, kDeadZone));
     JVKOPDecoder decoder;
     const JVKImageInfo info = Info(size, which.transformation, which.halfChroma ? 0x00040101 : 0x00040404);
     decoder.Initialize(&info);

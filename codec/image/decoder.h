@@ -53,7 +53,6 @@ public:
     void SetSmoothingTarget(const ImageBufferInfo* target);
 
     const LosslessGeometry& GetGeometry() const { return geometry_; }
-    const LossyGeometry& GetLossyGeometry() const { return lossy_; }
     bool IsLossy() const { return info_.transformation != kJVKLossless; }
     // Blocks (lossless) or coded macroblocks (lossy) across and down: what the progress hook counts.
     std::uint32_t GetBlocksPerRow() const {
@@ -77,6 +76,7 @@ public:
     void RestoreLossyRGBDifference();
     void RestoreLossyRGBADifference();
 
+private:
     // Where a macroblock of a difference frame is predicted from: the displaced block's top left
     // pixel in each reference, or none, and the half-pixel mode in each.
     struct MotionRecord {
@@ -84,8 +84,6 @@ public:
         bool hasForward, hasBackward;
         std::uint8_t forwardMode, backwardMode;
     };
-
-private:
     std::int32_t DecodeLosslessFrame(const ImageBufferInfo& destination, JVKOPDecodeContext* context,
                                      std::uint32_t flags);
     // The next block's op code: false when the input ended.
@@ -99,14 +97,16 @@ private:
     // Reads the header up to the scales, types and vectors: false for a bad frame.
     bool ReadLossyFrameData(JVKOPDecodeContext* context, std::uint32_t frameFlags, bool difference);
     void SetLossyGeometry(std::uint32_t transformation);
-    // Fills the block buffers from the macroblock's coefficient bytes and its two scale bytes.
-    void DequantizeMacroblock(std::int8_t* coefficients, const std::int8_t* scales);
-    void InverseDCTMacroblock();
+    // Fills the block buffers from the macroblock's coefficient bytes and its two scale bytes:
+    // bit n of the result is set when block n has a nonzero coefficient besides its DC value.
+    std::uint32_t DequantizeMacroblock(std::int8_t* coefficients, const std::int8_t* scales);
+    // Transforms the blocks; bit n of `withAC` marks block n as carrying more than its DC value.
+    void InverseDCTMacroblock(std::uint32_t withAC);
     void InverseLOTMacroblock(std::int16_t* upperSlots);
     // Packs the block buffers of coded macroblock (row, column) into the scan lines.
     void PackMacroblock(std::uint32_t column, std::uint32_t row);
     // Addresses the references and builds the prediction records: false for a reference that
-    // cannot serve (smaller than the image, or not 24 or 32 bits).
+    // cannot serve (smaller than the image, not 24 or 32 bits, or overlapping the destination).
     bool MakeMotionRecords(const ImageBufferInfo& destination);
     // Converts the lines of a difference frame's row in place (key frames convert on output).
     void ConvertScanlines();

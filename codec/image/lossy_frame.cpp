@@ -124,13 +124,14 @@ std::int32_t JVKOPDecoder::DecodeLossyFrame(const ImageBufferInfo& destination, 
             if (context->Decode(coefficients_.Get(), rowBytes) < rowBytes) return 1;
             std::int16_t* upper = upperState_.Get();
             for (std::uint32_t j = 0; j < g.macroblocksPerRow; ++j) {
-                DequantizeMacroblock(coefficients_.Get() + j * macroblockBytes,
-                                     scales_.Get() + 2 * (i * g.macroblocksPerRow + j));
+                const std::uint32_t withAC =
+                    DequantizeMacroblock(coefficients_.Get() + j * macroblockBytes,
+                                         scales_.Get() + 2 * (i * g.macroblocksPerRow + j));
                 if (lapped) {
                     InverseLOTMacroblock(upper);
                     upper += kSlotsPerChannel * g.channels * kBlockArea;
                 } else {
-                    InverseDCTMacroblock();
+                    InverseDCTMacroblock(withAC);
                 }
                 PackMacroblock(j, i);
                 if (const std::int32_t hook =
@@ -152,7 +153,7 @@ std::int32_t JVKOPDecoder::DecodeLossyFrame(const ImageBufferInfo& destination, 
     return result;
 }
 
-void JVKOPDecoder::DequantizeMacroblock(std::int8_t* coefficients, const std::int8_t* scales) {
+std::uint32_t JVKOPDecoder::DequantizeMacroblock(std::int8_t* coefficients, const std::int8_t* scales) {
     const LossyGeometry& g = lossy_;
     // Neighbouring macroblocks mostly share their scales: a table is remade when its scale changes.
     for (std::uint32_t t = 0; t < 2; ++t) {
@@ -172,13 +173,18 @@ void JVKOPDecoder::DequantizeMacroblock(std::int8_t* coefficients, const std::in
     const std::uint16_t* entries[kMaxBlocksPerMacroblock];
     for (std::uint32_t n = 0; n < g.blocksPerMacroblock; ++n)
         entries[n] = steps_[n >= 4 && n < chromaEnd ? 1 : 0];
-    DequantizeBlocks(coefficients, g.blocksPerMacroblock, entries, blocks_.Get());
+    return DequantizeBlocks(coefficients, g.blocksPerMacroblock, entries, blocks_.Get());
 }
 
-void JVKOPDecoder::InverseDCTMacroblock() {
+void JVKOPDecoder::InverseDCTMacroblock(std::uint32_t withAC) {
     const bool lowOnly = (lossyFlags_ & kDecodeFastLossy) != 0;
-    for (std::uint32_t n = 0; n < lossy_.blocksPerMacroblock; ++n)
-        InverseDCTBlock(blocks_.Get() + n * kBlockArea, kDCTRowShift, kDCTColumnShift, lowOnly);
+    for (std::uint32_t n = 0; n < lossy_.blocksPerMacroblock; ++n) {
+        std::int16_t* block = blocks_.Get() + n * kBlockArea;
+        if ((withAC >> n & 1) != 0)
+            InverseDCTBlock(block, kDCTRowShift, kDCTColumnShift, lowOnly);
+        else
+            InverseDCTFlatBlock(block, kDCTRowShift, kDCTColumnShift);
+    }
 }
 
 void JVKOPDecoder::InverseLOTMacroblock(std::int16_t* upperSlots) {

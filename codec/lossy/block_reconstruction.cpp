@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "codec/lossy/lossy_basis.h"
 #include "foundation/system/processor.h"
@@ -68,11 +69,20 @@ void MakeStepTable(const std::uint8_t* quantisation, std::int8_t scale, std::uin
     }
 }
 
-void DequantizeBlocks(const std::int8_t* bytes, std::uint32_t blockCount, const std::uint16_t* const* entries,
-                      std::int16_t* blocks) {
-    // Most coefficient bytes are 0, and so are whole groups of the high frequencies.
+std::uint32_t DequantizeBlocks(const std::int8_t* bytes, std::uint32_t blockCount,
+                               const std::uint16_t* const* entries, std::int16_t* blocks) {
+    std::uint32_t withAC = 0;
+    // Most coefficient bytes are 0, and so are whole groups of the high frequencies: the groups
+    // after the last nonzero byte are not looked at.
     std::fill_n(blocks, blockCount * kBlockArea, 0);
-    for (std::uint32_t j = 0; j < kBlockArea; ++j) {
+    std::uint32_t end = blockCount * kBlockArea;
+    for (std::uint64_t word = 0; end >= 8; end -= 8) {
+        std::memcpy(&word, bytes + end - 8, 8);
+        if (word != 0) break;
+    }
+    while (end > 0 && bytes[end - 1] == 0) --end;
+    const std::uint32_t groups = (end + blockCount - 1) / blockCount;
+    for (std::uint32_t j = 0; j < groups; ++j) {
         const std::int8_t* group = bytes + j * blockCount;
         if (std::all_of(group, group + blockCount, [](std::int8_t b) { return b == 0; })) continue;
         for (std::uint32_t n = 0; n < blockCount; ++n) {
@@ -80,8 +90,10 @@ void DequantizeBlocks(const std::int8_t* bytes, std::uint32_t blockCount, const 
             const std::int32_t value = (group[n] * static_cast<std::int32_t>(entries[n][j])) >> 3;
             blocks[n * kBlockArea + kZigzagOrder[j]] =
                 static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
+            if (j != 0) withAC |= 1u << n;
         }
     }
+    return withAC;
 }
 
 void InverseDCTBlockPlain(std::int16_t* block, std::int32_t rowShift, std::int32_t columnShift,
@@ -103,21 +115,18 @@ void InverseDCTBlockPlain(std::int16_t* block, std::int32_t rowShift, std::int32
 }
 
 void InverseDCTBlock(std::int16_t* block, std::int32_t rowShift, std::int32_t columnShift, bool lowOnly) {
-    // Most blocks carry only their DC value: both passes then multiply one value by basis 0.
-    std::uint64_t ac = 0;
-    for (std::uint32_t i = 1; i < kBlockArea; ++i) ac |= static_cast<std::uint16_t>(block[i]);
-    if (ac == 0) {
-        const std::int16_t middle = Saturate16((std::int64_t{block[0]} * kIDCTBasis[0][0]) >> rowShift);
-        std::fill_n(block, kBlockArea, Saturate16((std::int64_t{middle} * kIDCTBasis[0][0]) >> columnShift));
-        return;
-    }
     if ((GetProcessorFlags() & kProcessorSSE2) != 0)
         InverseDCTBlockSSE2(block, rowShift, columnShift, lowOnly);
     else
         InverseDCTBlockPlain(block, rowShift, columnShift, lowOnly);
 }
 
-void InverseLappedStages(std::int16_t* block, std::int16_t* leftState, std::int16_t* upperState) {
+void InverseDCTFlatBlock(std::int16_t* block, std::int32_t rowShift, std::int32_t columnShift) {
+    const std::int16_t middle = Saturate16((std::int64_t{block[0]} * kIDCTBasis[0][0]) >> rowShift);
+    std::fill_n(block, kBlockArea, Saturate16((std::int64_t{middle} * kIDCTBasis[0][0]) >> columnShift));
+}
+
+void InverseLappedStagesPlain(std::int16_t* block, std::int16_t* leftState, std::int16_t* upperState) {
     static constexpr RotationShifts kVertical = {4, 11, 13, 15, 17, 17};
     static constexpr RotationShifts kHorizontal = {0, 15, 15, 15, 15, 15};
     for (std::uint32_t c = 0; c < 8; ++c) RotateLappedLine(block + c, 8, kVertical);
@@ -144,4 +153,11 @@ void InverseLappedStages(std::int16_t* block, std::int16_t* leftState, std::int1
             pair[0] = static_cast<std::int16_t>(Wrap16(p + d) >> 1);
             pair[1] = static_cast<std::int16_t>(Wrap16(p - d) >> 1);
         }
+}
+
+void InverseLappedStages(std::int16_t* block, std::int16_t* leftState, std::int16_t* upperState) {
+    if ((GetProcessorFlags() & kProcessorSSE2) != 0)
+        InverseLappedStagesSSE2(block, leftState, upperState);
+    else
+        InverseLappedStagesPlain(block, leftState, upperState);
 }

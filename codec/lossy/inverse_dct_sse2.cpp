@@ -3,6 +3,8 @@
 // a block outside that range goes to the plain form, so both forms always agree.
 #include <emmintrin.h>
 
+#include <algorithm>
+
 #include "codec/lossy/block_reconstruction.h"
 #include "codec/lossy/lossy_basis.h"
 
@@ -84,13 +86,24 @@ void InverseDCTBlockSSE2(std::int16_t* block, std::int32_t rowShift, std::int32_
         InverseDCTBlockPlain(block, rowShift, columnShift, lowOnly);
         return;
     }
+    // Rows and columns of zeros add nothing: the passes run over the pairs that hold the others.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i any = zero;
+    int usedRows = 0;
+    for (int v = 0; v < n; ++v) {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(rows[v], zero)) != 0xFFFF) usedRows = v + 1;
+        any = _mm_or_si128(any, rows[v]);
+    }
+    const int usedLanes = ~_mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) & 0xFFFF;
+    const int usedColumns = usedLanes == 0 ? 0 : std::min(n, (31 - __builtin_clz(usedLanes)) / 2 + 1);
+    const int rowPairs = (usedColumns + 1) / 2, columnPairs = (usedRows + 1) / 2;
     const __m128i rowCount = _mm_cvtsi32_si128(rowShift);
     const __m128i columnCount = _mm_cvtsi32_si128(columnShift);
     // Row pass: lanes k of middle[v] hold t[k][v].
-    __m128i middle[8];
-    for (int v = 0; v < n; ++v) {
-        __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
-        for (int p = 0; p < n / 2; ++p) {
+    __m128i middle[8] = {zero, zero, zero, zero, zero, zero, zero, zero};
+    for (int v = 0; v < usedRows; ++v) {
+        __m128i low = zero, high = zero;
+        for (int p = 0; p < rowPairs; ++p) {
             const __m128i pair = BroadcastPair(rows[v], p);
             low = _mm_add_epi32(low, _mm_madd_epi16(pair, kRowPairs.low[p]));
             high = _mm_add_epi32(high, _mm_madd_epi16(pair, kRowPairs.high[p]));
@@ -103,13 +116,13 @@ void InverseDCTBlockSSE2(std::int16_t* block, std::int32_t rowShift, std::int32_
     }
     // Column pass: lanes x of output row y sum t[x][v] * B[y][v] over v.
     __m128i interleavedLow[4], interleavedHigh[4];
-    for (int p = 0; p < n / 2; ++p) {
+    for (int p = 0; p < columnPairs; ++p) {
         interleavedLow[p] = _mm_unpacklo_epi16(middle[2 * p], middle[2 * p + 1]);
         interleavedHigh[p] = _mm_unpackhi_epi16(middle[2 * p], middle[2 * p + 1]);
     }
     for (int y = 0; y < 8; ++y) {
-        __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
-        for (int p = 0; p < n / 2; ++p) {
+        __m128i low = zero, high = zero;
+        for (int p = 0; p < columnPairs; ++p) {
             low = _mm_add_epi32(low, _mm_madd_epi16(interleavedLow[p], kColumnPairs.pair[y][p]));
             high = _mm_add_epi32(high, _mm_madd_epi16(interleavedHigh[p], kColumnPairs.pair[y][p]));
         }

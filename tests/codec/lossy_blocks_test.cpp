@@ -54,7 +54,7 @@ TEST(LossySteps, DequantisationSaturatesAndFollowsTheZigzag) {
     bytes[2 * 2 + 1] = -3;
     bytes[2 * 63 + 1] = 5;
     std::int16_t blocks[128];
-    DequantizeBlocks(bytes, 2, entries, blocks);
+    EXPECT_EQ(DequantizeBlocks(bytes, 2, entries, blocks), 3u);  // both carry AC values
     EXPECT_EQ(blocks[0], -32768);
     EXPECT_EQ(blocks[1], 32767);  // zigzag 1: row 0, column 1
     EXPECT_EQ(blocks[8], 8191);   // zigzag 2: row 1, column 0; 65535 >> 3
@@ -78,6 +78,16 @@ TEST(LossyInverseDCT, FlatBlockFromItsDCValue) {
         form.transform(block, kDCTRowShift, kDCTColumnShift, false);
         for (std::int16_t v : block) EXPECT_EQ(v, 255) << form.name;
     }
+    // The shortcut for blocks of a DC value alone gives what the full transform gives.
+    for (const std::int16_t dc : {1020, -5, 3, 32767, -32768, 20000})
+        for (const auto& [rowShift, columnShift] :
+             {std::pair{kDCTRowShift, kDCTColumnShift}, std::pair{kLappedRowShift, kLappedColumnShift}}) {
+            std::int16_t full[64] = {}, flat[64] = {};
+            full[0] = flat[0] = dc;
+            InverseDCTBlockPlain(full, rowShift, columnShift, false);
+            InverseDCTFlatBlock(flat, rowShift, columnShift);
+            EXPECT_TRUE(std::equal(std::begin(full), std::end(full), std::begin(flat))) << dc;
+        }
 }
 
 // (1/4) sum over u, v of X[v][u] cos((2x+1)u pi/16) cos((2y+1)v pi/16).
@@ -151,7 +161,7 @@ TEST(LossyLappedStages, FirstBlockCombinesWithZeroStateAndCarriesItsOwn) {
     std::int16_t left[64] = {}, upper[64] = {};
     std::int16_t block[64] = {};
     block[0] = 400;  // DC only: no rotation or odd-row part
-    InverseLappedStages(block, left, upper);
+    InverseLappedStagesPlain(block, left, upper);
     // Down: e = 1600, so the state keeps 1600 in both its rows and the block takes 0 + 1600 and
     // 0 - 1600 in rows 0 and 1 of column 0. Across: row 0 gives (0 + 1600) >> 1 = 800 and
     // (0 - 1600) >> 1 = -800, row 1 gives -800 and 800.
@@ -168,6 +178,28 @@ TEST(LossyLappedStages, FirstBlockCombinesWithZeroStateAndCarriesItsOwn) {
     EXPECT_EQ(left[8], -1600);
     EXPECT_EQ(left[9], -1600);
     for (int i : {2, 3, 10, 16, 17, 63}) EXPECT_EQ(block[i], 0) << i;
+}
+
+// The vector form gives the plain form's block and states bit for bit, through every wrap.
+TEST(LossyLappedStages, VectorFormEqualsPlainForm) {
+    std::mt19937 random(29);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int range = trial % 3 == 0 ? 65536 : trial % 3 == 1 ? 8192 : 600;
+        std::int16_t block[2][64], left[2][64], upper[2][64];
+        for (int i = 0; i < 64; ++i) {
+            block[0][i] = block[1][i] =
+                static_cast<std::int16_t>(static_cast<int>(random() % range) - range / 2);
+            left[0][i] = left[1][i] =
+                static_cast<std::int16_t>(static_cast<int>(random() % range) - range / 2);
+            upper[0][i] = upper[1][i] =
+                static_cast<std::int16_t>(static_cast<int>(random() % range) - range / 2);
+        }
+        InverseLappedStagesPlain(block[0], left[0], upper[0]);
+        InverseLappedStagesSSE2(block[1], left[1], upper[1]);
+        ASSERT_TRUE(std::equal(block[0], block[0] + 64, block[1])) << "trial " << trial;
+        ASSERT_TRUE(std::equal(left[0], left[0] + 64, left[1])) << "trial " << trial;
+        ASSERT_TRUE(std::equal(upper[0], upper[0] + 64, upper[1])) << "trial " << trial;
+    }
 }
 
 }  // namespace

@@ -82,9 +82,10 @@ inline std::vector<std::uint8_t> WriteLossyFrame(const LossyFrame& frame) {
 // Codes a 32-bit image with 3 channels (full chroma, or half chroma with the DCT), or one grey
 // plane, as a key frame of transformation 1 or 5: every coefficient a quarter of the float
 // transform's, over a step of `step` (1 to 256; at least 8 for the DC values, which reach 255)
-// at scale 0. Samples outside the image repeat the nearest edge pixel.
+// at scale 0; AC values of a smaller magnitude than `deadZone` steps become 0. Samples outside the
+// image repeat the nearest edge pixel.
 inline LossyFrame CodeKeyFrame(TestImage& image, std::uint32_t channels, std::uint32_t transformation,
-                               std::uint32_t step, bool halfChroma = false) {
+                               std::uint32_t step, bool halfChroma = false, float deadZone = 0.5f) {
     const std::int32_t width = image.info.width, height = image.info.height;
     const bool lapped = transformation == kJVKLossyLapped;
     const std::uint32_t extra = lapped ? 1 : 0;
@@ -110,8 +111,8 @@ inline LossyFrame CodeKeyFrame(TestImage& image, std::uint32_t channels, std::ui
     const std::int32_t offset = lapped ? -8 : 0;
     const auto store = [&](std::uint32_t i, std::uint32_t j, std::uint32_t n, const float* block) {
         for (std::uint32_t z = 0; z < 64; ++z) {
-            const float value =
-                std::nearbyint(block[kZigzagOrder[z]] * 0.25f / static_cast<float>(z == 0 ? dcStep : step));
+            const float scaled = block[kZigzagOrder[z]] * 0.25f / static_cast<float>(z == 0 ? dcStep : step);
+            const float value = z != 0 && std::fabs(scaled) < deadZone ? 0.0f : std::nearbyint(scaled);
             frame.At(i, j, n, z) = static_cast<std::int8_t>(std::clamp(value, -128.0f, 127.0f));
         }
     };
