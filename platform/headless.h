@@ -30,7 +30,9 @@ void MoveWindowByUser(WindowHandle window, const Rect& rect);
 // 1024 × 768, 1280 × 720 and 1920 × 1080 at 32 bits and 60 Hz, no joysticks.
 void SetDisplay(const std::vector<DisplayMode>& modes, const DisplayMode& current,
                 const std::vector<MonitorInfo>& monitors);
-void SetJoysticks(const std::vector<JoystickState>& joysticks);
+// The joysticks' states, each reported as a change (to the window that captured it); a joystick
+// without capabilities in the list has the default ones.
+void SetJoysticks(const std::vector<JoystickState>& joysticks, const std::vector<JoystickCaps>& caps = {});
 
 struct RecordedMessageBox {
     std::string caption;  // Shift-JIS, as given

@@ -178,8 +178,24 @@ struct JoystickState {
     std::uint32_t pov = 0xFFFF;
     bool operator==(const JoystickState&) const = default;
 };
+struct JoystickCaps {
+    int axes = 2;  // how many of x, y, z, r, u, v it has
+    int buttons = 32;
+    std::uint32_t minimum = 0, maximum = 65535;  // the range of every axis
+    bool operator==(const JoystickCaps&) const = default;
+};
 int GetJoystickCount();
 bool GetJoystickState(int index, JoystickState* state);
+bool GetJoystickCaps(int index, JoystickCaps* caps);
+// Joysticks 0 and 1 can be captured by a window: while captured, their changes reach it as
+// MM_JOY1* (joystick 0) or MM_JOY2* (joystick 1) messages, a move when x, y or z moved by more
+// than the threshold since the last move message, a button message for each button that went down
+// or up. The messages carry the buttons held (wParam) and x, y (lParam, 16 bits each); a receiver
+// reads the whole state with GetJoystickState. False for no window, no such joystick, or one that
+// another window holds. A capture ends with ReleaseJoystick or with its window.
+bool CaptureJoystick(WindowHandle window, int index);
+bool SetJoystickThreshold(int index, std::uint32_t threshold);
+bool ReleaseJoystick(int index);
 
 // The backend behind all of this: "sdl" or "headless". Chosen at the first use: headless when
 // QURELLO_HEADLESS=1 or when there is no display. Choosing one by name works only before any

@@ -49,9 +49,12 @@ constexpr std::uint32_t WM_MBUTTONDBLCLK = 0x0209;
 constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;  // wParam: MK_* (low), delta (high); lParam: screen x, y
 constexpr std::uint32_t WM_MOUSELEAVE = 0x02A3;
 constexpr std::uint32_t WM_USER = kMessageUser;
-constexpr std::uint32_t MM_JOY1MOVE = 0x03A0;  // lParam: x, y scaled to 16 bits; wParam: JOY_BUTTON*
+constexpr std::uint32_t MM_JOY1MOVE = 0x03A0;  // lParam: x, y scaled to 16 bits; wParam: buttons held
+constexpr std::uint32_t MM_JOY2MOVE = 0x03A1;
 constexpr std::uint32_t MM_JOY1BUTTONDOWN = 0x03B5;
+constexpr std::uint32_t MM_JOY2BUTTONDOWN = 0x03B6;
 constexpr std::uint32_t MM_JOY1BUTTONUP = 0x03B7;
+constexpr std::uint32_t MM_JOY2BUTTONUP = 0x03B8;
 
 // Parameters.
 constexpr std::uintptr_t WA_INACTIVE = 0;

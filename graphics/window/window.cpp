@@ -1,5 +1,6 @@
 #include "graphics/window/window.h"
 
+#include "graphics/window/window_input_filter.h"
 #include "graphics/window/window_interface.h"
 #include "platform/message_box.h"
 #include "platform/window_messages.h"
@@ -43,6 +44,11 @@ VWindow::~VWindow() {
             m_pInterface = nullptr;
             old->OnDetachWindow(this);
         }
+        if (m_pInputFilter != nullptr) {
+            VWindowInputFilter* old = m_pInputFilter;
+            m_pInputFilter = nullptr;
+            old->OnDetachWindow(this);
+        }
     }
     if (m_hWnd == 0 || !platform::IsWindow(m_hWnd)) return;
     // A window that outlives its object must not call into freed memory: a window taken over gets
@@ -65,6 +71,22 @@ void VWindow::AttachInterface(VWindowInterface* windowInterface) {
     if (windowInterface != nullptr) windowInterface->OnAttachWindow(this);
 }
 
+void VWindow::AttachInputFilter(VWindowInputFilter* filter) {
+    platform::CriticalSectionGuard guard(m_lock);
+    if (m_pInputFilter != nullptr) {
+        VWindowInputFilter* old = m_pInputFilter;
+        m_pInputFilter = nullptr;
+        old->OnDetachWindow(this);
+    }
+    m_pInputFilter = filter;
+    if (filter != nullptr) filter->OnAttachWindow(this);
+}
+
+void VWindow::DropInputFilter(VWindowInputFilter* filter) {
+    platform::CriticalSectionGuard guard(m_lock);
+    if (m_pInputFilter == filter) m_pInputFilter = nullptr;
+}
+
 std::intptr_t VWindow::StaticWindowProc(const platform::Message& message, void* user) {
     auto* window = static_cast<VWindow*>(user);
     // The creation message comes before Create has stored the handle.
@@ -78,6 +100,11 @@ std::intptr_t VWindow::StaticWindowProc(const platform::Message& message, void* 
 std::intptr_t VWindow::WindowProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
     m_lock.Enter();
     MSG record{m_hWnd, message, wParam, lParam, 0, {0, 0}};
+    if (m_pInputFilter != nullptr && m_pInputFilter->GetWindowInterface() == nullptr &&
+        m_pInputFilter->FilterMessage(&record) != 0) {
+        m_lock.Leave();
+        return 0;
+    }
     VWindowInterface* windowInterface = m_pInterface;
     if (windowInterface != nullptr) {
         if (windowInterface->FilterMessage(&record) != 0) {

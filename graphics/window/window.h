@@ -11,6 +11,7 @@
 #include "platform/window.h"
 
 class VWindowInterface;
+class VWindowInputFilter;
 
 class VWindow : public TZKObject {
     TZK_DECLARE_CLASS(VWindow, TZKObject)
@@ -20,8 +21,9 @@ public:
     // Takes over an existing window: its procedure is kept as the previous one and replaced by
     // StaticWindowProc. Null when the handle names no window or memory runs out.
     static VWindow* VWindowFromHandle(platform::WindowHandle handle, VWindowInterface* windowInterface);
-    // Detaches the interface; a window taken over gets its previous procedure back, and one made
-    // here is left to the default procedure (it lives on, but no message reaches this object).
+    // Detaches the interface and the filter; a window taken over gets its previous procedure back,
+    // and one made here is left to the default procedure (it lives on, but no message reaches this
+    // object).
     ~VWindow() override;
     VWindow(const VWindow&) = delete;
     VWindow& operator=(const VWindow&) = delete;
@@ -29,6 +31,10 @@ public:
     // Under the lock, the old attachment is told it is detached, the new one that it is attached.
     void AttachInterface(VWindowInterface* windowInterface);
     VWindowInterface* GetInterface() const { return m_pInterface; }
+    void AttachInputFilter(VWindowInputFilter* filter);
+    VWindowInputFilter* GetInputFilter() const { return m_pInputFilter; }
+    // Under the lock, forgets the filter when it is the attached one, without telling it.
+    void DropInputFilter(VWindowInputFilter* filter);
 
     static std::intptr_t StaticWindowProc(const platform::Message& message, void* user);
     virtual std::intptr_t WindowProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
@@ -83,7 +89,8 @@ private:
     friend class VWindowInterface;
 
     platform::WindowHandle m_hWnd = 0;
-    VWindowInterface* m_pInterface = nullptr;  // not owned
+    VWindowInputFilter* m_pInputFilter = nullptr;  // not owned
+    VWindowInterface* m_pInterface = nullptr;      // not owned
     // The procedure replaced when an existing window was taken over; null for the default one.
     platform::MessageProcedure m_pPrevProc = nullptr;
     void* m_pPrevUser = nullptr;

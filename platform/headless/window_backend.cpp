@@ -203,6 +203,13 @@ public:
         *state = joysticks_[static_cast<std::size_t>(index)];
         return true;
     }
+    bool GetJoystickCaps(int index, JoystickCaps* caps) override {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (index < 0 || index >= static_cast<int>(joysticks_.size())) return false;
+        const auto at = static_cast<std::size_t>(index);
+        *caps = at < joystickCaps_.size() ? joystickCaps_[at] : JoystickCaps{};
+        return true;
+    }
 
     // The test side.
     void SetDisplay(const std::vector<DisplayMode>& modes, const DisplayMode& current,
@@ -212,9 +219,13 @@ public:
         mode_ = current;
         monitors_ = monitors;
     }
-    void SetJoysticks(const std::vector<JoystickState>& joysticks) {
-        std::lock_guard<std::mutex> lock(lock_);
-        joysticks_ = joysticks;
+    void SetJoysticks(const std::vector<JoystickState>& joysticks, const std::vector<JoystickCaps>& caps) {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            joysticks_ = joysticks;
+            joystickCaps_ = caps;
+        }
+        for (std::size_t i = 0; i < joysticks.size(); ++i) DeliverJoystick(static_cast<int>(i));
     }
     std::vector<headless::RecordedMessageBox> TakeMessageBoxes() {
         std::lock_guard<std::mutex> lock(lock_);
@@ -297,6 +308,7 @@ private:
     DisplayMode mode_;
     std::vector<MonitorInfo> monitors_;
     std::vector<JoystickState> joysticks_;
+    std::vector<JoystickCaps> joystickCaps_;
     std::vector<headless::RecordedMessageBox> boxes_;
     int answer_ = 0;
 };
@@ -356,8 +368,8 @@ void SetDisplay(const std::vector<DisplayMode>& modes, const DisplayMode& curren
                 const std::vector<MonitorInfo>& monitors) {
     if (HeadlessBackend* backend = Running()) backend->SetDisplay(modes, current, monitors);
 }
-void SetJoysticks(const std::vector<JoystickState>& joysticks) {
-    if (HeadlessBackend* backend = Running()) backend->SetJoysticks(joysticks);
+void SetJoysticks(const std::vector<JoystickState>& joysticks, const std::vector<JoystickCaps>& caps) {
+    if (HeadlessBackend* backend = Running()) backend->SetJoysticks(joysticks, caps);
 }
 std::vector<RecordedMessageBox> TakeMessageBoxes() {
     HeadlessBackend* backend = Running();

@@ -376,6 +376,18 @@ public:
         return done;
     }
 
+    bool GetJoystickCaps(int index, JoystickCaps* caps) override {
+        bool done = false;
+        Call([&] {
+            if (index < 0 || index >= static_cast<int>(joysticks_.size())) return;
+            SDL_Joystick* j = joysticks_[static_cast<std::size_t>(index)];
+            *caps = JoystickCaps{std::min(Sdl().SDL_JoystickNumAxes(j), 6),
+                                 std::min(Sdl().SDL_JoystickNumButtons(j), 32), 0, 65535};
+            done = true;
+        });
+        return done;
+    }
+
 private:
     static std::uint32_t UiThread(void* argument) {
         static_cast<SdlBackend*>(argument)->Run();
@@ -512,6 +524,16 @@ private:
             case SDL_WINDOWEVENT:
                 TranslateWindowEvent(e.window);
                 break;
+            case SDL_JOYAXISMOTION:
+                DeliverJoystick(JoystickIndex(e.jaxis.which));
+                break;
+            case SDL_JOYHATMOTION:
+                DeliverJoystick(JoystickIndex(e.jhat.which));
+                break;
+            case SDL_JOYBUTTONDOWN:
+            case SDL_JOYBUTTONUP:
+                DeliverJoystick(JoystickIndex(e.jbutton.which));
+                break;
             case SDL_JOYDEVICEADDED:
                 if (SDL_Joystick* j = Sdl().SDL_JoystickOpen(e.jdevice.which)) joysticks_.push_back(j);
                 break;
@@ -527,6 +549,14 @@ private:
             default:
                 break;
         }
+    }
+
+    // The index under which the engine knows the joystick of that instance, -1 for none.
+    int JoystickIndex(SDL_JoystickID instance) const {
+        for (std::size_t i = 0; i < joysticks_.size(); ++i) {
+            if (Sdl().SDL_JoystickInstanceID(joysticks_[i]) == instance) return static_cast<int>(i);
+        }
+        return -1;
     }
 
     void TranslateWindowEvent(const SDL_WindowEvent& e) {

@@ -52,6 +52,15 @@ Rect g_cursorClip;
 int g_cursorCount = 0;
 SystemCursor g_systemCursor = SystemCursor::kArrow;
 
+// The joysticks that windows captured, with what their last messages told.
+struct JoystickCapture {
+    WindowHandle window = 0;
+    std::uint32_t threshold = 0;
+    JoystickState told;
+};
+constexpr int kCapturableJoysticks = 2;
+std::array<JoystickCapture, kCapturableJoysticks> g_joystickCaptures;
+
 WindowState* Find(WindowHandle window) {
     auto it = Windows().find(window);
     return it == Windows().end() ? nullptr : &it->second;
@@ -171,6 +180,9 @@ bool DestroyWindow(WindowHandle window) {
         }
         if (g_focus == window) g_focus = 0;
         if (g_active == window) g_active = 0;
+        for (JoystickCapture& capture : g_joystickCaptures) {
+            if (capture.window == window) capture = JoystickCapture{};
+        }
     }
     for (std::uintptr_t id : timers) KillTimer(window, id);
     CancelPaint(CurrentThreadId(), window);
@@ -783,6 +795,37 @@ bool GetJoystickState(int index, JoystickState* state) {
     return backend != nullptr && state != nullptr && backend->GetJoystickState(index, state);
 }
 
+bool GetJoystickCaps(int index, JoystickCaps* caps) {
+    WindowBackend* backend = ActiveWindowBackend();
+    return backend != nullptr && caps != nullptr && backend->GetJoystickCaps(index, caps);
+}
+
+bool CaptureJoystick(WindowHandle window, int index) {
+    JoystickState state;
+    if (index < 0 || index >= kCapturableJoysticks || !GetJoystickState(index, &state)) return false;
+    std::lock_guard<std::mutex> lock(g_lock);
+    JoystickCapture& capture = g_joystickCaptures[static_cast<std::size_t>(index)];
+    if (Find(window) == nullptr || (capture.window != 0 && capture.window != window)) return false;
+    capture = JoystickCapture{window, 0, state};
+    return true;
+}
+
+bool SetJoystickThreshold(int index, std::uint32_t threshold) {
+    if (index < 0 || index >= kCapturableJoysticks) return false;
+    std::lock_guard<std::mutex> lock(g_lock);
+    JoystickCapture& capture = g_joystickCaptures[static_cast<std::size_t>(index)];
+    if (capture.window == 0) return false;
+    capture.threshold = threshold;
+    return true;
+}
+
+bool ReleaseJoystick(int index) {
+    if (index < 0 || index >= kCapturableJoysticks) return false;
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_joystickCaptures[static_cast<std::size_t>(index)] = JoystickCapture{};
+    return true;
+}
+
 // What backends report.
 
 void DeliverMouse(WindowHandle window, std::uint32_t code, Point client) {
@@ -978,6 +1021,42 @@ void DeliverWindowRect(WindowHandle window, const Rect& rect) {
 
 void DeliverExposure(WindowHandle window) {
     InvalidateRect(window, nullptr);
+}
+
+void DeliverJoystick(int index) {
+    JoystickState state;
+    if (index < 0 || index >= kCapturableJoysticks || !GetJoystickState(index, &state)) return;
+    WindowHandle window = 0;
+    bool moved = false;
+    std::uint32_t pressed = 0, released = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        JoystickCapture& capture = g_joystickCaptures[static_cast<std::size_t>(index)];
+        if (capture.window == 0) return;
+        window = capture.window;
+        const auto beyond = [&](std::uint32_t now, std::uint32_t told) {
+            return (now > told ? now - told : told - now) > capture.threshold;
+        };
+        moved = beyond(state.x, capture.told.x) || beyond(state.y, capture.told.y) ||
+                beyond(state.z, capture.told.z);
+        pressed = state.buttons & ~capture.told.buttons;
+        released = capture.told.buttons & ~state.buttons;
+        if (moved) {
+            capture.told.x = state.x;
+            capture.told.y = state.y;
+            capture.told.z = state.z;
+        }
+        capture.told.buttons = state.buttons;
+    }
+    const std::uint32_t move = index == 0 ? MM_JOY1MOVE : MM_JOY2MOVE;
+    const std::uint32_t down = index == 0 ? MM_JOY1BUTTONDOWN : MM_JOY2BUTTONDOWN;
+    const std::uint32_t up = index == 0 ? MM_JOY1BUTTONUP : MM_JOY2BUTTONUP;
+    const std::intptr_t position = MakeLParam(static_cast<int>(state.x), static_cast<int>(state.y));
+    for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
+        if (pressed & bit) Post(window, down, state.buttons, position);
+        if (released & bit) Post(window, up, state.buttons, position);
+    }
+    if (moved) Post(window, move, state.buttons, position);
 }
 
 }  // namespace platform

@@ -59,6 +59,7 @@ public:
 
     virtual int JoystickCount() = 0;
     virtual bool GetJoystickState(int index, JoystickState* state) = 0;
+    virtual bool GetJoystickCaps(int index, JoystickCaps* caps) = 0;
 };
 
 // The backend, started by the first call that needs one (never null: headless always starts). It
@@ -87,6 +88,8 @@ void DeliverClose(WindowHandle window);
 void DeliverWindowRect(WindowHandle window, const Rect& rect);
 // The window's picture was lost and must be painted again.
 void DeliverExposure(WindowHandle window);
+// Joystick index changed its state: the window that captured it hears of it.
+void DeliverJoystick(int index);
 
 // The set-1 scan code of a virtual key (0 for keys without one), and whether it is one of the
 // extended keys, for the key messages' lParam.
