@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/core/text_compare.h"
 #include "foundation/text/wide_string.h"
 
 constexpr std::int32_t kInputDeviceKeyboard = 0;
@@ -35,7 +36,14 @@ struct VInputEvent {
 
 // Events order by device, then device number, then key code, then command text.
 struct VInputEventOrder {
-    static int Compare(const VInputEvent& a, const VInputEvent& b);
+    // Inline: the table's searches make most of a message's cost.
+    static int Compare(const VInputEvent& a, const VInputEvent& b) {
+        if (a.device != b.device) return a.device < b.device ? -1 : 1;
+        if (a.deviceNumber != b.deviceNumber) return a.deviceNumber < b.deviceNumber ? -1 : 1;
+        if (a.keyCode != b.keyCode) return a.keyCode < b.keyCode ? -1 : 1;
+        if (a.command.IsEmpty() && b.command.IsEmpty()) return 0;
+        return CompareWideText(a.command.GetText(), b.command.GetText());
+    }
     // False when the command text could not be copied.
     static bool Copy(VInputEvent& to, const VInputEvent& from);
 };
