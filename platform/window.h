@@ -65,11 +65,14 @@ std::uint32_t SetWindowStyle(WindowHandle window, std::uint32_t style);
 std::uint32_t SetWindowExStyle(WindowHandle window, std::uint32_t exStyle);
 // Full screen over the window's monitor at the desktop's resolution (presentations scale).
 bool SetWindowFullScreen(WindowHandle window, bool fullScreen);
+// Brings a visible window to the front and activates it.
+bool SetForegroundWindow(WindowHandle window);
 bool EnableWindow(WindowHandle window, bool enable);
 bool IsWindowEnabled(WindowHandle window);
 
 // What a window does with a message that its procedure leaves alone: WM_CLOSE destroys the
-// window, WM_SETCURSOR in the client area shows the arrow; everything else gives 0.
+// window, WM_SETCURSOR in the client area shows the arrow, the system commands to close, minimize,
+// maximize and restore send WM_CLOSE or show the window so; everything else gives 0.
 std::intptr_t DefWindowProc(const Message& message);
 
 // Messages for the window, through its owning thread's queue.

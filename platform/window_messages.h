@@ -35,6 +35,7 @@ constexpr std::uint32_t WM_SYSCHAR = 0x0106;
 constexpr std::uint32_t WM_IME_STARTCOMPOSITION = 0x010D;
 constexpr std::uint32_t WM_IME_ENDCOMPOSITION = 0x010E;
 constexpr std::uint32_t WM_IME_COMPOSITION = 0x010F;  // lParam: GCS_* of the strings that changed
+constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;       // wParam: SC_* (the low 4 bits are the system's)
 constexpr std::uint32_t WM_TIMER = kMessageTimer;
 constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;  // wParam: MK_*; lParam: client x, y (signed 16 bits)
 constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
@@ -72,6 +73,18 @@ constexpr std::intptr_t HTCLIENT = 1;
 constexpr std::intptr_t GCS_COMPSTR = 0x0008;
 constexpr std::intptr_t GCS_CURSORPOS = 0x0080;
 constexpr std::intptr_t GCS_RESULTSTR = 0x0800;
+
+// System commands: what the user asks of the window's frame.
+constexpr std::uintptr_t SC_SIZE = 0xF000;
+constexpr std::uintptr_t SC_MOVE = 0xF010;
+constexpr std::uintptr_t SC_MINIMIZE = 0xF020;
+constexpr std::uintptr_t SC_MAXIMIZE = 0xF030;
+constexpr std::uintptr_t SC_CLOSE = 0xF060;
+constexpr std::uintptr_t SC_MOUSEMENU = 0xF090;
+constexpr std::uintptr_t SC_RESTORE = 0xF120;
+constexpr std::uintptr_t SC_TASKLIST = 0xF130;
+constexpr std::uintptr_t SC_SCREENSAVE = 0xF140;
+constexpr std::uintptr_t SC_MONITORPOWER = 0xF170;
 
 // Window styles.
 constexpr std::uint32_t WS_OVERLAPPED = 0x00000000;

@@ -57,6 +57,7 @@ namespace platform {
     X(SDL_SetHint)                \
     X(SDL_SetRenderDrawColor)     \
     X(SDL_SetTextInputRect)       \
+    X(SDL_SetWindowDisplayMode)   \
     X(SDL_SetWindowFullscreen)    \
     X(SDL_SetWindowMouseRect)     \
     X(SDL_SetWindowPosition)      \

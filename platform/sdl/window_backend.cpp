@@ -114,16 +114,16 @@ public:
             if (SdlWindow* w = Find(window)) Sdl().SDL_SetWindowTitle(w->window, caption.c_str());
         });
     }
-    // Desktop full screen: the display keeps its mode and the picture is scaled to it.
+    // Full screen in the chosen display mode, or over the desktop in its own mode when none is
+    // chosen (or the chosen one cannot be set: the picture is then scaled to the desktop).
     bool SetFullScreen(WindowHandle window, bool fullScreen) override {
         bool done = false;
         Call([&] {
             SdlWindow* w = Find(window);
             if (w == nullptr) return;
-            done =
-                Sdl().SDL_SetWindowFullscreen(w->window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
-            if (done) w->fullScreen = fullScreen;
-            ApplyLogicalSize(*w);
+            w->fullScreen = fullScreen;
+            done = ApplyFullScreen(*w);
+            if (!done) w->fullScreen = false;
         });
         return done;
     }
@@ -309,15 +309,14 @@ public:
         });
         return mode;
     }
-    // The display keeps its real mode: full-screen windows show the picture at the chosen size,
-    // scaled to the desktop.
+    // The mode is the one that full-screen windows show; the desktop's own mode is no choice.
     bool ChangeDisplayMode(const DisplayMode& mode) override {
         Call([&] {
             SDL_DisplayMode desktop;
             const bool isDesktop = Sdl().SDL_GetDesktopDisplayMode(0, &desktop) == 0 &&
                                    desktop.w == mode.width && desktop.h == mode.height;
             logical_ = isDesktop ? DisplayMode{0, 0, 0, 0} : mode;
-            for (auto& entry : windows_) ApplyLogicalSize(entry.second);
+            for (auto& entry : windows_) ApplyFullScreen(entry.second);
         });
         return true;
     }
@@ -456,12 +455,20 @@ private:
         return it == ids_.end() ? 0 : it->second;
     }
 
-    void ApplyLogicalSize(SdlWindow& w) {
-        if (w.fullScreen && logical_.width != 0) {
+    // Puts the window in or out of full screen as it asks; false when SDL refuses.
+    bool ApplyFullScreen(SdlWindow& w) {
+        Sdl().SDL_RenderSetLogicalSize(w.renderer, 0, 0);
+        if (!w.fullScreen) return Sdl().SDL_SetWindowFullscreen(w.window, 0) == 0;
+        if (logical_.width != 0) {
+            const SDL_DisplayMode mode{0, logical_.width, logical_.height, logical_.refreshRate, nullptr};
+            if (Sdl().SDL_SetWindowDisplayMode(w.window, &mode) == 0 &&
+                Sdl().SDL_SetWindowFullscreen(w.window, SDL_WINDOW_FULLSCREEN) == 0) {
+                return true;
+            }
+            // The desktop scaled to the chosen size stands in for a mode the display refuses.
             Sdl().SDL_RenderSetLogicalSize(w.renderer, logical_.width, logical_.height);
-        } else {
-            Sdl().SDL_RenderSetLogicalSize(w.renderer, 0, 0);
         }
+        return Sdl().SDL_SetWindowFullscreen(w.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
     }
 
     // Draws the window's picture from its texture; false when it has none.

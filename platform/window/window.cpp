@@ -366,6 +366,12 @@ bool SetWindowFullScreen(WindowHandle window, bool fullScreen) {
     return state != nullptr;
 }
 
+bool SetForegroundWindow(WindowHandle window) {
+    if (!IsWindowVisible(window)) return false;
+    ActiveWindowBackend()->ShowWindow(window, true, true);
+    return true;
+}
+
 bool EnableWindow(WindowHandle window, bool enable) {
     bool was = false;
     {
@@ -394,6 +400,24 @@ std::intptr_t DefWindowProc(const Message& message) {
             if (LoWord(static_cast<std::uintptr_t>(message.lParam)) != HTCLIENT) return 0;
             SetSystemCursor(SystemCursor::kArrow);
             return 1;
+        case WM_SYSCOMMAND:
+            switch (message.wParam & 0xFFF0) {
+                case SC_CLOSE:
+                    SendMessage(message.target, WM_CLOSE, 0, 0);
+                    break;
+                case SC_MINIMIZE:
+                    ShowWindow(message.target, SW_MINIMIZE);
+                    break;
+                case SC_MAXIMIZE:
+                    ShowWindow(message.target, SW_SHOWMAXIMIZED);
+                    break;
+                case SC_RESTORE:
+                    ShowWindow(message.target, SW_RESTORE);
+                    break;
+                default:
+                    break;
+            }
+            return 0;
         default:
             return 0;
     }
@@ -999,7 +1023,7 @@ void DeliverActivation(WindowHandle window, bool active) {
 }
 
 void DeliverClose(WindowHandle window) {
-    if (IsWindow(window)) Post(window, WM_CLOSE, 0, 0);
+    if (IsWindow(window)) Post(window, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 void DeliverWindowRect(WindowHandle window, const Rect& rect) {

@@ -83,6 +83,7 @@ void DeliverText(WindowHandle window, const std::u16string& text);
 // The input method's composition; empty ends it. Ignored while text input is off for the window.
 void DeliverComposition(WindowHandle window, const std::u16string& composition);
 void DeliverActivation(WindowHandle window, bool active);
+// The user asked to close the window: the system command SC_CLOSE.
 void DeliverClose(WindowHandle window);
 // The user moved or sized the window.
 void DeliverWindowRect(WindowHandle window, const Rect& rect);
