@@ -50,5 +50,8 @@ bool IsTextInputOn(WindowHandle window);
 Rect GetCompositionRect(WindowHandle window);
 bool IsCursorVisible();
 bool IsFullScreen(WindowHandle window);
+// The shape and the icon that the window shows; false when it shows none.
+bool GetShownShape(WindowHandle window, std::vector<Rect>* shape);
+bool GetShownIcon(WindowHandle window, std::vector<std::uint32_t>* pixels, int* width, int* height);
 
 }  // namespace platform::headless

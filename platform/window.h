@@ -28,9 +28,49 @@ struct Point {
     bool operator==(const Point&) const = default;
 };
 
+class Surface;
+struct ImageView;
+
+enum class SystemCursor { kArrow, kIBeam, kWait, kCross, kHand, kSizeAll, kSizeNS, kSizeWE, kNo };
+
+// Icons: pictures that the window layer keeps under a handle (0: none).
+using IconHandle = std::uintptr_t;
+
+// Window classes: named records that the windows made with them share. A class decides whether
+// its windows get double clicks (CS_DBLCLKS; otherwise a second press comes as a press), whether
+// the close command closes them (not with CS_NOCLOSE), the cursor that the default handling shows
+// in the client area, the colour that fills a new back image and the area that BeginPaint hands
+// out, and the icon. A window made without a class gets double clicks, the arrow and black.
+struct WindowClass {
+    std::string name;  // compared without regard to ASCII case
+    std::uint32_t style = 0;
+    SystemCursor cursor = SystemCursor::kArrow;
+    bool hasBackground = false;
+    std::uint32_t background = 0xFF000000u;  // 0xAARRGGBB
+    IconHandle icon = 0;
+};
+// False for an empty name or one that is taken.
+bool RegisterWindowClass(const WindowClass& windowClass);
+// False for an unknown name, or while windows of the class exist.
+bool UnregisterWindowClass(const char* name);
+bool GetWindowClass(const char* name, WindowClass* windowClass);
+// Changes a registered class (found by its name); its windows follow.
+bool ReplaceWindowClass(const WindowClass& windowClass);
+// The class of the window; false when it has none or is no window.
+bool GetClassOfWindow(WindowHandle window, WindowClass* windowClass);
+
+// A copy of the picture (any depth of ImageView) as an icon; 0 when it holds nothing.
+IconHandle CreateIcon(const ImageView& picture);
+bool DestroyIcon(IconHandle icon);
+// The icon's pixels, top row first, 0xAARRGGBB.
+bool GetIconPixels(IconHandle icon, std::vector<std::uint32_t>* pixels, int* width, int* height);
+// The icon that the window shows (WM_SETICON's default handling sets it); 0 for none.
+IconHandle GetWindowIcon(WindowHandle window);
+
 struct WindowDesc {
-    const char* caption = "";  // Shift-JIS
-    std::uint32_t style = 0;   // WS_*; WS_VISIBLE shows the window at once
+    const char* className = nullptr;  // null: no class
+    const char* caption = "";         // Shift-JIS
+    std::uint32_t style = 0;          // WS_*; WS_VISIBLE shows the window at once
     std::uint32_t exStyle = 0;
     // The window's place on the screen. Windows have no frame of their own here: the client area
     // is the whole window.
@@ -51,6 +91,21 @@ bool IsWindowVisible(WindowHandle window);
 // Moves and sizes the window (SWP_* flags); WM_MOVE and WM_SIZE are sent when they change.
 bool SetWindowPos(WindowHandle window, int x, int y, int width, int height, std::uint32_t flags);
 bool GetWindowRect(WindowHandle window, Rect* rect);
+// Where the window is in the normal state (neither minimized, maximized nor full screen), and how
+// it is shown now (SW_HIDE, SW_SHOWNORMAL, SW_SHOWMINIMIZED or SW_SHOWMAXIMIZED).
+struct WindowPlacement {
+    int showCommand = 0;
+    Rect normal;
+};
+bool GetWindowPlacement(WindowHandle window, WindowPlacement* placement);
+// Keeps the normal place (the window goes there when it is in the normal state) and shows the
+// window with the command.
+bool SetWindowPlacement(WindowHandle window, const WindowPlacement& placement);
+// The window's shape: the union of the rectangles (client coordinates); null gives the window its
+// whole rectangle back. False for no window.
+bool SetWindowRegion(WindowHandle window, const std::vector<Rect>* region);
+// False when the window has no shape of its own.
+bool GetWindowRegion(WindowHandle window, std::vector<Rect>* region);
 // The client area in its own coordinates: {0, 0, width, height}.
 bool GetClientRect(WindowHandle window, Rect* rect);
 bool ClientToScreen(WindowHandle window, Point* point);
@@ -96,6 +151,18 @@ bool BeginPaint(WindowHandle window, Rect* paint);
 // Dispatches WM_PAINT at once when the window has something to paint.
 bool UpdateWindow(WindowHandle window);
 
+// The window's back image: a 32-bit surface of the client area's size that the owning thread draws
+// on between GetDC and ReleaseDC, and that reaches the screen through presentation when it is
+// released (the changed rectangle, null for all of it). A new back image is filled with the class
+// background; a resized one keeps what it held. Null for no window or another thread.
+Surface* GetDC(WindowHandle window);
+bool ReleaseDC(WindowHandle window, Surface* dc, const Rect* changed = nullptr);
+// Moves the back image's pixels of the scroll rectangle (null: the client area) by dx, dy, inside
+// the clip rectangle (null: the client area), and shows them; the uncovered strip (its bounding
+// rectangle, in *uncovered) is invalidated when asked. False for no window.
+bool ScrollWindow(WindowHandle window, int dx, int dy, const Rect* scroll, const Rect* clip, Rect* uncovered,
+                  bool invalidate);
+
 // Presentation: the image's source rectangle is shown in the destination rectangle of the client
 // area, scaled to the nearest pixel. The window keeps a copy of the image; only its dirty
 // rectangle (image coordinates) is copied in, the whole image when the copy is new or had another
@@ -130,7 +197,6 @@ std::uint16_t GetKeyState(std::uint32_t virtualKey);
 
 // The cursor. ShowCursor counts: the cursor shows while the count is 0 or more; the result is
 // the new count.
-enum class SystemCursor { kArrow, kIBeam, kWait, kCross, kHand, kSizeAll, kSizeNS, kSizeWE, kNo };
 int ShowCursor(bool show);
 void SetSystemCursor(SystemCursor cursor);
 SystemCursor GetSystemCursor();

@@ -25,6 +25,7 @@ constexpr std::uint32_t WM_SHOWWINDOW = 0x0018;  // wParam: shown
 constexpr std::uint32_t WM_ACTIVATEAPP = 0x001C;
 constexpr std::uint32_t WM_SETCURSOR = 0x0020;  // lParam: hit test (low), mouse message (high)
 constexpr std::uint32_t WM_DISPLAYCHANGE = 0x007E;
+constexpr std::uint32_t WM_SETICON = 0x0080;  // wParam: ICON_BIG or ICON_SMALL; lParam: the IconHandle
 constexpr std::uint32_t WM_NCCREATE = 0x0081;
 constexpr std::uint32_t WM_KEYDOWN = 0x0100;
 constexpr std::uint32_t WM_KEYUP = 0x0101;
@@ -70,6 +71,8 @@ constexpr std::uintptr_t MK_CONTROL = 0x0008;
 constexpr std::uintptr_t MK_MBUTTON = 0x0010;
 constexpr int WHEEL_DELTA = 120;
 constexpr std::intptr_t HTCLIENT = 1;
+constexpr std::uintptr_t ICON_SMALL = 0;
+constexpr std::uintptr_t ICON_BIG = 1;
 constexpr std::intptr_t GCS_COMPSTR = 0x0008;
 constexpr std::intptr_t GCS_CURSORPOS = 0x0080;
 constexpr std::intptr_t GCS_RESULTSTR = 0x0800;
@@ -85,6 +88,10 @@ constexpr std::uintptr_t SC_RESTORE = 0xF120;
 constexpr std::uintptr_t SC_TASKLIST = 0xF130;
 constexpr std::uintptr_t SC_SCREENSAVE = 0xF140;
 constexpr std::uintptr_t SC_MONITORPOWER = 0xF170;
+
+// Class styles.
+constexpr std::uint32_t CS_DBLCLKS = 0x0008;
+constexpr std::uint32_t CS_NOCLOSE = 0x0200;
 
 // Window styles.
 constexpr std::uint32_t WS_OVERLAPPED = 0x00000000;

@@ -1,5 +1,7 @@
 #include "graphics/gamewindow/game_window.h"
 
+#include <mutex>
+
 #include "platform/clock.h"
 #include "platform/message_queue.h"
 #include "platform/window_messages.h"
@@ -26,8 +28,35 @@ VGameWindow::~VGameWindow() {
     if (m_created) CloseGameWindow();
 }
 
-const char* VGameWindow::GetWindowClassName() {
-    return "VoskuZRM_GameWindow";
+namespace {
+
+std::mutex g_classLock;
+std::string& ClassName() {
+    static std::string name = "VoskuZRM_GameWindow";
+    return name;
+}
+
+// The class as creation registers it: no double clicks, no close command, a black background.
+platform::WindowClass GameWindowClass(const std::string& name) {
+    platform::WindowClass windowClass;
+    windowClass.name = name;
+    windowClass.style = platform::CS_NOCLOSE;
+    windowClass.hasBackground = true;
+    windowClass.background = 0xFF000000u;
+    return windowClass;
+}
+
+}  // namespace
+
+std::string VGameWindow::GetWindowClassName() {
+    std::lock_guard<std::mutex> guard(g_classLock);
+    return ClassName();
+}
+
+bool VGameWindow::RegisterGameWindowClass(const char* name) {
+    std::lock_guard<std::mutex> guard(g_classLock);
+    if (name != nullptr) ClassName() = name;
+    return platform::RegisterWindowClass(GameWindowClass(ClassName()));
 }
 
 const char* VGameWindow::CreateGameWindow(const char* caption, std::int32_t level, int width, int height,
@@ -46,8 +75,10 @@ const char* VGameWindow::CreateGameWindow(const char* caption, std::int32_t leve
         position != nullptr ? *position
                             : platform::Point{(screen.width - width) / 2, (screen.height - height) / 2};
     m_options = kGameWindowDefaultOptions;
-    if (Create(caption, kWindowedStyle, (level & kGameWindowExclusive) ? platform::WS_EX_TOPMOST : 0, place.x,
-               place.y, width, height) != nullptr) {
+    RegisterGameWindowClass(nullptr);  // a class registered before stays as it is
+    if (Create(GetWindowClassName().c_str(), caption, kWindowedStyle,
+               (level & kGameWindowExclusive) ? platform::WS_EX_TOPMOST : 0, place.x, place.y, width,
+               height) != nullptr) {
         m_active = false;
         return "ゲームウィンドウの作成に失敗しました。";
     }
@@ -74,8 +105,10 @@ void VGameWindow::UseWindowedSizes(int width, int height) {
 }
 
 const char* VGameWindow::FindDisplayMode(int width, int height, int bitsPerPixel, int frequency) {
+    platform::WindowPlacement placement;
+    const platform::Rect& place = GetWindowPlacement(&placement) ? placement.normal : m_windowRect;
     platform::MonitorInfo monitor;
-    const bool known = VDisplayMode::GetMonitorInfo(m_windowRect, &monitor);
+    const bool known = VDisplayMode::GetMonitorInfo(place, &monitor);
     m_displaySize = m_viewSize = DisplaySize{width, height};
     const platform::DisplayMode current = platform::GetDisplayMode();
     if (m_scaling) {
@@ -249,10 +282,22 @@ void VGameWindow::SetOptionalFuncFlag(std::int32_t flags) {
     } else {
         platform::StopTextInput(handle);
     }
+    ApplyOptionsToClass();
     std::uint32_t style = GetStyle() & ~(platform::WS_SYSMENU | platform::WS_MINIMIZEBOX);
     if (m_options & (kGameWindowCloseBox | kGameWindowMinimizeBox)) style |= platform::WS_SYSMENU;
     if (m_options & kGameWindowMinimizeBox) style |= platform::WS_MINIMIZEBOX;
     SetStyle(style);
+}
+
+void VGameWindow::ApplyOptionsToClass() {
+    platform::WindowClass windowClass;
+    if (!platform::GetClassOfWindow(GetHandle(), &windowClass)) return;
+    windowClass.style &= ~(platform::CS_DBLCLKS | platform::CS_NOCLOSE);
+    if (m_options & kGameWindowDoubleClicks) windowClass.style |= platform::CS_DBLCLKS;
+    if (!(m_options & kGameWindowCloseBox)) windowClass.style |= platform::CS_NOCLOSE;
+    windowClass.hasBackground = (m_options & kGameWindowBlackBackground) != 0;
+    windowClass.background = 0xFF000000u;
+    platform::ReplaceWindowClass(windowClass);
 }
 
 bool VGameWindow::DisplayToScreen(platform::Point* point) const {

@@ -6,6 +6,7 @@
 // thread, except SetOptionalFuncFlag, which sends itself there.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "graphics/gamewindow/display_mode.h"
 #include "graphics/gamewindow/display_mode_search.h"
@@ -71,7 +72,11 @@ public:
     bool DisplayToScreen(platform::Point* point) const;
     bool ScreenToDisplay(platform::Point* point) const;
 
-    static const char* GetWindowClassName();
+    // The class of game windows, "VoskuZRM_GameWindow" until another name is registered.
+    static std::string GetWindowClassName();
+    // Registers the class (under the name when one is given, which then stays the class name) as
+    // creation does; false when it cannot be registered (for example when it already is).
+    static bool RegisterGameWindowClass(const char* name);
     // Dispatches the calling thread's messages for the window (0: any) within [first, last] (both
     // 0: any): with kInfinite until the quit message (1); else until the time is up, a dispatched
     // message was stamped after it (0), or the quit message comes (1).
@@ -89,6 +94,8 @@ private:
     void ClipCursorToClient(bool excludeEdges);
     void ResizeClientToDisplay();
     void UseWindowedSizes(int width, int height);
+    // The class record as the options want it.
+    void ApplyOptionsToClass();
 
     platform::Point m_viewOrigin;
     DisplaySize m_viewSize;

@@ -124,9 +124,10 @@ std::intptr_t VWindow::DefaultProc(std::uint32_t message, std::uintptr_t wParam,
     return platform::DefWindowProc(m);
 }
 
-const char* VWindow::Create(const char* caption, std::uint32_t style, std::uint32_t exStyle, int x, int y,
-                            int width, int height) {
+const char* VWindow::Create(const char* className, const char* caption, std::uint32_t style,
+                            std::uint32_t exStyle, int x, int y, int width, int height) {
     platform::WindowDesc desc;
+    desc.className = className;
     desc.caption = caption != nullptr ? caption : "";
     desc.style = style;
     desc.exStyle = exStyle;
@@ -152,4 +153,46 @@ bool VWindow::MoveWindow(int x, int y, int width, int height, bool repaint) {
 
 int VWindow::MessageBox(const char* text, const char* caption, int buttons) {
     return platform::ShowMessageBox(caption, text, buttons);
+}
+
+bool VWindow::RegisterWindowClass(const char* className, std::uint32_t classStyle, platform::IconHandle icon,
+                                  platform::SystemCursor cursor, const std::uint32_t* background) {
+    platform::WindowClass windowClass;
+    windowClass.name = className != nullptr ? className : "";
+    windowClass.style = classStyle;
+    windowClass.icon = icon;
+    windowClass.cursor = cursor;
+    windowClass.hasBackground = background != nullptr;
+    if (background != nullptr) windowClass.background = *background;
+    return platform::RegisterWindowClass(windowClass);
+}
+
+platform::IconHandle VWindow::GetIcon() const {
+    platform::WindowClass windowClass;
+    return platform::GetClassOfWindow(m_hWnd, &windowClass) ? windowClass.icon : 0;
+}
+
+platform::IconHandle VWindow::SetIcon(platform::IconHandle icon) {
+    platform::WindowClass windowClass;
+    platform::IconHandle old = 0;
+    if (platform::GetClassOfWindow(m_hWnd, &windowClass)) {
+        old = windowClass.icon;
+        windowClass.icon = icon;
+        platform::ReplaceWindowClass(windowClass);
+    }
+    SendMessage(platform::WM_SETICON, platform::ICON_BIG, static_cast<std::intptr_t>(icon));
+    SendMessage(platform::WM_SETICON, platform::ICON_SMALL, static_cast<std::intptr_t>(icon));
+    return old;
+}
+
+bool VWindow::SetWindowRgn(const std::vector<platform::Rect>* region, bool redraw) {
+    if (!platform::SetWindowRegion(m_hWnd, region)) return false;
+    if (redraw) platform::InvalidateRect(m_hWnd, nullptr);
+    return true;
+}
+
+platform::Surface* VWindow::BeginPaint(PaintRecord* paint) {
+    if (!platform::BeginPaint(m_hWnd, &paint->paint)) return nullptr;
+    paint->dc = platform::GetDC(m_hWnd);
+    return paint->dc;
 }

@@ -23,6 +23,10 @@ struct HeadlessWindow {
     Rect source, destination;  // of the last presentation
     bool textInput = false;
     Rect compositionRect;
+    bool shaped = false;
+    std::vector<Rect> shape;
+    std::vector<std::uint32_t> icon;  // top row first
+    int iconWidth = 0, iconHeight = 0;
 };
 
 class HeadlessBackend final : public WindowBackend {
@@ -76,6 +80,23 @@ public:
         }
         DeliverWindowRect(window, target);
         return true;
+    }
+
+    void SetWindowShape(WindowHandle window, const std::vector<Rect>* region) override {
+        std::lock_guard<std::mutex> lock(lock_);
+        auto it = windows_.find(window);
+        if (it == windows_.end()) return;
+        it->second.shaped = region != nullptr;
+        it->second.shape = region != nullptr ? *region : std::vector<Rect>{};
+    }
+    void SetWindowIcon(WindowHandle window, const std::vector<std::uint32_t>& pixels, int width,
+                       int height) override {
+        std::lock_guard<std::mutex> lock(lock_);
+        auto it = windows_.find(window);
+        if (it == windows_.end()) return;
+        it->second.icon = pixels;
+        it->second.iconWidth = width;
+        it->second.iconHeight = height;
     }
 
     bool Present(WindowHandle window, int imageWidth, int imageHeight, const Rect& dirty,
@@ -254,6 +275,22 @@ public:
         auto it = windows_.find(window);
         return it != windows_.end() && it->second.fullScreen;
     }
+    bool Shape(WindowHandle window, std::vector<Rect>* shape) {
+        std::lock_guard<std::mutex> lock(lock_);
+        auto it = windows_.find(window);
+        if (it == windows_.end() || !it->second.shaped) return false;
+        *shape = it->second.shape;
+        return true;
+    }
+    bool Icon(WindowHandle window, std::vector<std::uint32_t>* pixels, int* width, int* height) {
+        std::lock_guard<std::mutex> lock(lock_);
+        auto it = windows_.find(window);
+        if (it == windows_.end() || it->second.icon.empty()) return false;
+        *pixels = it->second.icon;
+        *width = it->second.iconWidth;
+        *height = it->second.iconHeight;
+        return true;
+    }
 
 private:
     // Shows the part of the source that lies in the changed rectangle (image coordinates): each
@@ -393,6 +430,14 @@ bool IsCursorVisible() {
 bool IsFullScreen(WindowHandle window) {
     HeadlessBackend* backend = Running();
     return backend != nullptr && backend->IsFullScreen(window);
+}
+bool GetShownShape(WindowHandle window, std::vector<Rect>* shape) {
+    HeadlessBackend* backend = Running();
+    return backend != nullptr && backend->Shape(window, shape);
+}
+bool GetShownIcon(WindowHandle window, std::vector<std::uint32_t>* pixels, int* width, int* height) {
+    HeadlessBackend* backend = Running();
+    return backend != nullptr && backend->Icon(window, pixels, width, height);
 }
 
 }  // namespace headless

@@ -128,6 +128,22 @@ public:
         return done;
     }
 
+    // SDL shapes only windows that it made shaped from the start; these show their whole rectangle.
+    void SetWindowShape(WindowHandle, const std::vector<Rect>*) override {}
+    void SetWindowIcon(WindowHandle window, const std::vector<std::uint32_t>& pixels, int width,
+                       int height) override {
+        Call([&] {
+            SdlWindow* w = Find(window);
+            if (w == nullptr || pixels.empty()) return;
+            SDL_Surface* icon =
+                Sdl().SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels.data()), width,
+                                                         height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+            if (icon == nullptr) return;
+            Sdl().SDL_SetWindowIcon(w->window, icon);
+            Sdl().SDL_FreeSurface(icon);
+        });
+    }
+
     bool Present(WindowHandle window, int imageWidth, int imageHeight, const Rect& dirty,
                  const std::uint8_t* pixels, std::ptrdiff_t pitch, const Rect& source,
                  const Rect& destination) override {

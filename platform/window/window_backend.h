@@ -25,6 +25,11 @@ public:
     virtual void SetWindowRect(WindowHandle window, const Rect& rect) = 0;
     virtual void SetCaption(WindowHandle window, const std::string& caption) = 0;
     virtual bool SetFullScreen(WindowHandle window, bool fullScreen) = 0;
+    // The window's shape (client coordinates); null: its whole rectangle.
+    virtual void SetWindowShape(WindowHandle window, const std::vector<Rect>* region) = 0;
+    // The icon's pixels, top row first (empty: none).
+    virtual void SetWindowIcon(WindowHandle window, const std::vector<std::uint32_t>& pixels, int width,
+                               int height) = 0;
     // Copies the dirty rectangle of a 32-bit picture of imageWidth × imageHeight into the window's
     // copy (pixels point at the dirty rectangle's top-left pixel, rows pitch bytes apart), then
     // shows its source rectangle in the destination rectangle. The dirty rectangle is the whole
