@@ -8,6 +8,7 @@
 // Filtering runs on the window's thread; script threads read the queue and the virtual sticks and
 // edit the table. The filter's lock guards the table, the queue and the virtual sticks.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/object/obj_array.h"
@@ -162,20 +163,21 @@ private:
 
     VWindow* m_pWindow = nullptr;                         // not owned
     VInputWindowInterface* m_pWindowInterface = nullptr;  // not owned
-    std::int32_t m_flags = 0;
+    // Read by the window's thread, set by script threads.
+    std::atomic<std::int32_t> m_flags{0};
     std::uint32_t m_beginMessage = 0;
     VKeyAssignArray m_keyTable;
     VKeyStateArray m_sticks;
     VInputKeyQueue m_queue;
     std::int32_t m_queueLimit = 0;
-    platform::Event m_inputEvent{true, false};  // set while the queue is not empty
-    std::uint32_t m_joyCapture = 0;             // bit 1: joystick 0 captured, bit 2: joystick 1
+    platform::Event m_inputEvent{true, false};   // set while the queue is not empty
+    std::atomic<std::uint32_t> m_joyCapture{0};  // bit 1: joystick 0 captured, bit 2: joystick 1
     float m_joyThreshold = 0.01f;
     float m_joyPosition[2][3] = {};
     std::int32_t m_joyState[2][kInputJoyKeyCount] = {};
     platform::JoystickCaps m_joyCaps[2];
     std::int32_t m_mouseBase[2] = {320, 160};
     std::int32_t m_mouseThreshold = 16;
-    std::int32_t m_shiftState = 0;
+    std::atomic<std::int32_t> m_shiftState{0};
     platform::CriticalSection m_lock;
 };

@@ -328,3 +328,25 @@ TEST_F(InputFilter, BeginningFromAnotherThreadIsDoneOnTheWindowsThread) {
     MSG record{0, platform::WM_KEYDOWN, 'A', 0, 0, {0, 0}};
     EXPECT_EQ(lone.FilterMessage(&record), 0);  // without a window nothing is done
 }
+
+TEST(InputEventOrder, EventsOrderByDeviceNumberKeyAndCommand) {
+    struct Case {
+        VInputEvent a, b;
+        int sign;
+    };
+    const Case cases[] = {
+        {Key(500), Event(kInputDeviceMouse, 0, 1), -1},  // the device first
+        {Stick(1, 0), Stick(0, 35), 1},                  // then the number
+        {Stick(0, 3), Stick(0, 4), -1},                  // then the key
+        {Event(kInputDeviceCommand, 0, 0, u"jump"), Event(kInputDeviceCommand, 0, 0, u"kick"), -1},
+        {Event(kInputDeviceCommand, 0, 0, u"jump"), Event(kInputDeviceCommand, 0, 0, u"jump"), 0},
+        {Event(kInputDeviceCommand, 0, 0, u""), Event(kInputDeviceCommand, 0, 0, u"a"), -1},
+        {Key(-1), Key(0), -1},
+    };
+    for (const Case& c : cases) {
+        const int order = VInputEventOrder::Compare(c.a, c.b);
+        EXPECT_EQ((order > 0) - (order < 0), c.sign) << Describe(c.a) << " " << Describe(c.b);
+        const int reverse = VInputEventOrder::Compare(c.b, c.a);
+        EXPECT_EQ((reverse > 0) - (reverse < 0), -c.sign) << Describe(c.a) << " " << Describe(c.b);
+    }
+}
