@@ -108,8 +108,8 @@ void VInputFilter::ApplyJoystickThreshold() {
 // The key table.
 
 int VInputFilter::AddFilter(const VInputEvent& input, const VInputEvent& output) {
-    auto* copy = NewGlobalRecord<VInputEvent>();
-    if (copy == nullptr || !VInputEventOrder::Copy(*copy, output)) {
+    auto* copy = NewGlobalRecord<VKeyAssignOutput>();
+    if (copy == nullptr || !VInputEventOrder::Copy(copy->event, output)) {
         DeleteGlobalRecord(copy);
         return 1;
     }
@@ -118,27 +118,37 @@ int VInputFilter::AddFilter(const VInputEvent& input, const VInputEvent& output)
         DeleteGlobalRecord(copy);
         return 1;
     }
+    ++m_tableGeneration;
     return 0;
 }
 
 int VInputFilter::RemoveFilter(const VInputEvent& input) {
     platform::CriticalSectionGuard guard(m_lock);
     std::int32_t index;
-    if (m_keyTable.FindIndex(input, &index)) m_keyTable.DeleteRange(index, 1);
+    if (m_keyTable.FindIndex(input, &index)) {
+        m_keyTable.DeleteRange(index, 1);
+        ++m_tableGeneration;
+    }
     return 0;
+}
+
+void VInputFilter::ClearTable() {
+    assert(m_lock.GetHoldDepth() > 0);
+    m_keyTable.DeleteAll();
+    ++m_tableGeneration;
 }
 
 bool VInputFilter::GetFilter(const VInputEvent& input, VInputEvent* output) {
     platform::CriticalSectionGuard guard(m_lock);
-    const VInputEvent* found = m_keyTable.FindSorted(input);
-    return found != nullptr && VInputEventOrder::Copy(*output, *found);
+    const VKeyAssignOutput* found = m_keyTable.FindSorted(input);
+    return found != nullptr && VInputEventOrder::Copy(*output, found->event);
 }
 
 int VInputFilter::EnumFilterInputs(VInputEventArray* inputs, const VInputEvent& output) {
     inputs->DeleteAll();
     platform::CriticalSectionGuard guard(m_lock);
     for (std::int32_t i = 0; i < m_keyTable.GetCount(); ++i) {
-        if (VInputEventOrder::Compare(*m_keyTable.GetValueAt(i), output) != 0) continue;
+        if (VInputEventOrder::Compare(m_keyTable.GetValueAt(i)->event, output) != 0) continue;
         auto* copy = NewGlobalRecord<VInputEvent>();
         if (copy == nullptr || !VInputEventOrder::Copy(*copy, *m_keyTable.GetKeyAt(i)) ||
             inputs->Add(copy) < 0) {
@@ -152,7 +162,7 @@ int VInputFilter::EnumFilterInputs(VInputEventArray* inputs, const VInputEvent& 
 void VInputFilter::DeleteInputFilter() {
     DetachWindow();
     platform::CriticalSectionGuard guard(m_lock);
-    m_keyTable.DeleteAll();
+    ClearTable();
 }
 
 std::int32_t VInputFilter::GetFilterCount() {
@@ -161,18 +171,27 @@ std::int32_t VInputFilter::GetFilterCount() {
 }
 
 const VInputEvent* VInputFilter::MapEvent(const VInputEvent& input, bool* ended) {
-    const VInputEvent* mapped = m_keyTable.FindSorted(input);
+    VKeyAssignOutput* first = m_keyTable.FindSorted(input);
     *ended = true;
-    if (mapped == nullptr) return nullptr;
-    for (int step = 0;; ++step) {
-        const VInputEvent* next = m_keyTable.FindSorted(*mapped);
-        if (next == nullptr) return mapped;
-        if (step == kInputFilterChainLimit) {
-            *ended = false;
-            return mapped;
+    if (first == nullptr) return nullptr;
+    if (first->chainGeneration != m_tableGeneration) {
+        const VInputEvent* mapped = &first->event;
+        bool within = true;
+        for (int step = 0;; ++step) {
+            const VKeyAssignOutput* next = m_keyTable.FindSorted(*mapped);
+            if (next == nullptr) break;
+            if (step == kInputFilterChainLimit) {
+                within = false;
+                break;
+            }
+            mapped = &next->event;
         }
-        mapped = next;
+        first->chainEnd = mapped;
+        first->chainEnded = within;
+        first->chainGeneration = m_tableGeneration;
     }
+    *ended = first->chainEnded;
+    return first->chainEnd;
 }
 
 bool VInputFilter::QueueInputEvent(const VInputEvent& event, bool pressed) {

@@ -47,7 +47,15 @@ constexpr int kInputFilterTimeout = 4;
 class VInputFilter : public VWindowInputFilter {
     TZK_DECLARE_CLASS(VInputFilter, VWindowInputFilter)
 public:
-    using VKeyAssignArray = VSortedArray<VInputEvent, VInputEvent, VInputEventOrder>;
+    // The output of an assignment, with the end of the chain that starts at it remembered until
+    // the table changes: a message then costs one search instead of one per link.
+    struct VKeyAssignOutput {
+        VInputEvent event;
+        const VInputEvent* chainEnd = nullptr;
+        bool chainEnded = true;             // within kInputFilterChainLimit
+        std::uint32_t chainGeneration = 0;  // of the table when chainEnd was found; 0: never
+    };
+    using VKeyAssignArray = VSortedArray<VInputEvent, VKeyAssignOutput, VInputEventOrder>;
     using KeyAssignment = VKeyAssignArray::Entry;
     // One virtual joystick: word k belongs to key code k.
     struct VKeyStateRow {
@@ -148,6 +156,8 @@ private:
     // The output that the input maps to and whether the chain ended within its limit; null for
     // an input without an assignment. Under the lock.
     const VInputEvent* MapEvent(const VInputEvent& input, bool* ended);
+    // Empties the table; under the lock.
+    void ClearTable();
     void AppendToQueue(const VInputEvent& event);
     // Lets go of every held virtual-stick key, keeping the counts.
     void ReleaseSticks();
@@ -167,6 +177,7 @@ private:
     std::atomic<std::int32_t> m_flags{0};
     std::uint32_t m_beginMessage = 0;
     VKeyAssignArray m_keyTable;
+    std::uint32_t m_tableGeneration = 1;  // changes with every edit of the table
     VKeyStateArray m_sticks;
     VInputKeyQueue m_queue;
     std::int32_t m_queueLimit = 0;

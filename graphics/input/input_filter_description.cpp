@@ -81,7 +81,7 @@ int VInputFilter::LoadFilterDescription(const VDescription* node) {
     DetachWindow();
     {
         platform::CriticalSectionGuard guard(m_lock);
-        m_keyTable.DeleteAll();
+        ClearTable();
     }
     const VDescription* filter = node != nullptr ? node->GetChildByTag(0, u"filter") : nullptr;
     if (filter == nullptr) return 1;
@@ -130,7 +130,7 @@ int VInputFilter::SaveFilterDescription(VDescription* node) {
             VDescription* input = assign != nullptr ? AppendElement(assign, u"input") : nullptr;
             VDescription* output = input != nullptr ? AppendElement(assign, u"output") : nullptr;
             stored = output != nullptr && FormatInputEvent(input, *m_keyTable.GetKeyAt(i)) == 0 &&
-                     FormatInputEvent(output, *m_keyTable.GetValueAt(i)) == 0;
+                     FormatInputEvent(output, m_keyTable.GetValueAt(i)->event) == 0;
         }
     }
     if (!stored || !node->AddChild(filter.get())) return 1;

@@ -350,3 +350,24 @@ TEST(InputEventOrder, EventsOrderByDeviceNumberKeyAndCommand) {
         EXPECT_EQ((reverse > 0) - (reverse < 0), -c.sign) << Describe(c.a) << " " << Describe(c.b);
     }
 }
+
+TEST_F(InputFilter, AChainFollowsEveryEditOfTheTable) {
+    filter_.AddFilter(Key('A'), Key('B'));
+    filter_.AddFilter(Key('B'), Key('C'));
+    struct Step {
+        void (*edit)(VInputFilter&);
+        std::string queued;
+    };
+    const Step steps[] = {
+        {[](VInputFilter&) {}, "0/0/67"},
+        {[](VInputFilter& f) { f.AddFilter(Key('C'), Key('D')); }, "0/0/68"},  // longer
+        {[](VInputFilter& f) { f.AddFilter(Key('B'), Key('E')); }, "0/0/69"},  // replaced
+        {[](VInputFilter& f) { f.RemoveFilter(Key('B')); }, "0/0/66"},         // shorter
+        {[](VInputFilter& f) { f.AddFilter(Key('B'), Key('A')); }, "0/0/66"},  // a loop: stops after 16
+    };
+    for (const Step& step : steps) {
+        step.edit(filter_);
+        Filter(platform::WM_KEYDOWN, 'A');
+        EXPECT_EQ(Queued(), (std::vector<std::string>{step.queued}));
+    }
+}
