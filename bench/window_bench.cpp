@@ -2,19 +2,23 @@
 // frame (through SDL when a display exists, else headless), a posted message's trip to its
 // handler, and a message sent to another thread with its reply. The message trips run beside a
 // queue of std::mutex and std::condition_variable, what a program would write without ours; the
-// ratios are printed at the end.
+// input filter's key messages through a chain of 16 bindings run beside a std::map followed under
+// a std::mutex into a std::deque. The ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "graphics/input/input_filter.h"
+#include "graphics/window/window.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
 #include "platform/window_messages.h"
@@ -165,6 +169,72 @@ void SendAcrossThreads_mutex_queue(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+constexpr int kChain = 16;
+constexpr std::int32_t kChainStart = 'A', kChainFirst = 1000;
+
+// A key press and its release through the filter of a window, the press mapped along a chain of
+// 16 bindings (A -> 1000 -> … -> 1015) and queued, then taken from the queue.
+void FilterThroughChain(benchmark::State& state) {
+    VWindow window;
+    if (window.Create("bench", 0, 0, 0, 0, 64, 64) != nullptr) {
+        state.SkipWithError("no window");
+        return;
+    }
+    VInputFilter filter;
+    filter.FlushInputQueue(64);
+    VInputEvent input, output;
+    for (int i = 0; i < kChain; ++i) {
+        input.keyCode = i == 0 ? kChainStart : kChainFirst + i - 1;
+        output.keyCode = kChainFirst + i;
+        filter.AddFilter(input, output);
+    }
+    filter.AttachWindow(&window);
+    VInputEvent taken;
+    MSG down{window.GetHandle(), platform::WM_KEYDOWN, kChainStart, 0, 0, {0, 0}};
+    MSG up{window.GetHandle(), platform::WM_KEYUP, kChainStart, 0, 0, {0, 0}};
+    for (auto _ : state) {
+        MSG d = down, u = up;
+        filter.FilterMessage(&d);
+        filter.GetInputEvent(&taken, 0, false);
+        filter.FilterMessage(&u);
+    }
+    if (taken.keyCode != kChainFirst + kChain - 1) state.SkipWithError("the chain was not followed");
+    filter.DetachWindow();
+    window.Destroy();
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
+// The same through a std::map followed link by link, queued in a std::deque under a std::mutex.
+void FilterThroughChain_map_queue(benchmark::State& state) {
+    std::map<std::int32_t, std::int32_t> table;
+    for (int i = 0; i < kChain; ++i) table[i == 0 ? kChainStart : kChainFirst + i - 1] = kChainFirst + i;
+    std::mutex lock;
+    std::deque<std::int32_t> queue;
+    const auto map = [&](std::int32_t key, bool pressed) {
+        std::lock_guard<std::mutex> guard(lock);
+        auto it = table.find(key);
+        if (it == table.end()) return;
+        for (int step = 0; step < kChain; ++step) {
+            auto next = table.find(it->second);
+            if (next == table.end()) break;
+            it = next;
+        }
+        if (pressed) queue.push_back(it->second);
+    };
+    std::int32_t taken = 0;
+    for (auto _ : state) {
+        map(kChainStart, true);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            taken = queue.front();
+            queue.pop_front();
+        }
+        map(kChainStart, false);
+    }
+    if (taken != kChainFirst + kChain - 1) state.SkipWithError("the chain was not followed");
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
 // Ours against each alternative, and a dirty rectangle against a whole frame.
 void Compare(const BenchMeasures& measures) {
     for (const auto& [name, measure] : measures) {
@@ -174,6 +244,12 @@ void Compare(const BenchMeasures& measures) {
         if (ours == measures.end()) continue;
         std::printf("%-28s ours / mutex queue: %.2fx\n", ours->first.c_str(),
                     ours->second.rate / measure.rate);
+    }
+    const auto filter = measures.find("FilterThroughChain");
+    const auto map = measures.find("FilterThroughChain_map_queue");
+    if (filter != measures.end() && map != measures.end() && map->second.rate != 0) {
+        std::printf("%-28s ours / map and mutex queue: %.2fx (%.1f million messages/s)\n",
+                    "FilterThroughChain", filter->second.rate / map->second.rate, filter->second.rate / 1e6);
     }
     const auto dirty = measures.find("PresentDirtyRectangle");
     const auto whole = measures.find("PresentWholeFrame");
@@ -191,6 +267,8 @@ BENCHMARK(PostToHandler);
 BENCHMARK(PostToHandler_mutex_queue);
 BENCHMARK(SendAcrossThreads)->UseRealTime();
 BENCHMARK(SendAcrossThreads_mutex_queue)->UseRealTime();
+BENCHMARK(FilterThroughChain);
+BENCHMARK(FilterThroughChain_map_queue);
 
 int main(int argc, char** argv) {
     return RunBenchmarks(argc, argv, Compare);

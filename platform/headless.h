@@ -30,7 +30,9 @@ void MoveWindowByUser(WindowHandle window, const Rect& rect);
 // 1024 × 768, 1280 × 720 and 1920 × 1080 at 32 bits and 60 Hz, no joysticks.
 void SetDisplay(const std::vector<DisplayMode>& modes, const DisplayMode& current,
                 const std::vector<MonitorInfo>& monitors);
-void SetJoysticks(const std::vector<JoystickState>& joysticks);
+// The joysticks' states, each reported as a change (to the window that captured it); a joystick
+// without capabilities in the list has the default ones.
+void SetJoysticks(const std::vector<JoystickState>& joysticks, const std::vector<JoystickCaps>& caps = {});
 
 struct RecordedMessageBox {
     std::string caption;  // Shift-JIS, as given
@@ -48,5 +50,8 @@ bool IsTextInputOn(WindowHandle window);
 Rect GetCompositionRect(WindowHandle window);
 bool IsCursorVisible();
 bool IsFullScreen(WindowHandle window);
+// The shape and the icon that the window shows; false when it shows none.
+bool GetShownShape(WindowHandle window, std::vector<Rect>* shape);
+bool GetShownIcon(WindowHandle window, std::vector<std::uint32_t>* pixels, int* width, int* height);
 
 }  // namespace platform::headless

@@ -28,9 +28,49 @@ struct Point {
     bool operator==(const Point&) const = default;
 };
 
+class Surface;
+struct ImageView;
+
+enum class SystemCursor { kArrow, kIBeam, kWait, kCross, kHand, kSizeAll, kSizeNS, kSizeWE, kNo };
+
+// Icons: pictures that the window layer keeps under a handle (0: none).
+using IconHandle = std::uintptr_t;
+
+// Window classes: named records that the windows made with them share. A class decides whether
+// its windows get double clicks (CS_DBLCLKS; otherwise a second press comes as a press), whether
+// the close command closes them (not with CS_NOCLOSE), the cursor that the default handling shows
+// in the client area, the colour that fills a new back image and the area that BeginPaint hands
+// out, and the icon. A window made without a class gets double clicks, the arrow and black.
+struct WindowClass {
+    std::string name;  // compared without regard to ASCII case
+    std::uint32_t style = 0;
+    SystemCursor cursor = SystemCursor::kArrow;
+    bool hasBackground = false;
+    std::uint32_t background = 0xFF000000u;  // 0xAARRGGBB
+    IconHandle icon = 0;
+};
+// False for an empty name or one that is taken.
+bool RegisterWindowClass(const WindowClass& windowClass);
+// False for an unknown name, or while windows of the class exist.
+bool UnregisterWindowClass(const char* name);
+bool GetWindowClass(const char* name, WindowClass* windowClass);
+// Changes a registered class (found by its name); its windows follow.
+bool ReplaceWindowClass(const WindowClass& windowClass);
+// The class of the window; false when it has none or is no window.
+bool GetClassOfWindow(WindowHandle window, WindowClass* windowClass);
+
+// A copy of the picture (any depth of ImageView) as an icon; 0 when it holds nothing.
+IconHandle CreateIcon(const ImageView& picture);
+bool DestroyIcon(IconHandle icon);
+// The icon's pixels, top row first, 0xAARRGGBB.
+bool GetIconPixels(IconHandle icon, std::vector<std::uint32_t>* pixels, int* width, int* height);
+// The icon that the window shows (WM_SETICON's default handling sets it); 0 for none.
+IconHandle GetWindowIcon(WindowHandle window);
+
 struct WindowDesc {
-    const char* caption = "";  // Shift-JIS
-    std::uint32_t style = 0;   // WS_*; WS_VISIBLE shows the window at once
+    const char* className = nullptr;  // null: no class
+    const char* caption = "";         // Shift-JIS
+    std::uint32_t style = 0;          // WS_*; WS_VISIBLE shows the window at once
     std::uint32_t exStyle = 0;
     // The window's place on the screen. Windows have no frame of their own here: the client area
     // is the whole window.
@@ -51,6 +91,21 @@ bool IsWindowVisible(WindowHandle window);
 // Moves and sizes the window (SWP_* flags); WM_MOVE and WM_SIZE are sent when they change.
 bool SetWindowPos(WindowHandle window, int x, int y, int width, int height, std::uint32_t flags);
 bool GetWindowRect(WindowHandle window, Rect* rect);
+// Where the window is in the normal state (neither minimized, maximized nor full screen), and how
+// it is shown now (SW_HIDE, SW_SHOWNORMAL, SW_SHOWMINIMIZED or SW_SHOWMAXIMIZED).
+struct WindowPlacement {
+    int showCommand = 0;
+    Rect normal;
+};
+bool GetWindowPlacement(WindowHandle window, WindowPlacement* placement);
+// Keeps the normal place (the window goes there when it is in the normal state) and shows the
+// window with the command.
+bool SetWindowPlacement(WindowHandle window, const WindowPlacement& placement);
+// The window's shape: the union of the rectangles (client coordinates); null gives the window its
+// whole rectangle back. False for no window.
+bool SetWindowRegion(WindowHandle window, const std::vector<Rect>* region);
+// False when the window has no shape of its own.
+bool GetWindowRegion(WindowHandle window, std::vector<Rect>* region);
 // The client area in its own coordinates: {0, 0, width, height}.
 bool GetClientRect(WindowHandle window, Rect* rect);
 bool ClientToScreen(WindowHandle window, Point* point);
@@ -65,11 +120,14 @@ std::uint32_t SetWindowStyle(WindowHandle window, std::uint32_t style);
 std::uint32_t SetWindowExStyle(WindowHandle window, std::uint32_t exStyle);
 // Full screen over the window's monitor at the desktop's resolution (presentations scale).
 bool SetWindowFullScreen(WindowHandle window, bool fullScreen);
+// Brings a visible window to the front and activates it.
+bool SetForegroundWindow(WindowHandle window);
 bool EnableWindow(WindowHandle window, bool enable);
 bool IsWindowEnabled(WindowHandle window);
 
 // What a window does with a message that its procedure leaves alone: WM_CLOSE destroys the
-// window, WM_SETCURSOR in the client area shows the arrow; everything else gives 0.
+// window, WM_SETCURSOR in the client area shows the arrow, the system commands to close, minimize,
+// maximize and restore send WM_CLOSE or show the window so; everything else gives 0.
 std::intptr_t DefWindowProc(const Message& message);
 
 // Messages for the window, through its owning thread's queue.
@@ -92,6 +150,18 @@ bool GetUpdateRect(WindowHandle window, Rect* rect);
 bool BeginPaint(WindowHandle window, Rect* paint);
 // Dispatches WM_PAINT at once when the window has something to paint.
 bool UpdateWindow(WindowHandle window);
+
+// The window's back image: a 32-bit surface of the client area's size that the owning thread draws
+// on between GetDC and ReleaseDC, and that reaches the screen through presentation when it is
+// released (the changed rectangle, null for all of it). A new back image is filled with the class
+// background; a resized one keeps what it held. Null for no window or another thread.
+Surface* GetDC(WindowHandle window);
+bool ReleaseDC(WindowHandle window, Surface* dc, const Rect* changed = nullptr);
+// Moves the back image's pixels of the scroll rectangle (null: the client area) by dx, dy, inside
+// the clip rectangle (null: the client area), and shows them; the uncovered strip (its bounding
+// rectangle, in *uncovered) is invalidated when asked. False for no window.
+bool ScrollWindow(WindowHandle window, int dx, int dy, const Rect* scroll, const Rect* clip, Rect* uncovered,
+                  bool invalidate);
 
 // Presentation: the image's source rectangle is shown in the destination rectangle of the client
 // area, scaled to the nearest pixel. The window keeps a copy of the image; only its dirty
@@ -127,7 +197,6 @@ std::uint16_t GetKeyState(std::uint32_t virtualKey);
 
 // The cursor. ShowCursor counts: the cursor shows while the count is 0 or more; the result is
 // the new count.
-enum class SystemCursor { kArrow, kIBeam, kWait, kCross, kHand, kSizeAll, kSizeNS, kSizeWE, kNo };
 int ShowCursor(bool show);
 void SetSystemCursor(SystemCursor cursor);
 SystemCursor GetSystemCursor();
@@ -178,8 +247,24 @@ struct JoystickState {
     std::uint32_t pov = 0xFFFF;
     bool operator==(const JoystickState&) const = default;
 };
+struct JoystickCaps {
+    int axes = 2;  // how many of x, y, z, r, u, v it has
+    int buttons = 32;
+    std::uint32_t minimum = 0, maximum = 65535;  // the range of every axis
+    bool operator==(const JoystickCaps&) const = default;
+};
 int GetJoystickCount();
 bool GetJoystickState(int index, JoystickState* state);
+bool GetJoystickCaps(int index, JoystickCaps* caps);
+// Joysticks 0 and 1 can be captured by a window: while captured, their changes reach it as
+// MM_JOY1* (joystick 0) or MM_JOY2* (joystick 1) messages, a move when x, y or z moved by more
+// than the threshold since the last move message, a button message for each button that went down
+// or up. The messages carry the buttons held (wParam) and x, y (lParam, 16 bits each); a receiver
+// reads the whole state with GetJoystickState. False for no window, no such joystick, or one that
+// another window holds. A capture ends with ReleaseJoystick or with its window.
+bool CaptureJoystick(WindowHandle window, int index);
+bool SetJoystickThreshold(int index, std::uint32_t threshold);
+bool ReleaseJoystick(int index);
 
 // The backend behind all of this: "sdl" or "headless". Chosen at the first use: headless when
 // QURELLO_HEADLESS=1 or when there is no display. Choosing one by name works only before any

@@ -25,6 +25,7 @@ constexpr std::uint32_t WM_SHOWWINDOW = 0x0018;  // wParam: shown
 constexpr std::uint32_t WM_ACTIVATEAPP = 0x001C;
 constexpr std::uint32_t WM_SETCURSOR = 0x0020;  // lParam: hit test (low), mouse message (high)
 constexpr std::uint32_t WM_DISPLAYCHANGE = 0x007E;
+constexpr std::uint32_t WM_SETICON = 0x0080;  // wParam: ICON_BIG or ICON_SMALL; lParam: the IconHandle
 constexpr std::uint32_t WM_NCCREATE = 0x0081;
 constexpr std::uint32_t WM_KEYDOWN = 0x0100;
 constexpr std::uint32_t WM_KEYUP = 0x0101;
@@ -35,6 +36,7 @@ constexpr std::uint32_t WM_SYSCHAR = 0x0106;
 constexpr std::uint32_t WM_IME_STARTCOMPOSITION = 0x010D;
 constexpr std::uint32_t WM_IME_ENDCOMPOSITION = 0x010E;
 constexpr std::uint32_t WM_IME_COMPOSITION = 0x010F;  // lParam: GCS_* of the strings that changed
+constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;       // wParam: SC_* (the low 4 bits are the system's)
 constexpr std::uint32_t WM_TIMER = kMessageTimer;
 constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;  // wParam: MK_*; lParam: client x, y (signed 16 bits)
 constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
@@ -49,9 +51,12 @@ constexpr std::uint32_t WM_MBUTTONDBLCLK = 0x0209;
 constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;  // wParam: MK_* (low), delta (high); lParam: screen x, y
 constexpr std::uint32_t WM_MOUSELEAVE = 0x02A3;
 constexpr std::uint32_t WM_USER = kMessageUser;
-constexpr std::uint32_t MM_JOY1MOVE = 0x03A0;  // lParam: x, y scaled to 16 bits; wParam: JOY_BUTTON*
+constexpr std::uint32_t MM_JOY1MOVE = 0x03A0;  // lParam: x, y scaled to 16 bits; wParam: buttons held
+constexpr std::uint32_t MM_JOY2MOVE = 0x03A1;
 constexpr std::uint32_t MM_JOY1BUTTONDOWN = 0x03B5;
+constexpr std::uint32_t MM_JOY2BUTTONDOWN = 0x03B6;
 constexpr std::uint32_t MM_JOY1BUTTONUP = 0x03B7;
+constexpr std::uint32_t MM_JOY2BUTTONUP = 0x03B8;
 
 // Parameters.
 constexpr std::uintptr_t WA_INACTIVE = 0;
@@ -66,9 +71,27 @@ constexpr std::uintptr_t MK_CONTROL = 0x0008;
 constexpr std::uintptr_t MK_MBUTTON = 0x0010;
 constexpr int WHEEL_DELTA = 120;
 constexpr std::intptr_t HTCLIENT = 1;
+constexpr std::uintptr_t ICON_SMALL = 0;
+constexpr std::uintptr_t ICON_BIG = 1;
 constexpr std::intptr_t GCS_COMPSTR = 0x0008;
 constexpr std::intptr_t GCS_CURSORPOS = 0x0080;
 constexpr std::intptr_t GCS_RESULTSTR = 0x0800;
+
+// System commands: what the user asks of the window's frame.
+constexpr std::uintptr_t SC_SIZE = 0xF000;
+constexpr std::uintptr_t SC_MOVE = 0xF010;
+constexpr std::uintptr_t SC_MINIMIZE = 0xF020;
+constexpr std::uintptr_t SC_MAXIMIZE = 0xF030;
+constexpr std::uintptr_t SC_CLOSE = 0xF060;
+constexpr std::uintptr_t SC_MOUSEMENU = 0xF090;
+constexpr std::uintptr_t SC_RESTORE = 0xF120;
+constexpr std::uintptr_t SC_TASKLIST = 0xF130;
+constexpr std::uintptr_t SC_SCREENSAVE = 0xF140;
+constexpr std::uintptr_t SC_MONITORPOWER = 0xF170;
+
+// Class styles.
+constexpr std::uint32_t CS_DBLCLKS = 0x0008;
+constexpr std::uint32_t CS_NOCLOSE = 0x0200;
 
 // Window styles.
 constexpr std::uint32_t WS_OVERLAPPED = 0x00000000;

@@ -23,6 +23,10 @@ struct HeadlessWindow {
     Rect source, destination;  // of the last presentation
     bool textInput = false;
     Rect compositionRect;
+    bool shaped = false;
+    std::vector<Rect> shape;
+    std::vector<std::uint32_t> icon;  // top row first
+    int iconWidth = 0, iconHeight = 0;
 };
 
 class HeadlessBackend final : public WindowBackend {
@@ -76,6 +80,23 @@ public:
         }
         DeliverWindowRect(window, target);
         return true;
+    }
+
+    void SetWindowShape(WindowHandle window, const std::vector<Rect>* region) override {
+        std::lock_guard<std::mutex> lock(lock_);
+        auto it = windows_.find(window);
+        if (it == windows_.end()) return;
+        it->second.shaped = region != nullptr;
+        it->second.shape = region != nullptr ? *region : std::vector<Rect>{};
+    }
+    void SetWindowIcon(WindowHandle window, const std::vector<std::uint32_t>& pixels, int width,
+                       int height) override {
+        std::lock_guard<std::mutex> lock(lock_);
+        auto it = windows_.find(window);
+        if (it == windows_.end()) return;
+        it->second.icon = pixels;
+        it->second.iconWidth = width;
+        it->second.iconHeight = height;
     }
 
     bool Present(WindowHandle window, int imageWidth, int imageHeight, const Rect& dirty,
@@ -203,6 +224,13 @@ public:
         *state = joysticks_[static_cast<std::size_t>(index)];
         return true;
     }
+    bool GetJoystickCaps(int index, JoystickCaps* caps) override {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (index < 0 || index >= static_cast<int>(joysticks_.size())) return false;
+        const auto at = static_cast<std::size_t>(index);
+        *caps = at < joystickCaps_.size() ? joystickCaps_[at] : JoystickCaps{};
+        return true;
+    }
 
     // The test side.
     void SetDisplay(const std::vector<DisplayMode>& modes, const DisplayMode& current,
@@ -212,9 +240,13 @@ public:
         mode_ = current;
         monitors_ = monitors;
     }
-    void SetJoysticks(const std::vector<JoystickState>& joysticks) {
-        std::lock_guard<std::mutex> lock(lock_);
-        joysticks_ = joysticks;
+    void SetJoysticks(const std::vector<JoystickState>& joysticks, const std::vector<JoystickCaps>& caps) {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            joysticks_ = joysticks;
+            joystickCaps_ = caps;
+        }
+        for (std::size_t i = 0; i < joysticks.size(); ++i) DeliverJoystick(static_cast<int>(i));
     }
     std::vector<headless::RecordedMessageBox> TakeMessageBoxes() {
         std::lock_guard<std::mutex> lock(lock_);
@@ -242,6 +274,22 @@ public:
         std::lock_guard<std::mutex> lock(lock_);
         auto it = windows_.find(window);
         return it != windows_.end() && it->second.fullScreen;
+    }
+    bool Shape(WindowHandle window, std::vector<Rect>* shape) {
+        std::lock_guard<std::mutex> lock(lock_);
+        auto it = windows_.find(window);
+        if (it == windows_.end() || !it->second.shaped) return false;
+        *shape = it->second.shape;
+        return true;
+    }
+    bool Icon(WindowHandle window, std::vector<std::uint32_t>* pixels, int* width, int* height) {
+        std::lock_guard<std::mutex> lock(lock_);
+        auto it = windows_.find(window);
+        if (it == windows_.end() || it->second.icon.empty()) return false;
+        *pixels = it->second.icon;
+        *width = it->second.iconWidth;
+        *height = it->second.iconHeight;
+        return true;
     }
 
 private:
@@ -297,6 +345,7 @@ private:
     DisplayMode mode_;
     std::vector<MonitorInfo> monitors_;
     std::vector<JoystickState> joysticks_;
+    std::vector<JoystickCaps> joystickCaps_;
     std::vector<headless::RecordedMessageBox> boxes_;
     int answer_ = 0;
 };
@@ -356,8 +405,8 @@ void SetDisplay(const std::vector<DisplayMode>& modes, const DisplayMode& curren
                 const std::vector<MonitorInfo>& monitors) {
     if (HeadlessBackend* backend = Running()) backend->SetDisplay(modes, current, monitors);
 }
-void SetJoysticks(const std::vector<JoystickState>& joysticks) {
-    if (HeadlessBackend* backend = Running()) backend->SetJoysticks(joysticks);
+void SetJoysticks(const std::vector<JoystickState>& joysticks, const std::vector<JoystickCaps>& caps) {
+    if (HeadlessBackend* backend = Running()) backend->SetJoysticks(joysticks, caps);
 }
 std::vector<RecordedMessageBox> TakeMessageBoxes() {
     HeadlessBackend* backend = Running();
@@ -381,6 +430,14 @@ bool IsCursorVisible() {
 bool IsFullScreen(WindowHandle window) {
     HeadlessBackend* backend = Running();
     return backend != nullptr && backend->IsFullScreen(window);
+}
+bool GetShownShape(WindowHandle window, std::vector<Rect>* shape) {
+    HeadlessBackend* backend = Running();
+    return backend != nullptr && backend->Shape(window, shape);
+}
+bool GetShownIcon(WindowHandle window, std::vector<std::uint32_t>* pixels, int* width, int* height) {
+    HeadlessBackend* backend = Running();
+    return backend != nullptr && backend->Icon(window, pixels, width, height);
 }
 
 }  // namespace headless

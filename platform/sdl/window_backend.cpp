@@ -114,18 +114,34 @@ public:
             if (SdlWindow* w = Find(window)) Sdl().SDL_SetWindowTitle(w->window, caption.c_str());
         });
     }
-    // Desktop full screen: the display keeps its mode and the picture is scaled to it.
+    // Full screen in the chosen display mode, or over the desktop in its own mode when none is
+    // chosen (or the chosen one cannot be set: the picture is then scaled to the desktop).
     bool SetFullScreen(WindowHandle window, bool fullScreen) override {
         bool done = false;
         Call([&] {
             SdlWindow* w = Find(window);
             if (w == nullptr) return;
-            done =
-                Sdl().SDL_SetWindowFullscreen(w->window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
-            if (done) w->fullScreen = fullScreen;
-            ApplyLogicalSize(*w);
+            w->fullScreen = fullScreen;
+            done = ApplyFullScreen(*w);
+            if (!done) w->fullScreen = false;
         });
         return done;
+    }
+
+    // SDL shapes only windows that it made shaped from the start; these show their whole rectangle.
+    void SetWindowShape(WindowHandle, const std::vector<Rect>*) override {}
+    void SetWindowIcon(WindowHandle window, const std::vector<std::uint32_t>& pixels, int width,
+                       int height) override {
+        Call([&] {
+            SdlWindow* w = Find(window);
+            if (w == nullptr || pixels.empty()) return;
+            SDL_Surface* icon =
+                Sdl().SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels.data()), width,
+                                                         height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+            if (icon == nullptr) return;
+            Sdl().SDL_SetWindowIcon(w->window, icon);
+            Sdl().SDL_FreeSurface(icon);
+        });
     }
 
     bool Present(WindowHandle window, int imageWidth, int imageHeight, const Rect& dirty,
@@ -309,15 +325,14 @@ public:
         });
         return mode;
     }
-    // The display keeps its real mode: full-screen windows show the picture at the chosen size,
-    // scaled to the desktop.
+    // The mode is the one that full-screen windows show; the desktop's own mode is no choice.
     bool ChangeDisplayMode(const DisplayMode& mode) override {
         Call([&] {
             SDL_DisplayMode desktop;
             const bool isDesktop = Sdl().SDL_GetDesktopDisplayMode(0, &desktop) == 0 &&
                                    desktop.w == mode.width && desktop.h == mode.height;
             logical_ = isDesktop ? DisplayMode{0, 0, 0, 0} : mode;
-            for (auto& entry : windows_) ApplyLogicalSize(entry.second);
+            for (auto& entry : windows_) ApplyFullScreen(entry.second);
         });
         return true;
     }
@@ -371,6 +386,18 @@ public:
                     if (h.hat == hat) state->pov = h.pov;
                 }
             }
+            done = true;
+        });
+        return done;
+    }
+
+    bool GetJoystickCaps(int index, JoystickCaps* caps) override {
+        bool done = false;
+        Call([&] {
+            if (index < 0 || index >= static_cast<int>(joysticks_.size())) return;
+            SDL_Joystick* j = joysticks_[static_cast<std::size_t>(index)];
+            *caps = JoystickCaps{std::min(Sdl().SDL_JoystickNumAxes(j), 6),
+                                 std::min(Sdl().SDL_JoystickNumButtons(j), 32), 0, 65535};
             done = true;
         });
         return done;
@@ -444,12 +471,20 @@ private:
         return it == ids_.end() ? 0 : it->second;
     }
 
-    void ApplyLogicalSize(SdlWindow& w) {
-        if (w.fullScreen && logical_.width != 0) {
+    // Puts the window in or out of full screen as it asks; false when SDL refuses.
+    bool ApplyFullScreen(SdlWindow& w) {
+        Sdl().SDL_RenderSetLogicalSize(w.renderer, 0, 0);
+        if (!w.fullScreen) return Sdl().SDL_SetWindowFullscreen(w.window, 0) == 0;
+        if (logical_.width != 0) {
+            const SDL_DisplayMode mode{0, logical_.width, logical_.height, logical_.refreshRate, nullptr};
+            if (Sdl().SDL_SetWindowDisplayMode(w.window, &mode) == 0 &&
+                Sdl().SDL_SetWindowFullscreen(w.window, SDL_WINDOW_FULLSCREEN) == 0) {
+                return true;
+            }
+            // The desktop scaled to the chosen size stands in for a mode the display refuses.
             Sdl().SDL_RenderSetLogicalSize(w.renderer, logical_.width, logical_.height);
-        } else {
-            Sdl().SDL_RenderSetLogicalSize(w.renderer, 0, 0);
         }
+        return Sdl().SDL_SetWindowFullscreen(w.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
     }
 
     // Draws the window's picture from its texture; false when it has none.
@@ -512,6 +547,16 @@ private:
             case SDL_WINDOWEVENT:
                 TranslateWindowEvent(e.window);
                 break;
+            case SDL_JOYAXISMOTION:
+                DeliverJoystick(JoystickIndex(e.jaxis.which));
+                break;
+            case SDL_JOYHATMOTION:
+                DeliverJoystick(JoystickIndex(e.jhat.which));
+                break;
+            case SDL_JOYBUTTONDOWN:
+            case SDL_JOYBUTTONUP:
+                DeliverJoystick(JoystickIndex(e.jbutton.which));
+                break;
             case SDL_JOYDEVICEADDED:
                 if (SDL_Joystick* j = Sdl().SDL_JoystickOpen(e.jdevice.which)) joysticks_.push_back(j);
                 break;
@@ -527,6 +572,14 @@ private:
             default:
                 break;
         }
+    }
+
+    // The index under which the engine knows the joystick of that instance, -1 for none.
+    int JoystickIndex(SDL_JoystickID instance) const {
+        for (std::size_t i = 0; i < joysticks_.size(); ++i) {
+            if (Sdl().SDL_JoystickInstanceID(joysticks_[i]) == instance) return static_cast<int>(i);
+        }
+        return -1;
     }
 
     void TranslateWindowEvent(const SDL_WindowEvent& e) {

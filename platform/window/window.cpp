@@ -12,35 +12,17 @@
 #include "platform/surface.h"
 #include "platform/virtual_keys.h"
 #include "platform/window/window_backend.h"
+#include "platform/window/window_state.h"
 #include "platform/window_messages.h"
 
 namespace platform {
 
 namespace {
 
-struct WindowState {
-    ThreadId thread = 0;
-    std::string caption;
-    std::uint32_t style = 0;
-    std::uint32_t exStyle = 0;
-    Rect rect;
-    bool visible = false;
-    bool enabled = true;
-    bool fullScreen = false;
-    bool hasUpdate = false;
-    Rect update;
-    std::vector<std::uintptr_t> timers;
-    int imageWidth = 0, imageHeight = 0;  // of the last presentation
-    bool textInput = false;
-    bool composing = false;
-    std::u16string composition;
-    std::u16string result;
-};
-
-std::mutex g_lock;  // guards everything below
+using detail::WindowState;
+std::mutex& g_lock = detail::g_windowLock;  // guards everything below
 std::unordered_map<WindowHandle, WindowState>& Windows() {
-    static auto* windows = new std::unordered_map<WindowHandle, WindowState>;
-    return *windows;
+    return detail::WindowStates();
 }
 WindowHandle g_capture = 0;
 WindowHandle g_focus = 0;
@@ -52,19 +34,26 @@ Rect g_cursorClip;
 int g_cursorCount = 0;
 SystemCursor g_systemCursor = SystemCursor::kArrow;
 
+// The joysticks that windows captured, with what their last messages told.
+struct JoystickCapture {
+    WindowHandle window = 0;
+    std::uint32_t threshold = 0;
+    JoystickState told;
+};
+constexpr int kCapturableJoysticks = 2;
+std::array<JoystickCapture, kCapturableJoysticks> g_joystickCaptures;
+
 WindowState* Find(WindowHandle window) {
-    auto it = Windows().find(window);
-    return it == Windows().end() ? nullptr : &it->second;
+    return detail::FindWindowState(window);
 }
 
-Rect Union(const Rect& a, const Rect& b) {
-    return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
+using detail::Intersect;
+using detail::Union;
+// Neither minimized, maximized nor full screen.
+bool IsNormal(const WindowState& state) {
+    return !(state.style & (WS_MINIMIZE | WS_MAXIMIZE)) && !state.fullScreen;
 }
-Rect Intersect(const Rect& a, const Rect& b) {
-    return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                std::min(a.bottom, b.bottom)};
-}
+
 Point ClampToClip(Point p) {
     if (!g_cursorClipped) return p;
     p.x = std::clamp(p.x, g_cursorClip.left, std::max(g_cursorClip.left, g_cursorClip.right - 1));
@@ -91,32 +80,6 @@ bool Post(WindowHandle window, std::uint32_t code, std::uintptr_t wParam, std::i
     return PostMessage(window, code, wParam, lParam);
 }
 
-// Pixels of the other depths as 32-bit colour, for one run of a row.
-void RowTo32(const ImageView& image, const std::uint8_t* row, int x, int count, std::uint32_t* out) {
-    for (int i = 0; i < count; ++i) {
-        const std::uint32_t v =
-            ReadPixel(row, static_cast<std::uint32_t>(x + i), static_cast<std::uint32_t>(image.bitsPerPixel));
-        switch (image.bitsPerPixel) {
-            case 16: {
-                const std::uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-                out[i] =
-                    0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 3 | g >> 2) << 8) | (b << 3 | b >> 2);
-                break;
-            }
-            case 24:
-                out[i] = 0xFF000000u | v;
-                break;
-            case 1:
-            case 4:
-            case 8:
-                out[i] = static_cast<int>(v) < image.paletteCount ? image.palette[v] : 0;
-                break;
-            default:
-                out[i] = v;
-        }
-    }
-}
-
 }  // namespace
 
 WindowHandle CreateWindow(const WindowDesc& desc, MessageProcedure procedure, void* user) {
@@ -126,15 +89,27 @@ WindowHandle CreateWindow(const WindowDesc& desc, MessageProcedure procedure, vo
     const WindowHandle window = RegisterMessageTarget(procedure, user);
     const Rect rect{desc.x, desc.y, desc.x + desc.width, desc.y + desc.height};
     const char* caption = desc.caption != nullptr ? desc.caption : "";
+    IconHandle icon = 0;
     {
         std::lock_guard<std::mutex> lock(g_lock);
+        const WindowClass* windowClass = nullptr;
+        if (desc.className != nullptr) {
+            windowClass = detail::FindWindowClass(desc.className);
+            if (windowClass == nullptr) {
+                UnregisterMessageTarget(window);
+                return 0;
+            }
+        }
         WindowState& state = Windows()[window];
         state.thread = CurrentThreadId();
         state.caption = caption;
+        state.className = windowClass != nullptr ? windowClass->name : std::string();
         state.style = desc.style & ~WS_VISIBLE;
         state.exStyle = desc.exStyle;
         state.enabled = (desc.style & WS_DISABLED) == 0;
         state.rect = rect;
+        state.normal = rect;
+        icon = windowClass != nullptr ? windowClass->icon : 0;
     }
     if (!backend->CreateWindow(window, rect, AnsiToUtf8(caption))) {
         std::lock_guard<std::mutex> lock(g_lock);
@@ -146,6 +121,7 @@ WindowHandle CreateWindow(const WindowDesc& desc, MessageProcedure procedure, vo
         DestroyWindow(window);
         return 0;
     }
+    if (icon != 0) DefWindowProc(Message{window, WM_SETICON, ICON_BIG, static_cast<std::intptr_t>(icon), 0});
     if (desc.style & WS_VISIBLE) ShowWindow(window, SW_SHOW);
     return window;
 }
@@ -171,6 +147,9 @@ bool DestroyWindow(WindowHandle window) {
         }
         if (g_focus == window) g_focus = 0;
         if (g_active == window) g_active = 0;
+        for (JoystickCapture& capture : g_joystickCaptures) {
+            if (capture.window == window) capture = JoystickCapture{};
+        }
     }
     for (std::uintptr_t id : timers) KillTimer(window, id);
     CancelPaint(CurrentThreadId(), window);
@@ -238,6 +217,7 @@ bool SetWindowPos(WindowHandle window, int x, int y, int width, int height, std:
             after.bottom = after.top + std::max(height, 0);
         }
         state->rect = after;
+        if (IsNormal(*state)) state->normal = after;
     }
     if (!(after == before)) ActiveWindowBackend()->SetWindowRect(window, after);
     if (after.left != before.left || after.top != before.top) {
@@ -354,6 +334,12 @@ bool SetWindowFullScreen(WindowHandle window, bool fullScreen) {
     return state != nullptr;
 }
 
+bool SetForegroundWindow(WindowHandle window) {
+    if (!IsWindowVisible(window)) return false;
+    ActiveWindowBackend()->ShowWindow(window, true, true);
+    return true;
+}
+
 bool EnableWindow(WindowHandle window, bool enable) {
     bool was = false;
     {
@@ -378,10 +364,38 @@ std::intptr_t DefWindowProc(const Message& message) {
         case WM_CLOSE:
             if (GetTargetThread(message.target) == CurrentThreadId()) DestroyWindow(message.target);
             return 0;
-        case WM_SETCURSOR:
+        case WM_SETCURSOR: {
             if (LoWord(static_cast<std::uintptr_t>(message.lParam)) != HTCLIENT) return 0;
-            SetSystemCursor(SystemCursor::kArrow);
+            WindowClass windowClass;
+            SetSystemCursor(GetClassOfWindow(message.target, &windowClass) ? windowClass.cursor
+                                                                           : SystemCursor::kArrow);
             return 1;
+        }
+        case WM_SETICON:
+            return static_cast<std::intptr_t>(
+                detail::SetWindowIconOf(message.target, static_cast<IconHandle>(message.lParam)));
+        case WM_SYSCOMMAND:
+            switch (message.wParam & 0xFFF0) {
+                case SC_CLOSE: {
+                    WindowClass windowClass;
+                    if (GetClassOfWindow(message.target, &windowClass) && (windowClass.style & CS_NOCLOSE))
+                        break;
+                    SendMessage(message.target, WM_CLOSE, 0, 0);
+                    break;
+                }
+                case SC_MINIMIZE:
+                    ShowWindow(message.target, SW_MINIMIZE);
+                    break;
+                case SC_MAXIMIZE:
+                    ShowWindow(message.target, SW_SHOWMAXIMIZED);
+                    break;
+                case SC_RESTORE:
+                    ShowWindow(message.target, SW_RESTORE);
+                    break;
+                default:
+                    break;
+            }
+            return 0;
         default:
             return 0;
     }
@@ -481,9 +495,15 @@ bool BeginPaint(WindowHandle window, Rect* paint) {
         std::lock_guard<std::mutex> lock(g_lock);
         WindowState* state = Find(window);
         if (state == nullptr) return false;
-        if (paint != nullptr) *paint = state->hasUpdate ? state->update : Rect{};
+        const Rect area = state->hasUpdate ? state->update : Rect{};
+        if (paint != nullptr) *paint = area;
         state->hasUpdate = false;
         thread = state->thread;
+        // The area handed out starts as the class background.
+        const WindowClass* windowClass = detail::ClassOf(*state);
+        if (state->back && windowClass != nullptr && windowClass->hasBackground) {
+            detail::FillSurface(state->back.get(), area, windowClass->background);
+        }
     }
     CancelPaint(thread, window);
     return true;
@@ -533,9 +553,9 @@ bool Present(WindowHandle window, const Presentation& p) {
             converted.resize(static_cast<std::size_t>(dirty.Width()) *
                              static_cast<std::size_t>(dirty.Height()));
             for (int y = dirty.top; y < dirty.bottom; ++y) {
-                RowTo32(image, image.topRow + y * image.pitch, dirty.left, dirty.Width(),
-                        &converted[static_cast<std::size_t>(y - dirty.top) *
-                                   static_cast<std::size_t>(dirty.Width())]);
+                detail::RowTo32(image, image.topRow + y * image.pitch, dirty.left, dirty.Width(),
+                                &converted[static_cast<std::size_t>(y - dirty.top) *
+                                           static_cast<std::size_t>(dirty.Width())]);
             }
             pixels = reinterpret_cast<const std::uint8_t*>(converted.data());
             pitch = static_cast<std::ptrdiff_t>(dirty.Width()) * 4;
@@ -783,6 +803,37 @@ bool GetJoystickState(int index, JoystickState* state) {
     return backend != nullptr && state != nullptr && backend->GetJoystickState(index, state);
 }
 
+bool GetJoystickCaps(int index, JoystickCaps* caps) {
+    WindowBackend* backend = ActiveWindowBackend();
+    return backend != nullptr && caps != nullptr && backend->GetJoystickCaps(index, caps);
+}
+
+bool CaptureJoystick(WindowHandle window, int index) {
+    JoystickState state;
+    if (index < 0 || index >= kCapturableJoysticks || !GetJoystickState(index, &state)) return false;
+    std::lock_guard<std::mutex> lock(g_lock);
+    JoystickCapture& capture = g_joystickCaptures[static_cast<std::size_t>(index)];
+    if (Find(window) == nullptr || (capture.window != 0 && capture.window != window)) return false;
+    capture = JoystickCapture{window, 0, state};
+    return true;
+}
+
+bool SetJoystickThreshold(int index, std::uint32_t threshold) {
+    if (index < 0 || index >= kCapturableJoysticks) return false;
+    std::lock_guard<std::mutex> lock(g_lock);
+    JoystickCapture& capture = g_joystickCaptures[static_cast<std::size_t>(index)];
+    if (capture.window == 0) return false;
+    capture.threshold = threshold;
+    return true;
+}
+
+bool ReleaseJoystick(int index) {
+    if (index < 0 || index >= kCapturableJoysticks) return false;
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_joystickCaptures[static_cast<std::size_t>(index)] = JoystickCapture{};
+    return true;
+}
+
 // What backends report.
 
 void DeliverMouse(WindowHandle window, std::uint32_t code, Point client) {
@@ -809,6 +860,13 @@ void DeliverMouse(WindowHandle window, std::uint32_t code, Point client) {
             if (code == b.up) SetKey(b.key, false);
         }
         keys = MouseKeys();
+        // Windows of a class without double clicks get a second press.
+        const WindowClass* windowClass = detail::ClassOf(*state);
+        if (windowClass != nullptr && !(windowClass->style & CS_DBLCLKS)) {
+            for (const Button& b : kButtons) {
+                if (code == b.dblclk) code = b.down;
+            }
+        }
         if (g_capture != 0 && g_capture != window) {
             WindowState* captor = Find(g_capture);
             if (captor != nullptr) {
@@ -956,7 +1014,7 @@ void DeliverActivation(WindowHandle window, bool active) {
 }
 
 void DeliverClose(WindowHandle window) {
-    if (IsWindow(window)) Post(window, WM_CLOSE, 0, 0);
+    if (IsWindow(window)) Post(window, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 void DeliverWindowRect(WindowHandle window, const Rect& rect) {
@@ -967,6 +1025,7 @@ void DeliverWindowRect(WindowHandle window, const Rect& rect) {
         if (state == nullptr) return;
         before = state->rect;
         state->rect = rect;
+        if (IsNormal(*state)) state->normal = rect;
     }
     if (rect.left != before.left || rect.top != before.top)
         Post(window, WM_MOVE, 0, MakeLParam(rect.left, rect.top));
@@ -978,6 +1037,42 @@ void DeliverWindowRect(WindowHandle window, const Rect& rect) {
 
 void DeliverExposure(WindowHandle window) {
     InvalidateRect(window, nullptr);
+}
+
+void DeliverJoystick(int index) {
+    JoystickState state;
+    if (index < 0 || index >= kCapturableJoysticks || !GetJoystickState(index, &state)) return;
+    WindowHandle window = 0;
+    bool moved = false;
+    std::uint32_t pressed = 0, released = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        JoystickCapture& capture = g_joystickCaptures[static_cast<std::size_t>(index)];
+        if (capture.window == 0) return;
+        window = capture.window;
+        const auto beyond = [&](std::uint32_t now, std::uint32_t told) {
+            return (now > told ? now - told : told - now) > capture.threshold;
+        };
+        moved = beyond(state.x, capture.told.x) || beyond(state.y, capture.told.y) ||
+                beyond(state.z, capture.told.z);
+        pressed = state.buttons & ~capture.told.buttons;
+        released = capture.told.buttons & ~state.buttons;
+        if (moved) {
+            capture.told.x = state.x;
+            capture.told.y = state.y;
+            capture.told.z = state.z;
+        }
+        capture.told.buttons = state.buttons;
+    }
+    const std::uint32_t move = index == 0 ? MM_JOY1MOVE : MM_JOY2MOVE;
+    const std::uint32_t down = index == 0 ? MM_JOY1BUTTONDOWN : MM_JOY2BUTTONDOWN;
+    const std::uint32_t up = index == 0 ? MM_JOY1BUTTONUP : MM_JOY2BUTTONUP;
+    const std::intptr_t position = MakeLParam(static_cast<int>(state.x), static_cast<int>(state.y));
+    for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
+        if (pressed & bit) Post(window, down, state.buttons, position);
+        if (released & bit) Post(window, up, state.buttons, position);
+    }
+    if (moved) Post(window, move, state.buttons, position);
 }
 
 }  // namespace platform

@@ -25,6 +25,11 @@ public:
     virtual void SetWindowRect(WindowHandle window, const Rect& rect) = 0;
     virtual void SetCaption(WindowHandle window, const std::string& caption) = 0;
     virtual bool SetFullScreen(WindowHandle window, bool fullScreen) = 0;
+    // The window's shape (client coordinates); null: its whole rectangle.
+    virtual void SetWindowShape(WindowHandle window, const std::vector<Rect>* region) = 0;
+    // The icon's pixels, top row first (empty: none).
+    virtual void SetWindowIcon(WindowHandle window, const std::vector<std::uint32_t>& pixels, int width,
+                               int height) = 0;
     // Copies the dirty rectangle of a 32-bit picture of imageWidth × imageHeight into the window's
     // copy (pixels point at the dirty rectangle's top-left pixel, rows pitch bytes apart), then
     // shows its source rectangle in the destination rectangle. The dirty rectangle is the whole
@@ -59,6 +64,7 @@ public:
 
     virtual int JoystickCount() = 0;
     virtual bool GetJoystickState(int index, JoystickState* state) = 0;
+    virtual bool GetJoystickCaps(int index, JoystickCaps* caps) = 0;
 };
 
 // The backend, started by the first call that needs one (never null: headless always starts). It
@@ -82,11 +88,14 @@ void DeliverText(WindowHandle window, const std::u16string& text);
 // The input method's composition; empty ends it. Ignored while text input is off for the window.
 void DeliverComposition(WindowHandle window, const std::u16string& composition);
 void DeliverActivation(WindowHandle window, bool active);
+// The user asked to close the window: the system command SC_CLOSE.
 void DeliverClose(WindowHandle window);
 // The user moved or sized the window.
 void DeliverWindowRect(WindowHandle window, const Rect& rect);
 // The window's picture was lost and must be painted again.
 void DeliverExposure(WindowHandle window);
+// Joystick index changed its state: the window that captured it hears of it.
+void DeliverJoystick(int index);
 
 // The set-1 scan code of a virtual key (0 for keys without one), and whether it is one of the
 // extended keys, for the key messages' lParam.

@@ -309,3 +309,53 @@ TEST_F(WindowServices, JoysticksReportTheirState) {
     headless::SetJoysticks({});
     EXPECT_EQ(GetJoystickCount(), 0);
 }
+
+TEST_F(WindowServices, ACapturedJoystickTellsItsWindowOfMovesBeyondTheThresholdAndOfButtons) {
+    Recorder r, other;
+    const WindowHandle w = MakeWindow(&r, 0, 0, 10, 10);
+    const WindowHandle v = MakeWindow(&other, 0, 0, 10, 10);
+    JoystickCaps threeAxes;
+    threeAxes.axes = 3;
+    headless::SetJoysticks({JoystickState{}, JoystickState{}}, {JoystickCaps{}, threeAxes});
+    JoystickCaps caps;
+    ASSERT_TRUE(GetJoystickCaps(1, &caps));
+    EXPECT_EQ(caps, threeAxes);
+    EXPECT_FALSE(GetJoystickCaps(2, &caps));
+    EXPECT_FALSE(CaptureJoystick(w, 2));  // only joysticks 0 and 1
+    ASSERT_TRUE(CaptureJoystick(w, 1));
+    EXPECT_FALSE(CaptureJoystick(v, 1));  // held by another window
+    ASSERT_TRUE(SetJoystickThreshold(1, 100));
+    EXPECT_FALSE(SetJoystickThreshold(0, 100));  // not captured
+    r.Pump();
+    other.Pump();
+    JoystickState s;
+    struct Step {
+        std::uint32_t x, z, buttons;
+        std::vector<std::uint32_t> codes;
+    };
+    const Step steps[] = {
+        {32767 + 100, 32767, 0, {}},  // at the threshold: nothing
+        {32767 + 101, 32767, 0, {MM_JOY2MOVE}},
+        {32767 + 150, 32767, 0, {}},  // measured from the last move told
+        {32767 + 150, 32767 + 500, 0, {MM_JOY2MOVE}},
+        {32767 + 150, 32767 + 500, 0x5, {MM_JOY2BUTTONDOWN, MM_JOY2BUTTONDOWN}},
+        {32767 + 150, 32767 + 500, 0x4, {MM_JOY2BUTTONUP}},
+    };
+    for (const Step& step : steps) {
+        s.x = step.x;
+        s.z = step.z;
+        s.buttons = step.buttons;
+        headless::SetJoysticks({JoystickState{}, s}, {JoystickCaps{}, threeAxes});
+        EXPECT_EQ(window_test::Codes(r.Pump()), step.codes) << step.x << " " << step.buttons;
+    }
+    EXPECT_TRUE(other.Pump().empty());
+    // A destroyed captor lets go; so does a release.
+    DestroyWindow(w);
+    EXPECT_TRUE(CaptureJoystick(v, 1));
+    EXPECT_TRUE(ReleaseJoystick(1));
+    s.buttons = 0;
+    headless::SetJoysticks({JoystickState{}, s});
+    EXPECT_TRUE(other.Pump().empty());
+    DestroyWindow(v);
+    headless::SetJoysticks({});
+}

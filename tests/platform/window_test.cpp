@@ -370,6 +370,11 @@ TEST_F(WindowTest, ActivationMovesTheFocusAndDeactivationEndsTheCapture) {
     EXPECT_EQ(GetCapture(), 0u);
     EXPECT_EQ(GetActiveWindow(), 0u);
     headless::Close(w1);
+    const auto closing = r1.Pump();
+    EXPECT_EQ(Codes(closing), (std::vector<std::uint32_t>{WM_SYSCOMMAND}));
+    EXPECT_EQ(closing[0].wParam, SC_CLOSE);
+    // Left to the default, the command asks the window to close.
+    DefWindowProc(closing[0]);
     EXPECT_EQ(Codes(r1.Pump()), (std::vector<std::uint32_t>{WM_CLOSE}));
     DestroyWindow(w1);
     DestroyWindow(w2);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/window/window_input_filter.h"
 #include "graphics/window/window_interface.h"
 #include "platform/window_messages.h"
 
@@ -190,4 +191,103 @@ TEST_F(WindowObject, AMessageForAnotherWindowGoesToTheDefault) {
     EXPECT_EQ(VWindow::StaticWindowProc(Message{window.GetHandle(), platform::WM_USER, 0, 0, 0}, nullptr), 0);
     EXPECT_TRUE(face.seen.empty());
     window.Destroy();
+}
+
+namespace {
+
+// A filter attached to the window directly; it consumes or rewrites as its settings say, and
+// can claim to be fed by an interface of its own.
+class RecordingFilter : public VWindowInputFilter {
+public:
+    explicit RecordingFilter(const char* name) : name_(name) {}
+    int FilterMessage(MSG* message) override {
+        filtered.push_back(message->message);
+        if (message->message == consume) return 1;
+        if (message->message == rewrite) {
+            message->wParam = 70;
+            message->lParam = -80;
+        }
+        return 0;
+    }
+    void OnAttachWindow(VWindow* window) override {
+        g_events->push_back(name_ + " filter attach");
+        window_ = window;
+    }
+    void OnDetachWindow(VWindow*) override {
+        g_events->push_back(name_ + " filter detach");
+        window_ = nullptr;
+    }
+    VWindow* GetWindow() override { return window_; }
+    VWindowInterface* GetWindowInterface() override { return feeder; }
+
+    std::vector<std::uint32_t> filtered;
+    std::uint32_t consume = 0xFFFF, rewrite = 0xFFFF;
+    VWindowInterface* feeder = nullptr;
+
+private:
+    std::string name_;
+    VWindow* window_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(WindowObject, TheInputFilterGoesFirstAndMayConsumeOrRewrite) {
+    RecordingInterface face("a");
+    RecordingFilter filter("f");
+    VWindow window(&face);
+    ASSERT_EQ(window.Create("w", 0, 0, 0, 0, 10, 10), nullptr);
+    window.AttachInputFilter(&filter);
+    filter.consume = platform::WM_USER + 1;
+    filter.rewrite = platform::WM_USER + 2;
+    face.rewrite = platform::WM_USER + 3;
+    struct Case {
+        std::uint32_t message;
+        std::intptr_t result;
+        bool seen;
+        std::uintptr_t wParam;
+        std::intptr_t lParam;
+    };
+    const Case cases[] = {
+        {platform::WM_USER, 55, true, 1, 2},
+        {platform::WM_USER + 1, 0, false, 0, 0},    // consumed by the filter: the procedure gives 0
+        {platform::WM_USER + 2, 0, true, 70, -80},  // the interface sees the filter's values
+    };
+    for (const Case& c : cases) {
+        face.seen.clear();
+        EXPECT_EQ(window.SendMessage(c.message, 1, 2), c.result);
+        ASSERT_EQ(face.seen.size(), c.seen ? 1u : 0u);
+        if (c.seen) {
+            EXPECT_EQ(face.seen[0].wParam, c.wParam);
+            EXPECT_EQ(face.seen[0].lParam, c.lParam);
+        }
+    }
+    // A filter that an interface feeds is left out: it would see every message twice.
+    filter.filtered.clear();
+    face.seen.clear();
+    filter.feeder = &face;
+    window.SendMessage(platform::WM_USER + 1, 1, 2);
+    EXPECT_TRUE(filter.filtered.empty());
+    EXPECT_EQ(face.seen.size(), 1u);
+    window.Destroy();
+}
+
+TEST_F(WindowObject, ReplacingTheFilterDetachesTheOldOneFirstAndTheWindowDetachesItLast) {
+    RecordingFilter f("f"), g("g");
+    {
+        VWindow window;
+        window.AttachInputFilter(&f);
+        window.AttachInputFilter(&g);
+        EXPECT_EQ(window.GetInputFilter(), &g);
+        window.DropInputFilter(&f);  // not the attached one: nothing happens
+        EXPECT_EQ(window.GetInputFilter(), &g);
+        window.AttachInputFilter(nullptr);
+        window.AttachInputFilter(&f);
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"f filter attach", "f filter detach", "g filter attach",
+                                                "g filter detach", "f filter attach", "f filter detach"}));
+    VWindow window;
+    window.AttachInputFilter(&g);
+    window.DropInputFilter(&g);  // forgotten without a word
+    EXPECT_EQ(window.GetInputFilter(), nullptr);
+    EXPECT_EQ(g.GetWindow(), &window);
 }

@@ -139,3 +139,34 @@ TEST_F(SdlWindow, KeyAndTextEventsArriveAsWindowMessages) {
     ASSERT_TRUE(AwaitMessage(window_, WM_CHAR, &m));
     EXPECT_EQ(m.wParam, 0x3042u);
 }
+
+TEST_F(SdlWindow, AVirtualJoystickReachesTheWindowThatCapturedIt) {
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    ASSERT_NE(joystick, nullptr);
+    // The backend opens it when its UI thread sees it arrive.
+    for (int round = 0; round < 100 && GetJoystickCount() == 0; ++round) SDL_Delay(10);
+    ASSERT_EQ(GetJoystickCount(), 1);
+    JoystickCaps caps;
+    ASSERT_TRUE(GetJoystickCaps(0, &caps));
+    EXPECT_EQ(caps.axes, 2);
+    EXPECT_EQ(caps.buttons, 4);
+    ASSERT_TRUE(CaptureJoystick(window_, 0));
+    SDL_JoystickSetVirtualAxis(joystick, 0, -32768);
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+    Message m;
+    ASSERT_TRUE(AwaitMessage(window_, MM_JOY1MOVE, &m));
+    JoystickState state;
+    ASSERT_TRUE(GetJoystickState(0, &state));
+    EXPECT_EQ(state.x, 0u);
+    SDL_JoystickSetVirtualButton(joystick, 2, SDL_PRESSED);
+    SDL_PushEvent(&wake);
+    ASSERT_TRUE(AwaitMessage(window_, MM_JOY1BUTTONDOWN, &m));
+    EXPECT_EQ(m.wParam, 1u << 2);
+    ReleaseJoystick(0);
+    SDL_JoystickClose(joystick);
+    SDL_JoystickDetachVirtual(index);
+}
