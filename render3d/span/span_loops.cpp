@@ -1,0 +1,112 @@
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/system/processor.h"
+#include "graphics/clip/polygon_clip.h"
+#include "render3d/span/span_access.h"
+#include "render3d/span/span_routines.h"
+
+namespace {
+
+enum class DepthUse { kTestAndWrite, kNone, kReadOnly, kFog };
+
+// The span record's ends and colour steps: m = 32768 / n, each colour channel from its left
+// value × 128 by ((right − left) × m) >> 8 per pixel (9.7 fixed point).
+void LoadSpan(VSpanState& state, const ImageSpan& record) {
+    state.left = record.left;
+    state.leftEven = record.left & ~1;
+    state.right = record.right;
+    state.pairEnd = ((record.right + 1) & ~1) + 2;
+    state.leftFraction = record.leftFraction;
+    state.rightFraction = record.rightFraction;
+    const std::int32_t m = 32768 / (record.right - record.left + 1);
+    for (int k = 0; k < 2; ++k)
+        for (int c = 0; c < 3; ++c) {
+            const std::int32_t left = record.leftAttributes[4 * k + c];
+            const std::int32_t right = record.rightAttributes[4 * k + c];
+            state.colourStart[k][c] = left * 128;
+            state.colourStep[k][c] = ((right - left) * m) >> 8;
+        }
+}
+
+// Fog toward the plane's fog colour by each pixel's depth: complete at 256 / fog scale.
+void ApplyFog(VRenderContext* ctx) {
+    const VDrawingState& state = ctx->drawing;
+    if (state.fogScale == 0) return;
+    for (std::int32_t x = state.span.leftEven; x < state.span.pairEnd; ++x) {
+        const AttributeSlot a = AttributeAt(ctx, x);
+        const std::int32_t g = RoundFloatToInt(a.depth() * state.fogScale);
+        if (g == 0) continue;
+        std::uint32_t& colour = a.colour();
+        if (g >= 256 || g < 0) {
+            colour = (colour & 0xFF000000u) |
+                     PackChannels(state.fogColour[0], state.fogColour[1], state.fogColour[2]);
+            continue;
+        }
+        const std::int32_t w = (256 - g) >> 1;
+        std::int32_t channels[3];
+        for (int c = 0; c < 3; ++c) {
+            const std::int32_t fog = state.fogColour[c];
+            channels[c] = fog + (((ChannelOf(colour, c) - fog) * w) >> 7);
+        }
+        colour = (colour & 0xFF000000u) | PackChannels(channels[0], channels[1], channels[2]);
+    }
+}
+
+std::int32_t RunSpanLoop(VRenderContext* ctx, DepthUse use) {
+    VDrawingState& state = ctx->drawing;
+    const ImageSpanHeader* header = SpanHeader(state.spans);
+    const ImageSpan* records = SpanRecords(state.spans);
+    for (std::int32_t y = header->firstRow; y <= header->lastRow; ++y) {
+        VSpanState& span = state.span;
+        LoadSpan(span, records[y - header->firstRow]);
+        span.y = y;
+        span.targetRow =
+            reinterpret_cast<std::uint32_t*>(state.target.pixels + std::int64_t{y} * state.target.pitch);
+        span.depthRow = reinterpret_cast<float*>(state.depth.pixels + std::int64_t{y} * state.depth.pitch);
+        const std::int32_t pairCount = span.pairEnd - span.leftEven;
+        if (use == DepthUse::kReadOnly) {
+            // The writer tests and writes a copy: the depth buffer is read, never written.
+            std::memcpy(ctx->columnBuffer + span.leftEven, span.depthRow + span.leftEven,
+                        4 * std::size_t(pairCount));
+            span.depthRow = ctx->columnBuffer;
+        } else if (!state.hasDepth && (use == DepthUse::kTestAndWrite || use == DepthUse::kFog)) {
+            std::fill_n(reinterpret_cast<std::uint32_t*>(ctx->columnBuffer) + span.leftEven, pairCount,
+                        kFarDepthBits);
+        }
+        ctx->spanRoutines.generator(ctx, span.right - span.left + 1);
+        if (use == DepthUse::kFog) ApplyFog(ctx);
+        ctx->spanRoutines.writer(ctx);
+        if (use == DepthUse::kTestAndWrite && ctx->spanRoutines.edge != nullptr) ctx->spanRoutines.edge(ctx);
+        state.s += state.sStepY;
+        state.t += state.tStepY;
+        state.q += state.qStepY;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::int32_t RenderDrawNotPrepared(VRenderContext*) {
+    return kRenderNotPrepared;
+}
+
+std::int32_t SpanLoopNone(VRenderContext*) {
+    return 0;
+}
+
+std::int32_t SpanLoopDepthFPU(VRenderContext* ctx) {
+    return RunSpanLoop(ctx, DepthUse::kTestAndWrite);
+}
+
+std::int32_t SpanLoopNoDepthFPU(VRenderContext* ctx) {
+    return RunSpanLoop(ctx, DepthUse::kNone);
+}
+
+std::int32_t SpanLoopDepthReadOnlyFPU(VRenderContext* ctx) {
+    return RunSpanLoop(ctx, DepthUse::kReadOnly);
+}
+
+std::int32_t SpanLoopFogFPU(VRenderContext* ctx) {
+    return RunSpanLoop(ctx, DepthUse::kFog);
+}
