@@ -271,7 +271,12 @@ V3DPolygonEntry* BuildMesh(VRenderContext* ctx, TZKStackHeap heap, const V3DRend
         entry->kind &= ~kPrimitiveTexture;
         entry->surfaceFlags &= ~kSurfaceTextured;
     }
+    // The face block holds at least its size and its face count.
     const std::uint32_t faceBytes = primitive->mesh.faces[0];
+    if (faceBytes < 8) {
+        tzkStackHeapLeave(heap, entry);
+        return nullptr;
+    }
     entry->faces = StackArray<std::uint32_t>(heap, (faceBytes + 3) / 4);
     if (entry->faces == nullptr) return nullptr;
     std::memcpy(entry->faces, primitive->mesh.faces, faceBytes);

@@ -50,6 +50,8 @@ std::int32_t RenderLightVertices(VRenderContext* ctx, const V3DSurfaceAttribute*
                                               double{normal[2]} * normal[2]);
         const double positionLength =
             std::sqrt(double{p[0]} * p[0] + double{p[1]} * p[1] + double{p[2]} * p[2]);
+        // A vertex without a normal or at the eye has no direction to light it from.
+        if (!(normalLength > 0) || !(positionLength > 0)) continue;
         double n[3], v[3];
         std::int64_t ni[3], vi[3];
         for (int k = 0; k < 3; ++k) {

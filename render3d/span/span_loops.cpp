@@ -66,9 +66,10 @@ std::int32_t RunSpanLoop(VRenderContext* ctx, DepthUse use) {
         span.depthRow = reinterpret_cast<float*>(state.depth.pixels + std::int64_t{y} * state.depth.pitch);
         const std::int32_t pairCount = span.pairEnd - span.leftEven;
         if (use == DepthUse::kReadOnly) {
-            // The writer tests and writes a copy: the depth buffer is read, never written.
-            std::memcpy(ctx->columnBuffer + span.leftEven, span.depthRow + span.leftEven,
-                        4 * std::size_t(pairCount));
+            // The writer tests and writes a copy: the depth buffer is read, never written. Only the
+            // span's own columns are copied: the pair range may reach past the buffer's last row.
+            std::memcpy(ctx->columnBuffer + span.left, span.depthRow + span.left,
+                        4 * std::size_t(span.right - span.left + 1));
             span.depthRow = ctx->columnBuffer;
         } else if (!state.hasDepth && (use == DepthUse::kTestAndWrite || use == DepthUse::kFog)) {
             std::fill_n(reinterpret_cast<std::uint32_t*>(ctx->columnBuffer) + span.leftEven, pairCount,

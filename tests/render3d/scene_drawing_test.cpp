@@ -32,6 +32,10 @@ ImageBuffer* GradientTexture(std::int32_t size) {
     return texture;
 }
 
+std::uint32_t PackExpected(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+    return red << 16 | green << 8 | blue;
+}
+
 struct Drawn {
     std::vector<float> positions;
     std::vector<V3DPrimitiveVertex> vertices;
@@ -170,6 +174,84 @@ TEST(SceneDrawing, AConstantTransparencyBlendsWithWhatLiesBehind) {
     RenderScene hidden;
     ASSERT_EQ(DrawPolygon(hidden, Triangle(8), surface, 0, {}, {}, 256), 0);
     EXPECT_EQ(hidden.Count(kBackground), 64 * 48);
+}
+
+TEST(SceneDrawing, AnInvisibleBlendChangesNeitherColourNorDepth) {
+    RenderScene scene;
+    V3DSurfaceAttribute surface = Surface(0, 0);
+    surface.colours[0] = 0x00FFFFFF;  // all of the background shows, nothing is added
+    const std::vector<std::uint32_t> before = scene.DepthBits();
+    ASSERT_EQ(DrawPolygon(scene, Triangle(8), surface), 0);
+    EXPECT_EQ(scene.Count(kBackground), 64 * 48);
+    EXPECT_EQ(scene.DepthBits(), before);
+}
+
+TEST(SceneDrawing, TwoAdjacentBlendedSquaresBlendTheirSharedColumnOnce) {
+    RenderScene scene;
+    const V3DSurfaceAttribute surface = Surface(0, 0x00C8C8C8);
+    DrawPolygon(scene, {-8, -8, 64, 0, -8, 64, 0, 8, 64, -8, 8, 64}, surface, 0, {}, {}, 128);
+    DrawPolygon(scene, {0, -8, 64, 8, -8, 64, 8, 8, 64, 0, 8, 64}, surface, 0, {}, {}, 128);
+    const std::uint32_t once = (108u << 16) | (116u << 8) | 124u;
+    EXPECT_EQ(scene.Pixel(31, 24), once);
+    EXPECT_EQ(scene.Pixel(32, 24), once);
+    EXPECT_EQ(scene.Pixel(33, 24), once);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_TRUE(scene.Pixel(x, y) == once || scene.Pixel(x, y) == kBackground) << x;
+}
+
+TEST(SceneDrawing, EdgeSmoothingSoftensEdgesInsideTheClipOnly) {
+    RenderScene scene;
+    const ImageRect clip{0, 0, 31, 47};
+    scene.ctx->operations.setTarget(scene.ctx, scene.target, &clip, scene.depth, nullptr);
+    scene.ctx->operations.setRenderFunctionFlags(scene.ctx, kRenderEdgeSmoothing);
+    const V3DSurfaceAttribute surface = Surface(0, kRed);
+    ASSERT_EQ(DrawPolygon(scene, Triangle(8), surface), 0);
+    std::int32_t softened = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const std::uint32_t p = scene.Pixel(x, y);
+            if (x > 31) {
+                ASSERT_EQ(p, kBackground) << x << "," << y;
+            }
+            softened += p != kRed && p != kBackground;
+        }
+    EXPECT_GT(softened, 4);
+}
+
+TEST(SceneDrawing, TexelAlphaIsBlendedOrTestedAsTheSurfaceSays) {
+    ImageBuffer* texture = ImageCreateBuffer(kImageFormatRGB | kImageFormatAlpha, 2, 1, 32, 0);
+    ImageSetPixel(texture, 0, 0, 0x00000000);  // transparent
+    ImageSetPixel(texture, 1, 0, 0x60303030);  // alpha 0x60, premultiplied
+    const std::vector<std::vector<float>> uv = {{0, 0}, {2, 0}, {2, 1}, {0, 1}};
+    for (const bool tested : {false, true}) {
+        RenderScene scene;
+        V3DSurfaceAttribute surface =
+            Surface(kSurfaceTextured | (tested ? kSurfaceAlphaTest : 0), 0, texture);
+        surface.colours[0] = 0x00FFFFFF;
+        ASSERT_EQ(DrawPolygon(scene, Square(), surface, kPrimitiveTexture, {}, uv), 0);
+        EXPECT_EQ(scene.Pixel(26, 24), kBackground) << tested;
+        // Blended: the background times (255 − 0x60 + 1) / 256 plus the texel; tested: below 128 of
+        // alpha, not drawn.
+        const std::uint32_t blended =
+            PackExpected(0x10 * 160 / 256 + 0x30, 0x20 * 160 / 256 + 0x30, 0x30 * 160 / 256 + 0x30);
+        EXPECT_EQ(scene.Pixel(36, 24), tested ? kBackground : blended) << tested;
+    }
+    ImageRelease(texture);
+}
+
+TEST(SceneDrawing, CoordinatesOutsideTheTextureClampOrRepeat) {
+    ImageBuffer* texture = GradientTexture(4);
+    const std::vector<std::vector<float>> uv = {{0, 0}, {8, 0}, {8, 8}, {0, 8}};
+    for (const bool repeating : {false, true}) {
+        RenderScene scene;
+        V3DSurfaceAttribute surface = Surface(kSurfaceTextured | (repeating ? kSurfaceWrap : 0), 0, texture);
+        surface.colours[0] = 0x00FFFFFF;
+        ASSERT_EQ(DrawPolygon(scene, Square(), surface, kPrimitiveTexture, {}, uv), 0);
+        // Column 34 sees u = 5: the edge texel 3 when clamped, texel 1 when repeating.
+        EXPECT_EQ(scene.Pixel(34, 17), ImageGetPixel(texture, repeating ? 1 : 3, 0) & 0xFFFFFF) << repeating;
+    }
+    ImageRelease(texture);
 }
 
 TEST(SceneDrawing, ATexturedSquareShowsEachTexelOverFourByFourPixels) {
