@@ -154,10 +154,7 @@ using SpanEdge = void (*)(VRenderContext*);
 struct VSpanRoutines {
     SpanGenerator generator;
     SpanWriter writer;
-    SpanEdge edge;                 // or null
-    SpanGenerator innerGenerator;  // per-pixel lighting
-    void* pixelShader;
-    void* spare[2];
+    SpanEdge edge;  // or null
 };
 
 // What the generator leaves for the writer: pixels in pairs from an even column. T is the
@@ -174,8 +171,6 @@ struct VTextureState {
     ImageBufferInfo description;
     std::uint8_t** rowTable;
     std::int32_t widthMask, heightMask;
-    std::int32_t invertedWidthMask, invertedHeightMask;
-    std::uint32_t addressForm;  // bytes per pixel in the low 16 bits, row pitch in the high 16
     std::uint8_t* pixels;
     bool alpha;  // the format has the alpha flag
 };
@@ -207,7 +202,7 @@ struct VDrawingState {
     float fogScale;                       // the plane's fog scale × 256; 0 no fog
     std::uint16_t fogColour[4];
     // The depth function q(x, y) at column 0 of the current row, its steps, and K: z = K / q.
-    double q, qStepX, qStepY, depthConstant, depthConstantReciprocal;
+    double q, qStepX, qStepY, depthConstant;
     // The texture numerators at column 0 of the current row and their steps; u = s r / q.
     double s, sStepX, sStepY, t, tStepX, tStepY, axisReciprocal;
     float texelScale;
@@ -260,9 +255,8 @@ struct VRenderContext {
     std::uint32_t rayAbort;  // read and written atomically
     std::uint32_t rayPassCount;
 
-    VAttributePair* attributes;     // (width + 16) × 12 bytes
-    std::uint8_t* lightingColumns;  // (width + 16) × 44 bytes
-    std::uint32_t* rowClaims;       // (height + 16) words, claimed atomically
+    VAttributePair* attributes;  // (width + 16) × 12 bytes
+    std::uint32_t* rowClaims;    // (height + 16) words, claimed atomically
     ImageRect passRect;
 };
 

@@ -66,7 +66,6 @@ std::int32_t SetUpPerspectiveTexture(VRenderContext* ctx, const float* origin, c
     state.qStepX = n[0];
     state.qStepY = n[1];
     state.depthConstant = d * f;
-    state.depthConstantReciprocal = 1.0 / state.depthConstant;
     state.s = s(0, y0);
     state.sStepX = s(1, y0) - state.s;
     state.sStepY = s(0, y0 + 1) - state.s;
@@ -85,7 +84,6 @@ void SetUpDepthPlane(VRenderContext* ctx, const float* normal, float d, std::int
     state.qStepX = normal[0];
     state.qStepY = normal[1];
     state.depthConstant = -double{d} * f;
-    state.depthConstantReciprocal = 1.0 / state.depthConstant;
     state.s = state.sStepX = state.sStepY = 0;
     state.t = state.tStepX = state.tStepY = 0;
 }

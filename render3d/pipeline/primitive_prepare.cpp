@@ -51,9 +51,6 @@ bool DescribeTexture(VTextureState& out, ImageBufferInfo* image) {
     out.rowTable = buffer->lineTable;
     out.widthMask = buffer->widthMask;
     out.heightMask = buffer->heightMask;
-    out.invertedWidthMask = ~buffer->widthMask;
-    out.invertedHeightMask = ~buffer->heightMask;
-    out.addressForm = 4 | static_cast<std::uint32_t>(image->pitch) << 16;
     out.pixels = image->pixels;
     out.alpha = (image->formatType & kImageFormatAlpha) != 0;
     return true;

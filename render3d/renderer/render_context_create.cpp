@@ -99,7 +99,6 @@ void FreeAlignedArray(VRenderContext* ctx, T*& array) {
 void FreeTargetBuffers(VRenderContext* ctx) {
     FreeAlignedArray(ctx, ctx->columnBuffer);
     FreeAlignedArray(ctx, ctx->attributes);
-    FreeAlignedArray(ctx, ctx->lightingColumns);
     FreeAlignedArray(ctx, ctx->rowClaims);
 }
 
@@ -154,7 +153,6 @@ std::int32_t RenderSetTarget(VRenderContext* ctx, ImageBufferInfo* target, const
     FreeTargetBuffers(ctx);
     ctx->columnBuffer = AlignedArray<float>(ctx, std::int64_t{width} * 4 + 64);
     ctx->attributes = AlignedArray<VAttributePair>(ctx, (std::int64_t{width} + 16) * 12);
-    ctx->lightingColumns = AlignedArray<std::uint8_t>(ctx, (std::int64_t{width} + 16) * 44);
     ctx->rowClaims = AlignedArray<std::uint32_t>(ctx, (std::int64_t{height} + 16) * 4);
     return 0;
 }

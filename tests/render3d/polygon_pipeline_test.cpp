@@ -164,6 +164,8 @@ TEST_F(PolygonPipeline, LightingFollowsTheIntegerModel) {
     V3DSurfaceAttribute ambientOnly = Surface(0x01);
     V3DSurfaceAttribute diffuse = Surface(0x01);
     diffuse.diffuseFactor = 256;
+    V3DSurfaceAttribute shiny = diffuse;
+    shiny.specularFactor = 256;
     V3DSurfaceAttribute faded = Surface(0x01);
     faded.transparency = 128;
     const Case cases[] = {
@@ -184,6 +186,23 @@ TEST_F(PolygonPipeline, LightingFollowsTheIntegerModel) {
          0x00808080,
          0x00000000,
          0x0000407F,
+         0},
+        // Seen head on, the reflected light runs straight back to the eye: the whole light colour is
+        // added as the highlight.
+        {"specular",
+         {{kLightDirectional, {255, 128, 0, 0}, 1, 0, {0, 0, 1}, 0}},
+         shiny,
+         0x00808080,
+         0x00000000,
+         0x0000407F,
+         0x000080FF},
+        // A point light at the eye, as strong as it is far: full weight, like the directional light.
+        {"point",
+         {{kLightPoint, {255, 255, 255, 0}, 10, 0, {0, 0, 0}, 0}},
+         diffuse,
+         0x00808080,
+         0,
+         0x007F7F7F,
          0},
         // Completely fogged: no factor, the fog colour added.
         {"fog",
@@ -276,6 +295,118 @@ TEST_F(PolygonPipeline, OrderingSortsAMeshsFacesByTheirAverageDepth) {
     scene_.ctx->operations.preparePolygons(scene_.ctx, &entry, 1, kSortOpaque);
     EXPECT_EQ((std::vector<std::uint32_t>(entry->faces + 2, entry->faces + 10)),
               (std::vector<std::uint32_t>{3, 3, 4, 5, 3, 0, 1, 2}));
+}
+
+TEST_F(PolygonPipeline, TheViewTransformRotatesScalesAndMovesVertices) {
+    VRenderContext* ctx = scene_.ctx;
+    const float turn[12] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};  // (x, y) → (−y, x)
+    const float move[3] = {10, 20, 30};
+    const float scale[3] = {2, 3, 4};
+    const float source[8] = {1, 2, 3, 9, 4, 5, 6, 9};
+    float destination[8] = {};
+    ctx->operations.setViewMatrix(ctx, turn, move, nullptr);
+    ctx->operations.transformVertices(ctx, destination, source, 2);
+    EXPECT_EQ((std::vector<float>(destination, destination + 8)),
+              (std::vector<float>{8, 21, 33, 0, 5, 24, 36, 0}));
+    // The scale applies first.
+    ctx->operations.setViewMatrix(ctx, turn, nullptr, scale);
+    ctx->operations.transformVertices(ctx, destination, source, 1);
+    EXPECT_EQ((std::vector<float>(destination, destination + 3)), (std::vector<float>{-6, 2, 12}));
+}
+
+TEST_F(PolygonPipeline, TheRayListEntryBuildsAsEntry12AndBelongsToNoList) {
+    std::uint32_t lists = 0;
+    Polygon polygon({-1, -1, 10, 1, -1, 10, 0, 1, 10}, &surface_);
+    V3DPolygonEntry* entry =
+        scene_.ctx->operations.buildRayPolygonList(scene_.ctx, scene_.heap, &polygon.primitive, &lists);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(lists, 6u);
+    EXPECT_FLOAT_EQ(entry->d, -10);
+}
+
+TEST_F(PolygonPipeline, EnvironmentMappingPicksTheSphereMapOrAPlanarMapByTheReflections) {
+    ImageBuffer* maps[3];
+    for (ImageBuffer*& map : maps) map = ImageCreateBuffer(kImageFormatRGB, 16, 8, 32, 0);
+    V3DSurfaceAttribute surface = Surface(kSurfaceEnvironment);
+    for (int i = 0; i < 3; ++i) surface.environment[i][0] = maps[i];
+    struct Case {
+        std::vector<float> positions;
+        int map;
+    };
+    // Seen head on at z = 10, a view ray (x, y, 10) reflects to (x, y, −10): its y keeps the sign of
+    // the vertex's y.
+    const Case cases[] = {
+        {{-1, -1, 10, 1, -1, 10, 0, 1, 10}, 0},   // up and down: the sphere map
+        {{-1, 1, 10, 1, 1, 10, 0, 2, 10}, 1},     // all downwards in view space (y > 0)
+        {{-1, -2, 10, 1, -2, 10, 0, -1, 10}, 2},  // all upwards
+    };
+    for (const Case& c : cases) {
+        V3DPolygonEntry* entry = Build(Polygon(c.positions, &surface).primitive);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->texture, maps[c.map]) << c.map;
+    }
+    // A planar map: u = Rx × width at each vertex, so the frame carries the first vertex's u.
+    V3DPolygonEntry* entry = Build(Polygon(cases[1].positions, &surface).primitive);
+    const float r = -1.0f / std::sqrt(1 + 1 + 100.0f);
+    const float u = r * 16;
+    float at[3];
+    for (int i = 0; i < 3; ++i)
+        at[i] = entry->origin[i] + u * entry->uAxis[i] + (-10 * -r) * 8 * entry->vAxis[i];
+    EXPECT_NEAR(at[0], -1, 1e-3);
+    EXPECT_NEAR(at[1], 1, 1e-3);
+    EXPECT_NEAR(at[2], 10, 1e-3);
+    for (ImageBuffer* map : maps) ImageRelease(map);
+}
+
+TEST_F(PolygonPipeline, APlanesVisiblePartIsCutAtItsHorizon) {
+    struct Case {
+        const char* name;
+        float point[3], first[3], second[3];
+        bool visible;
+        std::vector<float> quad;
+    };
+    const Case cases[] = {
+        // A wall at x = 4 seen from its left: visible right of the vertical horizon x = 32.
+        {"wall", {4, 0, 0}, {0, 1, 0}, {0, 0, 1}, true, {32, 0, 64, 0, 64, 48, 32, 48}},
+        // A floor below the eye: visible below the horizon at row 24.
+        {"floor", {0, 4, 0}, {1, 0, 0}, {0, 0, 1}, true, {0, 24, 64, 24, 64, 48, 0, 48}},
+        // A plane facing the eye in front of it: the whole clip.
+        {"front", {0, 0, 10}, {1, 0, 0}, {0, 1, 0}, true, {0, 0, 64, 0, 64, 48, 0, 48}},
+        // The same plane behind the eye: nothing.
+        {"behind", {0, 0, -10}, {1, 0, 0}, {0, 1, 0}, false, {}},
+    };
+    for (const Case& c : cases) {
+        V3DRenderPrimitive plane{};
+        plane.kind = kPrimitivePlane;
+        plane.surface = &surface_;
+        plane.plane.point = c.point;
+        plane.plane.firstAxis = c.first;
+        plane.plane.secondAxis = c.second;
+        V3DPolygonEntry* entry = Finish(Build(plane));
+        ASSERT_EQ(entry != nullptr, c.visible) << c.name;
+        if (entry == nullptr) continue;
+        ASSERT_EQ(entry->screenCount, 4u);
+        EXPECT_EQ((std::vector<float>(entry->screenPoints, entry->screenPoints + 8)), c.quad) << c.name;
+    }
+}
+
+TEST_F(PolygonPipeline, ScreenBoundsOfAnImagePrimitiveSpanItsHotSpotTimesItsScale) {
+    const float position[3] = {0, 0, 32};
+    const float scale[2] = {1, 1};
+    V3DRenderPrimitive primitive{};
+    primitive.kind = kPrimitiveImage;
+    primitive.surface = &surface_;
+    primitive.image.position = position;
+    primitive.image.scale = scale;
+    primitive.image.hotSpot[0] = 2;
+    primitive.image.hotSpot[1] = 3;
+    V3DPolygonEntry* entry = Finish(Build(primitive));
+    ASSERT_NE(entry, nullptr);
+    ImageRect bounds{};
+    scene_.ctx->operations.getScreenBounds(scene_.ctx, &bounds, &entry, 1);
+    // (32, 24) ± (2 × 2, 3 × 2), then 2 more on every side.
+    EXPECT_EQ((std::vector<int>{bounds.left, bounds.top, bounds.right, bounds.bottom}),
+              (std::vector<int>{26, 16, 38, 32}));
 }
 
 }  // namespace
