@@ -9,11 +9,11 @@
 namespace {
 
 __m128 LoadVector(const float* v) {
-    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(v)));
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)));
     return _mm_movelh_ps(xy, _mm_load_ss(v + 2));
 }
 void StoreVector(float* v, __m128 value) {
-    _mm_store_sd(reinterpret_cast<double*>(v), _mm_castps_pd(value));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_castps_si128(value));
     _mm_store_ss(v + 2, _mm_movehl_ps(value, value));
 }
 __m128 LoadRow(const float* m, int r) {

@@ -49,8 +49,10 @@ bool DescribeTexture(VTextureState& out, ImageBufferInfo* image) {
     if (buffer->lineTable == nullptr || image->width <= 0 || image->height <= 0) return false;
     ImageMakeSubImage(&out.description, image, nullptr);
     out.rowTable = buffer->lineTable;
-    out.widthMask = buffer->widthMask;
-    out.heightMask = buffer->heightMask;
+    // Repeating coordinates wrap within the largest power of two that fits: the texture's sizes
+    // should be powers of two, and any other size must still never be read past.
+    out.widthMask = static_cast<std::int32_t>(std::bit_floor(static_cast<std::uint32_t>(image->width))) - 1;
+    out.heightMask = static_cast<std::int32_t>(std::bit_floor(static_cast<std::uint32_t>(image->height))) - 1;
     out.pixels = image->pixels;
     out.alpha = (image->formatType & kImageFormatAlpha) != 0;
     return true;

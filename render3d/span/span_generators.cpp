@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "render3d/span/span_access.h"
 #include "render3d/span/span_routines.h"
@@ -35,6 +36,12 @@ private:
 // The depth function at a column of the current row.
 double ReciprocalDepthAt(const VDrawingState& state, std::int32_t x) {
     return state.q + x * state.qStepX;
+}
+
+// A pixel's depth value. Past the polygon's edges the plane's depth function can run through zero
+// (toward its horizon): such a pixel lies behind the eye, and the infinite depth fails every test.
+float DepthValue(double z) {
+    return z > 0 ? static_cast<float>(z) : std::numeric_limits<float>::infinity();
 }
 
 enum class Filter { kNearest, kBilinear };
@@ -129,7 +136,7 @@ void TextureSpan(VRenderContext* ctx, std::int32_t) {
         const std::uint32_t factor = ramp.Colour(0);
         const std::uint32_t added = ramp.Colour(1);
         const AttributeSlot a = AttributeAt(ctx, x);
-        a.depth() = static_cast<float>(state.depthConstant * w);
+        a.depth() = DepthValue(state.depthConstant * w);
         std::uint32_t transparency = alphaUsed ? static_cast<std::uint32_t>(255 - alpha) * 0x010101u : 0;
         std::uint32_t colour;
         if constexpr (kColouring == Colouring::kCopied) {
@@ -169,7 +176,7 @@ void SpanColorsFPU(VRenderContext* ctx, std::int32_t) {
         const AttributeSlot a = AttributeAt(ctx, x);
         a.transparency() = ramp.Colour(0);
         a.colour() = ramp.Colour(1);
-        a.depth() = static_cast<float>(state.depthConstant / ReciprocalDepthAt(state, x));
+        a.depth() = DepthValue(state.depthConstant / ReciprocalDepthAt(state, x));
     }
 }
 
