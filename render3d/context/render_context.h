@@ -214,6 +214,7 @@ struct VDrawingState {
 
 struct VRenderContext {
     VRenderOperations operations;
+    bool sseForm;  // the drawing stage's SSE form, chosen when the target is bound
     VSpanRoutines spanRoutines;
     ImageDrawContext draw;
 

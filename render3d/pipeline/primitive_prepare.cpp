@@ -113,7 +113,7 @@ std::int32_t DrawMeshFacesFPU(VRenderContext* ctx) {
     const std::uint32_t words = block[0] / 4;
     const bool textured = state.texture.pixels != nullptr && mesh->textureCoordinates != nullptr;
     const bool cullBack = (mesh->surfaceFlags & kSurfaceOneSided) != 0 && mesh->normals != nullptr;
-    std::int32_t (*loop)(VRenderContext*) = SpanLoopOfKind(state.kind);
+    std::int32_t (*loop)(VRenderContext*) = SpanLoopOfKind(ctx, state.kind);
     std::vector<float> positions, clipped, points;
     std::vector<std::uint32_t> colours, clippedColours;
     std::uint32_t at = 2;
@@ -228,7 +228,7 @@ std::int32_t PreparePlaneOrPolygon(VRenderContext* ctx, V3DPolygonEntry* entry) 
     }
     if (!plane) {
         state.kind = SelectSpanRoutines(ctx, entry);
-        ctx->operations.drawPrepared = SpanLoopOfKind(state.kind);
+        ctx->operations.drawPrepared = SpanLoopOfKind(ctx, state.kind);
         return 0;
     }
     const std::uint32_t surfaceFlags = entry->surface != nullptr ? entry->surface->flags : 0;
@@ -236,6 +236,13 @@ std::int32_t PreparePlaneOrPolygon(VRenderContext* ctx, V3DPolygonEntry* entry) 
     const bool bilinear =
         (surfaceFlags & kSurfaceBilinear) != 0 && (ctx->renderFunctionFlags & kRenderBilinear) != 0;
     ctx->spanRoutines = VSpanRoutines{};
+    if (ctx->sseForm) {
+        ctx->spanRoutines.generator =
+            SpanTextureLitSSE(2 | (bilinear ? 1 : 0) | (state.companion.pixels != nullptr ? 8 : 0));
+        ctx->spanRoutines.writer = state.hasDepth ? SpanWriteOpaqueSSE : SpanWriteOpaqueNoDepthSSE;
+        ctx->operations.drawPrepared = SpanLoopFog;
+        return 0;
+    }
     ctx->spanRoutines.generator = bilinear                            ? SpanTextureBilinearWrap
                                   : state.companion.pixels != nullptr ? SpanTextureWrapLayerFPU
                                                                       : SpanTextureWrapFPU;

@@ -22,6 +22,72 @@ bool WhiteVertices(const V3DPolygonEntry* entry) {
     return true;
 }
 
+struct WriterChoice {
+    SpanWriter writer;
+    std::int32_t kind;
+};
+
+// The SSE writers by index: alpha test (1), texel alpha (2), constant transparency (4), no Z buffer
+// (8), depth read only (16).
+constexpr WriterChoice kWritersSSE[24] = {
+    {SpanWriteOpaqueSSE, 1},
+    {SpanWriteOpaqueSSE, 1},
+    {SpanWriteBlendSSE, 1},
+    {SpanWriteAlphaTestSSE, 1},
+    {SpanWriteFadedSSE, 1},
+    {SpanWriteFadedSSE, 1},
+    {SpanWriteBlendFadedSSE, 1},
+    {SpanWriteAlphaTestFadedSSE, 1},
+    {SpanWriteOpaqueNoDepthSSE, 2},
+    {SpanWriteOpaqueNoDepthSSE, 2},
+    {SpanWriteBlendNoDepthSSE, 2},
+    {SpanWriteAlphaTestSSE, 4},
+    {SpanWriteFadedNoDepthSSE, 2},
+    {SpanWriteFadedNoDepthSSE, 2},
+    {SpanWriteBlendFadedSSE, 4},
+    {SpanWriteAlphaTestFadedSSE, 4},
+    {SpanWriteOpaqueSSE, 3},
+    {SpanWriteOpaqueSSE, 3},
+    {SpanWriteBlendNoDepthWriteSSE, 1},
+    {SpanWriteAlphaTestSSE, 3},
+    {SpanWriteFadedSSE, 3},
+    {SpanWriteFadedSSE, 3},
+    {SpanWriteBlendFadedSSE, 3},
+    {SpanWriteAlphaTestFadedSSE, 3},
+};
+
+std::int32_t SelectSSE(VRenderContext* ctx, const V3DPolygonEntry* entry, std::uint32_t flags,
+                       std::int32_t t) {
+    VDrawingState& state = ctx->drawing;
+    VSpanRoutines& routines = ctx->spanRoutines;
+    const bool depth = state.hasDepth;
+    const bool smoothing = (ctx->renderFunctionFlags & kRenderEdgeSmoothing) != 0;
+    const int readOnly = depth && (flags & kSurfaceDepthReadOnly) != 0 ? 16 : 0;
+    const int noDepth = depth ? 0 : 8;
+    int index;
+    bool edge;
+    if ((flags & kSurfaceTextured) != 0) {
+        const bool alpha = state.texture.alpha;
+        const int form = ((flags & kSurfaceBilinear) != 0 ? 1 : 0) | ((flags & kSurfaceWrap) != 0 ? 2 : 0) |
+                         (alpha ? 4 : 0) | (state.companion.pixels != nullptr ? 8 : 0);
+        routines.generator = (flags & kSurfaceLit) != 0 ? SpanTextureLitSSE(form) : SpanTexturePlainSSE(form);
+        index = ((flags & kSurfaceAlphaTest) != 0 ? 1 : 0) | (alpha ? 2 : 0) | (t > 0 ? 4 : 0) | noDepth |
+                readOnly;
+        edge = depth && smoothing && !alpha && t == 0 && readOnly == 0;
+    } else {
+        routines.generator = SpanColorsSSE;
+        index = (t != 0 ? 6 : 2) | noDepth | readOnly;
+        edge = false;
+        if (t == 0 && FirstColoursClear(entry)) {
+            index &= ~6;
+            edge = smoothing;
+        }
+    }
+    routines.writer = kWritersSSE[index].writer;
+    routines.edge = edge ? SpanEdgeSmoothSSE : nullptr;
+    return kWritersSSE[index].kind;
+}
+
 }  // namespace
 
 std::int32_t SelectSpanRoutines(VRenderContext* ctx, const V3DPolygonEntry* entry) {
@@ -35,6 +101,7 @@ std::int32_t SelectSpanRoutines(VRenderContext* ctx, const V3DPolygonEntry* entr
     state.surfaceFlags = flags;
     state.transparency = t;
     if (t >= kInvisible) return kKindNone;
+    if (ctx->sseForm) return SelectSSE(ctx, entry, flags, t);
     if (t > 0) {
         ImageMakeToneTable(state.sourceWeight, -t, kToneScale);
         ImageMakeToneTable(state.destinationWeight, t - 256, kToneScale);
@@ -90,7 +157,12 @@ std::int32_t SelectSpanRoutines(VRenderContext* ctx, const V3DPolygonEntry* entr
     return kind;
 }
 
-std::int32_t (*SpanLoopOfKind(std::int32_t kind))(VRenderContext*) {
+std::int32_t (*SpanLoopOfKind(const VRenderContext* ctx, std::int32_t kind))(VRenderContext*) {
+    if (ctx->sseForm) {
+        constexpr std::int32_t (*kLoops[5])(VRenderContext*) = {SpanLoopNone, SpanLoopDepth, SpanLoopNoDepth,
+                                                                SpanLoopDepthReadOnly, SpanLoopNoDepthTest};
+        return kind >= 0 && kind < 5 ? kLoops[kind] : SpanLoopNone;
+    }
     switch (kind) {
         case kKindDepth:
             return SpanLoopDepthFPU;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "foundation/system/library.h"
+#include "foundation/system/processor.h"
 #include "graphics/draw/image_transfer.h"
 #include "graphics/draw/shapes.h"
 #include "render3d/context/render_context_state.h"
@@ -25,9 +26,10 @@ constexpr std::uint32_t kContextHeapChunk = 8192;
 constexpr std::uint32_t kAllSurfaceFlagsButRays = ~kSurfaceRayFeatures;
 constexpr float kInitialFarZ = 4294967296.0f;
 
-// One form of every pipeline entry serves both processor settings: the arithmetic of the plain
-// path, which the SSE-only features (per-pixel lighting, the ray pass) do not need.
+// The drawing stage (entry 19's choice of span routines and the routines themselves) takes the
+// form of the processor flags; the entries before it have one form for both.
 void FillOperations(VRenderContext* ctx) {
+    ctx->sseForm = (GetProcessorFlags() & kProcessorSSE) != 0;
     VRenderOperations& ops = ctx->operations;
     ops.destroy = RenderDestroy;
     ops.setTarget = RenderSetTarget;

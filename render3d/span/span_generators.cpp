@@ -101,8 +101,9 @@ std::uint32_t Sample(const VTextureState& texture, double u, double v, Filter fi
 
 // texel × factor / 256 + added per channel (added weighted by weight / 256), saturated; a white
 // factor adds the texel whole.
-std::uint32_t Modulate(std::uint32_t texel, std::uint32_t factor, std::uint32_t added, std::int32_t weight) {
-    const bool white = (factor & 0xFFFFFF) == 0xFFFFFF;
+std::uint32_t Modulate(std::uint32_t texel, std::uint32_t factor, std::uint32_t added, std::int32_t weight,
+                       bool whitePath = true) {
+    const bool white = whitePath && (factor & 0xFFFFFF) == 0xFFFFFF;
     std::int32_t channels[3];
     for (int c = 0; c < 3; ++c) {
         const std::int32_t t = ChannelOf(texel, c);
@@ -118,7 +119,10 @@ std::uint32_t AddWeighted(std::uint32_t base, std::uint32_t layer, std::int32_t 
     return PackChannels(channels[0], channels[1], channels[2]);
 }
 
-template <Filter kFilter, Coordinates kCoordinates, TexelAlpha kAlpha, Colouring kColouring>
+// kSSE: the SSE form's modulation, which has no white fast path and weights the added colour by
+// the texel's alpha where alpha is used.
+template <Filter kFilter, Coordinates kCoordinates, TexelAlpha kAlpha, Colouring kColouring,
+          bool kSSE = false>
 void TextureSpan(VRenderContext* ctx, std::int32_t) {
     VDrawingState& state = ctx->drawing;
     const VSpanState& span = state.span;
@@ -145,11 +149,12 @@ void TextureSpan(VRenderContext* ctx, std::int32_t) {
             const VTextureState& layer = state.companion;
             const std::uint32_t layerTexel =
                 TexelAt(layer, Saturate16(u) & layer.widthMask, Saturate16(v) & layer.heightMask);
-            colour = AddWeighted(Modulate(texel, factor, added, 256), layerTexel, state.companionWeight);
+            colour =
+                AddWeighted(Modulate(texel, factor, added, 256, !kSSE), layerTexel, state.companionWeight);
             transparency = 0;
-        } else if constexpr (kFilter == Filter::kBilinear) {
+        } else if constexpr (kSSE || kFilter == Filter::kBilinear) {
             // Premultiplied texels: the added colour counts as far as the texel covers.
-            colour = Modulate(texel, factor, added, alphaUsed ? alpha : 256);
+            colour = Modulate(texel, factor, added, alphaUsed ? alpha : 256, !kSSE);
         } else {
             colour = Modulate(texel, factor, added, 256);
         }
@@ -168,7 +173,10 @@ void TextureSpan(VRenderContext* ctx, std::int32_t) {
 
 }  // namespace
 
-void SpanColorsFPU(VRenderContext* ctx, std::int32_t) {
+namespace {
+
+// T from the first colour, C from the second; the depth at column x plus offset.
+void ColourSpan(VRenderContext* ctx, double offset) {
     VDrawingState& state = ctx->drawing;
     const VSpanState& span = state.span;
     ColourRamp ramp(span);
@@ -176,8 +184,65 @@ void SpanColorsFPU(VRenderContext* ctx, std::int32_t) {
         const AttributeSlot a = AttributeAt(ctx, x);
         a.transparency() = ramp.Colour(0);
         a.colour() = ramp.Colour(1);
-        a.depth() = DepthValue(state.depthConstant / ReciprocalDepthAt(state, x));
+        a.depth() = DepthValue(state.depthConstant / (state.q + (x + offset) * state.qStepX));
     }
+}
+
+}  // namespace
+
+void SpanColorsFPU(VRenderContext* ctx, std::int32_t) {
+    ColourSpan(ctx, 0.0);
+}
+
+void SpanColorsSSE(VRenderContext* ctx, std::int32_t) {
+    ColourSpan(ctx, 0.5);
+}
+
+namespace {
+
+template <Filter kFilter, Coordinates kCoordinates>
+void PlainSpan(VRenderContext* ctx, std::int32_t count) {
+    TextureSpan<kFilter, kCoordinates, TexelAlpha::kByFlag, Colouring::kCopied, true>(ctx, count);
+}
+
+template <Filter kFilter, Coordinates kCoordinates, TexelAlpha kAlpha>
+void LitSpan(VRenderContext* ctx, std::int32_t count) {
+    TextureSpan<kFilter, kCoordinates, kAlpha, Colouring::kModulated, true>(ctx, count);
+}
+
+void LitLayerSpan(VRenderContext* ctx, std::int32_t count) {
+    TextureSpan<Filter::kNearest, Coordinates::kRepeating, TexelAlpha::kIgnored, Colouring::kWithCompanion,
+                true>(ctx, count);
+}
+
+constexpr SpanGenerator kPlainMembers[4] = {
+    PlainSpan<Filter::kNearest, Coordinates::kClamped>,
+    PlainSpan<Filter::kBilinear, Coordinates::kClamped>,
+    PlainSpan<Filter::kNearest, Coordinates::kRepeating>,
+    PlainSpan<Filter::kBilinear, Coordinates::kRepeating>,
+};
+constexpr SpanGenerator kLitMembers[8] = {
+    LitSpan<Filter::kNearest, Coordinates::kClamped, TexelAlpha::kIgnored>,
+    LitSpan<Filter::kBilinear, Coordinates::kClamped, TexelAlpha::kIgnored>,
+    LitSpan<Filter::kNearest, Coordinates::kRepeating, TexelAlpha::kIgnored>,
+    LitSpan<Filter::kBilinear, Coordinates::kRepeating, TexelAlpha::kIgnored>,
+    LitSpan<Filter::kNearest, Coordinates::kClamped, TexelAlpha::kUsed>,
+    LitSpan<Filter::kBilinear, Coordinates::kClamped, TexelAlpha::kUsed>,
+    LitSpan<Filter::kNearest, Coordinates::kRepeating, TexelAlpha::kUsed>,
+    LitSpan<Filter::kBilinear, Coordinates::kRepeating, TexelAlpha::kUsed>,
+};
+
+}  // namespace
+
+SpanGenerator SpanTexturePlainSSE(int form) {
+    return kPlainMembers[form & 3];
+}
+
+SpanGenerator SpanTextureLitSSE(int form) {
+    // The companion is added only over repeating coordinates of a texture without alpha, and always
+    // sampled nearest.
+    if ((form & 8) != 0 && (form & 2) != 0 && (form & 4) == 0) return LitLayerSpan;
+    return kLitMembers[form & 7];
 }
 
 void SpanTextureLitFPU(VRenderContext* ctx, std::int32_t count) {

@@ -36,3 +36,29 @@ void SpanWriteBlend(VRenderContext* ctx);
 void SpanWriteBlendFaded(VRenderContext* ctx);
 
 void SpanEdgeSmoothFPU(VRenderContext* ctx);
+
+// The SSE form. Its loops correct each span's colour start by the left edge's fraction; kind 4
+// draws every pixel without touching the depth buffer.
+std::int32_t SpanLoopDepth(VRenderContext* ctx);
+std::int32_t SpanLoopNoDepth(VRenderContext* ctx);
+std::int32_t SpanLoopDepthReadOnly(VRenderContext* ctx);
+std::int32_t SpanLoopNoDepthTest(VRenderContext* ctx);
+std::int32_t SpanLoopFog(VRenderContext* ctx);
+// Depth at each pixel's centre.
+void SpanColorsSSE(VRenderContext* ctx, std::int32_t count);
+// The plain members (texel colour; T from texel alpha when the texture has the alpha flag), by
+// bilinear (1) and repeating (2).
+SpanGenerator SpanTexturePlainSSE(int form);
+// The modulated members, by bilinear (1), repeating (2), texel alpha (4) and companion (8).
+SpanGenerator SpanTextureLitSSE(int form);
+void SpanWriteOpaqueSSE(VRenderContext* ctx);
+void SpanWriteOpaqueNoDepthSSE(VRenderContext* ctx);
+void SpanWriteAlphaTestSSE(VRenderContext* ctx);
+void SpanWriteFadedSSE(VRenderContext* ctx);
+void SpanWriteFadedNoDepthSSE(VRenderContext* ctx);
+void SpanWriteAlphaTestFadedSSE(VRenderContext* ctx);
+void SpanWriteBlendSSE(VRenderContext* ctx);
+void SpanWriteBlendNoDepthSSE(VRenderContext* ctx);
+void SpanWriteBlendNoDepthWriteSSE(VRenderContext* ctx);
+void SpanWriteBlendFadedSSE(VRenderContext* ctx);
+void SpanEdgeSmoothSSE(VRenderContext* ctx);

@@ -6,23 +6,9 @@
 
 namespace {
 
-// More than 1/256 of an opaque span's first pixel uncovered: the edge routine blends it instead.
-constexpr std::uint32_t kOpaqueFirstPixelLimit = 256;
-constexpr std::uint32_t kAlphaTestBits = 0x808080;
 constexpr std::uint32_t kNearlyInvisible = 0xFCFCFC;
 // z / 512: nine off the float's exponent.
 constexpr std::uint32_t kDepthBiasExponent = 0x04800000;
-
-std::int32_t OpaqueStart(const VSpanState& span) {
-    return span.left + (span.leftFraction > kOpaqueFirstPixelLimit ? 1 : 0);
-}
-
-// A column shared by two adjacent blended polygons is blended once: only a span that starts on the
-// clip's left edge with no uncovered part keeps its first pixel.
-std::int32_t BlendStart(VRenderContext* ctx) {
-    const VSpanState& span = ctx->drawing.span;
-    return span.left + (span.leftFraction > 0 || span.left > ctx->draw.clip.left ? 1 : 0);
-}
 
 // Opaque writers pass a pixel at equal or nearer depth.
 bool PassesDepth(float stored, float z) {
@@ -41,10 +27,6 @@ bool PassesDepthWithTolerance(VRenderContext* ctx, std::int32_t x, float stored)
         zBits > kDepthBiasExponent ? std::bit_cast<float>(zBits - kDepthBiasExponent) : 0.0f;
     const float bias = DepthBits(spread) > DepthBits(fraction) ? spread : fraction;
     return a.depth() + bias < stored;
-}
-
-std::uint32_t KeepFourth(std::uint32_t destination, std::uint32_t colour) {
-    return (destination & 0xFF000000u) | (colour & 0x00FFFFFF);
 }
 
 template <typename Compose>
@@ -80,16 +62,6 @@ std::uint32_t Fade(const VDrawingState& state, std::uint32_t destination, std::u
 bool Replace(std::uint32_t& destination, const AttributeSlot& a) {
     destination = a.colour();
     return true;
-}
-
-// Moves the target pixel toward a colour by weight / 256.
-void BlendToward(std::uint32_t& pixel, std::uint32_t colour, std::int32_t weight) {
-    std::int32_t channels[3];
-    for (int c = 0; c < 3; ++c) {
-        const std::int32_t d = ChannelOf(pixel, c);
-        channels[c] = d + (((ChannelOf(colour, c) - d) * weight) >> 8);
-    }
-    pixel = KeepFourth(pixel, PackChannels(channels[0], channels[1], channels[2]));
 }
 
 }  // namespace
@@ -169,11 +141,11 @@ void SpanEdgeSmoothFPU(VRenderContext* ctx) {
     const std::int32_t inner = span.left + 1;
     if (inner > clip.left && DepthBits(span.depthRow[inner]) == DepthBits(AttributeAt(ctx, inner).depth())) {
         const auto weight = static_cast<std::int32_t>((65535 - span.leftFraction) >> 8);
-        BlendToward(span.targetRow[span.left], AttributeAt(ctx, inner).colour(), weight);
+        BlendToward(span.targetRow[span.left], AttributeAt(ctx, inner).colour(), weight, 8);
     }
     if (span.right < clip.right &&
         DepthBits(span.depthRow[span.right]) == DepthBits(AttributeAt(ctx, span.right).depth())) {
         const auto weight = static_cast<std::int32_t>(span.rightFraction >> 8);
-        BlendToward(span.targetRow[span.right + 1], AttributeAt(ctx, span.right).colour(), weight);
+        BlendToward(span.targetRow[span.right + 1], AttributeAt(ctx, span.right).colour(), weight, 8);
     }
 }

@@ -7,9 +7,9 @@
 
 namespace {
 
-// Random polygons, meshes and planes with random surfaces, textures and render flags, drawn into
-// a target with a random clip: nothing outside the clip may change, in the target or the Z buffer,
-// and every depth value written must be a positive float nearer than the cleared value.
+// Random polygons, meshes and planes with random surfaces, textures and render flags, drawn in both
+// forms into a target with a random clip: nothing outside the clip may change, in the target or the
+// Z buffer, and every depth value written must be a positive float nearer than the cleared value.
 TEST(RandomScenes, DrawingNeverTouchesAnythingOutsideTheClip) {
     std::mt19937 random(2024);
     const auto uniform = [&random](float low, float high) {
@@ -31,7 +31,7 @@ TEST(RandomScenes, DrawingNeverTouchesAnythingOutsideTheClip) {
         kSurfaceTextured, kSurfaceWrap,     kSurfaceBilinear,      kSurfaceAlphaTest,
         kSurfaceNoDepth,  kSurfaceOneSided, kSurfaceDepthReadOnly, 0x01};
     for (int round = 0; round < 150; ++round) {
-        RenderScene scene(48, 40);
+        RenderScene scene(48, 40, true, round % 2 == 0 ? ProcessorPath::kPlain : ProcessorPath::kSSE);
         VRenderContext* ctx = scene.ctx;
         ImageRect clip{std::uniform_int_distribution<int>(0, 20)(random),
                        std::uniform_int_distribution<int>(0, 15)(random),

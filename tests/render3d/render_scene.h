@@ -1,5 +1,6 @@
 // A render context bound to a small target and Z buffer of its own, for the pipeline tests: the
-// target cleared to a background colour, the Z buffer to the far value.
+// target cleared to a background colour, the Z buffer to the far value; the processor flags of
+// the form asked for (the SSE form by default) hold while the scene lives.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -8,12 +9,14 @@
 #include "foundation/image/image_buffer.h"
 #include "foundation/system/processor.h"
 #include "render3d/renderer/render_context_create.h"
+#include "tests/render3d/processor_path.h"
 
 constexpr std::uint32_t kBackground = 0x00102030;
 
 struct RenderScene {
-    explicit RenderScene(std::int32_t width = 64, std::int32_t height = 48, bool withDepth = true) {
-        DetectProcessorType(0);
+    explicit RenderScene(std::int32_t width = 64, std::int32_t height = 48, bool withDepth = true,
+                         ProcessorPath path = ProcessorPath::kSSE)
+        : path_(path) {
         ctx = CreateRenderContext();
         target = ImageCreateBuffer(kImageFormatRGB, width, height, 32, 0);
         ImageFill(target, kBackground);
@@ -66,6 +69,7 @@ struct RenderScene {
         return bits;
     }
 
+    ScopedProcessorPath path_;
     VRenderContext* ctx = nullptr;
     ImageBuffer* target = nullptr;
     ImageBuffer* depth = nullptr;

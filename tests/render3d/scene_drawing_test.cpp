@@ -224,19 +224,51 @@ TEST(SceneDrawing, TexelAlphaIsBlendedOrTestedAsTheSurfaceSays) {
     ImageSetPixel(texture, 0, 0, 0x00000000);  // transparent
     ImageSetPixel(texture, 1, 0, 0x60303030);  // alpha 0x60, premultiplied
     const std::vector<std::vector<float>> uv = {{0, 0}, {2, 0}, {2, 1}, {0, 1}};
-    for (const bool tested : {false, true}) {
-        RenderScene scene;
+    struct Case {
+        ProcessorPath path;
+        bool tested;
+        std::uint32_t right;
+    };
+    // Blended, the background is kept by T = 255 − 0x60 (the plain form by T + 1) and the texel
+    // added; tested, alpha below 128 is not drawn.
+    const Case cases[] = {
+        {ProcessorPath::kPlain, false,
+         PackExpected(16 * 160 / 256 + 48, 32 * 160 / 256 + 48, 48 * 160 / 256 + 48)},
+        {ProcessorPath::kSSE, false,
+         PackExpected(16 * 159 / 256 + 48, 32 * 159 / 256 + 48, 48 * 159 / 256 + 48)},
+        {ProcessorPath::kPlain, true, kBackground},
+        {ProcessorPath::kSSE, true, kBackground},
+    };
+    for (const Case& c : cases) {
+        RenderScene scene(64, 48, true, c.path);
         V3DSurfaceAttribute surface =
-            Surface(kSurfaceTextured | (tested ? kSurfaceAlphaTest : 0), 0, texture);
+            Surface(kSurfaceTextured | (c.tested ? kSurfaceAlphaTest : 0), 0, texture);
         surface.colours[0] = 0x00FFFFFF;
         ASSERT_EQ(DrawPolygon(scene, Square(), surface, kPrimitiveTexture, {}, uv), 0);
-        EXPECT_EQ(scene.Pixel(26, 24), kBackground) << tested;
-        // Blended: the background times (255 − 0x60 + 1) / 256 plus the texel; tested: below 128 of
-        // alpha, not drawn.
-        const std::uint32_t blended =
-            PackExpected(0x10 * 160 / 256 + 0x30, 0x20 * 160 / 256 + 0x30, 0x30 * 160 / 256 + 0x30);
-        EXPECT_EQ(scene.Pixel(36, 24), tested ? kBackground : blended) << tested;
+        EXPECT_EQ(scene.Pixel(26, 24), kBackground);
+        EXPECT_EQ(scene.Pixel(36, 24), c.right) << c.tested;
     }
+    ImageRelease(texture);
+}
+
+TEST(SceneDrawing, AtEqualDepthThePlainFormOverwritesAndTheSSEFormDoesNot) {
+    for (const ProcessorPath path : {ProcessorPath::kPlain, ProcessorPath::kSSE}) {
+        RenderScene scene(64, 48, true, path);
+        DrawPolygon(scene, Triangle(8), Surface(0, kRed));
+        DrawPolygon(scene, Triangle(8), Surface(0, kBlue));
+        EXPECT_EQ(scene.Pixel(32, 20), path == ProcessorPath::kPlain ? kBlue : kRed);
+    }
+}
+
+TEST(SceneDrawing, WithoutAZBufferAnAlphaTestedTextureDrawsEveryPixelOverWhatIsThere) {
+    ImageBuffer* texture = ImageCreateBuffer(kImageFormatRGB | kImageFormatAlpha, 1, 1, 32, 0);
+    ImageSetPixel(texture, 0, 0, 0xFF00FF00);
+    RenderScene scene(64, 48, false);
+    V3DSurfaceAttribute surface = Surface(kSurfaceTextured | kSurfaceAlphaTest, 0, texture);
+    const std::vector<std::vector<float>> uv = {{0, 0}, {1, 0}, {1, 1}};
+    DrawPolygon(scene, Triangle(8), Surface(0, kRed));
+    ASSERT_EQ(DrawPolygon(scene, Triangle(30), surface, kPrimitiveTexture, {}, uv), 0);
+    EXPECT_EQ(scene.Pixel(32, 20), kGreen);
     ImageRelease(texture);
 }
 
@@ -487,8 +519,10 @@ TEST(SceneDrawing, AMeshDrawsFaceByFaceAsItsPolygonsWould) {
 }
 
 // A composed scene of every kind of drawing, kept by hash so that any change of the pixels shows.
-TEST(SceneDrawing, AComposedSceneKeepsItsHash) {
-    RenderScene scene(96, 64);
+class ComposedScene : public ::testing::TestWithParam<ProcessorPath> {};
+
+TEST_P(ComposedScene, KeepsItsHashInEachForm) {
+    RenderScene scene(96, 64, true, GetParam());
     VRenderContext* ctx = scene.ctx;
     ctx->operations.setRenderFunctionFlags(ctx, kRenderEdgeSmoothing | kRenderBilinear);
     const VLightRecord lights[] = {{kLightAmbient, {60, 60, 60, 0}, 1, 0, {0, 0, 0}, 0},
@@ -509,8 +543,14 @@ TEST(SceneDrawing, AComposedSceneKeepsItsHash) {
     DrawPolygon(scene, {5, 5, 10, 15, 2, 12, 10, 15, 11}, Surface(0, 0), kPrimitiveColours,
                 {{0, kRed}, {0x00404040, kGreen}, {0, kBlue}});
     EXPECT_LT(scene.Count(kBackground), 96 * 64 - 1500);
-    EXPECT_EQ(scene.Hash(), 14459827617796494649u);
+    EXPECT_EQ(scene.Hash(),
+              GetParam() == ProcessorPath::kPlain ? 14459827617796494649u : 18313358057435145073u);
     ImageRelease(texture);
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, ComposedScene, ::testing::Values(ProcessorPath::kPlain, ProcessorPath::kSSE),
+                         [](const ::testing::TestParamInfo<ProcessorPath>& form) {
+                             return form.param == ProcessorPath::kPlain ? "Plain" : "SSE";
+                         });
 
 }  // namespace
