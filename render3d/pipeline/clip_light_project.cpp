@@ -26,11 +26,22 @@ bool ClipNear(VRenderContext* ctx, TZKStackHeap heap, V3DPolygonEntry* entry) {
     if (positions == nullptr || colours == nullptr || (entry->normals != nullptr && normals == nullptr))
         return false;
     entry->vertexCount = ClipPolygonNear(ctx->nearZ, n, entry->positions, entry->normals, entry->colours,
-                                         positions, normals, colours);
+                                         positions, normals, colours, ctx->sseForm);
     entry->positions = positions;
     entry->normals = normals;
     entry->colours = colours;
     return entry->vertexCount >= 3;
+}
+
+bool OutsideClip(const ImageRect& clip, const float* points, std::uint32_t count) {
+    float left = points[0], right = points[0], top = points[1], bottom = points[1];
+    for (std::uint32_t i = 1; i < count; ++i) {
+        left = std::min(left, points[2 * i]);
+        right = std::max(right, points[2 * i]);
+        top = std::min(top, points[2 * i + 1]);
+        bottom = std::max(bottom, points[2 * i + 1]);
+    }
+    return right <= clip.left || bottom <= clip.top || left > clip.right || top > clip.bottom;
 }
 
 // The visible part of an infinite plane: the clip rectangle cut at the plane's horizon, the screen
@@ -107,11 +118,15 @@ std::int32_t RenderProjectVertices(VRenderContext* ctx, float* points, const flo
 }
 
 V3DPolygonEntry* RenderClipLightProject(VRenderContext* ctx, TZKStackHeap heap, V3DPolygonEntry* entry) {
+    // The SSE form lights entries with per-pixel lighting when they are drawn, not here.
+    const bool vertexLit = !ctx->sseForm || (entry->surfaceFlags & kSurfacePixelLight) == 0;
+    const auto light = [ctx, entry] {
+        ctx->operations.lightVertices(ctx, entry->surface, entry->normals, entry->positions, entry->colours,
+                                      entry->vertexCount);
+    };
     if ((entry->kind & kPrimitiveMesh) != 0) {
         entry->screenCount = entry->vertexCount;
-        if (entry->normals != nullptr)
-            ctx->operations.lightVertices(ctx, entry->surface, entry->normals, entry->positions,
-                                          entry->colours, entry->vertexCount);
+        if (entry->normals != nullptr && vertexLit) light();
         return entry;
     }
     if (entry->kind == kPrimitiveImage) {
@@ -124,27 +139,41 @@ V3DPolygonEntry* RenderClipLightProject(VRenderContext* ctx, TZKStackHeap heap, 
     if (entry->kind == kPrimitivePlane) return ProjectPlane(ctx, heap, entry) ? entry : nullptr;
     if (entry->centroid[2] > ctx->farZ || entry->vertexCount < 3) return nullptr;
     if (!ClipNear(ctx, heap, entry)) return nullptr;
-    if (entry->normals != nullptr)
-        ctx->operations.lightVertices(ctx, entry->surface, entry->normals, entry->positions, entry->colours,
-                                      entry->vertexCount);
+    // The plain form lights before it projects; the SSE form projects first and drops an entry
+    // whose projection lies wholly outside the clip before lighting it.
+    if (!ctx->sseForm && entry->normals != nullptr) light();
     entry->screenCount = entry->vertexCount;
     entry->screenPoints = StackArray<float>(heap, 2 * entry->vertexCount);
     if (entry->screenPoints == nullptr) return nullptr;
     ctx->operations.projectVertices(ctx, entry->screenPoints, entry->positions, entry->vertexCount);
+    if (ctx->sseForm) {
+        if (OutsideClip(ctx->draw.clip, entry->screenPoints, entry->screenCount)) return nullptr;
+        if (entry->normals != nullptr && vertexLit) light();
+    }
     return entry;
 }
 
-std::int32_t RenderModulateColors(VRenderContext*, V3DPolygonEntry* entry, const std::uint32_t* colours,
+std::int32_t RenderModulateColors(VRenderContext* ctx, V3DPolygonEntry* entry, const std::uint32_t* colours,
                                   std::int32_t transparency) {
     const std::int32_t kept = std::max(256 - entry->transparency, 0) * std::max(256 - transparency, 0);
     entry->transparency = 256 - ((kept + 128) >> 8);
     if (entry->kind == kPrimitiveImage || colours == nullptr || entry->colours == nullptr) return 0;
     const std::uint32_t factor = colours[0];
     const std::uint32_t added = colours[1];
+    // The SSE form also scales the fourth bytes, and the first colours of a textured entry.
+    const bool sse = ctx->sseForm;
     for (std::uint32_t i = 0; i < entry->vertexCount; ++i) {
+        if (sse && (entry->kind & kPrimitiveTexture) != 0) {
+            std::uint32_t& first = entry->colours[2 * i];
+            std::uint32_t scaled = 0;
+            for (int c = 0; c < 4; ++c)
+                scaled |= ((((first >> (8 * c)) & 0xFF) * (((factor >> (8 * c)) & 0xFF) + 1)) >> 8)
+                          << (8 * c);
+            first = scaled;
+        }
         std::uint32_t& second = entry->colours[2 * i + 1];
-        std::uint32_t out = second & 0xFF000000u;
-        for (int c = 0; c < 3; ++c) {
+        std::uint32_t out = sse ? 0 : second & 0xFF000000u;
+        for (int c = 0; c < (sse ? 4 : 3); ++c) {
             const std::uint32_t m = (factor >> (8 * c)) & 0xFF;
             const std::uint32_t value = (second >> (8 * c)) & 0xFF;
             const std::uint32_t add = (added >> (8 * c)) & 0xFF;

@@ -8,9 +8,9 @@
 
 namespace {
 
-std::uint32_t MixColour(std::uint32_t a, std::uint32_t b, std::int32_t weight) {
-    std::uint32_t out = a & 0xFF000000u;
-    for (int c = 0; c < 3; ++c) {
+std::uint32_t MixColour(std::uint32_t a, std::uint32_t b, std::int32_t weight, bool mixAlpha) {
+    std::uint32_t out = mixAlpha ? 0 : a & 0xFF000000u;
+    for (int c = 0; c < (mixAlpha ? 4 : 3); ++c) {
         const std::int32_t ca = (a >> (8 * c)) & 0xFF;
         const std::int32_t cb = (b >> (8 * c)) & 0xFF;
         out |= static_cast<std::uint32_t>(std::clamp(ca + ((weight * (cb - ca)) >> 8), 0, 255)) << (8 * c);
@@ -28,7 +28,7 @@ bool CrossesNear(float nearZ, std::uint32_t count, const float* positions) {
 
 std::uint32_t ClipPolygonNear(float nearZ, std::uint32_t count, const float* positions, const float* normals,
                               const std::uint32_t* colours, float* outPositions, float* outNormals,
-                              std::uint32_t* outColours) {
+                              std::uint32_t* outColours, bool mixAlpha) {
     std::uint32_t out = 0;
     for (std::uint32_t b = 0; b < count; ++b) {
         const std::uint32_t a = b == 0 ? count - 1 : b - 1;
@@ -50,7 +50,7 @@ std::uint32_t ClipPolygonNear(float nearZ, std::uint32_t count, const float* pos
             }
             const std::int32_t weight = RoundFloatToInt(256 * t);
             for (int k = 0; k < 2; ++k)
-                outColours[2 * out + k] = MixColour(colours[2 * a + k], colours[2 * b + k], weight);
+                outColours[2 * out + k] = MixColour(colours[2 * a + k], colours[2 * b + k], weight, mixAlpha);
             ++out;
         }
         if (pb[2] >= nearZ) {

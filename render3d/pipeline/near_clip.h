@@ -6,9 +6,10 @@
 #include <cstdint>
 
 // positions and normals 16 bytes apart (normals may be null), colours two words per vertex. The
-// outputs hold room for 2 × count vertices. Returns the vertex count kept.
+// outputs hold room for 2 × count vertices; mixAlpha mixes the colours' fourth bytes too (else the
+// first vertex's stay). Returns the vertex count kept.
 std::uint32_t ClipPolygonNear(float nearZ, std::uint32_t count, const float* positions, const float* normals,
                               const std::uint32_t* colours, float* outPositions, float* outNormals,
-                              std::uint32_t* outColours);
+                              std::uint32_t* outColours, bool mixAlpha);
 // Whether any vertex lies closer than near.
 bool CrossesNear(float nearZ, std::uint32_t count, const float* positions);

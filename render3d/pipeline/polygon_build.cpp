@@ -13,7 +13,8 @@
 namespace {
 
 constexpr float kNormalLimit = 0x1p-24f;
-constexpr float kEdgeOnRatio = 0.0234375f;
+constexpr float kEdgeOnRatio = 0.0234375f;      // of the centroid's distance (plain form)
+constexpr float kEdgeOnRatioSSE = 0.01171875f;  // of the first vertex's distance (SSE form)
 constexpr std::uint32_t kWhitePair[2] = {0x00FFFFFF, 0};
 
 V3DPolygonEntry* NewEntry(TZKStackHeap heap, const V3DRenderPrimitive* primitive, std::uint32_t vertexCount) {
@@ -120,16 +121,17 @@ V3DPolygonEntry* BuildPolygon(VRenderContext* ctx, TZKStackHeap heap, const V3DR
     Vector3Cross(edge1, edge2);
     float length;
     Vector3Length(&length, edge1);
-    if (!(length >= kNormalLimit)) return reject();
+    // The plain form limits the normal's length, the SSE form its squared length.
+    if (!((ctx->sseForm ? length * length : length) >= kNormalLimit)) return reject();
     float d;
     Vector3Dot(&d, edge1, p0);
     Vector3Divide(edge1, length);
     std::memcpy(entry->normal, edge1, 12);
     entry->d = -d / length;
     // Seen edge-on, the plane nearly passes through the eye.
-    float centroidLength;
-    Vector3Length(&centroidLength, entry->centroid);
-    if (!(std::fabs(entry->d) >= kEdgeOnRatio * centroidLength)) return reject();
+    float distance;
+    Vector3Length(&distance, ctx->sseForm ? p0 : entry->centroid);
+    if (!(std::fabs(entry->d) >= (ctx->sseForm ? kEdgeOnRatioSSE : kEdgeOnRatio) * distance)) return reject();
 
     entry->normals = StackArray<float>(heap, 4 * n);
     if (entry->normals == nullptr) return nullptr;
@@ -160,9 +162,9 @@ V3DPolygonEntry* BuildPolygon(VRenderContext* ctx, TZKStackHeap heap, const V3DR
         EnvironmentMap(ctx, entry, corner);
         TakeSurfaceMapping(entry);
     } else if ((entry->surfaceFlags & kSurfaceTextured) != 0 && (primitive->kind & kPrimitiveTexture) != 0) {
-        MakeTextureFrame(entry->origin, entry->uAxis, entry->vAxis, entry->positions,
-                         entry->positions + 4 * i1, entry->positions + 4 * i2, vertices[0].uv,
-                         vertices[i1].uv, vertices[i2].uv);
+        (ctx->sseForm ? MakeTextureFrameSSE : MakeTextureFrame)(
+            entry->origin, entry->uAxis, entry->vAxis, entry->positions, entry->positions + 4 * i1,
+            entry->positions + 4 * i2, vertices[0].uv, vertices[i1].uv, vertices[i2].uv);
         if (entry->centroid[2] > surface->mipDistance) {
             const float scale = std::ldexp(1.0f, surface->mipLevel);
             Vector3Scale(entry->uAxis, scale);
@@ -235,7 +237,10 @@ V3DPolygonEntry* BuildMesh(VRenderContext* ctx, TZKStackHeap heap, const V3DRend
     }
     Vector3ArrayMinimum(entry->boxMinimum, entry->positions, n);
     Vector3ArrayMaximum(entry->boxMaximum, entry->positions, n);
-    for (int c = 0; c < 3; ++c) entry->centroid[c] = static_cast<float>(sum[c] / n);
+    // The plain form takes the vertices' average, the SSE form the centre of the box.
+    for (int c = 0; c < 3; ++c)
+        entry->centroid[c] =
+            ctx->sseForm ? (entry->boxMinimum[c] + entry->boxMaximum[c]) / 2 : static_cast<float>(sum[c] / n);
     float diagonal[3];
     std::memcpy(diagonal, entry->boxMaximum, 12);
     Vector3Subtract(diagonal, entry->boxMinimum);

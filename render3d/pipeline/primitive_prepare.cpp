@@ -160,13 +160,13 @@ std::int32_t DrawMeshFacesFPU(VRenderContext* ctx) {
             for (int k = 0; k < 3; ++k)
                 for (int c = 0; c < 2; ++c)
                     uv[k][c] = mesh->textureCoordinates[2 * indices[k] + c] * state.texelScale;
-            MakeTextureFrame(origin, uAxis, vAxis, &positions[0], &positions[4], &positions[8], uv[0], uv[1],
-                             uv[2]);
+            (ctx->sseForm ? MakeTextureFrameSSE : MakeTextureFrame)(
+                origin, uAxis, vAxis, &positions[0], &positions[4], &positions[8], uv[0], uv[1], uv[2]);
         }
         clipped.assign(8 * n, 0);
         clippedColours.assign(4 * n, 0);
         const std::uint32_t kept = ClipPolygonNear(ctx->nearZ, n, positions.data(), nullptr, colours.data(),
-                                                   clipped.data(), nullptr, clippedColours.data());
+                                                   clipped.data(), nullptr, clippedColours.data(), false);
         if (kept < 3) continue;
         points.assign(2 * kept, 0);
         ctx->operations.projectVertices(ctx, points.data(), clipped.data(), kept);
