@@ -39,6 +39,10 @@ struct Light {
 std::int32_t RenderLightVertices(VRenderContext* ctx, const V3DSurfaceAttribute* surface,
                                  const float* normals, const float* positions, std::uint32_t* colours,
                                  std::uint32_t count) {
+    if (ctx->sseForm) {
+        LightVerticesSSE(ctx, surface, normals, positions, colours, count, nullptr);
+        return 0;
+    }
     if (surface == nullptr || (surface->flags & kSurfaceLit) == 0) return 0;
     const bool twoSided = (surface->flags & kSurfaceOneSided) == 0;
     const std::int64_t diffuseFactor = surface->diffuseFactor;

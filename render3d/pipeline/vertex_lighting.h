@@ -9,3 +9,9 @@
 std::int32_t RenderLightVertices(VRenderContext* ctx, const V3DSurfaceAttribute* surface,
                                  const float* normals, const float* positions, std::uint32_t* colours,
                                  std::uint32_t count);
+
+// The SSE form, which the entry takes for a context bound with SSE; sideNormal (or null) replaces
+// every vertex's normal in the side test.
+void LightVerticesSSE(VRenderContext* ctx, const V3DSurfaceAttribute* surface, const float* normals,
+                      const float* positions, std::uint32_t* colours, std::uint32_t count,
+                      const float* sideNormal);

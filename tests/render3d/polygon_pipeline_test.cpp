@@ -152,8 +152,7 @@ TEST_F(PolygonPipeline, NearClippingMixesTheColourPairsAtTheCrossing) {
     EXPECT_EQ(entry->colours[1], 0x007F7F7Fu);
 }
 
-TEST_F(PolygonPipeline, LightingFollowsTheIntegerModel) {
-    VRenderContext* ctx = scene_.ctx;
+TEST_F(PolygonPipeline, LightingFollowsTheIntegerModelOfEachForm) {
     struct Case {
         const char* name;
         std::vector<VLightRecord> lights;
@@ -221,14 +220,24 @@ TEST_F(PolygonPipeline, LightingFollowsTheIntegerModel) {
          0x00808080,
          0x00000000},
     };
-    for (const Case& c : cases) {
-        ctx->operations.setLightEntries(ctx, 0, static_cast<std::uint32_t>(c.lights.size()), c.lights.data());
-        const float normal[4] = {0, 0, -1, 0};
-        const float position[4] = {0, 0, 10, 0};
-        std::uint32_t colours[2] = {c.first | 0xAA000000u, c.second | 0x55000000u};
-        ctx->operations.lightVertices(ctx, &c.surface, normal, position, colours, 1);
-        EXPECT_EQ(colours[0], c.litFirst | 0xAA000000u) << c.name;
-        EXPECT_EQ(colours[1], c.litSecond | 0x55000000u) << c.name;
+    // The plain form keeps the alpha bytes; the SSE form lights them by the surface's ambient level
+    // (0 here) and adds all the diffuse light above 256 to the second colour (the ambient case's 144
+    // instead of 255's overflow of 143).
+    for (const ProcessorPath path : {ProcessorPath::kPlain, ProcessorPath::kSSE}) {
+        RenderScene scene(64, 48, true, path);
+        VRenderContext* ctx = scene.ctx;
+        const bool sse = path == ProcessorPath::kSSE;
+        for (const Case& c : cases) {
+            ctx->operations.setLightEntries(ctx, 0, static_cast<std::uint32_t>(c.lights.size()),
+                                            c.lights.data());
+            const float normal[4] = {0, 0, -1, 0};
+            const float position[4] = {0, 0, 10, 0};
+            std::uint32_t colours[2] = {c.first | 0xAA000000u, c.second | 0x55000000u};
+            ctx->operations.lightVertices(ctx, &c.surface, normal, position, colours, 1);
+            const std::uint32_t second = sse && c.litSecond == 0x008F8F8F ? 0x00909090 : c.litSecond;
+            EXPECT_EQ(colours[0], c.litFirst | (sse ? 0 : 0xAA000000u)) << c.name << sse;
+            EXPECT_EQ(colours[1], second | (sse ? 0 : 0x55000000u)) << c.name << sse;
+        }
     }
 }
 

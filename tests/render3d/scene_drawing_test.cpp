@@ -544,7 +544,7 @@ TEST_P(ComposedScene, KeepsItsHashInEachForm) {
                 {{0, kRed}, {0x00404040, kGreen}, {0, kBlue}});
     EXPECT_LT(scene.Count(kBackground), 96 * 64 - 1500);
     EXPECT_EQ(scene.Hash(),
-              GetParam() == ProcessorPath::kPlain ? 14459827617796494649u : 18313358057435145073u);
+              GetParam() == ProcessorPath::kPlain ? 14459827617796494649u : 1108612724707162385u);
     ImageRelease(texture);
 }
 
