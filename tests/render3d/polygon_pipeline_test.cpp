@@ -36,7 +36,8 @@ V3DSurfaceAttribute Surface(std::uint32_t flags = 0, std::uint32_t first = 0,
     return surface;
 }
 
-class PolygonPipeline : public ::testing::Test {
+// Each case runs in both forms, whose results agree on it.
+class PolygonPipeline : public ::testing::TestWithParam<ProcessorPath> {
 protected:
     V3DPolygonEntry* Build(const V3DRenderPrimitive& primitive) {
         return scene_.ctx->operations.buildPolygonList(scene_.ctx, scene_.heap, &primitive);
@@ -45,11 +46,11 @@ protected:
         return entry != nullptr ? scene_.ctx->operations.clipLightProject(scene_.ctx, scene_.heap, entry)
                                 : nullptr;
     }
-    RenderScene scene_{64, 48};
+    RenderScene scene_{64, 48, true, GetParam()};
     V3DSurfaceAttribute surface_ = Surface();
 };
 
-TEST_F(PolygonPipeline, CollinearAndEdgeOnTrianglesAreRejectedAndATiltedOneIsKept) {
+TEST_P(PolygonPipeline, CollinearAndEdgeOnTrianglesAreRejectedAndATiltedOneIsKept) {
     EXPECT_EQ(Build(Polygon({0, 0, 10, 1, 1, 10, 2, 2, 10}, &surface_).primitive), nullptr);
     // A large triangle in the plane x = 0, which passes through the eye.
     EXPECT_EQ(Build(Polygon({0, -50, 10, 0, 50, 10, 0, 0, 200}, &surface_).primitive), nullptr);
@@ -57,7 +58,7 @@ TEST_F(PolygonPipeline, CollinearAndEdgeOnTrianglesAreRejectedAndATiltedOneIsKep
     EXPECT_NE(Build(Polygon({2.5f, -50, 10, 2.5f, 50, 10, 0, 0, 200}, &surface_).primitive), nullptr);
 }
 
-TEST_F(PolygonPipeline, APolygonEntryCarriesItsPlaneCentroidAndTheSurfacesColours) {
+TEST_P(PolygonPipeline, APolygonEntryCarriesItsPlaneCentroidAndTheSurfacesColours) {
     const V3DSurfaceAttribute surface = Surface(0, 0, 0x00336699);
     V3DPolygonEntry* entry = Build(Polygon({-1, -1, 10, 1, -1, 10, 0, 1, 10}, &surface).primitive);
     ASSERT_NE(entry, nullptr);
@@ -68,7 +69,7 @@ TEST_F(PolygonPipeline, APolygonEntryCarriesItsPlaneCentroidAndTheSurfacesColour
     EXPECT_EQ(entry->normals[2], 1);  // the face normal, without vertex normals
 }
 
-TEST_F(PolygonPipeline, IdenticalTextureCoordinatesStillGiveAUsableFrame) {
+TEST_P(PolygonPipeline, IdenticalTextureCoordinatesStillGiveAUsableFrame) {
     ImageBuffer* texture = ImageCreateBuffer(kImageFormatRGB, 4, 4, 32, 0);
     V3DSurfaceAttribute surface = Surface(kSurfaceTextured);
     surface.texture = texture;
@@ -84,7 +85,7 @@ TEST_F(PolygonPipeline, IdenticalTextureCoordinatesStillGiveAUsableFrame) {
     ImageRelease(texture);
 }
 
-TEST_F(PolygonPipeline, ForcedLightingNeverLightsASurfaceWhoseOwnLightingByteIsZero) {
+TEST_P(PolygonPipeline, ForcedLightingNeverLightsASurfaceWhoseOwnLightingByteIsZero) {
     scene_.ctx->operations.setRenderFunctionFlags(scene_.ctx, 0x04);
     V3DPolygonEntry* entry = Build(Polygon({-1, -1, 10, 1, -1, 10, 0, 1, 10}, &surface_).primitive);
     ASSERT_NE(entry, nullptr);
@@ -94,7 +95,7 @@ TEST_F(PolygonPipeline, ForcedLightingNeverLightsASurfaceWhoseOwnLightingByteIsZ
     EXPECT_EQ(entry->surfaceFlags & 0xFF, 0x05u);
 }
 
-TEST_F(PolygonPipeline, AMeshOutsideTheDepthRangeGivesNullAndItsSpaceBack) {
+TEST_P(PolygonPipeline, AMeshOutsideTheDepthRangeGivesNullAndItsSpaceBack) {
     const std::vector<float> positions = {0, 0, 0.5f, 0, 1, 1, 0.5f, 0, 1, 0, 0.2f, 0};
     const std::uint32_t faces[] = {20, 1, 3, 0, 1, 2};
     V3DRenderPrimitive mesh{};
@@ -114,7 +115,7 @@ std::vector<float> Projected(float x, float y, float z) {
     return {32 + 64 * x / z, 24 + 64 * y / z};
 }
 
-TEST_F(PolygonPipeline, NearClippingTurnsATriangleWithOneVertexBehindIntoAQuadrilateral) {
+TEST_P(PolygonPipeline, NearClippingTurnsATriangleWithOneVertexBehindIntoAQuadrilateral) {
     scene_.ctx->operations.setZClipRange(scene_.ctx, 2, 1000);
     // A triangle in the plane y = 1 whose first vertex lies behind z = 2; the edges into and out of
     // it cross z = 2 halfway.
@@ -136,7 +137,7 @@ TEST_F(PolygonPipeline, NearClippingTurnsATriangleWithOneVertexBehindIntoAQuadri
     EXPECT_EQ(entry->vertexCount, 3u);
 }
 
-TEST_F(PolygonPipeline, NearClippingMixesTheColourPairsAtTheCrossing) {
+TEST_P(PolygonPipeline, NearClippingMixesTheColourPairsAtTheCrossing) {
     scene_.ctx->operations.setZClipRange(scene_.ctx, 2, 1000);
     Polygon polygon({0, 1, 0, 4, 1, 4, -4, 1, 4}, &surface_, kPrimitiveColours);
     polygon.vertices[0].colours[0] = 0x00000000;
@@ -152,7 +153,7 @@ TEST_F(PolygonPipeline, NearClippingMixesTheColourPairsAtTheCrossing) {
     EXPECT_EQ(entry->colours[1], 0x007F7F7Fu);
 }
 
-TEST_F(PolygonPipeline, LightingFollowsTheIntegerModelOfEachForm) {
+TEST(PolygonLighting, FollowsTheIntegerModelOfEachForm) {
     struct Case {
         const char* name;
         std::vector<VLightRecord> lights;
@@ -241,7 +242,7 @@ TEST_F(PolygonPipeline, LightingFollowsTheIntegerModelOfEachForm) {
     }
 }
 
-TEST_F(PolygonPipeline, ModulationCombinesTransparenciesAndScalesTheAddedColours) {
+TEST_P(PolygonPipeline, ModulationCombinesTransparenciesAndScalesTheAddedColours) {
     V3DPolygonEntry* entry = Build(Polygon({-1, -1, 10, 1, -1, 10, 0, 1, 10}, &surface_).primitive);
     ASSERT_NE(entry, nullptr);
     entry->transparency = 128;
@@ -254,7 +255,7 @@ TEST_F(PolygonPipeline, ModulationCombinesTransparenciesAndScalesTheAddedColours
     EXPECT_EQ(entry->transparency, 256);
 }
 
-TEST_F(PolygonPipeline, ScreenBoundsCoverTheEntriesWithAMarginAndStartInvertedWhenEmpty) {
+TEST_P(PolygonPipeline, ScreenBoundsCoverTheEntriesWithAMarginAndStartInvertedWhenEmpty) {
     ImageRect bounds{};
     scene_.ctx->operations.getScreenBounds(scene_.ctx, &bounds, nullptr, 0);
     EXPECT_EQ((std::vector<int>{bounds.left, bounds.top, bounds.right, bounds.bottom}),
@@ -267,7 +268,7 @@ TEST_F(PolygonPipeline, ScreenBoundsCoverTheEntriesWithAMarginAndStartInvertedWh
               (std::vector<int>{22, 14, 42, 34}));
 }
 
-TEST_F(PolygonPipeline, OrderingPutsOpaqueEntriesFirstAndSortsEachPartFarthestFirst) {
+TEST_P(PolygonPipeline, OrderingPutsOpaqueEntriesFirstAndSortsEachPartFarthestFirst) {
     std::vector<V3DPolygonEntry*> entries;
     const float depths[] = {10, 30, 20, 50, 40};
     const bool transparent[] = {false, true, false, true, false};
@@ -289,7 +290,7 @@ TEST_F(PolygonPipeline, OrderingPutsOpaqueEntriesFirstAndSortsEachPartFarthestFi
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(ClassifyPolygonEntry(entries[i]));
 }
 
-TEST_F(PolygonPipeline, OrderingSortsAMeshsFacesByTheirAverageDepth) {
+TEST_P(PolygonPipeline, OrderingSortsAMeshsFacesByTheirAverageDepth) {
     const std::vector<float> positions = {0, 0, 5, 0, 1, 0, 5, 0, 0, 1, 5, 0,
                                           0, 0, 9, 0, 1, 0, 9, 0, 0, 1, 9, 0};
     const std::uint32_t faces[] = {4 * 10, 2, 3, 0, 1, 2, 3, 3, 4, 5};
@@ -306,7 +307,7 @@ TEST_F(PolygonPipeline, OrderingSortsAMeshsFacesByTheirAverageDepth) {
               (std::vector<std::uint32_t>{3, 3, 4, 5, 3, 0, 1, 2}));
 }
 
-TEST_F(PolygonPipeline, TheViewTransformRotatesScalesAndMovesVertices) {
+TEST_P(PolygonPipeline, TheViewTransformRotatesScalesAndMovesVertices) {
     VRenderContext* ctx = scene_.ctx;
     const float turn[12] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};  // (x, y) → (−y, x)
     const float move[3] = {10, 20, 30};
@@ -323,7 +324,7 @@ TEST_F(PolygonPipeline, TheViewTransformRotatesScalesAndMovesVertices) {
     EXPECT_EQ((std::vector<float>(destination, destination + 3)), (std::vector<float>{-6, 2, 12}));
 }
 
-TEST_F(PolygonPipeline, TheRayListEntryBuildsAsEntry12AndBelongsToNoList) {
+TEST_P(PolygonPipeline, TheRayListEntryBuildsAsEntry12AndBelongsToNoList) {
     std::uint32_t lists = 0;
     Polygon polygon({-1, -1, 10, 1, -1, 10, 0, 1, 10}, &surface_);
     V3DPolygonEntry* entry =
@@ -333,7 +334,7 @@ TEST_F(PolygonPipeline, TheRayListEntryBuildsAsEntry12AndBelongsToNoList) {
     EXPECT_FLOAT_EQ(entry->d, -10);
 }
 
-TEST_F(PolygonPipeline, EnvironmentMappingPicksTheSphereMapOrAPlanarMapByTheReflections) {
+TEST_P(PolygonPipeline, EnvironmentMappingPicksTheSphereMapOrAPlanarMapByTheReflections) {
     ImageBuffer* maps[3];
     for (ImageBuffer*& map : maps) map = ImageCreateBuffer(kImageFormatRGB, 16, 8, 32, 0);
     V3DSurfaceAttribute surface = Surface(kSurfaceEnvironment);
@@ -367,7 +368,7 @@ TEST_F(PolygonPipeline, EnvironmentMappingPicksTheSphereMapOrAPlanarMapByTheRefl
     for (ImageBuffer* map : maps) ImageRelease(map);
 }
 
-TEST_F(PolygonPipeline, APlanesVisiblePartIsCutAtItsHorizon) {
+TEST_P(PolygonPipeline, APlanesVisiblePartIsCutAtItsHorizon) {
     struct Case {
         const char* name;
         float point[3], first[3], second[3];
@@ -399,7 +400,7 @@ TEST_F(PolygonPipeline, APlanesVisiblePartIsCutAtItsHorizon) {
     }
 }
 
-TEST_F(PolygonPipeline, ScreenBoundsOfAnImagePrimitiveSpanItsHotSpotTimesItsScale) {
+TEST_P(PolygonPipeline, ScreenBoundsOfAnImagePrimitiveSpanItsHotSpotTimesItsScale) {
     const float position[3] = {0, 0, 32};
     const float scale[2] = {1, 1};
     V3DRenderPrimitive primitive{};
@@ -417,5 +418,65 @@ TEST_F(PolygonPipeline, ScreenBoundsOfAnImagePrimitiveSpanItsHotSpotTimesItsScal
     EXPECT_EQ((std::vector<int>{bounds.left, bounds.top, bounds.right, bounds.bottom}),
               (std::vector<int>{26, 16, 38, 32}));
 }
+
+TEST(PolygonForms, TheFormsRejectEdgeOnPolygonsByTheirOwnMeasures) {
+    const V3DSurfaceAttribute surface = Surface();
+    // |d| is 0.020 of the first vertex's distance, above the SSE form's 0.01171875, and 0.0135 of
+    // the centroid's, below the plain form's 0.0234375.
+    Polygon polygon({1.5f, -50, 100, 1.5f, 50, 100, 0, 0, 300}, &surface);
+    for (const ProcessorPath path : {ProcessorPath::kPlain, ProcessorPath::kSSE}) {
+        RenderScene scene(64, 48, true, path);
+        V3DPolygonEntry* entry =
+            scene.ctx->operations.buildPolygonList(scene.ctx, scene.heap, &polygon.primitive);
+        EXPECT_EQ(entry != nullptr, path == ProcessorPath::kSSE);
+    }
+}
+
+TEST(PolygonForms, AMeshsCentroidIsItsAverageOrItsBoxCentre) {
+    const V3DSurfaceAttribute surface = Surface();
+    const std::vector<float> positions = {0, 0, 10, 0, 1, 0, 10, 0, 0, 1, 10, 0, 0, 0, 22, 0};
+    const std::uint32_t faces[] = {4 * 6, 1, 3, 0, 1, 2};
+    V3DRenderPrimitive mesh{};
+    mesh.kind = kPrimitiveMesh;
+    mesh.surface = &surface;
+    mesh.count = 4;
+    mesh.mesh.positions = positions.data();
+    mesh.mesh.faces = faces;
+    for (const ProcessorPath path : {ProcessorPath::kPlain, ProcessorPath::kSSE}) {
+        RenderScene scene(64, 48, true, path);
+        V3DPolygonEntry* entry = scene.ctx->operations.buildPolygonList(scene.ctx, scene.heap, &mesh);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->centroid[2], path == ProcessorPath::kPlain ? 13.0f : 16.0f);
+        EXPECT_EQ(entry->radius, std::sqrt(1 + 1 + 144.0f) / 2);
+    }
+}
+
+TEST(PolygonForms, TheSSEFormModulatesTheFourthBytesAndATexturedEntrysFirstColours) {
+    ImageBuffer* texture = ImageCreateBuffer(kImageFormatRGB, 2, 2, 32, 0);
+    V3DSurfaceAttribute surface = Surface(kSurfaceTextured);
+    surface.texture = texture;
+    surface.colours[0] = 0x80FFFFFF;
+    surface.colours[1] = 0x40102030;
+    Polygon polygon({-1, -1, 10, 1, -1, 10, 0, 1, 10}, &surface, kPrimitiveTexture);
+    const std::uint32_t pair[2] = {0x7F7F7F7F, 0};
+    for (const ProcessorPath path : {ProcessorPath::kPlain, ProcessorPath::kSSE}) {
+        RenderScene scene(64, 48, true, path);
+        V3DPolygonEntry* entry =
+            scene.ctx->operations.buildPolygonList(scene.ctx, scene.heap, &polygon.primitive);
+        ASSERT_NE(entry, nullptr);
+        scene.ctx->operations.modulateColors(scene.ctx, entry, pair, 0);
+        // Halved by (0x7F + 1) / 256.
+        const bool sse = path == ProcessorPath::kSSE;
+        EXPECT_EQ(entry->colours[0], sse ? 0x407F7F7Fu : 0x80FFFFFFu);
+        EXPECT_EQ(entry->colours[1], sse ? 0x20081018u : 0x40081018u);
+    }
+    ImageRelease(texture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PolygonPipeline,
+                         ::testing::Values(ProcessorPath::kPlain, ProcessorPath::kSSE),
+                         [](const ::testing::TestParamInfo<ProcessorPath>& form) {
+                             return form.param == ProcessorPath::kPlain ? "Plain" : "SSE";
+                         });
 
 }  // namespace
