@@ -14,7 +14,9 @@ constexpr std::uint32_t kZUBMaxSubbandDegree = 12;
 // No block holds more samples per channel than this: larger counts are corrupt.
 constexpr std::uint32_t kZUBMaxBlockSamples = 1u << 20;
 constexpr std::uint32_t kZUBBlockHeaderSize = 8;
-// Both sides of the Huffman-coded blocks keep one tree per preceding byte.
+// Both sides of the Huffman-coded blocks (architectures -1 and -4) keep one tree per preceding
+// byte. A block that is not a key block continues the Huffman code's state as it stands; with the
+// arithmetic code (-16) it restarts the coder (low 0, range 0xFFFF) with the models kept.
 constexpr std::int32_t kZUBHuffmanTreePerByte = 1;
 
 // True for information that the decoder and the encoder both support.
