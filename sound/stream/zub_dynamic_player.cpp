@@ -60,7 +60,7 @@ TZKError ZUBDynamicPlayer::Open(TZKFileObject* file, std::int32_t queueLength) {
     if (queueLength == kNoThread) {
         if (std::unique_ptr<ZUBStreamBlock> block = ReadStreamBlock(&position_)) {
             position_ = block->firstSample + block->header.sampleCount;
-            QueueBlock(std::move(block));
+            QueueBlock(&block);
         }
         return nullptr;
     }
@@ -111,7 +111,7 @@ void ZUBDynamicPlayer::ReadAhead() {
         const int woken = platform::WaitForEventsOrMessage(events, 1, platform::kInfinite);
         if (woken == 0 && held_) {
             const std::uint32_t next = held_->firstSample + held_->header.sampleCount;
-            if (QueueBlock(std::move(held_))) position_ = next;
+            if (QueueBlock(&held_)) position_ = next;
         }
         platform::Message message;
         while (platform::PeekMessage(&message, {}, true)) {
@@ -206,10 +206,10 @@ void ZUBDynamicPlayer::UpdateEvents() {
     }
 }
 
-bool ZUBDynamicPlayer::QueueBlock(std::unique_ptr<ZUBStreamBlock> block) {
+bool ZUBDynamicPlayer::QueueBlock(std::unique_ptr<ZUBStreamBlock>* block) {
     platform::CriticalSectionGuard guard(lock_);
     if (queue_.size() >= queueLimit_) return false;
-    queue_.push_back(std::move(block));
+    queue_.push_back(std::move(*block));
     UpdateEvents();
     return true;
 }
@@ -223,7 +223,7 @@ std::unique_ptr<ZUBStreamBlock> ZUBDynamicPlayer::TakeQueuedBlock() {
             std::unique_ptr<ZUBStreamBlock> block = ReadStreamBlock(&position_);
             if (!block) break;
             position_ = block->firstSample + block->header.sampleCount;
-            if (!QueueBlock(std::move(block))) break;
+            if (!QueueBlock(&block)) break;
         }
     }
     platform::CriticalSectionGuard guard(lock_);
@@ -324,7 +324,7 @@ void ZUBDynamicPlayer::SeekStream(std::uint32_t sample) {
         if (!block || block->firstSample != expected || block->header.sampleCount == 0) return;
         position_ = block->firstSample + block->header.sampleCount;
         if (block->Contains(sample)) {
-            QueueBlock(std::move(block));
+            QueueBlock(&block);
             return;
         }
         DiscardDecoded(block.get());
@@ -373,7 +373,7 @@ bool ZUBDynamicPlayer::WaitForBlock() {
     } else if (queue_.empty()) {
         if (std::unique_ptr<ZUBStreamBlock> block = ReadStreamBlock(&position_)) {
             position_ = block->firstSample + block->header.sampleCount;
-            QueueBlock(std::move(block));
+            QueueBlock(&block);
         }
     }
     platform::CriticalSectionGuard guard(lock_);

@@ -83,7 +83,8 @@ private:
     void SeekStream(std::uint32_t sample);
     // Decodes a block whose output is not wanted.
     void DiscardDecoded(ZUBStreamBlock* block);
-    bool QueueBlock(std::unique_ptr<ZUBStreamBlock> block);
+    // Appends the block when the queue has room for it (the block is then taken): false when full.
+    bool QueueBlock(std::unique_ptr<ZUBStreamBlock>* block);
     std::unique_ptr<ZUBStreamBlock> TakeQueuedBlock();
     // Decodes the block into a new buffer of its samples: null on failure.
     std::uint8_t* Decode(ZUBStreamBlock* block, std::uint32_t* length);
