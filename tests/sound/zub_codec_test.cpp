@@ -321,3 +321,39 @@ TEST(ZUBFormat, WordsSplitSoSmallValuesHaveAZeroHighByte) {
         EXPECT_EQ(JoinWord(c.high, c.low), c.value);
     }
 }
+
+TEST(ZUBDecode, RandomBlocksStayInsideTheOutput) {
+    const JVKSoundInfo infos[] = {MakeSoundInfo(kZUBLossy, kJVKGammaCode, 1, 16, 8),
+                                  MakeSoundInfo(kZUBLossyRotation, kJVKHuffmanCode, 2, 16, 9),
+                                  MakeSoundInfo(kZUBLossy, kJVKArithmeticCode, 2, 16, 8),
+                                  MakeSoundInfo(kZUBLossless, kJVKHuffmanCode, 2, 8),
+                                  MakeSoundInfo(kZUBLossless, kJVKHuffmanCode, 1, 16)};
+    std::uint32_t state = 99;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (const JVKSoundInfo& info : infos) {
+        ZUBDecoder decoder;
+        ASSERT_EQ(decoder.Initialize(info), 0);
+        JVKOPDecodeContext context(4096);
+        for (int round = 0; round < 200; ++round) {
+            std::vector<std::uint8_t> bytes(next() % 3000);
+            for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(next());
+            // Mostly zero bits after the first word, so that some blocks get far.
+            for (std::size_t i = 4; i < bytes.size(); ++i)
+                if (next() % 4 != 0) bytes[i] = 0;
+            VMemoryFile in;
+            in.Open(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+            context.SetInputFile(&in);
+            ZUBBlockHeader header;
+            header.key = round % 3 == 0;
+            header.sampleCount = 1 + next() % 700;
+            const std::size_t written =
+                std::size_t{header.sampleCount} * info.channelCount * info.bitsPerSample / 8;
+            std::vector<std::uint8_t> out(written + 32, 0xA5);
+            decoder.DecodeSound(&context, header, out.data());
+            for (std::size_t i = written; i < out.size(); ++i) ASSERT_EQ(out[i], 0xA5) << round;
+        }
+    }
+}
