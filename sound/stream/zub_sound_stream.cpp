@@ -237,6 +237,15 @@ void ZUBSoundStream::OnBufferPlayed(SoundBufferHandle* handle, const void* data,
     if (submitted_.empty() && !loop_) SignalEnd();
 }
 
+std::int32_t ZUBSoundStream::SetLoopRange(std::int32_t loopStart, std::int32_t endSample, bool loop) {
+    if (mode_ == kNotStreaming) return VWaveSound::SetLoopRange(loopStart, endSample, loop);
+    platform::CriticalSectionGuard guard(lock_);
+    loopStart_ = loopStart < 0 ? 0 : static_cast<std::uint32_t>(loopStart);
+    loop_ = loop;
+    end_ = endSample < 0 ? player_.GetTotalSampleCount() : static_cast<std::uint32_t>(endSample);
+    return 0;
+}
+
 TZKError ZUBSoundStream::Stop() {
     if (mode_ == kNotStreaming) return VWaveSound::Stop();
     if (device_ == nullptr) return nullptr;

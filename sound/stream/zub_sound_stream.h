@@ -41,6 +41,8 @@ public:
     TZKError PlayRange(std::uint32_t startSample, std::int32_t endSample, bool loop,
                        std::int32_t loopStart) override;
     TZKError Stop() override;
+    // While streaming, an end of -1 is the sound's total length.
+    std::int32_t SetLoopRange(std::int32_t loopStart, std::int32_t endSample, bool loop) override;
 
     Mode GetMode() const { return mode_; }
     std::uint32_t GetRewindPoint() const { return rewindPoint_; }

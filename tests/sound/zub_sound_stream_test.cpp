@@ -113,6 +113,22 @@ TEST_F(SoundStreamPlay, LoopingGoesBackToTheRewindPoint) {
     }
 }
 
+TEST_F(SoundStreamPlay, ALoopRangeSetWhilePlayingEndsAtTheSoundsEnd) {
+    for (ZUBSoundStream::Mode mode : kModes) {
+        Settle();
+        ZUBSoundStream stream(&mixer);
+        file.Seek(0, kSeekBegin);
+        ASSERT_EQ(stream.Open(&file, mode), nullptr) << mode;
+        ASSERT_EQ(stream.Play(false, nullptr), nullptr) << mode;
+        stream.SetLoopRange(1000, -1, true);
+        mixer.AdvanceMemoryStream(kTotal + (kTotal - 1000) + 2 * 4096);
+        const std::vector<std::int16_t> played = Played();
+        ExpectPlayed(played, 0, 0, kTotal, "first pass");
+        ExpectPlayed(played, kTotal, 1000, kTotal - 1000, "loop pass");
+        EXPECT_EQ(stream.Stop(), nullptr);
+    }
+}
+
 TEST_F(SoundStreamPlay, ARangeStartsInsideALaterBlock) {
     for (ZUBSoundStream::Mode mode : kModes) {
         Settle();
