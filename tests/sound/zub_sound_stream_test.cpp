@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio_output.h"
+#include "platform/clock.h"
 #include "sound/mixer/wave_mixing_server.h"
 #include "sound/stream/zub_sound_stream.h"
 #include "tests/sound/processor_form.h"
+#include "tests/sound/test_source.h"
 #include "tests/sound/zub_test_support.h"
 
 namespace {
@@ -205,4 +208,35 @@ TEST(SoundStreamOpen, AFileWithoutSoundCannotBeOpened) {
         EXPECT_EQ(stream.Play(false, nullptr), MakeErrorCode(kErrorCodeGeneral)) << mode;
     }
     EXPECT_EQ(std::string(kMessageStreamOpen), "ZUB ファイルを開けませんでした。");
+}
+
+TEST(SoundStreamDevice, StreamsThroughAPlainDeviceOnItsOwnThread) {
+    // Three threads meet: the device's callback thread asks for blocks and gives them back, the
+    // player reads ahead, and this one waits for the end.
+    JVKSoundInfo info = MakeSoundInfo(kZUBLossless, kJVKHuffmanCode, 2, 16, 10, 8000);
+    info.sampleCount = 1500;
+    const std::vector<ZUBCodedBlock> blocks =
+        EncodeBlocks(info, nullptr, AsBytes(ToneSamples(1500, 2)), 500, 2);
+    const std::vector<std::uint8_t> reference = DecodeBlocks(info, blocks);
+    const std::vector<std::uint8_t> bytes = BuildSoundFile(info, blocks);
+    VMemoryFile file;
+    file.Open(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    platform::UseVirtualClock(100);
+    std::vector<std::uint8_t> capture;
+    platform::UseNullAudioOutput(true, &capture);
+    {
+        VWaveOutDevice device;
+        ASSERT_EQ(device.Open(MakePcmFormat(8000, 2, 16)), nullptr);
+        ZUBSoundStream stream(&device);
+        ASSERT_EQ(stream.Open(&file, ZUBSoundStream::kStreamFile), nullptr);
+        platform::Event ended(true, false);
+        ASSERT_EQ(stream.Play(false, &ended), nullptr);
+        EXPECT_TRUE(RunVirtualClockUntil([&] { return ended.IsSet(); }, 4000));
+        EXPECT_EQ(stream.GetSubmittedCount(), 0u);
+        stream.Close();
+        device.Close();
+    }
+    platform::UseAudioDevice();
+    platform::UseRealClock();
+    EXPECT_EQ(capture, reference);
 }
