@@ -1,7 +1,5 @@
 #include "sound/stream/zub_dynamic_player.h"
 
-#include <cstring>
-
 #include "foundation/system/task_record.h"
 #include "platform/message_queue.h"
 
