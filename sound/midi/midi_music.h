@@ -7,6 +7,7 @@
 // music out of the mixer under the mixer's lock; once that returns no rendered block is read any
 // more, and blocks are reused or freed only after the mixer has given them back.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,12 +62,9 @@ public:
     // True when a synthesiser with the soundfont can be opened here.
     bool IsMidiStreamAvailable() const;
 
-    bool IsPlaying() const { return playing_; }
+    bool IsPlaying() const { return playing_.load(); }
     bool IsLoaded() const { return music_.buffers.GetCount() > 0; }
     std::uint32_t GetMasterVolume() const { return masterVolume_; }
-    std::uint32_t GetTimeDivision() const { return music_.division; }
-    // Microseconds per quarter note where the music has got to.
-    std::uint32_t GetTempo() const { return sequencer_.GetTempo(); }
 
     SoundBufferHandle* RequestNextBuffer(VWaveOutDevice* device) override;
     void OnBufferPlayed(SoundBufferHandle* handle, const void* data, std::uint32_t length) override;
@@ -87,7 +85,8 @@ private:
     std::unique_ptr<platform::Synthesizer> synth_;
     MidiMusicData music_;
     MidiSequencer sequencer_;
-    bool playing_ = false;
+    // Read without the lock by those who only look.
+    std::atomic<bool> playing_{false};
     bool paused_ = false;
     std::uint32_t masterVolume_ = kMaxVolume;
     // The last channel volume (0 to 127) the music set per channel.

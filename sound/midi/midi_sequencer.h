@@ -29,8 +29,6 @@ public:
     // Renders up to `count` stereo frames; the frames rendered, fewer only when the music ends.
     std::uint32_t Render(std::int16_t* frames, std::uint32_t count);
     bool HasEnded() const { return ended_; }
-    // Microseconds per quarter note.
-    std::uint32_t GetTempo() const { return tempo_; }
 
 private:
     // The next event and the frames until it; false at the end of the music.

@@ -2,8 +2,11 @@
 // the synthesiser, in output frames at 44100 Hz.
 #include <gtest/gtest.h>
 
+#include "platform/audio_output.h"
+#include "platform/clock.h"
 #include "sound/midi/midi_messages.h"
 #include "tests/sound/midi_test_support.h"
+#include "tests/sound/test_source.h"
 
 namespace {
 
@@ -228,4 +231,58 @@ TEST_F(MidiMusicTiming, RequestsItCannotServeGiveTheirMessage) {
     VMidiMusic closed(&mixer);
     ASSERT_EQ(LoadMidiBytes(closed, MidiFile(0, 96, {MidiTrack().Event(0, {0x90, 60, 1}).End()})), nullptr);
     EXPECT_STREQ(closed.Play(false), kMessageMidiOpenFailed);
+}
+
+// The music on the mixing thread of a mixer on the null output, as the virtual clock runs.
+class MidiOnTheMixingThread : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::UseVirtualClock(5000);
+        platform::UseNullAudioOutput(true, nullptr);
+        ASSERT_EQ(mixer.OpenWaveOut(50, 33, kMidiTestRate, 2, 16), nullptr);
+    }
+    void TearDown() override {
+        music.reset();
+        mixer.Close();
+        platform::UseAudioDevice();
+        platform::UseRealClock();
+    }
+    void Load(const MidiBytes& file) {
+        ASSERT_EQ(LoadMidiBytes(*music, file), nullptr);
+        auto recording = std::make_unique<platform::RecordingSynthesizer>();
+        synth = recording.get();
+        ASSERT_EQ(music->OpenStreamOn(std::move(recording)), nullptr);
+    }
+
+    VWaveMixingServer mixer;
+    std::unique_ptr<VMidiMusic> music = std::make_unique<VMidiMusic>(&mixer);
+    platform::RecordingSynthesizer* synth = nullptr;
+};
+
+TEST_F(MidiOnTheMixingThread, EndsOnlyOnceItsLengthHasPlayed) {
+    // One second: 192 ticks at 120 beats a minute.
+    Load(MidiFile(0, 96, {MidiTrack().Event(0, {0x90, 60, 1}).Event(192, {0x80, 60, 0}).End()}));
+    const std::uint32_t start = platform::GetTickCount();
+    ASSERT_EQ(music->Play(false), nullptr);
+    ASSERT_TRUE(RunVirtualClockUntil([&] { return music->WaitForEnd(0) == 0; }, 5000));
+    EXPECT_GE(platform::GetTickCount() - start, 1000u);
+    EXPECT_FALSE(music->IsPlaying());
+}
+
+TEST_F(MidiOnTheMixingThread, StopReturnsWithTheMusicOutOfTheMix) {
+    Load(MidiFile(0, 96, {MidiTrack().Event(0, {0x90, 60, 1}).Event(96, {0x80, 60, 0}).End()}));
+    ASSERT_EQ(music->Play(true), nullptr);
+    ASSERT_TRUE(
+        RunVirtualClockUntil([&] { return UnderLock(mixer, [&] { return synth->rendered > kSecond; }); }));
+    ASSERT_EQ(music->Stop(), nullptr);
+    EXPECT_EQ(music->WaitForEnd(0), 0);
+    EXPECT_EQ(mixer.FindChannel(music.get()), nullptr);
+    mixer.Lock();
+    const std::uint64_t rendered = synth->rendered;
+    mixer.Unlock();
+    for (int i = 0; i < 200; ++i) {
+        platform::AdvanceVirtualClock(1);
+        platform::Sleep(1);
+    }
+    EXPECT_TRUE(UnderLock(mixer, [&] { return synth->rendered == rendered; }));
 }
