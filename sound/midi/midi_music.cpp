@@ -183,7 +183,10 @@ void VMidiMusic::OnChannelVolume(std::uint32_t midiChannel, std::uint32_t level)
 
 TZKError VMidiMusic::SendShortMessage(std::uint32_t message) {
     MidiMusicLock lock(this);
-    if (synth_) synth_->ShortMessage(message);
+    if (!synth_) return nullptr;
+    // A message begins with its status byte; there is no running status between messages.
+    if ((message & 0x80) == 0) return kMessageMidiShortMessageFailed;
+    synth_->ShortMessage(message);
     return nullptr;
 }
 

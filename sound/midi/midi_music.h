@@ -52,7 +52,8 @@ public:
     TZKError CloseStream();
     // Stops, closes the synthesiser and forgets the music.
     void Unload();
-    // Messages straight to the synthesiser; nothing is done while it is closed.
+    // Messages straight to the synthesiser, heard from the next block it renders; nothing is done
+    // while it is closed.
     TZKError SendShortMessage(std::uint32_t message);
     TZKError SendLongMessage(const std::uint8_t* bytes, std::uint32_t length);
     // 0 when the music has ended or was stopped, 4 when the time ran out first.

@@ -220,6 +220,7 @@ TEST_F(MidiMusicTiming, RequestsItCannotServeGiveTheirMessage) {
     Load(MidiFile(0, 96, {MidiTrack().Event(0, {0x90, 60, 1}).End()}));
     EXPECT_STREQ(music->ApplyChannelVolume(16, 0xFFFF), kMessageMidiChannelVolumeFailed);
     EXPECT_STREQ(music->SendLongMessage(nullptr, 0), kMessageMidiLongMessageFailed);
+    EXPECT_STREQ(music->SendShortMessage(0x00643C), kMessageMidiShortMessageFailed) << "no status byte";
     const std::uint8_t reset[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
     EXPECT_EQ(music->SendLongMessage(reset, sizeof reset), nullptr);
     EXPECT_EQ(music->SendShortMessage(0x00643C90), nullptr);
