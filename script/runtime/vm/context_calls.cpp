@@ -32,6 +32,25 @@ TZKError VQSContext::ComposeCallDepthError(const char16_t* name) {
     return whole ? ComposeError(text) : kNoMemoryText;
 }
 
+TZKError VQSContext::CallGlobalFunctionAt(std::int32_t site, const char16_t* name) {
+    if (image_ == nullptr) return CallGlobalFunction(name);
+    if (callSiteCode_ != image_->GetCode()) {
+        for (CallSite& entry : callSites_) entry = CallSite{};
+        callSiteCode_ = image_->GetCode();
+    }
+    CallSite& cached = callSites_[static_cast<std::uint32_t>(site) % kCallSites];
+    if (cached.site != site) {
+        // Only an image function is kept: the other kinds are looked for in their order each time.
+        const std::int32_t* entry = image_->FindFunction(name);
+        if (entry == nullptr) return CallGlobalFunction(name);
+        cached = CallSite{site, entry};
+    }
+    if (TZKError error = PushReturnAddress()) return error;
+    instructionPointer_ = *cached.entry;
+    MarkCallBoundary();
+    return nullptr;
+}
+
 TZKError VQSContext::CallGlobalFunction(const char16_t* name) {
     if (image_ != nullptr) {
         if (const std::int32_t* entry = image_->FindFunction(name)) {

@@ -149,29 +149,6 @@ VQSObject* VQSContext::NewOperandString(StringOperand* operand) {
     return string;
 }
 
-// Numbers and Strings come from the pools. An Integer copy takes the full width: a variable's
-// width does not apply to intermediate results. A String that never had a buffer stays without
-// one, as its Duplicate leaves it.
-VQSObject* VQSContext::CopyValue(VQSObject* value) {
-    switch (value->GetTypeTag()) {
-        case kQSTypeInteger:
-            return NewIntegerValue(static_cast<VQSInteger*>(value)->GetValue());
-        case kQSTypeReal:
-            return NewRealValue(static_cast<VQSReal*>(value)->GetValue());
-        case kQSTypeString: {
-            const VWideString& text = static_cast<VQSString*>(value)->GetText();
-            auto* copy = static_cast<VQSString*>(AllocateObject(kQSTypeString));
-            if (copy != nullptr && text.GetData() != nullptr && !copy->GetText().Assign(text)) {
-                FreeObject(copy);
-                return nullptr;
-            }
-            return copy;
-        }
-        default:
-            return value->Duplicate();
-    }
-}
-
 TZKError VQSContext::PushValue(VQSObject* value) {
     if (value == nullptr) return OutOfMemory();
     VHeldValue held = Hold(value);
@@ -402,7 +379,7 @@ TZKError VQSContext::LoadVariable(std::uint8_t storage, std::uint8_t kind) {
     }
     if (value == nullptr) return "変数が見つかりません。";
     // A value about to be the left operand of an operation is copied now rather than there.
-    return PushValue(PeekOpcode(0) == kOpBinaryOperate ? CopyValue(value) : NewReferenceTo(value));
+    return PushValue(PeekOpcode(0) == kOpBinaryOperate ? DuplicateValue(value) : NewReferenceTo(value));
 }
 
 TZKError VQSContext::ExecuteStore() {
@@ -514,6 +491,7 @@ TZKError VQSContext::ExecuteConditionalJump() {
 }
 
 TZKError VQSContext::ExecuteCall() {
+    const std::int32_t site = instructionPointer_ - 1;
     std::uint8_t type = 0;
     std::int32_t count = 0;
     StringOperand name;
@@ -559,7 +537,7 @@ TZKError VQSContext::ExecuteCall() {
         target = GetThisObject();
     }
     if (target == nullptr) {
-        if (type != kCallMember) return CallGlobalFunction(name.GetText());
+        if (type != kCallMember) return CallGlobalFunctionAt(site, name.GetText());
         VString text("メンバ関数 ");
         text.Append(Narrow(name.GetText()));
         text.AppendText(" の呼び出しで、this オブジェクトが不正です。");
@@ -586,7 +564,7 @@ TZKError VQSContext::ExecuteCall() {
     }
     FreeObject(arguments.GetAt(0));
     arguments.RemoveAt(0);
-    return CallGlobalFunction(name.GetText());
+    return CallGlobalFunctionAt(site, name.GetText());
 }
 
 TZKError VQSContext::ExecuteReturn() {
@@ -722,7 +700,7 @@ TZKError VQSContext::ExecuteBinaryOperate() {
     if (left == nullptr) return "演算命令にディステーネーションオペランドが指定されていません。";
     if (left->GetTypeTag() == kQSTypeReference) {
         VQSObject* real = VQSObject::GetRealObject(left.get());
-        left = Hold(real != nullptr ? CopyValue(real) : nullptr);
+        left = Hold(real != nullptr ? DuplicateValue(real) : nullptr);
         if (left == nullptr) return "演算命令でオペランドの複製に失敗しました。";
     }
     // The operation consumes the right operand when it succeeds.
@@ -740,7 +718,7 @@ TZKError VQSContext::ExecuteUnaryOperate() {
         // The copy is taken of the value finally referred to: a copy of a reference variable would
         // still reach the variable's value, which the operation would then change.
         VQSObject* real = VQSObject::GetRealObject(operand.get());
-        operand = Hold(real != nullptr ? CopyValue(real) : operand->Duplicate());
+        operand = Hold(real != nullptr ? DuplicateValue(real) : operand->Duplicate());
         if (operand == nullptr) return "演算命令でオペランドの複製に失敗しました。";
     }
     if (TZKError error = operand->UnaryOperate(this, code)) return error;
