@@ -39,6 +39,17 @@ TZKError ComposeLookupError(VQSContext* context, const char* label, const char16
     return context->ComposeError(text);
 }
 
+// A number made for the call, of exactly the parameter's type and width, that nothing points at:
+// bound as the parameter itself it leaves the variable that assigning it to a new one would make.
+bool BindsAsParameter(std::uint8_t type, VQSObject* argument) {
+    if (argument == nullptr || argument->GetTypeTag() != type || !argument->IsPoolable() ||
+        argument->GetFirstReferrer() != nullptr || argument->GetOperationResult() != nullptr) {
+        return false;
+    }
+    return type == kQSTypeReal ||
+           (type == kQSTypeInteger && static_cast<VQSInteger*>(argument)->GetMask() == VQSInteger::kFullMask);
+}
+
 std::int32_t Displace(std::int32_t position, std::int32_t displacement) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(position) +
                                      static_cast<std::uint32_t>(displacement));
@@ -434,6 +445,13 @@ TZKError VQSContext::ExecuteEnter() {
         if (!ReadCodeByte(&type) || (type == kQSTypeObject && !ReadStringOperand(&className)) ||
             !ReadStringOperand(&parameter)) {
             return kBadInstructionPointer;
+        }
+        if (BindsAsParameter(type, arguments.GetAt(0))) {
+            VHeldValue argument = Hold(arguments.GetAt(0));
+            arguments.RemoveAt(0);
+            if (TZKError error = stack_.AddVariable(parameter.GetText(), argument.get())) return error;
+            argument.release();
+            continue;
         }
         std::int32_t constructor = -1;
         VQSObject* variable =
