@@ -564,7 +564,7 @@ TZKError VQSContext::ExecuteCall() {
     if (type != kCallMember) arguments.InsertAt(0, NewReferenceTo(target));
 
     std::int32_t number = -1;
-    if (target->GetMemberFunctionIndex(this, &number, name.GetText()) == nullptr) {
+    if (FindMemberFunctionAt(site, target, name.GetText(), &number) == nullptr) {
         const std::int32_t before = instructionPointer_;
         TZKError message = target->CallMemberFunction(this, number, &arguments);
         if (message != nullptr) message = ComposeCallError(target, name.GetText(), message);

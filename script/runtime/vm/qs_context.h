@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "foundation/text/narrow_string.h"
+#include "foundation/text/wide_string.h"
 #include "foundation/object/object.h"
 #include "foundation/object/typed_ptr_array.h"
 #include "script/runtime/values/qs_array.h"
@@ -192,6 +193,14 @@ private:
     // Calls the global function that the call instruction at the site names: an image function
     // is found once per site and entered from then on without a look-up by name.
     TZKError CallGlobalFunctionAt(std::int32_t site, const char16_t* name);
+    // The number of the target's member function that the call instruction at the site names, as
+    // the target's GetMemberFunctionIndex gives it. A structure's number (an image function) is
+    // kept per site with its type name and the references that led to it, and given again while
+    // the site meets a structure of that type through as many references.
+    TZKError FindMemberFunctionAt(std::int32_t site, VQSObject* target, const char16_t* name,
+                                  std::int32_t* number);
+    // Empties the call-site caches when the code area is not the one they were filled for.
+    void KeepCallSitesFor(const std::uint8_t* code);
     // The failure of entering the named function beyond the call-depth limit.
     TZKError ComposeCallDepthError(const char16_t* name);
 
@@ -276,5 +285,13 @@ private:
     };
     static constexpr std::int32_t kCallSites = 256;
     CallSite callSites_[kCallSites];
+    struct MemberSite {
+        std::int32_t site = -1;
+        std::int32_t references = 0;
+        std::int32_t number = -1;
+        VWideString typeName;
+    };
+    static constexpr std::int32_t kMemberSites = 64;
+    MemberSite memberSites_[kMemberSites];
     const std::uint8_t* callSiteCode_ = nullptr;
 };
