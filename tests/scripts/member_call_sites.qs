@@ -1,6 +1,7 @@
-; A member call meets objects of different structure types at the same place in the code and
-; calls each one's own member function, whether the object is reached directly or through a
-; Reference parameter, and unqualified calls in a member function find the members of this.
+; A member call meets objects of different structure types, or built-in values of different
+; types, at the same place in the code and calls each one's own member function, whether the
+; object is reached directly or through a Reference parameter, and unqualified calls in a member
+; function find the members of this.
 
 Structure Apple
   Integer weight
@@ -30,9 +31,15 @@ Function KindOf(Reference fruit)
   Return fruit.Kind()
 EndFunc
 
+Function AbsOf(Reference value)
+  Return value.Abs()
+EndFunc
+
 Function main(Array args)
   Apple apple
   Pear pear
+  Integer negative := -5
+  Real fraction := -2.5
   For i := 1 To 3
     If KindOf(apple) != 1 || KindOf(pear) != 2 || KindOf(apple) != 1
       Return "one call site, two structure types"
@@ -42,6 +49,9 @@ Function main(Array args)
     EndIf
     If apple.Code() != 11 || pear.Code() != 22
       Return "unqualified calls on this"
+    EndIf
+    If AbsOf(negative) != 5 || AbsOf(fraction) != 2.5 || AbsOf(negative) != 5
+      Return "one call site, an Integer and a Real"
     EndIf
   Next
   Return 0

@@ -68,24 +68,26 @@ TZKError VQSContext::FindMemberFunctionAt(std::int32_t site, VQSObject* target, 
         real = static_cast<VQSReference*>(real)->GetTarget();
         ++references;
     }
-    // Only a structure's answer is known to follow from its type name alone: every other class,
-    // a plug-in's above all, answers its own look-ups.
-    if (image_ == nullptr || real == nullptr || real->GetTypeTag() != kQSTypeObject ||
-        typeid(*real) != typeid(VQSStructure)) {
+    // Only the answers of the built-in values (their classes' tables) and of structures (the
+    // image's functions of the type name) follow from the class alone: every other class, a
+    // plug-in's above all, answers its own look-ups.
+    const bool structure =
+        real != nullptr && real->GetTypeTag() == kQSTypeObject && typeid(*real) == typeid(VQSStructure);
+    if (image_ == nullptr || real == nullptr || !(structure || real->IsPoolable()))
         return target->GetMemberFunctionIndex(this, number, name);
-    }
     KeepCallSitesFor(image_->GetCode());
     MemberSite& cached = memberSites_[static_cast<std::uint32_t>(site) % kMemberSites];
-    if (cached.site == site && cached.references == references &&
-        CompareWideText(cached.typeName.GetText(), real->GetTypeName()) == 0) {
+    if (cached.site == site && cached.references == references && cached.tag == real->GetTypeTag() &&
+        (!structure || CompareWideText(cached.typeName.GetText(), real->GetTypeName()) == 0)) {
         *number = cached.number;
         return nullptr;
     }
     cached.site = -1;
     const TZKError error = target->GetMemberFunctionIndex(this, number, name);
-    if (error == nullptr && cached.typeName.AssignText(real->GetTypeName())) {
+    if (error == nullptr && (!structure || cached.typeName.AssignText(real->GetTypeName()))) {
         cached.site = site;
         cached.references = references;
+        cached.tag = real->GetTypeTag();
         cached.number = *number;
     }
     return error;

@@ -194,9 +194,9 @@ private:
     // is found once per site and entered from then on without a look-up by name.
     TZKError CallGlobalFunctionAt(std::int32_t site, const char16_t* name);
     // The number of the target's member function that the call instruction at the site names, as
-    // the target's GetMemberFunctionIndex gives it. A structure's number (an image function) is
-    // kept per site with its type name and the references that led to it, and given again while
-    // the site meets a structure of that type through as many references.
+    // the target's GetMemberFunctionIndex gives it. The number found for a built-in value or a
+    // structure is kept per site with the value's type (a structure's type name) and the references
+    // that led to it, and given again while the site meets that type through as many references.
     TZKError FindMemberFunctionAt(std::int32_t site, VQSObject* target, const char16_t* name,
                                   std::int32_t* number);
     // Empties the call-site caches when the code area is not the one they were filled for.
@@ -288,6 +288,7 @@ private:
     struct MemberSite {
         std::int32_t site = -1;
         std::int32_t references = 0;
+        std::int32_t tag = kQSTypeObject;
         std::int32_t number = -1;
         VWideString typeName;
     };
