@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <thread>  // std::chrono: <chrono> holds literals that are no Shift-JIS
+#include <utility>
 #include <vector>
 
 #include "bench/bench_report.h"
@@ -74,15 +75,22 @@ void FillAndRelease(benchmark::State& state) {
     }
 }
 
-// After the table, the engine heap's time as a multiple of the C allocator's.
+// After the table, the engine heap's time as a multiple of the C allocator's: in wall time, and
+// for the random lifetimes also in processor time per thread, which a busy machine disturbs less
+// (the release's processor time would include the fill).
 void Compare(const BenchMeasures& measures) {
-    for (const char* run :
-         {"RandomLifetimes/1 thread", "RandomLifetimes/4 threads", "FillAndRelease/300 MB"}) {
+    const std::pair<const char*, bool> runs[] = {{"RandomLifetimes/1 thread", true},
+                                                 {"RandomLifetimes/4 threads", true},
+                                                 {"FillAndRelease/300 MB", false}};
+    for (const auto& [run, processorTime] : runs) {
         const auto ours = measures.find(std::string(run) + "/engine");
         const auto other = measures.find(std::string(run) + "/malloc");
         if (ours == measures.end() || other == measures.end() || other->second.realTime == 0) continue;
-        std::printf("%-28s engine heap takes x%.2f the time of malloc\n", run,
+        std::printf("%-28s engine heap takes x%.2f the wall time of malloc", run,
                     ours->second.realTime / other->second.realTime);
+        if (processorTime && other->second.cpuTime != 0)
+            std::printf(", x%.2f its processor time", ours->second.cpuTime / other->second.cpuTime);
+        std::printf("\n");
     }
 }
 

@@ -31,7 +31,9 @@ constexpr const char* kInvalidBlockText =
     "TZK 解放済みか、このヒープのものではないメモリブロックです : %s (%p)\n";
 
 TZKHeap ResolveHeap(TZKHeap heap) {
-    return heap != nullptr ? heap : tzkGetGlobalHeap();
+    if (heap != nullptr) return heap;
+    TZKHeap global = g_globalHeap.load(std::memory_order_acquire);
+    return global != nullptr ? global : tzkGetGlobalHeap();
 }
 
 void ReportInvalidBlock(const char* function, const void* address) {

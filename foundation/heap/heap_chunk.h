@@ -1,6 +1,7 @@
 // The engine heap's chunks: obtaining their memory (with the out-of-memory hook and dialog),
 // keeping the chain of a heap in order, and returning them. Internal to the heap's sources.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/heap/heap_layout.h"
@@ -16,6 +17,8 @@ constexpr std::uint32_t kHeapNoRetry = 0x80000000u;
 // The heap's own flags OR the global flags OR the call's flags, without the heap's own ones.
 std::uint32_t HeapEffectiveFlags(TZKHeap heap, std::uint32_t flags);
 TZKNoMemoryHook HeapNoMemoryHook();
+// The global heap, null until its first use; read by the heap's own fast paths.
+extern std::atomic<TZKHeap> g_globalHeap;
 // Clears the global heap pointer when it names this heap (which is being released).
 void ForgetGlobalHeap(TZKHeap heap);
 

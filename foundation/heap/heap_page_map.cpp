@@ -5,23 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+std::atomic<heap_page_map::Leaf*> heap_page_map::root[heap_page_map::kRootEntries];
+
 namespace {
 
-// Two levels over the 47-bit user address space: 2^17 leaves of 2^18 pages (1 GB) each. Leaves
-// are made on first use and kept: the memory behind them is committed only where entries are set.
-constexpr unsigned kPageBits = 12;
-constexpr unsigned kLeafBits = 18;
-constexpr unsigned kRootBits = 17;
-constexpr std::uintptr_t kLeafEntries = std::uintptr_t{1} << kLeafBits;
-constexpr std::uintptr_t kRootEntries = std::uintptr_t{1} << kRootBits;
-
-// The chunk is set last and cleared first, so that a reader that finds it finds its owner too.
-struct Entry {
-    std::atomic<TZKHeapChunk*> chunk;
-    std::atomic<HeapState*> owner;
-};
-using Leaf = Entry[kLeafEntries];
-std::atomic<Leaf*> g_root[kRootEntries];
+using namespace heap_page_map;
 
 std::uintptr_t PageOf(const void* address) {
     return reinterpret_cast<std::uintptr_t>(address) >> kPageBits;
@@ -30,14 +18,14 @@ std::uintptr_t PageOf(const void* address) {
 Leaf* LeafOf(std::uintptr_t page, bool make) {
     const std::uintptr_t at = page >> kLeafBits;
     if (at >= kRootEntries) return nullptr;
-    Leaf* leaf = g_root[at].load(std::memory_order_acquire);
+    Leaf* leaf = root[at].load(std::memory_order_acquire);
     if (leaf != nullptr || !make) return leaf;
     // Zeroed memory is a leaf of empty entries; the C allocator takes so large a block straight
     // from the system, whose pages are committed only where entries are set. The map is the
     // heap's own bookkeeping, not memory that the heap hands out or counts.
     auto* made = static_cast<Leaf*>(std::calloc(1, sizeof(Leaf)));
     if (made == nullptr) return nullptr;
-    if (!g_root[at].compare_exchange_strong(leaf, made, std::memory_order_acq_rel)) {
+    if (!root[at].compare_exchange_strong(leaf, made, std::memory_order_acq_rel)) {
         std::free(made);
         return leaf;
     }
@@ -71,13 +59,4 @@ void MapHeapChunkPages(TZKHeapChunk* chunk, HeapState* owner) {
 
 void UnmapHeapChunkPages(TZKHeapChunk* chunk) {
     SetPages(chunk, nullptr, nullptr);
-}
-
-MappedChunk MappedHeapChunk(const void* address) {
-    const std::uintptr_t page = PageOf(address);
-    Leaf* leaf = LeafOf(page, false);
-    if (leaf == nullptr) return {nullptr, nullptr};
-    Entry& entry = (*leaf)[page & (kLeafEntries - 1)];
-    TZKHeapChunk* chunk = entry.chunk.load(std::memory_order_acquire);
-    return {chunk, chunk != nullptr ? entry.owner.load(std::memory_order_relaxed) : nullptr};
 }

@@ -14,10 +14,11 @@
 
 namespace {
 
-// One bin per payload size, 8 to 512 bytes. A bin holds up to a few kilobytes (8 to 64 blocks);
-// when it overflows, its older half goes back to the heap, and an empty bin takes half that many.
+// One bin per payload size, 8 to 512 bytes. A bin holds up to 16 KB (8 to 64 blocks), so that a
+// thread keeps at most about a megabyte; when it overflows, its older half goes back to the heap,
+// and an empty bin takes half that many at once.
 constexpr std::uint32_t kBins = kThreadCachedMaxSize / 8;
-constexpr std::uint32_t kBinBytes = 8192;
+constexpr std::uint32_t kBinBytes = 16384;
 
 constexpr std::uint32_t BinCapacity(std::uint32_t payload) {
     return std::clamp<std::uint32_t>(kBinBytes / (payload + kHeapBlockHeaderSize), 8, 64);
@@ -108,7 +109,7 @@ struct ThreadCacheExit {
 thread_local ThreadCacheExit t_exit;
 
 // Takes the heap on: the blocks of the one served so far go back to it first.
-ThreadCache* Attach(ThreadCache& cache, TZKHeap heap) {
+[[gnu::noinline]] ThreadCache* Attach(ThreadCache& cache, TZKHeap heap) {
     HeapState* state = heap->state;
     if (!state->threadCached) return nullptr;
     const std::uint64_t epoch = g_epoch.load(std::memory_order_acquire);
@@ -125,7 +126,7 @@ ThreadCache* Attach(ThreadCache& cache, TZKHeap heap) {
 }
 
 // The calling thread's cache serving this heap, or null when the heap has none.
-ThreadCache* CacheFor(TZKHeap heap) {
+[[gnu::always_inline]] inline ThreadCache* CacheFor(TZKHeap heap) {
     ThreadCache& cache = t_cache;
     if (heap == cache.head && cache.epoch == g_epoch.load(std::memory_order_relaxed)) [[likely]]
         return &cache;
@@ -146,7 +147,7 @@ void Push(CacheBin& bin, HeapBlockHeader* block) {
 // Fills an empty bin under one hold of the lock with blocks cut from one run of memory (from the
 // chunks there are, else a new one) and returns one more for the caller. When no run can be had,
 // the caller's block alone goes the whole way, asking the hook or the user when memory runs out.
-HeapBlockHeader* Refill(TZKHeap heap, std::uint32_t n, std::uint32_t effectiveFlags) {
+[[gnu::noinline]] HeapBlockHeader* Refill(TZKHeap heap, std::uint32_t n, std::uint32_t effectiveFlags) {
     const std::uint32_t runBytes =
         (BinCapacity(n) / 2 + 1) * (n + kHeapBlockHeaderSize) - kHeapBlockHeaderSize;
     const std::uint32_t flags = effectiveFlags & ~kHeapZeroFill;
@@ -166,7 +167,7 @@ HeapBlockHeader* Refill(TZKHeap heap, std::uint32_t n, std::uint32_t effectiveFl
 }
 
 // Keeps the newer half of an overflowing bin and gives the older half back under one hold.
-void Trim(TZKHeap heap, CacheBin& bin, std::uint32_t effectiveFlags) {
+[[gnu::noinline]] void Trim(TZKHeap heap, CacheBin& bin, std::uint32_t effectiveFlags) {
     const std::uint32_t keep = bin.count / 2;
     HeapBlockHeader* last = bin.top;
     for (std::uint32_t i = 1; i < keep; ++i) last = NextCached(last);
@@ -175,6 +176,12 @@ void Trim(TZKHeap heap, CacheBin& bin, std::uint32_t effectiveFlags) {
     bin.count = keep;
     HeapLockHold hold(heap, effectiveFlags);
     ReleaseChain(heap->state, older);
+}
+
+// Whether the address lies in the chunk, known to hold `near`: at once when both share a page.
+bool OnPageOf(const void* address, const void* near, TZKHeapChunk* chunk) {
+    const auto page = [](const void* at) { return reinterpret_cast<std::uintptr_t>(at) / kHeapPageSize; };
+    return page(address) == page(near) || MappedHeapChunk(address).chunk == chunk;
 }
 
 }  // namespace
@@ -240,10 +247,9 @@ bool GiveToThreadCache(TZKHeap heap, void* address, std::uint32_t flags) {
     if ((word & kBlockLast) != 0) {
         // A chunk ends on a page boundary, and the page before it is the chunk's.
         if (reinterpret_cast<std::uintptr_t>(end) % kHeapPageSize != 0 ||
-            MappedHeapChunk(end - 1).chunk != mapped.chunk) {
+            !OnPageOf(end - 1, block, mapped.chunk))
             return false;
-        }
-    } else if (MappedHeapChunk(end + kHeapBlockHeaderSize - 1).chunk != mapped.chunk ||
+    } else if (!OnPageOf(end + kHeapBlockHeaderSize - 1, block, mapped.chunk) ||
                block->Following()->back != kHeapBlockHeaderSize + payload) {
         return false;
     }
