@@ -160,17 +160,20 @@ void VZRAnimation::ReadFileTags(const JVKFile& file, VWideString* referenceFile)
 void VZRAnimation::ReadSequence(const JVKFile& file) {
     std::uint32_t count = 0;
     const JVKSequenceEntry* entries = file.GetSequenceTable(&count);
-    std::uint64_t steps = 0;
-    for (std::uint32_t i = 0; entries != nullptr && i < count; ++i) steps += entries[i].repetitionCount;
     const std::uint32_t images = static_cast<std::uint32_t>(frames_.size());
-    if (entries != nullptr && steps <= kMaxSequenceSteps) {
-        sequence_.reserve(static_cast<std::size_t>(steps));
-        for (std::uint32_t i = 0; i < count; ++i)
-            sequence_.insert(sequence_.end(), entries[i].repetitionCount,
-                             entries[i].frameIndex < images ? entries[i].frameIndex : 0);
+    if (entries == nullptr) {
+        for (std::uint32_t i = 0; i < images; ++i) sequence_.push_back(i);
         return;
     }
-    for (std::uint32_t i = 0; i < images; ++i) sequence_.push_back(i);
+    std::uint64_t steps = 0;
+    for (std::uint32_t i = 0; i < count; ++i) steps += entries[i].repetitionCount;
+    // A record asking for more steps than any animation needs is damaged: each entry is then
+    // shown once, in its order.
+    const bool repeat = steps <= kMaxSequenceSteps;
+    sequence_.reserve(repeat ? static_cast<std::size_t>(steps) : count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        sequence_.insert(sequence_.end(), repeat ? entries[i].repetitionCount : 1,
+                         entries[i].frameIndex < images ? entries[i].frameIndex : 0);
 }
 
 void VZRAnimation::AddReferenceImage(TZKFileObject* file, const VWideString& name) {

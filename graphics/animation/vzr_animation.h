@@ -11,7 +11,7 @@
 #include "graphics/image/vzr_image.h"
 
 // The longest frame sequence a file may describe: a "Sequence" record asking for more steps in
-// all is damaged, and the animation then shows its frames once each.
+// all is damaged, and each of its entries is then shown once.
 constexpr std::uint32_t kMaxSequenceSteps = 1u << 20;
 
 extern const char* const kVZRMessageCannotOpenImageFile;

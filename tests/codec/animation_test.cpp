@@ -250,6 +250,24 @@ TEST(LossyAnimation, HeldFramesAreShownInDisplayOrderAboveTheirMeasuredFloor) {
         EXPECT_GE(psnr, kLossyFloors[i] - 0.5) << "frame " << i;
     }
 
+    // After seeks in both directions the frame shown is the one asked for: nearer its own source
+    // than its neighbours' (frames decoded while skipping are decoded the fast way).
+    for (const std::int32_t prefetch : {0, 6}) {
+        VMemoryFile file;
+        file.Open(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        JVKAnimation reader;
+        ASSERT_EQ(reader.Open(&file, prefetch, 0), nullptr);
+        for (const std::uint32_t target : {4u, 2u, 13u, 20u, 7u, 29u, 16u, 1u}) {
+            ASSERT_EQ(reader.SeekToFrame(target), 0);
+            ASSERT_EQ(reader.GetCurrentFrameIndex(), target);
+            TestImage decoded = Shown(reader);
+            const double own = PeakSignalToNoise(decoded, frames[target], 3);
+            if (target > 0) EXPECT_GT(own, PeakSignalToNoise(decoded, frames[target - 1], 3)) << target;
+            if (target + 1 < kFrames)
+                EXPECT_GT(own, PeakSignalToNoise(decoded, frames[target + 1], 3)) << target;
+        }
+    }
+
     // The prefetching reader shows the very same pixels.
     std::vector<std::uint32_t> prefetched;
     EXPECT_EQ(ShownFrames(bytes, 6, &prefetched), shown);

@@ -123,8 +123,9 @@ TEST(VZRAnimation, SequencesFromFilesAreBounded) {
     const Case cases[] = {
         {"an image beyond the frames shows frame 0", {{1, 2}, {7, 1}, {2, 1}}, {1, 1, 0, 2}},
         {"no sequence: every frame once", {}, {0, 1, 2}},
-        {"more steps than allowed: every frame once", {{1, kMaxSequenceSteps}, {2, 1}}, {0, 1, 2}},
-        {"steps that overflow 32 bits: every frame once", {{1, 0xFFFFFFFF}, {2, 2}}, {0, 1, 2}},
+        {"as many steps as allowed", {{1, kMaxSequenceSteps - 1}, {2, 1}}, {}},
+        {"more steps than allowed: each entry once", {{1, kMaxSequenceSteps}, {2, 1}}, {1, 2}},
+        {"steps that overflow 32 bits: each entry once", {{1, 0xFFFFFFFF}, {2, 2}, {9, 3}}, {1, 2, 0}},
     };
     for (const Case& c : cases) {
         const std::vector<std::uint8_t> bytes = FileWithSequence(c.entries, 3);
@@ -133,7 +134,11 @@ TEST(VZRAnimation, SequencesFromFilesAreBounded) {
         VZRAnimation loaded;
         ASSERT_EQ(loaded.LoadJVKAnimation(&input, nullptr, 0), nullptr) << c.name;
         EXPECT_EQ(loaded.GetFrameImageCount(), 3u) << c.name;
-        EXPECT_EQ(loaded.GetFrameSequence(), c.expected) << c.name;
+        if (c.expected.empty()) {
+            EXPECT_EQ(loaded.GetFrameSequence().size(), kMaxSequenceSteps) << c.name;
+        } else {
+            EXPECT_EQ(loaded.GetFrameSequence(), c.expected) << c.name;
+        }
     }
 }
 
