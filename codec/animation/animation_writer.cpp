@@ -64,6 +64,15 @@ std::unique_ptr<JVKOPEncoder> JVKAnimationWriter::CreateImageEncoder() {
     return std::make_unique<JVKOPEncoder>();
 }
 
+std::unique_ptr<ZUBEncoder> JVKAnimationWriter::CreateSoundEncoder() {
+    return std::make_unique<ZUBEncoder>();
+}
+
+void JVKAnimationWriter::SetSoundParameter(const ZUBEncoderParameters& parameter) {
+    soundParameter_ = parameter;
+    if (soundEncoder_ != nullptr) soundEncoder_->SetParameter(parameter);
+}
+
 TZKError JVKAnimationWriter::Open(TZKFileObject* file, std::uint32_t descriptor) {
     Close();
     if (file == nullptr || descriptor >= std::size(kDescriptors)) return Failure();
@@ -98,6 +107,9 @@ TZKError JVKAnimationWriter::BeginFileHeader(std::uint32_t keyFrameInterval, std
     soundKeyInterval_ = soundKeyInterval;
     differenceGroup_ = differenceGroup != 0 ? differenceGroup : 1;
     framesWritten_ = framesSinceKey_ = 0;
+    totalSoundSamples_ = soundBlocks_ = pendingSamples_ = 0;
+    pendingSound_.RemoveAll();
+    soundKey_ = true;
     sequenceWritten_ = false;
     fileHeader_ = {kJVKFileVersion, 0, keyFrameInterval, 0, 0};
     if (container_.DescendRecord("Header  ") != 0) return Failure();
@@ -126,10 +138,12 @@ TZKError JVKAnimationWriter::WriteImageInfo(const JVKImageInfo& info) {
 
 TZKError JVKAnimationWriter::WriteSoundInfo(const JVKSoundInfo& info) {
     if (state_ != kInHeader) return Failure();
-    // The sound encoder is not part of this build: a file with sound cannot be written, and
-    // saying so here keeps a header from promising a stream that never comes.
-    (void)info;
-    return kJVKMessageSoundEncoderFailed;
+    soundInfo_ = info;
+    soundInfoPosition_ = container_.GetLargePosition();
+    fileHeader_.contentsFlags |= kJVKContentsSound;
+    std::uint8_t bytes[kJVKSoundInfoSize];
+    EncodeJVKSoundInfo(info, bytes);
+    return WriteRecord("SoundInf", bytes, sizeof bytes);
 }
 
 TZKError JVKAnimationWriter::WriteCpyrightRecord(const void* bytes, std::uint32_t length) {
@@ -203,6 +217,16 @@ TZKError JVKAnimationWriter::BeginStream() {
             return Failure();
         }
     }
+    if ((fileHeader_.contentsFlags & kJVKContentsSound) != 0) {
+        soundEncoder_ = CreateSoundEncoder();
+        if (soundEncoder_ == nullptr || soundEncoder_->Initialize(soundInfo_) != 0) {
+            ReleaseStream();
+            return kJVKMessageSoundEncoderFailed;
+        }
+        soundEncoder_->SetParameter(soundParameter_);
+        soundContext_ = std::make_unique<JVKOPEncodeContext>(0x10000);
+        soundContext_->SetOutputFile(&container_);
+    }
     if (threadMode_) {
         if (const TZKError error = StartThread(); error != nullptr) {
             ReleaseStream();
@@ -256,6 +280,7 @@ TZKError JVKAnimationWriter::EndStream(std::uint32_t totalTime) {
         result = WriteImageFrame(last.image.get(), 0);
         keyFrameInterval_ = interval;
     }
+    if (result == nullptr && pendingSamples_ != 0) result = WritePendingSound();
     ReleaseStream();
     const bool closed = container_.AscendRecord() == 0;
     state_ = kOpen;
@@ -273,6 +298,13 @@ TZKError JVKAnimationWriter::RewriteFileHeader(std::uint32_t totalTime) {
     container_.SeekLarge(0, kSeekBegin);
     if (container_.DescendRecord("Header  ") != 0) return Failure();
     TZKError result = WriteRecord("FileHdr ", bytes, sizeof bytes);
+    if (result == nullptr && (fileHeader_.contentsFlags & kJVKContentsSound) != 0) {
+        soundInfo_.sampleCount = totalSoundSamples_;
+        std::uint8_t sound[kJVKSoundInfoSize];
+        EncodeJVKSoundInfo(soundInfo_, sound);
+        container_.SeekLarge(static_cast<std::int64_t>(soundInfoPosition_), kSeekBegin);
+        result = WriteRecord("SoundInf", sound, sizeof sound);
+    }
     container_.SeekLarge(static_cast<std::int64_t>(headerEnd_), kSeekBegin);
     if (container_.AscendRecord() != 0 && result == nullptr) result = Failure();
     container_.SeekLarge(static_cast<std::int64_t>(end), kSeekBegin);
@@ -290,6 +322,51 @@ void JVKAnimationWriter::ReleaseStream() {
     newReference_.reset();
     currentFrame_.reset();
     held_.clear();
+    soundEncoder_.reset();
+    soundContext_.reset();
+    pendingSound_.RemoveAll();
+    pendingSamples_ = 0;
+}
+
+TZKError JVKAnimationWriter::WriteSoundData(const void* samples, std::uint32_t count) {
+    if (state_ != kInStream || soundEncoder_ == nullptr || (samples == nullptr && count != 0))
+        return Failure();
+    const std::uint64_t bytes =
+        std::uint64_t{count} * soundInfo_.channelCount * (soundInfo_.bitsPerSample / 8);
+    if (bytes > 0x7FFFFFFF || std::uint64_t{pendingSound_.GetLength()} + bytes > 0x7FFFFFFF) return Failure();
+    if ((fileHeader_.contentsFlags & kJVKContentsImage) == 0) {
+        const bool key =
+            soundBlocks_ == 0 || (soundKeyInterval_ != 0 && soundBlocks_ % soundKeyInterval_ == 0);
+        return WriteSoundBlock(static_cast<const std::uint8_t*>(samples), count, key);
+    }
+    if (pendingSound_.Write(samples, static_cast<std::uint32_t>(bytes)) != bytes) return Failure();
+    pendingSamples_ += count;
+    return nullptr;
+}
+
+TZKError JVKAnimationWriter::WritePendingSound() {
+    const std::uint8_t* samples = pendingSound_.GetRangePointer(0, pendingSound_.GetLength());
+    if (samples == nullptr && pendingSound_.GetLength() != 0) return Failure();
+    const TZKError result = WriteSoundBlock(samples, pendingSamples_, soundKey_);
+    pendingSound_.RemoveAll();
+    pendingSamples_ = 0;
+    soundKey_ = false;
+    return result;
+}
+
+TZKError JVKAnimationWriter::WriteSoundBlock(const std::uint8_t* samples, std::uint32_t count, bool key) {
+    ZUBBlockHeader header;
+    header.key = key;
+    header.sampleCount = count;
+    std::uint8_t bytes[kZUBBlockHeaderSize];
+    EncodeZUBBlockHeader(header, bytes);
+    if (container_.DescendRecord("SoundStm") != 0) return Failure();
+    const bool written = container_.Write(bytes, sizeof bytes) == sizeof bytes &&
+                         soundEncoder_->EncodeSound(soundContext_.get(), header, samples) == 0;
+    const bool closed = container_.AscendRecord() == 0;
+    totalSoundSamples_ += count;
+    ++soundBlocks_;
+    return written && closed ? nullptr : Failure();
 }
 
 TZKError JVKAnimationWriter::Close() {

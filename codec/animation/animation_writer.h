@@ -16,6 +16,7 @@
 #include "foundation/core/error.h"
 #include "foundation/file/qpx_file.h"
 #include "platform/sync.h"
+#include "sound/codec/zub_encoder.h"
 #include "platform/thread.h"
 
 // Frame flag of WriteImageFrame: lossy difference frames are measured by halving the difference
@@ -36,6 +37,8 @@ public:
 
     // A new encoder for the frames (key and difference versions).
     virtual std::unique_ptr<JVKOPEncoder> CreateImageEncoder();
+    // A new encoder for the sound blocks.
+    virtual std::unique_ptr<ZUBEncoder> CreateSoundEncoder();
 
     // Every operation returns null or an error (1 or a message) and needs the state it names.
     // Closed or open: writes the container header on the file (not owned; created for writing).
@@ -55,6 +58,7 @@ public:
 
     // Key frames use the record as given; difference and held frames derive theirs from it.
     void SetCompressionParameter(const JVKOPEncoderParameter& parameter);
+    void SetSoundParameter(const ZUBEncoderParameters& parameter);
     // Codes the difference version on a thread of the writer (started at once inside a stream).
     TZKError SetThreadMode(bool threaded);
 
@@ -66,6 +70,9 @@ public:
     TZKError WritePreview(const ImageBufferInfo* image, std::uint32_t flags);
     // The image must have the size and depth of the image information.
     TZKError WriteImageFrame(const ImageBufferInfo* image, std::uint32_t flags);
+    // Interleaved samples, count per channel: with an image stream they wait for the next frame
+    // and go before it as one block; without one they are written at once as a block.
+    TZKError WriteSoundData(const void* samples, std::uint32_t count);
     // Writes the frames still held, closes the stream and rewrites the file header with the frame
     // count and the total time (ms).
     TZKError EndStream(std::uint32_t totalTime);
@@ -97,6 +104,8 @@ private:
     std::uint32_t RunThread();
     void ReleaseStream();
     TZKError RewriteFileHeader(std::uint32_t totalTime);
+    TZKError WriteSoundBlock(const std::uint8_t* samples, std::uint32_t count, bool key);
+    TZKError WritePendingSound();
 
     State state_ = kClosed;
     QPXFile container_;
@@ -111,6 +120,15 @@ private:
     std::uint32_t soundKeyInterval_ = 0;
     std::uint32_t framesWritten_ = 0;
     std::uint32_t framesSinceKey_ = 0;
+    std::uint64_t soundInfoPosition_ = 0;  // inside "Header  "
+    std::uint32_t totalSoundSamples_ = 0;
+    std::uint32_t soundBlocks_ = 0;
+    bool soundKey_ = false;  // the next pending block starts a key point
+    VStreamBuffer pendingSound_;
+    std::uint32_t pendingSamples_ = 0;
+    std::unique_ptr<JVKOPEncodeContext> soundContext_;
+    std::unique_ptr<ZUBEncoder> soundEncoder_;
+    ZUBEncoderParameters soundParameter_{};
 
     JVKOPMemoryEncodeContext keyContext_{0x10000};
     JVKOPMemoryEncodeContext differenceContext_{0x10000};

@@ -95,6 +95,11 @@ TZKError JVKAnimationWriter::WriteImageFrame(const ImageBufferInfo* image, std::
     } else {
         referenceResult = UpdateLossyReference(image, key, chosen);
     }
+    // The sound of the frame stands before it; a key frame starts a sound key point.
+    if (key) soundKey_ = true;
+    if (pendingSamples_ != 0) {
+        if (const TZKError error = WritePendingSound(); error != nullptr) return error;
+    }
     const TZKError written = WriteRecord(key ? "ImageFrm" : "DiffeFrm", chosen);
     keyContext_.Empty();
     differenceContext_.Empty();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "animation_fixtures.h"
+#include "sound/stream/zub_dynamic_player.h"
 
 namespace {
 
@@ -120,13 +121,73 @@ TEST(AnimationWriter, CountsFramesAndRefusesCallsOutOfOrder) {
     for (std::size_t i = 1; i < tags.size(); ++i) EXPECT_EQ(tags[i], "DiffeFrm") << i;
 }
 
-TEST(AnimationWriter, SoundCannotBeWrittenWithoutTheSoundEncoder) {
+TEST(AnimationWriter, SoundGoesBeforeItsFrameAndReadsBackWhole) {
+    constexpr std::uint32_t kSamplesPerFrame = 700;
+    std::vector<TestImage> frames = NearlyStillFrames(16, 16, 6);
+    std::vector<std::int16_t> samples(2 * kSamplesPerFrame * frames.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>((i * 7919) % 4001 - 2000);
+    JVKSoundInfo sound{};
+    sound.version = 0x00020300;
+    sound.transformation = kJVKLossless;
+    sound.architecture = kJVKHuffmanCode;
+    sound.channelCount = 2;
+    sound.samplesPerSecond = 22050;
+    sound.subbandDegree = 10;
+    sound.lappedDegree = 1;
+    sound.bitsPerSample = 16;
+
     VMemoryFile file;
-    file.Create(1u << 12);
+    file.Create(1u << 16);
     JVKAnimationWriter writer;
-    ASSERT_EQ(writer.Open(&file, kJVKDescriptorSound), nullptr);
-    ASSERT_EQ(writer.BeginFileHeader(0, 1, 1), nullptr);
-    EXPECT_STREQ(writer.WriteSoundInfo(JVKSoundInfo{}), kJVKMessageSoundEncoderFailed);
+    ASSERT_EQ(writer.Open(&file, kJVKDescriptorAnimation), nullptr);
+    ASSERT_EQ(writer.BeginFileHeader(3, 0, 1), nullptr);
+    ASSERT_EQ(writer.WriteImageInfo(LosslessAnimationInfo(16, 16)), nullptr);
+    ASSERT_EQ(writer.WriteSoundInfo(sound), nullptr);
+    ASSERT_EQ(writer.EndFileHeader(), nullptr);
+    ASSERT_EQ(writer.BeginStream(), nullptr);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        ASSERT_EQ(writer.WriteSoundData(samples.data() + 2 * kSamplesPerFrame * i, kSamplesPerFrame),
+                  nullptr);
+        ASSERT_EQ(writer.WriteImageFrame(&frames[i].info, 0), nullptr);
+    }
+    ASSERT_EQ(writer.EndStream(600), nullptr);
+    ASSERT_EQ(writer.Close(), nullptr);
+    const std::vector<std::uint8_t> bytes = MemoryFileBytes(file);
+
+    // Each frame's sound stands just before it.
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        expected.push_back("SoundStm");
+        expected.push_back(i % 3 == 0 ? "ImageFrm" : "DiffeFrm");
+    }
+    EXPECT_EQ(StreamTags(bytes), expected);
+
+    // The frames read as without sound; the sound reads back whole from its rewritten header.
+    VMemoryFile input;
+    input.Open(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    JVKAnimation reader;
+    ASSERT_EQ(reader.Open(&input, 0, 0), nullptr);
+    for (std::uint32_t i = 0; i < frames.size(); ++i) {
+        ASSERT_EQ(reader.SeekToFrame(i), 0);
+        EXPECT_EQ(SamplesOf(Shown(reader)), frames[i].Samples(3)) << i;
+    }
+    input.Seek(0, kSeekBegin);
+    ZUBDynamicPlayer player;
+    ASSERT_EQ(player.Open(&input, 2), nullptr);
+    EXPECT_EQ(player.GetTotalSampleCount(), kSamplesPerFrame * frames.size());
+    std::vector<std::int16_t> decoded;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        player.WaitForBlock();
+        std::uint32_t length = 0;
+        std::uint8_t* block = player.GetNextBlock(&length);
+        ASSERT_NE(block, nullptr);
+        const auto* values = reinterpret_cast<const std::int16_t*>(block);
+        decoded.insert(decoded.end(), values, values + length / 2);
+        player.DeleteBlock(block);
+    }
+    player.Close();
+    EXPECT_EQ(decoded, samples);
 }
 
 TEST(AnimationReader, TimesAndSkipsOfAnAnimationWithoutTime) {
@@ -262,9 +323,10 @@ TEST(LossyAnimation, HeldFramesAreShownInDisplayOrderAboveTheirMeasuredFloor) {
             ASSERT_EQ(reader.GetCurrentFrameIndex(), target);
             TestImage decoded = Shown(reader);
             const double own = PeakSignalToNoise(decoded, frames[target], 3);
-            if (target > 0) EXPECT_GT(own, PeakSignalToNoise(decoded, frames[target - 1], 3)) << target;
-            if (target + 1 < kFrames)
-                EXPECT_GT(own, PeakSignalToNoise(decoded, frames[target + 1], 3)) << target;
+            const double before = target > 0 ? PeakSignalToNoise(decoded, frames[target - 1], 3) : 0;
+            const double after = target + 1 < kFrames ? PeakSignalToNoise(decoded, frames[target + 1], 3) : 0;
+            EXPECT_GT(own, before) << target;
+            EXPECT_GT(own, after) << target;
         }
     }
 
