@@ -313,7 +313,7 @@ TEST(LossyAnimation, HeldFramesAreShownInDisplayOrderAboveTheirMeasuredFloor) {
 
     // After seeks in both directions the frame shown is the one asked for: nearer its own source
     // than its neighbours' (frames decoded while skipping are decoded the fast way).
-    for (const std::int32_t prefetch : {0, 6}) {
+    for (const std::int32_t prefetch : {0, 1, -2, 6}) {
         VMemoryFile file;
         file.Open(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
         JVKAnimation reader;
