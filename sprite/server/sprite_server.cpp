@@ -20,6 +20,30 @@ void Grow(ImageRect* box, const ImageRect& r) {
     box->bottom = std::max(box->bottom, r.bottom);
 }
 
+std::int64_t Area(const ImageRect& r) {
+    return std::int64_t{r.right - r.left + 1} * (r.bottom - r.top + 1);
+}
+
+// Replaces two rectangles by their union wherever that covers no more than the two apart, so that
+// the overlap of a moved sprite's old and new place is composed once. Recomposing a clean pixel
+// gives the pixel it holds, so the result is the same.
+void CoalesceOverlapping(std::vector<ImageRect>* rects) {
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < rects->size() && !merged; ++i) {
+            for (std::size_t j = i + 1; j < rects->size() && !merged; ++j) {
+                ImageRect u = (*rects)[i];
+                Grow(&u, (*rects)[j]);
+                if (Area(u) <= Area((*rects)[i]) + Area((*rects)[j])) {
+                    (*rects)[i] = u;
+                    rects->erase(rects->begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void VRenderContextDeleter::operator()(VRenderContext* context) const {
@@ -272,7 +296,8 @@ void VSpriteServer::Refresh() {
     }
     if (!m_children.empty() || m_bBackFill) {
         // Redrawing never records anything new: children report only while they change.
-        const std::vector<ImageRect> rects = std::move(m_dirtyRects);
+        std::vector<ImageRect> rects = std::move(m_dirtyRects);
+        CoalesceOverlapping(&rects);
         for (const ImageRect& r : rects) RedrawRect(r);
     }
     ClearDirtyRects();
@@ -321,11 +346,13 @@ void VSpriteServer::RedrawRect(const ImageRect& r) {
     for (std::int32_t c = s; c >= 0; --c) {
         VSprite* child = m_children[static_cast<std::size_t>(c)].sprite.get();
         if (!child->IsVisible()) continue;
+        ImageRect v;
+        child->GetRect(&v);
+        v = ImageRect{std::max(v.left, r.left), std::max(v.top, r.top), std::min(v.right, r.right),
+                      std::min(v.bottom, r.bottom)};
+        // The bounding rectangle covers every pixel a child draws: one outside r draws nothing here.
+        if (v.left > v.right || v.top > v.bottom) continue;
         if (c >= a) {
-            ImageRect v;
-            child->GetRect(&v);
-            v = ImageRect{std::max(v.left, r.left), std::max(v.top, r.top), std::min(v.right, r.right),
-                          std::min(v.bottom, r.bottom)};
             bool hidden = false;
             for (std::int32_t i = a; i < c && !hidden; ++i) hidden = opaqueCovers(i, v);
             if (hidden) continue;
