@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render3d/context/render_context.h"
 #include "tests/sprite/composed_scene.h"
 #include "tests/sprite/sprite_support.h"
 
@@ -216,4 +217,22 @@ TEST(SpriteServer, AComposedSceneRedrawsOnlyWhatMovedAndMatchesAFullRedraw) {
     full.Refresh();
     EXPECT_NE(scene.Hash(), first);
     EXPECT_EQ(scene.Hash(), fresh.Hash());
+}
+
+TEST(SpriteServer, AZBufferIsClearedToFarOverEachRedrawnRectangle) {
+    VSpriteServer server;
+    server.CreateImage(kImageFormatRGB, 32, 32, 32, 0);
+    const float* screen = server.GetScreenPosition();
+    EXPECT_EQ(screen[0], 16.0f);
+    EXPECT_EQ(screen[2], 32.0f);
+    server.CreateZBuffer();
+    ImageBuffer* depth = server.GetZBuffer().GetImage();
+    ASSERT_NE(depth, nullptr);
+    ImageFill(depth, 0);
+    server.ClearDirtyRects();
+    ImageRect r{4, 4, 9, 9};
+    server.Invalidate(&r);
+    server.Refresh();
+    EXPECT_EQ(ImageGetPixel(depth, 4, 9), kFarDepthBits);
+    EXPECT_EQ(ImageGetPixel(depth, 10, 10), 0u);
 }

@@ -281,3 +281,26 @@ TEST_F(WindowTree, AComposedSceneIsPaintedIncrementallyIntoTheWindow) {
             expected = (expected ^ (ImageGetPixel(full.GetImage(), x, y) & 0xFFFFFF)) * 1099511628211u;
     EXPECT_EQ(windowHash(), expected);
 }
+
+TEST_F(WindowTree, AScriptThreadStepsWithTheWindowsTicks) {
+    Open(32, 32);
+    // No tick comes: the wait runs out.
+    EXPECT_EQ(tree.SyncTimePaint(10), kSpriteLockTimeout);
+    tree.AsyncTimePaint();
+    std::atomic<std::int32_t> status{-1};
+    std::thread script([&] {
+        const std::int32_t woke = tree.SyncTimePaint(60000);
+        // Changes made here come before the tick that woke the thread goes on.
+        tree.Lock(platform::kInfinite);
+        tree.Unlock();
+        tree.AsyncTimePaint();
+        status = woke;
+    });
+    while (status < 0) {
+        platform::AdvanceVirtualClock(20);
+        window.SendMessage(platform::WM_TIMER, kSpriteTimerId, 0);
+        std::this_thread::yield();
+    }
+    script.join();
+    EXPECT_EQ(status, 0);
+}
