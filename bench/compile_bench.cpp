@@ -1,4 +1,4 @@
-// Compile throughput: a generated 20,000-line script (globals, functions with locals, loops,
+// Compile throughput: a generated 200,000-line script (globals, functions with locals, loops,
 // branches, calls, strings, comments and continued lines) compiled from memory into a fresh
 // image each time, in lines per second; and If blocks nested ever deeper, whose time per level
 // stays flat when nothing in the compiler walks the open blocks.
@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kScriptLines = 20000;
+constexpr int kScriptLines = 200000;
 
 // One unit of 25 lines; "#" is replaced by the unit's number.
 const char16_t kUnit[] =

@@ -1,8 +1,9 @@
 // Sound: the mixing routines in frames per second for each format and processor form, beside
-// SDL's own mixing of 16-bit stereo at a volume, and the mixing server rendering 64 resampled
-// sources in memory mode, as a real-time factor (seconds of output mixed per second). At the end
-// the ratio of the SSE2 rows to the scalar reference of the vector form, and of ours to SDL's, is
-// printed.
+// SDL's own mixing of 16-bit stereo at a volume; conversions in the block form and the
+// frame-by-frame reference, beside an SDL audio stream changing the rate; and the mixing server
+// rendering 64 resampled sources in memory mode, as a real-time factor (seconds of output mixed per
+// second). At the end the ratios of ours to SDL's, of the block form to the reference and of the
+// SSE2 rows to the scalar reference of the vector form are printed.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 
 #include "bench/bench_report.h"
 #include "foundation/system/processor.h"
+#include "sound/mix/conversion_forms.h"
 #include "sound/mix/mix_forms.h"
 #include "sound/mix/mixing_routines.h"
 #include "sound/mixer/wave_mixing_server.h"
@@ -57,16 +59,39 @@ void MixSdl(benchmark::State& state, float volume) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
 }
 
-void Convert(benchmark::State& state, std::uint32_t rate, std::uint16_t channels, std::uint16_t bits) {
+void Convert(benchmark::State& state, std::uint32_t rate, std::uint16_t channels, std::uint16_t bits,
+             bool blocks) {
     const WaveFormat output = MakePcmFormat(kOutputRate, 2, 16);
     const WaveFormat input = MakePcmFormat(rate, channels, bits);
     const std::uint32_t inputFrames = ConvertSampleCount(output, input, kFrames, kOutputToInputFrames);
     const std::vector<std::uint8_t> in = Noise(std::size_t{inputFrames} * input.blockAlign, 2);
     std::vector<std::uint8_t> out(kFrames * output.blockAlign);
     for (auto _ : state) {
-        ConvertSamples(output, out.data(), input, in.data(), kFrames);
+        ConvertSamplesAs(output, out.data(), input, in.data(), kFrames, blocks);
         benchmark::DoNotOptimize(out.data());
     }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
+}
+
+// What a program on SDL would use instead to change the rate: an audio stream from 48000 Hz to
+// the output rate, both 16-bit stereo.
+void ConvertSdl(benchmark::State& state) {
+    const std::uint32_t inputRate = 48000;
+    const std::uint32_t inputFrames = kFrames * inputRate / kOutputRate + 1;
+    const std::vector<std::uint8_t> in = Noise(std::size_t{inputFrames} * 4, 2);
+    std::vector<std::uint8_t> out(kFrames * 4);
+    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16LSB, 2, static_cast<int>(inputRate), AUDIO_S16LSB,
+                                                 2, static_cast<int>(kOutputRate));
+    if (stream == nullptr) {
+        state.SkipWithError("SDL_NewAudioStream failed");
+        return;
+    }
+    for (auto _ : state) {
+        SDL_AudioStreamPut(stream, in.data(), static_cast<int>(in.size()));
+        SDL_AudioStreamGet(stream, out.data(), static_cast<int>(out.size()));
+        benchmark::DoNotOptimize(out.data());
+    }
+    SDL_FreeAudioStream(stream);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
 }
 
@@ -123,6 +148,21 @@ void Compare(const BenchMeasures& measures) {
         std::printf("%-40s ours / SDL_MixAudioFormat: %.2fx\n", "Mix/stereo16_",
                     ours->second.rate / sdl->second.rate);
     }
+    const auto interpolated = measures.find("Convert/interpolate_48000_stereo16_blocks");
+    const auto sdlStream = measures.find("ConvertSdl");
+    if (interpolated != measures.end() && sdlStream != measures.end() && sdlStream->second.rate != 0) {
+        std::printf("%-40s ours / SDL_AudioStream: %.2fx\n", "Convert/interpolate_48000_stereo16",
+                    interpolated->second.rate / sdlStream->second.rate);
+    }
+    // The block form of each conversion over the frame-by-frame reference.
+    for (const auto& [name, measure] : measures) {
+        const std::size_t at = name.rfind("_blocks");
+        if (at == std::string::npos) continue;
+        const auto reference = measures.find(name.substr(0, at) + "_reference");
+        if (reference == measures.end() || reference->second.rate == 0) continue;
+        std::printf("%-40s blocks / reference: %.2fx\n", name.substr(0, at).c_str(),
+                    measure.rate / reference->second.rate);
+    }
     PrintSse2OverScalar(measures);
 }
 
@@ -141,10 +181,16 @@ BENCHMARK_CAPTURE(Mix, stereo16_unity_vector_sse2, 2, 16, 1.0f, MixForm::kVector
 
 BENCHMARK_CAPTURE(MixSdl, stereo16, 0.7f);
 
-BENCHMARK_CAPTURE(Convert, copy_44100_stereo16, 44100, 2, 16);
-BENCHMARK_CAPTURE(Convert, double_22050_mono8, 22050, 1, 8);
-BENCHMARK_CAPTURE(Convert, halve_88200_stereo16, 88200, 2, 16);
-BENCHMARK_CAPTURE(Convert, interpolate_48000_stereo16, 48000, 2, 16);
+BENCHMARK_CAPTURE(Convert, copy_44100_stereo16, 44100, 2, 16, true);
+BENCHMARK_CAPTURE(Convert, double_22050_mono8_reference, 22050, 1, 8, false);
+BENCHMARK_CAPTURE(Convert, double_22050_mono8_blocks, 22050, 1, 8, true);
+BENCHMARK_CAPTURE(Convert, double_11025_stereo16_reference, 11025, 2, 16, false);
+BENCHMARK_CAPTURE(Convert, double_11025_stereo16_blocks, 11025, 2, 16, true);
+BENCHMARK_CAPTURE(Convert, halve_88200_stereo16_reference, 88200, 2, 16, false);
+BENCHMARK_CAPTURE(Convert, halve_88200_stereo16_blocks, 88200, 2, 16, true);
+BENCHMARK_CAPTURE(Convert, interpolate_48000_stereo16_reference, 48000, 2, 16, false);
+BENCHMARK_CAPTURE(Convert, interpolate_48000_stereo16_blocks, 48000, 2, 16, true);
+BENCHMARK(ConvertSdl);
 
 BENCHMARK(MixerRealTime);
 

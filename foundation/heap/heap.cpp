@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/heap/heap_blocks.h"
 #include "foundation/heap/heap_chunk.h"
+#include "foundation/heap/heap_state.h"
+#include "foundation/heap/heap_thread_cache.h"
 #include "platform/debug_output.h"
 
 namespace {
@@ -27,12 +30,10 @@ constexpr std::uint32_t kSmallBlock = 256;
 constexpr const char* kInvalidBlockText =
     "TZK 解放済みか、このヒープのものではないメモリブロックです : %s (%p)\n";
 
-std::uint64_t RequestSize(std::uint32_t size) {
-    return std::max<std::uint64_t>(RoundUp(size, 8), 8);
-}
-
 TZKHeap ResolveHeap(TZKHeap heap) {
-    return heap != nullptr ? heap : tzkGetGlobalHeap();
+    if (heap != nullptr) return heap;
+    TZKHeap global = g_globalHeap.load(std::memory_order_acquire);
+    return global != nullptr ? global : tzkGetGlobalHeap();
 }
 
 void ReportInvalidBlock(const char* function, const void* address) {
@@ -140,37 +141,13 @@ HeapBlockHeader* TakeBlock(TZKHeapChunk* chunk, HeapBlockHeader* block, std::uin
     return taken;
 }
 
-void* AllocateLocked(TZKHeap head, std::uint32_t size, std::uint32_t flags) {
-    const std::uint64_t n = RequestSize(size);
-    if (n > kMaxRequest) return nullptr;
-    const std::uint32_t chunkFlags = (flags & kHeapSilent) | kHeapNoLock;
-    TZKHeapChunk* chunk = nullptr;
-    HeapBlockHeader* block = nullptr;
-    if (head->parentHeap == nullptr && n * 2 >= head->defaultChunkSize) {
-        // A large request gets a chunk of its own at the end of the chain, outside every search.
-        const auto bytes = static_cast<std::uint32_t>(RoundUp(n + kLargeChunkOverhead, kHeapPageSize));
-        chunk = CreateHeapChunk(bytes, 0, chunkFlags, nullptr);
-        if (chunk == nullptr) return nullptr;
-        chunk->freeList = nullptr;
-        AppendHeapChunk(head, chunk);
-        block = TakeBlock(chunk, chunk->FirstBlock(), bytes - kLargeChunkOverhead);
-    } else {
-        for (chunk = head; chunk != nullptr && chunk->freeList != nullptr; chunk = chunk->next) {
-            if (chunk->largestFreeHint >= n && (block = FindFit(chunk, n)) != nullptr) break;
-        }
-        if (block == nullptr) {
-            std::uint64_t bytes = n + kNewChunkOverhead;
-            if (head->parentHeap == nullptr) bytes = std::max<std::uint64_t>(bytes, head->defaultChunkSize);
-            chunk = CreateHeapChunk(static_cast<std::uint32_t>(RoundUp(bytes, kHeapPageSize)), 0, chunkFlags,
-                                    head->parentHeap);
-            if (chunk == nullptr) return nullptr;
-            InsertHeapChunkAfterHead(head, chunk);
-            block = FindFit(chunk, n);
-        }
-        block = TakeBlock(chunk, block, static_cast<std::uint32_t>(n));
+// The first chunk in chain order with a fit, as far as the chunks with free lists go.
+HeapBlockHeader* SearchChunks(TZKHeap head, std::uint64_t n, TZKHeapChunk*& chunk) {
+    for (chunk = head; chunk != nullptr && chunk->freeList != nullptr; chunk = chunk->next) {
+        if (chunk->largestFreeHint < n) continue;
+        if (HeapBlockHeader* block = FindFit(chunk, n)) return block;
     }
-    if ((flags & kHeapZeroFill) != 0) std::memset(block->Payload(), 0, n);
-    return block->Payload();
+    return nullptr;
 }
 
 // Keeps the chain in order after a block of a chunk other than the head was freed.
@@ -190,30 +167,6 @@ void TidyChain(TZKHeap head, TZKHeapChunk* chunk, HeapBlockHeader* merged) {
     }
     if (chunk->previous != head && chunk->previous->freeBytes < chunk->freeBytes)
         MoveHeapChunkForward(head, chunk);
-}
-
-void ReleaseBlock(TZKHeap head, TZKHeapChunk* chunk, HeapBlockHeader* block) {
-    const std::uint32_t payload = block->PayloadSize();
-    HeapBlockHeader* merged = block;
-    HeapBlockHeader* preceding = block->Preceding();
-    if (preceding->Is(kBlockFree)) {
-        Absorb(preceding, block);
-        chunk->freeBytes += payload + kHeapBlockHeaderSize;
-        merged = preceding;
-    } else {
-        LinkAfterListHead(chunk, block);
-        chunk->freeBytes += payload;
-    }
-    if (!merged->Is(kBlockLast)) {
-        HeapBlockHeader* following = merged->Following();
-        if (following->Is(kBlockFree)) {
-            UnlinkFree(chunk, following);
-            Absorb(merged, following);
-            chunk->freeBytes += kHeapBlockHeaderSize;
-        }
-    }
-    chunk->largestFreeHint = std::max(chunk->largestFreeHint, merged->PayloadSize());
-    if (chunk != head) TidyChain(head, chunk, merged);
 }
 
 // A header is trusted only when its neighbours agree that it starts a block of this chunk.
@@ -241,11 +194,8 @@ bool LiesOnBlockBoundary(TZKHeapChunk* chunk, HeapBlockHeader* block) {
 TZKHeapChunk* LocateBlock(TZKHeap head, void* address, const char* function, HeapBlockHeader*& block) {
     block = HeaderOfPayload(address);
     if (reinterpret_cast<std::uintptr_t>(address) % 8 == 0) {
-        for (TZKHeapChunk* chunk = head; chunk != nullptr; chunk = chunk->next) {
-            if (!chunk->Contains(block)) continue;
-            if (LiesOnBlockBoundary(chunk, block)) return chunk;
-            break;
-        }
+        TZKHeapChunk* chunk = head->state->FindChunk(block);
+        if (chunk != nullptr && LiesOnBlockBoundary(chunk, block)) return chunk;
     }
     ReportInvalidBlock(function, address);
     return nullptr;
@@ -283,6 +233,9 @@ void* Grow(TZKHeap head, TZKHeapChunk* chunk, HeapBlockHeader* block, std::uint3
            std::uint32_t flags) {
     const std::uint32_t p = block->PayloadSize();
     HeapBlockHeader* following = block->Is(kBlockLast) ? nullptr : block->Following();
+    // A successor that this thread keeps in its cache is as good as free.
+    if (following != nullptr && following->Is(kBlockCached) && ReclaimCachedBlock(head, following))
+        following = block->Following();
     if (following != nullptr && !following->Is(kBlockFree)) following = nullptr;
     const std::uint64_t room =
         p + (following != nullptr ? kHeapBlockHeaderSize + following->PayloadSize() : 0);
@@ -303,11 +256,107 @@ void* Grow(TZKHeap head, TZKHeapChunk* chunk, HeapBlockHeader* block, std::uint3
     return block->Payload();
 }
 
+// A new chunk after the head with room for n bytes in `block`; or, when this thread's cache gave
+// back enough before the hook or the user had to be asked, the chunk where that room now is.
+TZKHeapChunk* NewChunkOrRoom(TZKHeap head, std::uint32_t chunkSize, std::uint32_t chunkFlags, std::uint64_t n,
+                             HeapBlockHeader*& block) {
+    TZKHeapChunk* chunk = nullptr;
+    if (head->state->threadCached) {
+        chunk = CreateHeapChunk(chunkSize, 0, chunkFlags | kHeapNoRetry, nullptr, head->state);
+        if (chunk == nullptr && ReturnThreadCache(head)) {
+            TZKHeapChunk* roomy;
+            if ((block = SearchChunks(head, n, roomy)) != nullptr) return roomy;
+        }
+    }
+    if (chunk == nullptr) chunk = CreateHeapChunk(chunkSize, 0, chunkFlags, head->parentHeap, head->state);
+    if (chunk == nullptr) return nullptr;
+    InsertHeapChunkAfterHead(head, chunk);
+    block = FindFit(chunk, n);
+    return chunk;
+}
+
 }  // namespace
+
+void* AllocateLocked(TZKHeap head, std::uint32_t size, std::uint32_t flags) {
+    const std::uint64_t n = HeapRequestSize(size);
+    if (n > kMaxRequest) return nullptr;
+    const std::uint32_t chunkFlags = (flags & (kHeapSilent | kHeapNoRetry)) | kHeapNoLock;
+    TZKHeapChunk* chunk = nullptr;
+    HeapBlockHeader* block = nullptr;
+    if (head->parentHeap == nullptr && n * 2 >= head->defaultChunkSize) {
+        // A large request gets a chunk of its own at the end of the chain, outside every search.
+        const auto bytes = static_cast<std::uint32_t>(RoundUp(n + kLargeChunkOverhead, kHeapPageSize));
+        chunk = CreateHeapChunk(bytes, 0, chunkFlags, nullptr, head->state);
+        if (chunk == nullptr) return nullptr;
+        chunk->freeList = nullptr;
+        AppendHeapChunk(head, chunk);
+        block = TakeBlock(chunk, chunk->FirstBlock(), bytes - kLargeChunkOverhead);
+    } else {
+        block = SearchChunks(head, n, chunk);
+        if (block == nullptr) {
+            std::uint64_t bytes = n + kNewChunkOverhead;
+            if (head->parentHeap == nullptr) bytes = std::max<std::uint64_t>(bytes, head->defaultChunkSize);
+            const auto chunkSize = static_cast<std::uint32_t>(RoundUp(bytes, kHeapPageSize));
+            chunk = NewChunkOrRoom(head, chunkSize, chunkFlags, n, block);
+            if (chunk == nullptr) return nullptr;
+        }
+        block = TakeBlock(chunk, block, static_cast<std::uint32_t>(n));
+    }
+    if ((flags & kHeapZeroFill) != 0) std::memset(block->Payload(), 0, n);
+    return block->Payload();
+}
+
+HeapBlockHeader* CutBlock(HeapBlockHeader* block, std::uint32_t n) {
+    const bool last = block->Is(kBlockLast);
+    std::uint32_t rest = block->PayloadSize();
+    for (;;) {
+        const std::uint32_t size = rest >= 2 * n + kHeapBlockHeaderSize ? n : rest;
+        block->word = kBlockValid;
+        block->SetPayloadSize(size);
+        rest -= size;
+        if (rest == 0) break;
+        rest -= kHeapBlockHeaderSize;
+        HeapBlockHeader* next = block->Following();
+        next->back = kHeapBlockHeaderSize + size;
+        block = next;
+    }
+    if (last) {
+        block->word |= kBlockLast;
+    } else {
+        block->Following()->back = kHeapBlockHeaderSize + block->PayloadSize();
+    }
+    return block;
+}
+
+void ReleaseBlock(TZKHeap head, TZKHeapChunk* chunk, HeapBlockHeader* block) {
+    const std::uint32_t payload = block->PayloadSize();
+    HeapBlockHeader* merged = block;
+    HeapBlockHeader* preceding = block->Preceding();
+    if (preceding->Is(kBlockFree)) {
+        Absorb(preceding, block);
+        chunk->freeBytes += payload + kHeapBlockHeaderSize;
+        merged = preceding;
+    } else {
+        LinkAfterListHead(chunk, block);
+        chunk->freeBytes += payload;
+    }
+    if (!merged->Is(kBlockLast)) {
+        HeapBlockHeader* following = merged->Following();
+        if (following->Is(kBlockFree)) {
+            UnlinkFree(chunk, following);
+            Absorb(merged, following);
+            chunk->freeBytes += kHeapBlockHeaderSize;
+        }
+    }
+    chunk->largestFreeHint = std::max(chunk->largestFreeHint, merged->PayloadSize());
+    if (chunk != head) TidyChain(head, chunk, merged);
+}
 
 void* tzkHeapAllocate(TZKHeap heap, std::uint32_t size, std::uint32_t flags) {
     heap = ResolveHeap(heap);
     if (heap == nullptr) return nullptr;
+    void* block;
+    if (size <= kThreadCachedMaxSize && AllocateFromThreadCache(heap, size, flags, block)) return block;
     const std::uint32_t effective = HeapEffectiveFlags(heap, flags);
     HeapLockHold hold(heap, effective);
     return AllocateLocked(heap, size, effective);
@@ -317,6 +366,7 @@ void tzkHeapFree(TZKHeap heap, void* address, std::uint32_t flags) {
     if (address == nullptr) return;
     heap = ResolveHeap(heap);
     if (heap == nullptr) return ReportInvalidBlock("tzkHeapFree", address);
+    if (GiveToThreadCache(heap, address, flags)) return;
     HeapLockHold hold(heap, HeapEffectiveFlags(heap, flags));
     HeapBlockHeader* block;
     if (TZKHeapChunk* chunk = LocateBlock(heap, address, "tzkHeapFree", block))
@@ -335,7 +385,7 @@ void* tzkHeapReallocate(TZKHeap heap, void* address, std::uint32_t size, std::ui
     HeapBlockHeader* block;
     TZKHeapChunk* chunk = LocateBlock(heap, address, "tzkHeapReallocate", block);
     if (chunk == nullptr) return nullptr;
-    const std::uint64_t d = RequestSize(size);
+    const std::uint64_t d = HeapRequestSize(size);
     const std::uint32_t p = block->PayloadSize();
     if (d == p) return address;
     if (d < p) return Shrink(heap, chunk, block, size, static_cast<std::uint32_t>(d), effective);

@@ -2,12 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <new>
 
+#include "foundation/heap/heap_state.h"
+#include "foundation/heap/heap_thread_cache.h"
 #include "platform/memory.h"
 #include "platform/message_box.h"
-#include "platform/sync.h"
 
 namespace {
 
@@ -19,47 +18,13 @@ constexpr const char* kNoMemoryText =
 // A chunk taken from a parent starts at the first 16-byte boundary of a block this much larger.
 constexpr std::uint32_t kParentBlockSlack = 16;
 
-// Heap locks live outside the chunks, whose header has no room for one. They are kept on a list
-// that static memory reaches: chunk memory comes straight from the system, and leak checkers do
-// not look into it for pointers (the global heap lives until the library closes).
-struct RegisteredLock : platform::CriticalSection {
-    RegisteredLock* previous = nullptr;
-    RegisteredLock* next = nullptr;
-};
-std::mutex g_lockListGuard;
-RegisteredLock* g_locks = nullptr;
-
-platform::CriticalSection* CreateHeapLock() {
-    auto* lock = new (std::nothrow) RegisteredLock;
-    if (lock == nullptr) return nullptr;
-    std::lock_guard<std::mutex> hold(g_lockListGuard);
-    lock->next = g_locks;
-    if (g_locks != nullptr) g_locks->previous = lock;
-    g_locks = lock;
-    return lock;
-}
-
-void DestroyHeapLock(platform::CriticalSection* section) {
-    if (section == nullptr) return;
-    auto* lock = static_cast<RegisteredLock*>(section);
-    {
-        std::lock_guard<std::mutex> hold(g_lockListGuard);
-        if (lock->previous != nullptr) {
-            lock->previous->next = lock->next;
-        } else {
-            g_locks = lock->next;
-        }
-        if (lock->next != nullptr) lock->next->previous = lock->previous;
-    }
-    delete lock;
-}
-
 std::atomic_ref<std::int32_t> ReferenceCount(TZKHeap heap) {
     return std::atomic_ref<std::int32_t>(heap->referenceCount);
 }
 
 // Asks the hook, or else the user unless the call is silent, whether to try once more.
 bool RetryAfterNoMemory(std::int32_t& retries, std::uint32_t flags) {
+    if ((flags & kHeapNoRetry) != 0) return false;
     if (TZKNoMemoryHook hook = HeapNoMemoryHook()) {
         const std::int32_t answer = hook(retries++);
         return answer == 0 || answer == platform::kIdYes;
@@ -72,7 +37,7 @@ bool RetryAfterNoMemory(std::int32_t& retries, std::uint32_t flags) {
 }  // namespace
 
 TZKHeapChunk* CreateHeapChunk(std::uint32_t size, std::uint32_t defaultChunkSize, std::uint32_t flags,
-                              TZKHeap parent) {
+                              TZKHeap parent, HeapState* state) {
     void* parentBlock = nullptr;
     unsigned char* memory = nullptr;
     for (std::int32_t retries = 0;;) {
@@ -89,30 +54,22 @@ TZKHeapChunk* CreateHeapChunk(std::uint32_t size, std::uint32_t defaultChunkSize
         if (!RetryAfterNoMemory(retries, flags)) return nullptr;
     }
 
-    platform::CriticalSection* lock = nullptr;
-    if ((flags & kHeapNoLock) == 0) {
-        lock = CreateHeapLock();
-        if (lock == nullptr) {
-            if (parent != nullptr) {
-                tzkHeapFree(parent, parentBlock, 0);
-            } else {
-                platform::ReleaseMemory(memory, size);
-            }
-            return nullptr;
-        }
-    }
     auto* chunk = reinterpret_cast<TZKHeapChunk*>(memory);
     chunk->next = nullptr;
     chunk->previous = nullptr;
     chunk->lastChunk = nullptr;
     chunk->defaultChunkSize = defaultChunkSize;
-    chunk->flags = flags;
+    chunk->flags = flags & ~kHeapNoRetry;
     chunk->chunkSize = size;
     chunk->referenceCount = 1;
     chunk->parentHeap = parent;
     chunk->parentBlock = parentBlock;
-    chunk->lock = lock;
+    chunk->state = state;
     if (parent != nullptr) ReferenceCount(parent).fetch_add(1);
+    if (!state->AddChunk(chunk)) {
+        ReturnHeapChunkMemory(chunk);
+        return nullptr;
+    }
 
     const std::uint32_t payload = size - kHeapChunkOverhead;
     chunk->freeBytes = payload;
@@ -169,6 +126,7 @@ void UnlinkHeapChunk(TZKHeap head, TZKHeapChunk* chunk) {
 
 void ReleaseHeapChunk(TZKHeap head, TZKHeapChunk* chunk) {
     UnlinkHeapChunk(head, chunk);
+    head->state->RemoveChunk(chunk);
     ReturnHeapChunkMemory(chunk);
 }
 
@@ -188,7 +146,7 @@ void MoveHeapChunkForward(TZKHeap head, TZKHeapChunk* chunk) {
 }
 
 HeapLockHold::HeapLockHold(TZKHeap heap, std::uint32_t effectiveFlags)
-    : lock_((effectiveFlags & kHeapNoLock) == 0 ? heap->lock : nullptr) {
+    : lock_((effectiveFlags & kHeapNoLock) == 0 ? &heap->state->lock : nullptr) {
     if (lock_ != nullptr) lock_->Enter();
 }
 
@@ -202,18 +160,25 @@ TZKHeap tzkHeapCreate(std::uint32_t initialSize, std::uint32_t defaultChunkSize,
     if (defaultChunkSize == 0) defaultChunkSize = kHeapDefaultChunkSize;
     // Sizes beyond what a block's size field can describe are refused rather than truncated.
     if (size > kHeapMaxChunkSize || defaultChunkSize > kHeapMaxChunkSize) return nullptr;
-    return CreateHeapChunk(static_cast<std::uint32_t>(size), defaultChunkSize, flags, parent);
+    HeapState* state = CreateHeapState();
+    if (state == nullptr) return nullptr;
+    TZKHeap heap = CreateHeapChunk(static_cast<std::uint32_t>(size), defaultChunkSize, flags, parent, state);
+    if (heap == nullptr) DestroyHeapState(state);
+    return heap;
 }
 
 void tzkHeapDestroy(TZKHeap heap) {
     if (heap == nullptr || ReferenceCount(heap).fetch_sub(1) != 1) return;
     ForgetGlobalHeap(heap);
-    DestroyHeapLock(heap->lock);
-    heap->lock = nullptr;
+    HeapState* state = heap->state;
+    if (state->threadCached) RetireThreadCachedHeap(state);
     for (TZKHeapChunk* chunk = heap->next; chunk != nullptr;) {
         TZKHeapChunk* next = chunk->next;
+        state->RemoveChunk(chunk);
         ReturnHeapChunkMemory(chunk);
         chunk = next;
     }
+    state->RemoveChunk(heap);
+    DestroyHeapState(state);
     ReturnHeapChunkMemory(heap);
 }

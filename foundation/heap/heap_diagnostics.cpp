@@ -43,7 +43,7 @@ void tzkHeapDump(TZKHeap heap, std::int32_t maximumCount) {
     for (TZKHeapChunk* chunk = heap; chunk != nullptr; chunk = chunk->next) {
         for (HeapBlockHeader* block = chunk->FirstBlock();; block = block->Following()) {
             if (!BlockFits(chunk, block)) return;  // a damaged chunk ends the dump quietly
-            if (!block->Is(kBlockFree)) {
+            if (block->IsLiveBlock()) {
                 if (count >= maximumCount) return;
                 if (count++ == 0) platform::DebugOutput(kLiveBlocksTitle);
                 DumpBlock(block);

@@ -3,21 +3,23 @@
 #include <mutex>
 
 #include "foundation/heap/heap_chunk.h"
-#include "platform/sync.h"
+#include "foundation/heap/heap_state.h"
+#include "foundation/heap/heap_thread_cache.h"
 
 namespace {
 
 constexpr std::int32_t kLeakDumpLimit = 100;
 
-std::atomic<TZKHeap> g_globalHeap{nullptr};
 std::mutex g_globalHeapCreation;  // two first users must not both create it
 std::atomic<std::uint32_t> g_globalFlags{0};
 std::atomic<TZKNoMemoryHook> g_noMemoryHook{nullptr};
 
 }  // namespace
 
+std::atomic<TZKHeap> g_globalHeap{nullptr};
+
 std::uint32_t HeapEffectiveFlags(TZKHeap heap, std::uint32_t flags) {
-    return heap->flags | g_globalFlags.load(std::memory_order_relaxed) | flags;
+    return (heap->flags | g_globalFlags.load(std::memory_order_relaxed) | flags) & ~kHeapNoRetry;
 }
 
 TZKNoMemoryHook HeapNoMemoryHook() {
@@ -35,6 +37,9 @@ TZKHeap tzkGetGlobalHeap() {
     TZKHeap heap = g_globalHeap.load();
     if (heap == nullptr) {
         heap = tzkHeapCreate(0, 0, 0, nullptr);
+        // Every thread allocates here: small blocks go through the threads' caches. Without them
+        // (no memory for their record) the heap works as well, only under its lock.
+        if (heap != nullptr) EnableThreadCaches(heap);
         g_globalHeap.store(heap);
     }
     return heap;
@@ -65,10 +70,10 @@ void tzkHeapHookNoMemory(TZKNoMemoryHook hook) {
 
 void tzkHeapLock(TZKHeap heap) {
     if (heap == nullptr) heap = tzkGetGlobalHeap();
-    if (heap != nullptr && heap->lock != nullptr) heap->lock->Enter();
+    if (heap != nullptr && (heap->flags & kHeapNoLock) == 0) heap->state->lock.Enter();
 }
 
 void tzkHeapUnlock(TZKHeap heap) {
     if (heap == nullptr) heap = g_globalHeap.load();
-    if (heap != nullptr && heap->lock != nullptr) heap->lock->Leave();
+    if (heap != nullptr && (heap->flags & kHeapNoLock) == 0) heap->state->lock.Leave();
 }

@@ -1,14 +1,13 @@
 // Memory layout of the engine heap: the chunk header, the block headers and the free-list links.
 // Shared by the heap's sources and by the tests that walk a heap's structure.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
 #include "foundation/heap/heap.h"
 
-namespace platform {
-class CriticalSection;
-}
+struct HeapState;
 
 // The thresholds of the allocator are tied to these in-memory sizes; they stay fixed on every
 // build, whatever the width of a pointer.
@@ -24,25 +23,41 @@ constexpr std::uint64_t RoundUp(std::uint64_t value, std::uint64_t unit) {
     return (value + unit - 1) / unit * unit;
 }
 
-// Bits of a block header's first word; the low 28 bits are the payload size in 4-byte units.
+// Bits of a block header's first word; bits 0-27 are the payload size in 4-byte units. Payloads
+// are multiples of 8 bytes, so the size never uses bit 0: it marks a block that a thread keeps in
+// its cache, handed out by the chunk but owned by nobody.
 constexpr std::uint32_t kBlockFree = 0x80000000u;
 constexpr std::uint32_t kBlockLast = 0x40000000u;
 constexpr std::uint32_t kBlockFirst = 0x20000000u;
 constexpr std::uint32_t kBlockValid = 0x10000000u;
-constexpr std::uint32_t kBlockSizeMask = 0x0FFFFFFFu;
+constexpr std::uint32_t kBlockSizeMask = 0x0FFFFFFEu;
+constexpr std::uint32_t kBlockCached = 0x00000001u;
 
 struct HeapBlockHeader {
+    // Read atomically wherever it is read: a thread marks its own block as cached without the
+    // heap's lock while a holder of the lock may look at that block as a neighbour of another.
     std::uint32_t word;
     // Distance back to the physically preceding block header; for the first block, to the chunk.
     std::uint32_t back;
 
-    bool Is(std::uint32_t flag) const { return (word & flag) != 0; }
-    std::uint32_t PayloadSize() const { return (word & kBlockSizeMask) << 2; }
+    std::uint32_t Word() const {
+        return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(word))
+            .load(std::memory_order_relaxed);
+    }
+    // Only the thread that owns a live or cached block calls this, with or without the lock.
+    void SetCached(bool cached) {
+        const std::uint32_t marked = cached ? Word() | kBlockCached : Word() & ~kBlockCached;
+        std::atomic_ref<std::uint32_t>(word).store(marked, std::memory_order_relaxed);
+    }
+    bool Is(std::uint32_t flag) const { return (Word() & flag) != 0; }
+    std::uint32_t PayloadSize() const { return (Word() & kBlockSizeMask) << 2; }
     void SetPayloadSize(std::uint32_t bytes) { word = (word & ~kBlockSizeMask) | (bytes >> 2); }
     void Clear() { word = back = 0; }
     // The test that free, reallocate and get-length apply to a header: a valid block, neither the
-    // chunk's first block nor free.
-    bool IsLiveBlock() const { return (word & (kBlockValid | kBlockFirst | kBlockFree)) == kBlockValid; }
+    // chunk's first block nor free nor in a thread's cache.
+    bool IsLiveBlock() const {
+        return (Word() & (kBlockValid | kBlockFirst | kBlockFree | kBlockCached)) == kBlockValid;
+    }
 
     unsigned char* Payload() { return reinterpret_cast<unsigned char*>(this) + kHeapBlockHeaderSize; }
     HeapBlockHeader* Following() { return reinterpret_cast<HeapBlockHeader*>(Payload() + PayloadSize()); }
@@ -83,9 +98,9 @@ struct TZKHeapChunk {
     std::uint32_t flags;
     std::uint32_t chunkSize;  // bytes, header included
     std::int32_t referenceCount;
-    TZKHeapChunk* parentHeap;         // where the chunk's memory came from, null for the system
-    void* parentBlock;                // the unaligned parent block, released through the parent
-    platform::CriticalSection* lock;  // head without flag 2 only
+    TZKHeapChunk* parentHeap;  // where the chunk's memory came from, null for the system
+    void* parentBlock;         // the unaligned parent block, released through the parent
+    HeapState* state;          // the heap's lock and chunk index, named by every chunk
 
     unsigned char* Base() { return reinterpret_cast<unsigned char*>(this); }
     HeapBlockHeader* FirstBlock() {

@@ -28,6 +28,26 @@ void Normalise(std::int32_t& low, std::int32_t& high, std::int32_t size) {
 
 }  // namespace
 
+ImageDrawOperations ImageDrawStandardOperations() {
+    return ImageDrawOperations{ImageDrawDestroy,
+                               ImageDrawSetTarget,
+                               ImageDrawGetTarget,
+                               ImageDrawGetBlendFlags,
+                               ImageDrawSetBlendFlags,
+                               ImageDrawGetOrigin,
+                               ImageDrawSetOrigin,
+                               nullptr,
+                               ImageDrawPrepareTransfer,
+                               ImageDrawTransferNotPrepared,
+                               nullptr,
+                               ImageDrawLine,
+                               ImageDrawRectangle,
+                               ImageDrawEllipse,
+                               ImageDrawPolygon,
+                               ImageDrawNoOperation,
+                               ImageDrawNoOperation};
+}
+
 ImageDrawContext* ImageCreateDrawContext() {
     TZKHeap heap = tzkHeapCreate(kContextHeapSize, 0, kHeapNoLock, zrmGetImageGlobalHeap());
     if (heap == nullptr) return nullptr;
@@ -39,23 +59,7 @@ ImageDrawContext* ImageCreateDrawContext() {
     void* aligned =
         reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(block) + 15) & ~std::uintptr_t{15});
     auto* ctx = new (aligned) ImageDrawContext{};
-    ctx->operations = ImageDrawOperations{ImageDrawDestroy,
-                                          ImageDrawSetTarget,
-                                          ImageDrawGetTarget,
-                                          ImageDrawGetBlendFlags,
-                                          ImageDrawSetBlendFlags,
-                                          ImageDrawGetOrigin,
-                                          ImageDrawSetOrigin,
-                                          nullptr,
-                                          ImageDrawPrepareTransfer,
-                                          ImageDrawTransferNotPrepared,
-                                          nullptr,
-                                          ImageDrawLine,
-                                          ImageDrawRectangle,
-                                          ImageDrawEllipse,
-                                          ImageDrawPolygon,
-                                          ImageDrawNoOperation,
-                                          ImageDrawNoOperation};
+    ctx->operations = ImageDrawStandardOperations();
     ctx->heap = heap;
     return ctx;
 }

@@ -103,6 +103,9 @@ struct ImageDrawContext {
     std::int32_t sourceRowCapacity;
 };
 
+// The table a new context starts with.
+ImageDrawOperations ImageDrawStandardOperations();
+
 // A new context without a target, on a heap of its own under the image global heap; null when
 // memory is exhausted.
 ImageDrawContext* ImageCreateDrawContext();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <iterator>
 
 #include "foundation/system/processor.h"
 
@@ -61,6 +63,13 @@ std::int32_t RenderSetEnvironmentMap(VRenderContext* ctx, const float* m,
          at(0, 0) * at(1, 1) - at(0, 1) * at(1, 0)},
     };
     const double det = at(0, 0) * cof[0][0] + at(0, 1) * cof[0][1] + at(0, 2) * cof[0][2];
+    // A singular matrix has no inverse: the identity stands in, instead of infinities that would
+    // reach every environment-mapped texel.
+    if (!std::isnormal(det)) {
+        std::fill(std::begin(ctx->environmentMatrix), std::end(ctx->environmentMatrix), 0.0f);
+        ctx->environmentMatrix[0] = ctx->environmentMatrix[5] = ctx->environmentMatrix[10] = 1.0f;
+        return 0;
+    }
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) ctx->environmentMatrix[4 * r + c] = static_cast<float>(cof[r][c] / det);
         ctx->environmentMatrix[4 * r + 3] = 0;

@@ -118,15 +118,15 @@ std::int32_t RenderProjectVertices(VRenderContext* ctx, float* points, const flo
 }
 
 V3DPolygonEntry* RenderClipLightProject(VRenderContext* ctx, TZKStackHeap heap, V3DPolygonEntry* entry) {
-    // The SSE form lights entries with per-pixel lighting when they are drawn, not here.
-    const bool vertexLit = !ctx->sseForm || (entry->surfaceFlags & kSurfacePixelLight) == 0;
+    // Entries that ask for per-pixel lighting are lit here too: this renderer has no per-pixel
+    // lighting, and lit vertices stand closest to it.
     const auto light = [ctx, entry] {
         ctx->operations.lightVertices(ctx, entry->surface, entry->normals, entry->positions, entry->colours,
                                       entry->vertexCount);
     };
     if ((entry->kind & kPrimitiveMesh) != 0) {
         entry->screenCount = entry->vertexCount;
-        if (entry->normals != nullptr && vertexLit) light();
+        if (entry->normals != nullptr) light();
         return entry;
     }
     if (entry->kind == kPrimitiveImage) {
@@ -148,7 +148,7 @@ V3DPolygonEntry* RenderClipLightProject(VRenderContext* ctx, TZKStackHeap heap, 
     ctx->operations.projectVertices(ctx, entry->screenPoints, entry->positions, entry->vertexCount);
     if (ctx->sseForm) {
         if (OutsideClip(ctx->draw.clip, entry->screenPoints, entry->screenCount)) return nullptr;
-        if (entry->normals != nullptr && vertexLit) light();
+        if (entry->normals != nullptr) light();
     }
     return entry;
 }

@@ -106,7 +106,7 @@ void* MakeSpans(VRenderContext* ctx, std::uint32_t count, const float* points, c
 
 // The mesh face loop: each face in the stored order gets its own plane, texture frame, near
 // clipping, projection and span list, and is drawn by the loop of the kind chosen for the mesh.
-std::int32_t DrawMeshFacesFPU(VRenderContext* ctx) {
+std::int32_t DrawMeshFaces(VRenderContext* ctx) {
     VDrawingState& state = ctx->drawing;
     const V3DPolygonEntry* mesh = state.mesh;
     const std::uint32_t* block = mesh->faces;
@@ -200,7 +200,7 @@ std::int32_t PrepareMesh(VRenderContext* ctx, V3DPolygonEntry* entry) {
         if (texture == nullptr || !InstallTextures(ctx, texture, companion, entry->mapping[1])) return 0;
     }
     state.kind = SelectSpanRoutines(ctx, entry);
-    if (state.kind != 0) ctx->operations.drawPrepared = DrawMeshFacesFPU;
+    if (state.kind != 0) ctx->operations.drawPrepared = DrawMeshFaces;
     return 0;
 }
 

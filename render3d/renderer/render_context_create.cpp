@@ -7,8 +7,6 @@
 
 #include "foundation/system/library.h"
 #include "foundation/system/processor.h"
-#include "graphics/draw/image_transfer.h"
-#include "graphics/draw/shapes.h"
 #include "render3d/context/render_context_state.h"
 #include "render3d/context/render_lights.h"
 #include "render3d/math/vector_math_routines.h"
@@ -61,24 +59,12 @@ void FillOperations(VRenderContext* ctx) {
     ops.getRayPassCount = RenderGetRayPassCount;
 }
 
+// The render context owns the target and the heap, and its origin also moves the projection centre.
 void FillDrawOperations(ImageDrawContext* draw) {
-    draw->operations = ImageDrawOperations{RenderDrawKeep,
-                                           RenderDrawKeepTarget,
-                                           ImageDrawGetTarget,
-                                           ImageDrawGetBlendFlags,
-                                           ImageDrawSetBlendFlags,
-                                           ImageDrawGetOrigin,
-                                           RenderDrawSetOrigin,
-                                           nullptr,
-                                           ImageDrawPrepareTransfer,
-                                           ImageDrawTransferNotPrepared,
-                                           nullptr,
-                                           ImageDrawLine,
-                                           ImageDrawRectangle,
-                                           ImageDrawEllipse,
-                                           ImageDrawPolygon,
-                                           ImageDrawNoOperation,
-                                           ImageDrawNoOperation};
+    draw->operations = ImageDrawStandardOperations();
+    draw->operations.destroy = RenderDrawKeep;
+    draw->operations.setTarget = RenderDrawKeepTarget;
+    draw->operations.setOrigin = RenderDrawSetOrigin;
 }
 
 template <typename T>

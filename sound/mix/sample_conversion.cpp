@@ -1,74 +1,17 @@
-// Conversion of PCM frames to another format and rate. Everything that is not a plain copy works
-// in 16-bit stereo: each input frame is widened as it is read (a read one past the last frame
-// gives the last frame again, so that stepping toward the next frame never reads past the data),
-// the rate is changed, and each result is narrowed as it is written.
+// Conversion of PCM frames to another format and rate, and its reference form. Everything that is
+// not a plain copy works in 16-bit stereo: in the reference each input frame is widened as it is
+// read (a read one past the last frame gives the last frame again, so that stepping toward the next
+// frame never reads past the data), the rate is changed, and each result is narrowed as it is
+// written. The block form gives the same bytes faster where it serves.
 #include <algorithm>
 #include <cstring>
 
+#include "sound/mix/conversion_forms.h"
 #include "sound/mix/mixing_routines.h"
 #include "sound/mix/sample_access.h"
+#include "sound/mix/stereo_frames.h"
 
 namespace {
-
-struct StereoFrame {
-    std::int32_t left, right;
-};
-
-// Reads input frames of one format as 16-bit stereo.
-template <int Channels, int Bits>
-class FrameReader {
-public:
-    FrameReader(const std::uint8_t* data, std::uint64_t frames) : data_(data), last_(frames - 1) {}
-    StereoFrame operator[](std::uint64_t index) const { return Unchecked(std::min(index, last_)); }
-    // A frame known to lie in the data.
-    StereoFrame Unchecked(std::uint64_t index) const {
-        const std::uint8_t* at = data_ + index * Channels * (Bits / 8);
-        StereoFrame frame;
-        if constexpr (Bits == 8) {
-            frame.left = (at[0] - 128) << 8;
-            frame.right = (at[Channels - 1] - 128) << 8;
-        } else {
-            frame.left = LoadSample16(at);
-            frame.right = LoadSample16(at + 2 * (Channels - 1));
-        }
-        return frame;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::uint64_t last_;
-};
-
-// Writes 16-bit stereo frames in the output format.
-template <int Channels, int Bits>
-class FrameWriter {
-public:
-    explicit FrameWriter(std::uint8_t* out) : out_(out) {}
-    void Put(std::uint64_t index, StereoFrame frame) const {
-        std::uint8_t* at = out_ + index * Channels * (Bits / 8);
-        if constexpr (Channels == 2 && Bits == 16) {
-            StoreSample16(at, frame.left);
-            StoreSample16(at + 2, frame.right);
-        } else if constexpr (Channels == 1 && Bits == 8) {
-            at[0] = static_cast<std::uint8_t>(((frame.left + frame.right) >> 9) + 128);
-        } else if constexpr (Channels == 1) {
-            StoreSample16(at, (frame.left + frame.right) >> 1);
-        } else {
-            at[0] = static_cast<std::uint8_t>((frame.left >> 8) + 128);
-            at[1] = static_cast<std::uint8_t>((frame.right >> 8) + 128);
-        }
-    }
-
-private:
-    std::uint8_t* out_;
-};
-
-// The k-th part of a difference, rounding a negative difference by the last bit shifted out.
-std::int32_t DeltaStep(std::int32_t difference, int k) {
-    std::int32_t step = difference >> k;
-    if (difference < 0) step += (difference >> (k - 1)) & 1;
-    return step;
-}
 
 template <typename Reader, typename Writer>
 void Copy(const Writer& out, const Reader& in, std::uint64_t frames) {
@@ -136,29 +79,13 @@ void Interpolate(const Writer& out, const Reader& in, std::uint64_t inputFrames,
     }
 }
 
-// k when one rate times 2^k is the other, else -1.
-int PowerOfTwoRatio(std::uint64_t a, std::uint64_t b) {
-    std::uint64_t low = std::min(a, b);
-    const std::uint64_t high = std::max(a, b);
-    int k = 0;
-    while (low < high) {
-        low <<= 1;
-        ++k;
-    }
-    return low == high ? k : -1;
-}
-
-struct Conversion {
-    std::uint64_t inputRate, outputRate, inputFrames, frames;
-};
-
 template <typename Reader, typename Writer>
-void Resample(const Writer& out, const Reader& in, const Conversion& c) {
+void Resample(const Writer& out, const Reader& in, const RateChange& c) {
     if (c.inputRate == c.outputRate) {
         Copy(out, in, c.frames);
         return;
     }
-    const int k = PowerOfTwoRatio(c.inputRate, c.outputRate);
+    const int k = c.powerOfTwo;
     if (k > 0 && c.outputRate < c.inputRate) {
         Halve(out, in, c.frames, k);
     } else if (k > 0) {
@@ -169,7 +96,7 @@ void Resample(const Writer& out, const Reader& in, const Conversion& c) {
 }
 
 template <typename Reader>
-void ResampleInto(const WaveFormat& output, std::uint8_t* out, const Reader& in, const Conversion& c) {
+void ResampleInto(const WaveFormat& output, std::uint8_t* out, const Reader& in, const RateChange& c) {
     if (output.bitsPerSample == 8) {
         output.channels == 2 ? Resample(FrameWriter<2, 8>(out), in, c)
                              : Resample(FrameWriter<1, 8>(out), in, c);
@@ -179,24 +106,43 @@ void ResampleInto(const WaveFormat& output, std::uint8_t* out, const Reader& in,
     }
 }
 
+RateChange DescribeRateChange(const WaveFormat& output, const WaveFormat& input, std::uint32_t frames) {
+    RateChange c;
+    c.inputRate = input.samplesPerSec;
+    c.outputRate = output.samplesPerSec;
+    c.frames = frames;
+    c.inputFrames = (c.frames * c.inputRate + c.outputRate - 1) / c.outputRate;
+    std::uint64_t low = std::min(c.inputRate, c.outputRate);
+    const std::uint64_t high = std::max(c.inputRate, c.outputRate);
+    int k = 0;
+    while (low < high) {
+        low <<= 1;
+        ++k;
+    }
+    c.powerOfTwo = low == high ? k : -1;
+    return c;
+}
+
 }  // namespace
 
 std::int32_t ConvertSamples(const WaveFormat& output, void* outputData, const WaveFormat& input,
                             const void* inputData, std::uint32_t frames) {
+    return ConvertSamplesAs(output, outputData, input, inputData, frames, true);
+}
+
+std::int32_t ConvertSamplesAs(const WaveFormat& output, void* outputData, const WaveFormat& input,
+                              const void* inputData, std::uint32_t frames, bool blocks) {
     if (frames == 0) return 0;
     if (!IsMixableFormat(output) || !IsMixableFormat(input)) return kMixBadFormat;
     auto* out = static_cast<std::uint8_t*>(outputData);
     const auto* in = static_cast<const std::uint8_t*>(inputData);
-    Conversion c;
-    c.inputRate = input.samplesPerSec;
-    c.outputRate = output.samplesPerSec;
-    c.frames = frames;
     if (input.channels == output.channels && input.bitsPerSample == output.bitsPerSample &&
-        c.inputRate == c.outputRate) {
-        std::memcpy(out, in, c.frames * MixableFrameBytes(output));
+        input.samplesPerSec == output.samplesPerSec) {
+        std::memcpy(out, in, std::size_t{frames} * MixableFrameBytes(output));
         return 0;
     }
-    c.inputFrames = (c.frames * c.inputRate + c.outputRate - 1) / c.outputRate;
+    const RateChange c = DescribeRateChange(output, input, frames);
+    if (blocks && ConvertSamplesInBlocks(output, out, input, in, c)) return 0;
     if (input.bitsPerSample == 8) {
         if (input.channels == 2) {
             ResampleInto(output, out, FrameReader<2, 8>(in, c.inputFrames), c);

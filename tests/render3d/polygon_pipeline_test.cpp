@@ -419,6 +419,20 @@ TEST_P(PolygonPipeline, ScreenBoundsOfAnImagePrimitiveSpanItsHotSpotTimesItsScal
               (std::vector<int>{26, 16, 38, 32}));
 }
 
+TEST_P(PolygonPipeline, AnEntryAskingForPerPixelLightingIsLitAtItsVertices) {
+    VRenderContext* ctx = scene_.ctx;
+    ctx->operations.setRenderFunctionFlags(ctx, 0x04);
+    const VLightRecord ambient = {kLightAmbient, {128, 128, 128, 0}, 1, 0, {0, 0, 0}, 0};
+    ctx->operations.setLightEntries(ctx, 0, 1, &ambient);
+    const V3DSurfaceAttribute lit = Surface(0x01, 0x00FFFFFF, 0x00FFFFFF);
+    V3DPolygonEntry* entry = Finish(Build(Polygon({-1, -1, 10, 1, -1, 10, 0, 1, 10}, &lit).primitive));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->surfaceFlags & kSurfacePixelLight, kSurfacePixelLight);
+    // Half the light: the factor and the added colour both halved.
+    EXPECT_EQ(entry->colours[0] & 0x00FFFFFF, 0x007F7F7Fu);
+    EXPECT_EQ(entry->colours[1] & 0x00FFFFFF, 0x007F7F7Fu);
+}
+
 TEST(PolygonForms, TheFormsRejectEdgeOnPolygonsByTheirOwnMeasures) {
     const V3DSurfaceAttribute surface = Surface();
     // |d| is 0.020 of the first vertex's distance, above the SSE form's 0.01171875, and 0.0135 of

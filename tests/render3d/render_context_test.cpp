@@ -195,4 +195,19 @@ TEST(RenderContext, TheRayPassIsUnavailableAndItsRectangleIsTheClipIntersection)
               kRayPassUnavailable);
 }
 
+TEST(RenderContext, TheEnvironmentMatrixIsTheInverseTransposeOrTheIdentityForASingularOne) {
+    RenderScene scene;
+    VRenderContext* ctx = scene.ctx;
+    ImageBufferInfo* const pairs[3][2] = {};
+    const float scale[12] = {2, 0, 0, 0, 0, 4, 0, 0, 1, 0, 0.5f, 0};
+    ctx->operations.setEnvironmentMap(ctx, scale, pairs);
+    // inverse = {0.5, 0, 0; 0, 0.25, 0; -1, 0, 2}; its transpose.
+    EXPECT_EQ((std::vector<float>(ctx->environmentMatrix, ctx->environmentMatrix + 11)),
+              (std::vector<float>{0.5f, 0, -1, 0, 0, 0.25f, 0, 0, 0, 0, 2}));
+    const float singular[12] = {1, 2, 3, 0, 2, 4, 6, 0, 0, 0, 1, 0};
+    ctx->operations.setEnvironmentMap(ctx, singular, pairs);
+    EXPECT_EQ((std::vector<float>(ctx->environmentMatrix, ctx->environmentMatrix + 11)),
+              (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+}
+
 }  // namespace

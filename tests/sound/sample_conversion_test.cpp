@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
+#include "sound/mix/conversion_forms.h"
 #include "sound/mix/mixing_routines.h"
 
 namespace {
@@ -128,4 +130,43 @@ TEST(ConvertSamples, NoFramesWritesNothing) {
     std::uint8_t out[4] = {9, 9, 9, 9};
     EXPECT_EQ(ConvertSamples(format, out, MakePcmFormat(8000, 1, 8), nullptr, 0), 0);
     EXPECT_EQ(out[0], 9);
+}
+
+// The block form against the frame-by-frame reference over every pair of formats, rates that
+// double, halve and interpolate (and ratios only the reference serves), counts that end inside a
+// block or a doubling group, odd addresses, and data that swings from one limit to the other so
+// that the kept step of a last group saturates. The input holds exactly the frames the output
+// needs, so a read past them shows under the address sanitizer.
+TEST(ConvertSamples, BlockFormGivesTheReferenceBytes) {
+    std::mt19937 random(27);
+    const std::uint32_t rates[] = {5512,  8000,  11025,  22050,  32000, 44100,
+                                   48000, 88200, 176400, 705600, 1000};
+    const WaveFormat shapes[] = {MakePcmFormat(1, 1, 8), MakePcmFormat(1, 2, 8), MakePcmFormat(1, 1, 16),
+                                 MakePcmFormat(1, 2, 16)};
+    for (int round = 0; round < 3000; ++round) {
+        WaveFormat input = shapes[random() % 4];
+        WaveFormat output = shapes[random() % 4];
+        input = MakePcmFormat(rates[random() % std::size(rates)], input.channels, input.bitsPerSample);
+        output = MakePcmFormat(rates[random() % 7 + 2], output.channels, output.bitsPerSample);
+        const std::uint32_t frames = round % 5 == 0 ? random() % 2000 + 1 : random() % 40 + 1;
+        const std::uint32_t inputFrames = ConvertSampleCount(output, input, frames, kOutputToInputFrames);
+        const std::size_t offset = random() % 2;
+        std::vector<std::uint8_t> in(offset + std::size_t{inputFrames} * input.blockAlign);
+        const bool swinging = round % 3 == 0;
+        for (std::size_t i = offset; i < in.size(); ++i) {
+            in[i] = swinging ? static_cast<std::uint8_t>((i / input.blockAlign) % 2 ? 0x7F : 0x80)
+                             : static_cast<std::uint8_t>(random());
+        }
+        const std::size_t outBytes = std::size_t{frames} * output.blockAlign;
+        std::vector<std::uint8_t> reference(outBytes + 1, 0xEE), blocks(outBytes + 1, 0xEE);
+        ASSERT_EQ(ConvertSamplesAs(output, reference.data(), input, in.data() + offset, frames, false), 0);
+        ASSERT_EQ(ConvertSamplesAs(output, blocks.data() + offset, input, in.data() + offset, frames, true),
+                  0);
+        blocks.erase(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(offset));
+        blocks.resize(reference.size(), 0xEE);
+        ASSERT_EQ(reference, blocks) << "round " << round << ": " << input.samplesPerSec << " Hz "
+                                     << input.channels << "x" << input.bitsPerSample << " to "
+                                     << output.samplesPerSec << " Hz " << output.channels << "x"
+                                     << output.bitsPerSample << ", " << frames << " frames";
+    }
 }

@@ -23,6 +23,7 @@ void WriteText(VStreamBuffer* buffer, const VString& text) {
 
 VQSArray::VQSArray() {
     SetTypeTag(kQSTypeArray);
+    SetPoolable(true);
 }
 
 VQSArray::~VQSArray() = default;

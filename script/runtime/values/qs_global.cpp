@@ -22,7 +22,9 @@ bool CopyName(const VWideString* name, VWideString** copy) {
 
 }  // namespace
 
-VQSGlobal::VQSGlobal() = default;
+VQSGlobal::VQSGlobal() {
+    SetPoolable(false);
+}
 
 VQSGlobal::~VQSGlobal() {
     names_.RemoveAll();

@@ -48,6 +48,7 @@ std::int32_t Low32(std::int64_t value) {
 
 VQSHash::VQSHash() {
     SetTypeTag(kQSTypeHash);
+    SetPoolable(true);
 }
 
 VQSHash::~VQSHash() {

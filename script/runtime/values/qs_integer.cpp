@@ -78,6 +78,7 @@ std::uint64_t Bits(std::int64_t value) {
 
 VQSInteger::VQSInteger(std::int64_t value, std::uint64_t mask) : value_(0), mask_(mask) {
     SetTypeTag(kQSTypeInteger);
+    SetPoolable(true);
     SetValue(value);
 }
 

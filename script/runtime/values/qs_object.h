@@ -75,6 +75,10 @@ public:
     static VQSObject* GetRealObject(VQSObject* object);
 
     std::int32_t GetTypeTag() const { return typeTag_; }
+    // The object is exactly the built-in value class that its type tag names (Reference to
+    // String), so that a pool may keep it: those classes say so in their constructors, and a
+    // class derived from one of them (a Stack, a Global space) says otherwise in its own.
+    bool IsPoolable() const { return poolable_; }
     VQSObject* GetContainer() const { return container_; }
     std::int32_t GetContainerIndex() const { return containerIndex_; }
     void SetContainer(VQSObject* container, std::int32_t index) {
@@ -106,12 +110,14 @@ public:
 
 protected:
     void SetTypeTag(std::int32_t tag) { typeTag_ = tag; }
+    void SetPoolable(bool poolable) { poolable_ = poolable; }
     void DeleteOperationResult();
     void* GetPluginBlock() const { return pluginBlock_; }
     void SetPluginBlock(void* block) { pluginBlock_ = block; }
 
 private:
     std::int32_t typeTag_ = kQSTypeObject;
+    bool poolable_ = false;
     VQSObject* container_ = nullptr;
     std::int32_t containerIndex_ = 0;
     alignas(std::atomic_ref<VQSReference*>::required_alignment) VQSReference* firstReferrer_ = nullptr;

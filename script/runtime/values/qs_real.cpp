@@ -69,6 +69,7 @@ TZKError PushOptionalArgumentResult(VQSValueServices* context, VQSElementArray* 
 
 VQSReal::VQSReal(double value) : value_(value) {
     SetTypeTag(kQSTypeReal);
+    SetPoolable(true);
 }
 
 const char16_t* VQSReal::GetTypeName() const {

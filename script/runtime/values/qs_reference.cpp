@@ -56,6 +56,7 @@ void AppendTypeName(VStreamBuffer* buffer, const VQSObject* object) {
 
 VQSReference::VQSReference() {
     SetTypeTag(kQSTypeReference);
+    SetPoolable(true);
 }
 
 VQSReference::~VQSReference() {

@@ -1,8 +1,11 @@
 #include "script/runtime/values/qs_stack.h"
 
+#include <algorithm>
+
 #include "foundation/core/text_compare.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_string.h"
+#include "script/runtime/values/qs_value_services.h"
 
 namespace {
 
@@ -10,7 +13,9 @@ constexpr const char* kUndefinedFunction = "定義されていない関数の呼
 
 }  // namespace
 
-VQSStack::VQSStack() = default;
+VQSStack::VQSStack() {
+    SetPoolable(false);
+}
 
 VQSStack::~VQSStack() {
     namespaces_.DeleteAll();
@@ -57,6 +62,16 @@ std::int32_t VQSStack::GetFrameStart() const {
         if (space != nullptr && (space->flags & kCallBoundary) != 0) return i + 1;
     }
     return 0;
+}
+
+std::int32_t VQSStack::FindThisSlot() const {
+    const std::int32_t top = namespaces_.GetCount() - 1;
+    for (std::int32_t i = top; i >= 0; --i) {
+        const VNamespace* space = namespaces_.GetAt(i);
+        if (space == nullptr || (i < top && (space->flags & kCallBoundary) != 0)) break;
+        if (space->thisEntry >= 0) return space->base + space->thisEntry;
+    }
+    return -1;
 }
 
 // A number counts from the first slot of the function's first namespace; a name is looked for in
@@ -128,13 +143,25 @@ TZKError VQSStack::PushNamespace(const char16_t* name) {
     return nullptr;
 }
 
-// References elsewhere that point into the slots are detached before any of them is deleted.
+// References elsewhere that point into the slots are detached before any of them goes. The values
+// go back to the context's pools: a function's variables are made and dropped on every call. Each
+// slot leaves the stack before its value goes, and what a value's release took off the top is
+// skipped, as DeleteRange does.
 void VQSStack::CutTo(std::int32_t height, VQSValueServices* context) {
     VQSElementArray& slots = GetElements();
     for (std::int32_t i = slots.GetCount() - 1; i >= height; --i) {
         if (VQSObject* value = slots.GetAt(i)) value->ReleaseReference(context);
     }
-    slots.DeleteRange(height, slots.GetCount() - height);
+    if (context == nullptr) {
+        slots.DeleteRange(height, slots.GetCount() - height);
+        return;
+    }
+    for (std::int32_t top = slots.GetCount() - 1; top >= height;
+         top = std::min(top - 1, slots.GetCount() - 1)) {
+        VQSObject* value = slots.GetAt(top);
+        slots.RemoveAt(top);
+        context->FreeObject(value);
+    }
 }
 
 TZKError VQSStack::PopNamespace(VWideString* name, VQSValueServices* context) {
@@ -156,6 +183,7 @@ TZKError VQSStack::PopNamespace(VWideString* name, VQSValueServices* context) {
     space->variableEnd = 0;
     space->handlerAddress = 0;
     space->callDepth = 1;
+    space->thisEntry = -1;
     if (spareNamespaces_.Add(space) < 0) delete space;
     return nullptr;
 }
@@ -181,10 +209,13 @@ TZKError VQSStack::AddVariable(const char16_t* name, VQSObject* value) {
         delete copy;
         return kNoMemoryText;
     }
-    if (space->AddTag(copy) < 0) {
+    const std::int32_t entry = space->AddTag(copy);
+    if (entry < 0) {
         GetElements().RemoveAt(GetHeight() - 1);
         return kNoMemoryText;
     }
+    if (space->thisEntry < 0 && copy != nullptr && CompareWideText(copy->GetText(), u"this") == 0)
+        space->thisEntry = entry;
     space->variableEnd = GetHeight();
     return nullptr;
 }

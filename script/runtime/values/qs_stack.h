@@ -32,6 +32,8 @@ public:
         // The number of function calls it lies in: one for the outermost function's, one more for
         // each call made from a namespace below it that has not returned.
         std::int32_t callDepth = 1;
+        // The entry of its variable named "this" (a member function's object), -1 for none.
+        std::int32_t thisEntry = -1;
 
         // The first slot above its variables, where ReleaseTemporaries cuts.
         std::int32_t GetTemporaryBase() const { return variableEnd != 0 ? variableEnd : base; }
@@ -63,6 +65,11 @@ public:
         const std::uint32_t base = space != nullptr ? static_cast<std::uint32_t>(space->base) : 0;
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(number) + base);
     }
+
+    // The slot of the variable named "this" of the current function, innermost namespace first;
+    // -1 when the function has none. Found as a name look-up would find it, without comparing
+    // names: each namespace knows its own.
+    std::int32_t FindThisSlot() const;
 
     // The call depth of a namespace pushed now: that of the current one, plus one when a call was
     // made from it.

@@ -54,6 +54,7 @@ VQSStack::VNamespace* VQSStack::LoadNamespace(TZKFileObject* file, std::int32_t 
         delete space;
         return nullptr;
     }
+    space->thisEntry = space->FindTag(u"this");
     return space;
 }
 

@@ -60,10 +60,12 @@ std::int32_t CompareUnits(const VWideString& left, const VWideString& right) {
 
 VQSString::VQSString() {
     SetTypeTag(kQSTypeString);
+    SetPoolable(true);
 }
 
 VQSString::VQSString(const char16_t* text) : text_(text) {
     SetTypeTag(kQSTypeString);
+    SetPoolable(true);
 }
 
 void VQSString::SetFileLineReader(FileLineReader reader) {

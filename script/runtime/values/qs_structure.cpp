@@ -40,10 +40,12 @@ const std::int32_t* FindMemberFunction(VQSValueServices* context, const VWideStr
 
 VQSStructure::VQSStructure() {
     SetTypeTag(kQSTypeObject);
+    SetPoolable(false);
 }
 
 VQSStructure::VQSStructure(const char16_t* typeName) : typeName_(typeName) {
     SetTypeTag(kQSTypeObject);
+    SetPoolable(false);
 }
 
 VQSStructure::~VQSStructure() = default;

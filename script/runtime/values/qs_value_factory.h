@@ -14,6 +14,3 @@ constexpr bool IsQSValueType(std::int32_t type) {
 // A new value of the type in the state of a fresh one (an Integer of full width, a Hash without a
 // default element); null for another type code or when memory runs out.
 VQSObject* NewQSValue(std::int32_t type);
-// The object is exactly the class that NewQSValue makes for the type, not one derived from it (a
-// Stack or a Global space carries the Array's code).
-bool IsQSValueClass(const VQSObject& object, std::int32_t type);

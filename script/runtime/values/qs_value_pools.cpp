@@ -102,7 +102,7 @@ void VQSValueServices::FreeObject(VQSObject* object) {
     const std::int32_t tag = object->GetTypeTag();
     // A pool hands out exactly the class that it makes: a Stack, a Global space or any other
     // derived class is never kept.
-    if (!IsQSValueClass(*object, tag)) {
+    if (!object->IsPoolable()) {
         delete object;
         return;
     }
@@ -153,6 +153,29 @@ VQSObject* VQSValueServices::NewStringValue(const char16_t* text) {
         return nullptr;
     }
     return string;
+}
+
+// Numbers and Strings come from the pools; a String that never had a buffer stays without one,
+// as its Duplicate leaves it.
+VQSObject* VQSValueServices::DuplicateValue(VQSObject* value) {
+    if (!value->IsPoolable()) return value->Duplicate();
+    switch (value->GetTypeTag()) {
+        case kQSTypeInteger:
+            return NewIntegerValue(static_cast<VQSInteger*>(value)->GetValue());
+        case kQSTypeReal:
+            return NewRealValue(static_cast<VQSReal*>(value)->GetValue());
+        case kQSTypeString: {
+            const VWideString& text = static_cast<VQSString*>(value)->GetText();
+            auto* copy = static_cast<VQSString*>(AllocateObject(kQSTypeString));
+            if (copy != nullptr && text.GetData() != nullptr && !copy->GetText().Assign(text)) {
+                FreeObject(copy);
+                return nullptr;
+            }
+            return copy;
+        }
+        default:
+            return value->Duplicate();
+    }
 }
 
 VQSObject* VQSValueServices::NewReferenceTo(VQSObject* target) {

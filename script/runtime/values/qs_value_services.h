@@ -39,6 +39,10 @@ public:
     VQSObject* NewRealValue(double value);
     VQSObject* NewStringValue(const char16_t* text);
     VQSObject* NewReferenceTo(VQSObject* target);
+    // A copy of the value equal to what its Duplicate makes (an Integer of full width), owned by
+    // the caller, taken from the pools for an Integer, a Real and a String; null when memory
+    // runs out.
+    VQSObject* DuplicateValue(VQSObject* value);
     // Result delivery of member functions: the object becomes the stack's new top; and its top
     // taken back (ownership passes to the caller), null when empty.
     virtual std::int32_t PushObject(VQSObject* object) = 0;

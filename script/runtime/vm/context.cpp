@@ -44,12 +44,13 @@ void VQSContext::CreateEvents() {
 TZKError VQSContext::AttachImage(VQSExecutionImage* image, bool initialize) {
     programModule_ = platform::GetProgramModule();
     image_ = image;
+    callSiteCode_ = nullptr;
     stack_.RemoveAll();
     DeleteArguments();
     instructionPointer_ = 0;
     state_.store(kStopped);
+    RaiseAttention();
     errorText_.FreeBuffer();
-    thisName_.GetText().AssignText(u"this");
     if (!breakEvent_) breakEvent_ = std::make_unique<platform::Event>(true, false);
     CreateEvents();
     if (!initialize || image == nullptr) return nullptr;
@@ -117,6 +118,7 @@ void VQSContext::Reset(bool release) {
     DeleteArguments();
     instructionPointer_ = 0;
     state_.store(kStopped);
+    RaiseAttention();
     errorText_.FreeBuffer();
     if (!release) return;
     // The children run on the image's globals that go below.
@@ -174,6 +176,7 @@ TZKError VQSContext::CallFunction(std::int32_t address, const VQSObjectList* arg
 
 std::int32_t VQSContext::SetState(std::int32_t state) {
     const std::int32_t previous = state_.exchange(state);
+    RaiseAttention();
     if (resumeEvent_) resumeEvent_->Set();
     return previous;
 }
@@ -200,11 +203,13 @@ std::int32_t VQSContext::WaitForObject(platform::Event* handle, std::uint32_t ti
 
 std::int32_t VQSContext::SetBreak() {
     if (breakEvent_) breakEvent_->Set();
+    RaiseAttention();
     return 0;
 }
 
 std::int32_t VQSContext::ResetBreak() {
     if (breakEvent_) breakEvent_->Reset();
+    RaiseAttention();
     return 0;
 }
 

@@ -1,12 +1,17 @@
 // Global function calls: a function of the image, a System function, a native function that the
 // program exports as "vqs_" followed by the name, or one that a plug-in library exports under the
-// name itself.
+// name itself; and the caches of what call sites found.
+#include <typeinfo>
+
+#include "foundation/core/text_compare.h"
 #include "platform/module.h"
 #include "script/runtime/environment/environment.h"
 #include "script/runtime/image/execution_image.h"
 #include "script/runtime/vm/plugin_hooks.h"
 #include "script/runtime/vm/qs_context.h"
+#include "script/runtime/values/qs_reference.h"
 #include "script/runtime/values/qs_str_tag_array.h"
+#include "script/runtime/values/qs_structure.h"
 #include "script/runtime/values/qurello_script.h"
 #include "script/runtime/vm/system_functions.h"
 
@@ -30,6 +35,62 @@ TZKError VQSContext::ComposeCallDepthError(const char16_t* name) {
                        text.Append(VString::VStringFromInteger(GetCallDepthLimit(), 0)) &&
                        text.AppendText(" を超えました。");
     return whole ? ComposeError(text) : kNoMemoryText;
+}
+
+void VQSContext::KeepCallSitesFor(const std::uint8_t* code) {
+    if (callSiteCode_ == code) return;
+    for (CallSite& entry : callSites_) entry = CallSite{};
+    for (MemberSite& entry : memberSites_) entry.site = -1;
+    callSiteCode_ = code;
+}
+
+TZKError VQSContext::CallGlobalFunctionAt(std::int32_t site, const char16_t* name) {
+    if (image_ == nullptr) return CallGlobalFunction(name);
+    KeepCallSitesFor(image_->GetCode());
+    CallSite& cached = callSites_[static_cast<std::uint32_t>(site) % kCallSites];
+    if (cached.site != site) {
+        // Only an image function is kept: the other kinds are looked for in their order each time.
+        const std::int32_t* entry = image_->FindFunction(name);
+        if (entry == nullptr) return CallGlobalFunction(name);
+        cached = CallSite{site, entry};
+    }
+    if (TZKError error = PushReturnAddress()) return error;
+    instructionPointer_ = *cached.entry;
+    MarkCallBoundary();
+    return nullptr;
+}
+
+TZKError VQSContext::FindMemberFunctionAt(std::int32_t site, VQSObject* target, const char16_t* name,
+                                          std::int32_t* number) {
+    std::int32_t references = 0;
+    VQSObject* real = target;
+    while (real != nullptr && real->GetTypeTag() == kQSTypeReference) {
+        real = static_cast<VQSReference*>(real)->GetTarget();
+        ++references;
+    }
+    // Only the answers of the built-in values (their classes' tables) and of structures (the
+    // image's functions of the type name) follow from the class alone: every other class, a
+    // plug-in's above all, answers its own look-ups.
+    const bool structure =
+        real != nullptr && real->GetTypeTag() == kQSTypeObject && typeid(*real) == typeid(VQSStructure);
+    if (image_ == nullptr || real == nullptr || !(structure || real->IsPoolable()))
+        return target->GetMemberFunctionIndex(this, number, name);
+    KeepCallSitesFor(image_->GetCode());
+    MemberSite& cached = memberSites_[static_cast<std::uint32_t>(site) % kMemberSites];
+    if (cached.site == site && cached.references == references && cached.tag == real->GetTypeTag() &&
+        (!structure || CompareWideText(cached.typeName.GetText(), real->GetTypeName()) == 0)) {
+        *number = cached.number;
+        return nullptr;
+    }
+    cached.site = -1;
+    const TZKError error = target->GetMemberFunctionIndex(this, number, name);
+    if (error == nullptr && (!structure || cached.typeName.AssignText(real->GetTypeName()))) {
+        cached.site = site;
+        cached.references = references;
+        cached.tag = real->GetTypeTag();
+        cached.number = *number;
+    }
+    return error;
 }
 
 TZKError VQSContext::CallGlobalFunction(const char16_t* name) {

@@ -87,9 +87,8 @@ bool VQSContext::IsLocalObject(const VQSObject* object) const {
 }
 
 VQSObject* VQSContext::GetThisObject() {
-    std::int32_t number = 0;
-    if (stack_.GetElementIndex(&number, &thisName_) != nullptr) return nullptr;
-    return VQSObject::GetRealObject(stack_.GetElementAt(number));
+    const std::int32_t slot = stack_.FindThisSlot();
+    return slot >= 0 ? VQSObject::GetRealObject(stack_.GetElementAt(slot)) : nullptr;
 }
 
 // The return address that leaving the current function would pop: the top slot left once the

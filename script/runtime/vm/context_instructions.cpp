@@ -39,6 +39,17 @@ TZKError ComposeLookupError(VQSContext* context, const char* label, const char16
     return context->ComposeError(text);
 }
 
+// A number made for the call, of exactly the parameter's type and width, that nothing points at:
+// bound as the parameter itself it leaves the variable that assigning it to a new one would make.
+bool BindsAsParameter(std::uint8_t type, VQSObject* argument) {
+    if (argument == nullptr || argument->GetTypeTag() != type || !argument->IsPoolable() ||
+        argument->GetFirstReferrer() != nullptr || argument->GetOperationResult() != nullptr) {
+        return false;
+    }
+    return type == kQSTypeReal ||
+           (type == kQSTypeInteger && static_cast<VQSInteger*>(argument)->GetMask() == VQSInteger::kFullMask);
+}
+
 std::int32_t Displace(std::int32_t position, std::int32_t displacement) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(position) +
                                      static_cast<std::uint32_t>(displacement));
@@ -147,29 +158,6 @@ VQSObject* VQSContext::NewOperandString(StringOperand* operand) {
         return nullptr;
     }
     return string;
-}
-
-// Numbers and Strings come from the pools. An Integer copy takes the full width: a variable's
-// width does not apply to intermediate results. A String that never had a buffer stays without
-// one, as its Duplicate leaves it.
-VQSObject* VQSContext::CopyValue(VQSObject* value) {
-    switch (value->GetTypeTag()) {
-        case kQSTypeInteger:
-            return NewIntegerValue(static_cast<VQSInteger*>(value)->GetValue());
-        case kQSTypeReal:
-            return NewRealValue(static_cast<VQSReal*>(value)->GetValue());
-        case kQSTypeString: {
-            const VWideString& text = static_cast<VQSString*>(value)->GetText();
-            auto* copy = static_cast<VQSString*>(AllocateObject(kQSTypeString));
-            if (copy != nullptr && text.GetData() != nullptr && !copy->GetText().Assign(text)) {
-                FreeObject(copy);
-                return nullptr;
-            }
-            return copy;
-        }
-        default:
-            return value->Duplicate();
-    }
 }
 
 TZKError VQSContext::PushValue(VQSObject* value) {
@@ -402,7 +390,7 @@ TZKError VQSContext::LoadVariable(std::uint8_t storage, std::uint8_t kind) {
     }
     if (value == nullptr) return "変数が見つかりません。";
     // A value about to be the left operand of an operation is copied now rather than there.
-    return PushValue(PeekOpcode(0) == kOpBinaryOperate ? CopyValue(value) : NewReferenceTo(value));
+    return PushValue(PeekOpcode(0) == kOpBinaryOperate ? DuplicateValue(value) : NewReferenceTo(value));
 }
 
 TZKError VQSContext::ExecuteStore() {
@@ -457,6 +445,13 @@ TZKError VQSContext::ExecuteEnter() {
         if (!ReadCodeByte(&type) || (type == kQSTypeObject && !ReadStringOperand(&className)) ||
             !ReadStringOperand(&parameter)) {
             return kBadInstructionPointer;
+        }
+        if (BindsAsParameter(type, arguments.GetAt(0))) {
+            VHeldValue argument = Hold(arguments.GetAt(0));
+            arguments.RemoveAt(0);
+            if (TZKError error = stack_.AddVariable(parameter.GetText(), argument.get())) return error;
+            argument.release();
+            continue;
         }
         std::int32_t constructor = -1;
         VQSObject* variable =
@@ -514,6 +509,7 @@ TZKError VQSContext::ExecuteConditionalJump() {
 }
 
 TZKError VQSContext::ExecuteCall() {
+    const std::int32_t site = instructionPointer_ - 1;
     std::uint8_t type = 0;
     std::int32_t count = 0;
     StringOperand name;
@@ -559,7 +555,7 @@ TZKError VQSContext::ExecuteCall() {
         target = GetThisObject();
     }
     if (target == nullptr) {
-        if (type != kCallMember) return CallGlobalFunction(name.GetText());
+        if (type != kCallMember) return CallGlobalFunctionAt(site, name.GetText());
         VString text("メンバ関数 ");
         text.Append(Narrow(name.GetText()));
         text.AppendText(" の呼び出しで、this オブジェクトが不正です。");
@@ -568,7 +564,7 @@ TZKError VQSContext::ExecuteCall() {
     if (type != kCallMember) arguments.InsertAt(0, NewReferenceTo(target));
 
     std::int32_t number = -1;
-    if (target->GetMemberFunctionIndex(this, &number, name.GetText()) == nullptr) {
+    if (FindMemberFunctionAt(site, target, name.GetText(), &number) == nullptr) {
         const std::int32_t before = instructionPointer_;
         TZKError message = target->CallMemberFunction(this, number, &arguments);
         if (message != nullptr) message = ComposeCallError(target, name.GetText(), message);
@@ -586,7 +582,7 @@ TZKError VQSContext::ExecuteCall() {
     }
     FreeObject(arguments.GetAt(0));
     arguments.RemoveAt(0);
-    return CallGlobalFunction(name.GetText());
+    return CallGlobalFunctionAt(site, name.GetText());
 }
 
 TZKError VQSContext::ExecuteReturn() {
@@ -722,8 +718,11 @@ TZKError VQSContext::ExecuteBinaryOperate() {
     if (left == nullptr) return "演算命令にディステーネーションオペランドが指定されていません。";
     if (left->GetTypeTag() == kQSTypeReference) {
         VQSObject* real = VQSObject::GetRealObject(left.get());
-        left = Hold(real != nullptr ? CopyValue(real) : nullptr);
-        if (left == nullptr) return "演算命令でオペランドの複製に失敗しました。";
+        if (real == nullptr) return "演算命令でオペランドの複製に失敗しました。";
+        // A copy of a value that exists fails only for want of memory.
+        left = Hold(DuplicateValue(real));
+        if (left == nullptr) return "演算命令でオペランドの複製に失敗しました。
+メモリ確保に失敗しました。";
     }
     // The operation consumes the right operand when it succeeds.
     if (TZKError error = left->BinaryOperate(this, code, right.get())) return error;
@@ -740,7 +739,7 @@ TZKError VQSContext::ExecuteUnaryOperate() {
         // The copy is taken of the value finally referred to: a copy of a reference variable would
         // still reach the variable's value, which the operation would then change.
         VQSObject* real = VQSObject::GetRealObject(operand.get());
-        operand = Hold(real != nullptr ? CopyValue(real) : operand->Duplicate());
+        operand = Hold(real != nullptr ? DuplicateValue(real) : operand->Duplicate());
         if (operand == nullptr) return "演算命令でオペランドの複製に失敗しました。";
     }
     if (TZKError error = operand->UnaryOperate(this, code)) return error;

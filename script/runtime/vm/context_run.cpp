@@ -10,19 +10,25 @@ TZKError VQSContext::Run(std::int32_t state) {
     std::int32_t previous = SetState(state);
     PauseCheck();
     TZKError message = nullptr;
+    // Entered paused or stopped: the first pass looks at the state before it executes anything.
     for (;;) {
-        message = Step();
+        // While nobody raised the flag the state is still running: there is nothing to check.
+        if (attention_.load(std::memory_order_relaxed)) {
+            // Lowered before the state is read: a change made after the read raises it again, so
+            // the next pass looks once more. The acquire pairs with the release that raised it.
+            attention_.exchange(false, std::memory_order_acquire);
+            PauseCheck();
+            // A pause asked for after the check is no end of the run: the check then holds the
+            // loop at the next pass, before anything is executed.
+            const std::int32_t now = state_.load(std::memory_order_relaxed);
+            if (now == kPaused) continue;
+            if (now != kRunning) break;
+        }
+        message = ExecuteNext();
         if (message != nullptr) {
             previous = kStopped;
             break;
         }
-        // While the state stays running there is nothing to check.
-        if (state_.load(std::memory_order_relaxed) == kRunning) continue;
-        PauseCheck();
-        // A pause asked for after the check is no end of the run: the next step does nothing and
-        // the check then holds the loop.
-        const std::int32_t now = state_.load(std::memory_order_relaxed);
-        if (now != kRunning && now != kPaused) break;
     }
     pauseEvent_->Set();
     SetState(previous);
@@ -43,6 +49,10 @@ void VQSContext::PauseCheck() {
 
 TZKError VQSContext::Step() {
     if (state_.load(std::memory_order_relaxed) != kRunning) return nullptr;
+    return ExecuteNext();
+}
+
+TZKError VQSContext::ExecuteNext() {
     if (image_ == nullptr) {
         SetState(kStopped);
         return "実行イメージが設定されていません。";

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "foundation/text/narrow_string.h"
+#include "foundation/text/wide_string.h"
 #include "foundation/object/object.h"
 #include "foundation/object/typed_ptr_array.h"
 #include "script/runtime/values/qs_array.h"
@@ -150,7 +151,6 @@ public:
     void SetElapsedTime(std::int64_t ms) { elapsedTime_ = ms; }
     std::uint32_t GetTimeReference() const { return timeReference_; }
     void SetTimeReference(std::uint32_t tick) { timeReference_ = tick; }
-    const VQSString& GetThisName() const { return thisName_; }
     platform::Event* GetBreakEvent() const { return breakEvent_.get(); }
 
 private:
@@ -190,6 +190,17 @@ private:
     TZKError ExecuteBinaryOperate();
     TZKError ExecuteUnaryOperate();
     TZKError ExecuteCompare();
+    // Calls the global function that the call instruction at the site names: an image function
+    // is found once per site and entered from then on without a look-up by name.
+    TZKError CallGlobalFunctionAt(std::int32_t site, const char16_t* name);
+    // The number of the target's member function that the call instruction at the site names, as
+    // the target's GetMemberFunctionIndex gives it. The number found for a built-in value or a
+    // structure is kept per site with the value's type (a structure's type name) and the references
+    // that led to it, and given again while the site meets that type through as many references.
+    TZKError FindMemberFunctionAt(std::int32_t site, VQSObject* target, const char16_t* name,
+                                  std::int32_t* number);
+    // Empties the call-site caches when the code area is not the one they were filled for.
+    void KeepCallSitesFor(const std::uint8_t* code);
     // The failure of entering the named function beyond the call-depth limit.
     TZKError ComposeCallDepthError(const char16_t* name);
 
@@ -210,9 +221,6 @@ private:
     TZKError LoadVariable(std::uint8_t storage, std::uint8_t kind);
     TZKError EnterConstructor(VQSObject* object, std::int32_t constructor);
     TZKError PushReturnAddress();
-    // A working copy of a value for an operation that must not touch the variable: equal to the
-    // value as its Duplicate makes it, owned by the caller; null when memory runs out.
-    VQSObject* CopyValue(VQSObject* value);
     // A pooled String holding a text operand: a constant's text copied, any other text moved.
     VQSObject* NewOperandString(StringOperand* operand);
     VQSObject* FindReturnAddress() const;
@@ -240,6 +248,10 @@ private:
     TZKError PushOperationResult(VQSObject* operand);
     // Waits, between two instructions, while the state is paused.
     void PauseCheck();
+    // Executes the instruction at the instruction pointer; Step without its look at the state.
+    TZKError ExecuteNext();
+    // Raises the attention flag after a change of the state or the break event.
+    void RaiseAttention() { attention_.store(true, std::memory_order_release); }
     void CreateEvents();
 
     VQSEnvironment* environment_ = nullptr;
@@ -250,11 +262,13 @@ private:
     std::int32_t instructionPointer_ = 0;
     VQSObject* result_ = nullptr;
     std::atomic<std::int32_t> state_{kStopped};
+    // Up when the state or the break event may have changed since the run loop last looked: the
+    // loop pays one relaxed load of it per instruction and reads the state only when it is up.
+    std::atomic<bool> attention_{false};
     VString errorText_;
     void* callbackBlock_ = nullptr;
     std::int64_t elapsedTime_ = 0;
     std::uint32_t timeReference_ = 0;
-    VQSString thisName_;
     std::unique_ptr<platform::Event> breakEvent_;
     std::unique_ptr<platform::Event> pauseEvent_;
     std::unique_ptr<platform::Event> resumeEvent_;
@@ -263,4 +277,22 @@ private:
     std::int32_t lockedState_ = kStopped;  // the state that the first Lock found
     VQSInteger indexValue_;                // the index object of element numbers in the code
     VQSThread* firstThread_ = nullptr;
+    // The image functions that call sites named, by the site's position: the cell holding the
+    // function's entry address. The cache belongs to one code area and starts empty for another.
+    struct CallSite {
+        std::int32_t site = -1;
+        const std::int32_t* entry = nullptr;
+    };
+    static constexpr std::int32_t kCallSites = 256;
+    CallSite callSites_[kCallSites];
+    struct MemberSite {
+        std::int32_t site = -1;
+        std::int32_t references = 0;
+        std::int32_t tag = kQSTypeObject;
+        std::int32_t number = -1;
+        VWideString typeName;
+    };
+    static constexpr std::int32_t kMemberSites = 64;
+    MemberSite memberSites_[kMemberSites];
+    const std::uint8_t* callSiteCode_ = nullptr;
 };

@@ -42,7 +42,7 @@ VQSObject* VQSSlotExit::Keep(VQSObject* value) {
     VQSObject* target = static_cast<VQSReference*>(value)->GetTarget();
     if (target == nullptr) return value;
     if (HoldsSlot(context_->GetStack(), first_, target)) {
-        VQSObject* copy = target->Duplicate();
+        VQSObject* copy = context_->DuplicateValue(target);
         context_->FreeObject(value);
         return copy;
     }

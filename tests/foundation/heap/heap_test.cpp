@@ -288,6 +288,27 @@ TEST(HeapFree, NeighboursMergeAndTheMergedHeaderIsWiped) {
     EXPECT_EQ(CheckHeapStructure(heap), "");
 }
 
+TEST(HeapFree, ReleasedChunksAreForgottenEvenWhenTheirMemoryServesAnotherHeap) {
+    ScopedHeap heap(4096, 0x10000);
+    // Large blocks have chunks of their own, returned to the system as soon as they are freed;
+    // the system is free to hand the same pages to the other heap's chunks.
+    std::vector<void*> large;
+    for (int i = 0; i < 8; ++i) large.push_back(tzkHeapAllocate(heap, 0x9000, 0));
+    for (void* block : large) tzkHeapFree(heap, block, 0);
+    ASSERT_EQ(HeapChunks(heap).size(), 1u);
+    std::deque<ScopedHeap> others;
+    for (int i = 0; i < 8; ++i) others.emplace_back(0xA000, 0x10000);
+    for (const ScopedHeap& other : others) {
+        unsigned char* foreign = Filled(other, 64, 7);
+        DebugCapture capture;
+        tzkHeapFree(heap, foreign, 0);
+        EXPECT_EQ(capture.Text().rfind(std::string(kInvalidBlockPrefix) + "tzkHeapFree (", 0), 0u);
+        EXPECT_EQ(tzkHeapGetLength(other, foreign), 64);
+        EXPECT_EQ(CheckHeapStructure(other), "");
+    }
+    EXPECT_EQ(CheckHeapStructure(heap), "");
+}
+
 // --- Reallocation --------------------------------------------------------------------------
 
 TEST(HeapReallocate, ShrinkingTheLastBlockOfAChunk) {

@@ -95,6 +95,7 @@ TEST(VZRImage, LoadsLossyImagesWholeAndToFit) {
         const char* name;
         std::uint32_t transformation;
         std::int32_t width, height;
+        bool withPreview;  // a lapped preview of 40 x 30
         bool toFit;
         std::uint32_t options;
         std::int32_t loadedWidth, loadedHeight;
@@ -102,22 +103,31 @@ TEST(VZRImage, LoadsLossyImagesWholeAndToFit) {
         std::uint32_t progressCalls;  // 0: not looked at
     };
     const Case cases[] = {
-        {"whole DCT image", kJVKLossyDCT, 40, 24, false, 0, 40, 24, 36, 1 + 3 * 2},
-        {"whole lapped image", kJVKLossyLapped, 40, 24, false, 0, 40, 24, 36, 1 + 4 * 3},
-        {"fits: fast decoding", kJVKLossyDCT, 40, 24, true, 0, 40, 24, 24, 0},
-        {"too large: never reduced to blocks", kJVKLossyDCT, 160, 120, true, kFitAcceptFullImage, 160, 120,
-         24, 0},
-        {"too large: scaled down", kJVKLossyLapped, 160, 120, true, kFitAcceptFullImage | kFitScaleDown, 100,
-         75, 0, 0},
+        {"whole DCT image", kJVKLossyDCT, 40, 24, false, false, 0, 40, 24, 36, 1 + 3 * 2},
+        {"whole lapped image", kJVKLossyLapped, 40, 24, false, false, 0, 40, 24, 36, 1 + 4 * 3},
+        {"fits: fast decoding", kJVKLossyDCT, 40, 24, false, true, 0, 40, 24, 24, 0},
+        {"too large: the preview", kJVKLossyDCT, 160, 120, true, true, 0, 40, 30, 24, 1 + 4 * 3},
+        {"too large: never reduced to blocks", kJVKLossyDCT, 160, 120, false, true, kFitAcceptFullImage, 160,
+         120, 24, 0},
+        {"too large: scaled down", kJVKLossyLapped, 160, 120, false, true,
+         kFitAcceptFullImage | kFitScaleDown, 100, 75, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestImage source(c.width, c.height, 32);
+        TestImage source(c.width, c.height, 32), preview(40, 30, 32);
         FillSmooth(source);
+        FillSmooth(preview);
         const JVKImageInfo info = LossyInfo(c.width, c.height, 24, 1, c.transformation);
-        MemoryInput input(
-            BuildJVKFile({{"FileHdr ", FileHeaderRecord()}, {"ImageInf", ImageInfoRecord(info)}},
-                         {{"ImageFrm", WriteLossyFrame(CodeKeyFrame(source, 3, c.transformation, 4))}}));
+        const JVKImageInfo previewInfo = LossyInfo(40, 30, 32, 1, kJVKLossyLapped);
+        std::vector<JVKFixtureRecord> header = {{"FileHdr ", FileHeaderRecord()},
+                                                {"ImageInf", ImageInfoRecord(info)}};
+        std::vector<JVKFixtureRecord> stream;
+        if (c.withPreview) {
+            header.push_back({"PrevwInf", ImageInfoRecord(previewInfo)});
+            stream.push_back({"Preview ", WriteLossyFrame(CodeKeyFrame(preview, 3, kJVKLossyLapped, 4))});
+        }
+        stream.push_back({"ImageFrm", WriteLossyFrame(CodeKeyFrame(source, 3, c.transformation, 4))});
+        MemoryInput input(BuildJVKFile(header, stream));
         VZRImage image;
         Progress progress;
         const auto parameter = reinterpret_cast<std::uintptr_t>(&progress);
@@ -131,7 +141,7 @@ TEST(VZRImage, LoadsLossyImagesWholeAndToFit) {
         EXPECT_EQ(buffer->height, c.loadedHeight);
         EXPECT_EQ(buffer->bitsPerPixel, 32u);
         if (c.minimumPSNR > 0) {
-            EXPECT_GT(LoadedPSNR(buffer, source), c.minimumPSNR);
+            EXPECT_GT(LoadedPSNR(buffer, c.withPreview ? preview : source), c.minimumPSNR);
         }
         if (c.progressCalls != 0) {
             ASSERT_EQ(progress.calls.size(), c.progressCalls);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_real.h"
 #include "script/runtime/values/qs_reference.h"
+#include "script/runtime/values/qs_stack.h"
 #include "script/runtime/values/qs_string.h"
+#include "script/runtime/values/qs_structure.h"
 
 namespace {
 
@@ -169,6 +172,32 @@ TEST(Pools, ObjectsOfOtherClassesAreDeleted) {
 
     context.FreeObject(nullptr);
     for (std::int32_t type : {-1, 0, 7, 8}) EXPECT_EQ(context.AllocateObject(type), nullptr) << type;
+}
+
+// The classes derived from pooled values carry a pooled class's tag (or none) but are never kept:
+// a pool hands out exactly the class that its tag names.
+TEST(Pools, DerivedClassesAreNeverKept) {
+    struct Case {
+        const char* name;
+        std::function<VQSObject*()> make;
+        std::int32_t tag;
+        std::u16string_view plainName;
+    };
+    const Case cases[] = {
+        {"Stack", [] { return new VQSStack; }, kQSTypeArray, u"Array"},
+        {"Global", [] { return new VQSGlobal; }, kQSTypeArray, u"Array"},
+        {"Structure", [] { return new VQSStructure(u"Point"); }, kQSTypeHash, u"Hash"},
+    };
+    for (const Case& c : cases) {
+        VQSContext context;
+        VQSObject* object = c.make();
+        EXPECT_FALSE(object->IsPoolable()) << c.name;
+        context.FreeObject(object);
+        std::unique_ptr<VQSObject> taken(context.AllocateObject(c.tag));
+        ASSERT_NE(taken, nullptr) << c.name;
+        EXPECT_TRUE(taken->IsPoolable()) << c.name;
+        EXPECT_EQ(std::u16string_view(taken->GetTypeName()), c.plainName) << c.name;
+    }
 }
 
 TEST(Pools, NewValuesOfEveryType) {

@@ -439,3 +439,50 @@ TEST_F(PluginExportTest, FaultLeavesTheValuesAndPushesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// main() returns pick(); the image's pick returns the value, after a padding function when one is
+// asked for, so that the two images have pick at different addresses but main's call at the same
+// position.
+void WritePickProgram(QSAssembler& code, std::int32_t value, bool padded) {
+    code.Function(u"main");
+    code.Enter(u"main");
+    code.Call(kCallGlobal, 0, u"pick");
+    code.Return();
+    if (padded) {
+        code.Function(u"padding");
+        code.Enter(u"padding");
+        code.LoadInteger(0);
+        code.Return();
+    }
+    code.Function(u"pick");
+    code.Enter(u"pick");
+    code.LoadInteger(value);
+    code.Return();
+}
+
+// A call site enters the function of the image attached now, also when the context ran another
+// image with the same call at the same position before, and each run enters it again.
+TEST(CallSites, EnterTheFunctionOfTheAttachedImage) {
+    VQSExecutionImage first;
+    VQSExecutionImage second;
+    QSAssembler firstCode(&first);
+    QSAssembler secondCode(&second);
+    WritePickProgram(firstCode, 1, false);
+    WritePickProgram(secondCode, 2, true);
+    ASSERT_EQ(firstCode.Finish(), nullptr);
+    ASSERT_EQ(secondCode.Finish(), nullptr);
+    ASSERT_NE(*first.FindFunction(u"pick"), *second.FindFunction(u"pick"));
+
+    VQSContext context;
+    for (const auto& [image, expected] : {std::pair{&first, 1}, {&second, 2}, {&first, 1}}) {
+        ASSERT_EQ(context.AttachImage(image, true), nullptr);
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_EQ(context.CallFunction(*image->FindFunction(u"main"), nullptr), nullptr);
+            EXPECT_EQ(IntegerOf(context.GetResult()), expected) << run;
+        }
+    }
+}
+
+}  // namespace

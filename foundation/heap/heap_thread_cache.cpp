@@ -1,0 +1,294 @@
+#include "foundation/heap/heap_thread_cache.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "foundation/heap/heap_blocks.h"
+#include "foundation/heap/heap_chunk.h"
+#include "foundation/heap/heap_page_map.h"
+
+namespace {
+
+// One bin per payload size, 8 to 512 bytes. A bin holds up to 16 KB (8 to 64 blocks), so that a
+// thread keeps at most about a megabyte; when it overflows, its older half goes back to the heap,
+// and an empty bin takes half that many at once.
+constexpr std::uint32_t kBins = kThreadCachedMaxSize / 8;
+constexpr std::uint32_t kBinBytes = 16384;
+
+constexpr std::uint32_t BinCapacity(std::uint32_t payload) {
+    return std::clamp<std::uint32_t>(kBinBytes / (payload + kHeapBlockHeaderSize), 8, 64);
+}
+
+// Cached blocks are chained through the first 8 bytes of their payload.
+HeapBlockHeader* NextCached(HeapBlockHeader* block) {
+    HeapBlockHeader* next;
+    std::memcpy(&next, block->Payload(), sizeof next);
+    return next;
+}
+void SetNextCached(HeapBlockHeader* block, HeapBlockHeader* next) {
+    std::memcpy(block->Payload(), &next, sizeof next);
+}
+
+struct CacheBin {
+    HeapBlockHeader* top;
+    std::uint32_t count;
+};
+
+// The fast paths know the heap by its head and check it against nothing in the head chunk, whose
+// header lines other threads write under the lock: `epoch` tells them that no thread-cached heap was
+// destroyed (whose head might have come back as another heap) since the cache took the heap on.
+struct ThreadCache {
+    TZKHeap head;
+    HeapState* state;
+    std::uint64_t serial;  // of the heap whose blocks the bins hold, 0 for none
+    std::uint64_t epoch;
+    std::uint32_t heapFlags;
+    CacheBin bins[kBins];
+};
+// Trivially made and ended, so that the fast paths reach it without a guard; the exit hook below
+// gives its blocks back.
+constinit thread_local ThreadCache t_cache{};
+
+// The thread-cached heaps alive, and how many threads are giving blocks back to each just now.
+std::mutex g_registryGuard;
+std::condition_variable g_flushEnded;
+std::vector<HeapState*> g_cachedHeaps;
+std::uint64_t g_lastSerial = 0;
+std::atomic<std::uint64_t> g_epoch{1};  // grows whenever a thread-cached heap is destroyed
+
+// The live heap with that serial, held alive until UnpinHeap; null when it was destroyed.
+HeapState* PinHeap(std::uint64_t serial) {
+    std::lock_guard<std::mutex> hold(g_registryGuard);
+    for (HeapState* state : g_cachedHeaps) {
+        if (state->serial != serial) continue;
+        ++state->flushers;
+        return state;
+    }
+    return nullptr;
+}
+
+void UnpinHeap(HeapState* state) {
+    std::lock_guard<std::mutex> hold(g_registryGuard);
+    if (--state->flushers == 0) g_flushEnded.notify_all();
+}
+
+// Gives a chain of cached blocks back to their chunks; the caller holds the heap's lock.
+void ReleaseChain(HeapState* state, HeapBlockHeader* block) {
+    while (block != nullptr) {
+        HeapBlockHeader* next = NextCached(block);
+        block->SetCached(false);
+        TZKHeapChunk* chunk = state->FindChunk(block);
+        assert(chunk != nullptr);
+        ReleaseBlock(state->head, chunk, block);
+        block = next;
+    }
+}
+
+// Empties every bin: into the heap when it still lives, else the blocks went with its memory.
+void ReturnAll(ThreadCache& cache) {
+    if (cache.serial == 0) return;
+    if (HeapState* state = PinHeap(cache.serial)) {
+        {
+            HeapLockHold hold(state->head, HeapEffectiveFlags(state->head, 0));
+            for (CacheBin& bin : cache.bins) ReleaseChain(state, bin.top);
+        }
+        UnpinHeap(state);
+    }
+    cache = ThreadCache{};
+}
+
+struct ThreadCacheExit {
+    bool armed = false;
+    ~ThreadCacheExit() { ReturnAll(t_cache); }
+};
+thread_local ThreadCacheExit t_exit;
+
+// Takes the heap on: the blocks of the one served so far go back to it first.
+[[gnu::noinline]] ThreadCache* Attach(ThreadCache& cache, TZKHeap heap) {
+    HeapState* state = heap->state;
+    if (!state->threadCached) return nullptr;
+    const std::uint64_t epoch = g_epoch.load(std::memory_order_acquire);
+    if (cache.serial != state->serial) {
+        ReturnAll(cache);
+        cache.serial = state->serial;
+        cache.state = state;
+        cache.heapFlags = heap->flags;
+        t_exit.armed = true;
+    }
+    cache.head = heap;
+    cache.epoch = epoch;
+    return &cache;
+}
+
+// The calling thread's cache serving this heap, or null when the heap has none.
+[[gnu::always_inline]] inline ThreadCache* CacheFor(TZKHeap heap) {
+    ThreadCache& cache = t_cache;
+    if (heap == cache.head && cache.epoch == g_epoch.load(std::memory_order_relaxed)) [[likely]]
+        return &cache;
+    return Attach(cache, heap);
+}
+
+std::uint32_t EffectiveFlags(const ThreadCache& cache, std::uint32_t flags) {
+    return cache.heapFlags | tzkHeapGetGlobalFlag() | flags;
+}
+
+void Push(CacheBin& bin, HeapBlockHeader* block) {
+    block->SetCached(true);
+    SetNextCached(block, bin.top);
+    bin.top = block;
+    ++bin.count;
+}
+
+// Fills an empty bin under one hold of the lock with blocks cut from one run of memory (from the
+// chunks there are, else a new one) and returns one more for the caller. When no run can be had,
+// the caller's block alone goes the whole way, asking the hook or the user when memory runs out.
+[[gnu::noinline]] HeapBlockHeader* Refill(TZKHeap heap, std::uint32_t n, std::uint32_t effectiveFlags) {
+    const std::uint32_t runBytes =
+        (BinCapacity(n) / 2 + 1) * (n + kHeapBlockHeaderSize) - kHeapBlockHeaderSize;
+    const std::uint32_t flags = effectiveFlags & ~kHeapZeroFill;
+    HeapLockHold hold(heap, effectiveFlags);
+    void* run = AllocateLocked(heap, runBytes, flags | kHeapNoRetry);
+    if (run == nullptr) {
+        void* block = AllocateLocked(heap, n, flags);
+        return block != nullptr ? HeaderOfPayload(block) : nullptr;
+    }
+    HeapBlockHeader* first = HeaderOfPayload(run);
+    ThreadCache& cache = t_cache;
+    for (HeapBlockHeader* block = CutBlock(first, n); block != first; block = block->Preceding()) {
+        const std::uint32_t payload = block->PayloadSize();
+        Push(cache.bins[(payload <= kThreadCachedMaxSize ? payload : n) / 8 - 1], block);
+    }
+    return first;
+}
+
+// Keeps the newer half of an overflowing bin and gives the older half back under one hold.
+[[gnu::noinline]] void Trim(TZKHeap heap, CacheBin& bin, std::uint32_t effectiveFlags) {
+    const std::uint32_t keep = bin.count / 2;
+    HeapBlockHeader* last = bin.top;
+    for (std::uint32_t i = 1; i < keep; ++i) last = NextCached(last);
+    HeapBlockHeader* older = NextCached(last);
+    SetNextCached(last, nullptr);
+    bin.count = keep;
+    HeapLockHold hold(heap, effectiveFlags);
+    ReleaseChain(heap->state, older);
+}
+
+// Whether the address lies in the chunk, known to hold `near`: at once when both share a page.
+bool OnPageOf(const void* address, const void* near, TZKHeapChunk* chunk) {
+    const auto page = [](const void* at) { return reinterpret_cast<std::uintptr_t>(at) / kHeapPageSize; };
+    return page(address) == page(near) || MappedHeapChunk(address).chunk == chunk;
+}
+
+}  // namespace
+
+bool EnableThreadCaches(TZKHeap heap) {
+    HeapState* state = heap->state;
+    if (heap->parentHeap != nullptr) return false;
+    std::lock_guard<std::mutex> hold(g_registryGuard);
+    try {
+        g_cachedHeaps.push_back(state);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    state->serial = ++g_lastSerial;
+    state->head = heap;
+    state->threadCached = true;
+    for (TZKHeapChunk* chunk : state->chunks) MapHeapChunkPages(chunk, state);
+    return true;
+}
+
+void RetireThreadCachedHeap(HeapState* state) {
+    std::unique_lock<std::mutex> hold(g_registryGuard);
+    std::erase(g_cachedHeaps, state);
+    g_epoch.fetch_add(1, std::memory_order_acq_rel);
+    g_flushEnded.wait(hold, [state] { return state->flushers == 0; });
+}
+
+bool AllocateFromThreadCache(TZKHeap heap, std::uint32_t size, std::uint32_t flags, void*& payload) {
+    ThreadCache* cache = CacheFor(heap);
+    if (cache == nullptr) return false;
+    const std::uint32_t effective = EffectiveFlags(*cache, flags);
+    const auto n = static_cast<std::uint32_t>(HeapRequestSize(size));
+    CacheBin& bin = cache->bins[n / 8 - 1];
+    HeapBlockHeader* block = bin.top;
+    if (block != nullptr) [[likely]] {
+        bin.top = NextCached(block);
+        --bin.count;
+        block->SetCached(false);
+    } else {
+        block = Refill(heap, n, effective);
+        payload = nullptr;
+        if (block == nullptr) return true;
+    }
+    if ((effective & kHeapZeroFill) != 0) std::memset(block->Payload(), 0, n);
+    payload = block->Payload();
+    return true;
+}
+
+bool GiveToThreadCache(TZKHeap heap, void* address, std::uint32_t flags) {
+    if (reinterpret_cast<std::uintptr_t>(address) % 8 != 0) return false;
+    ThreadCache* cache = CacheFor(heap);
+    if (cache == nullptr) return false;
+    HeapBlockHeader* block = HeaderOfPayload(address);
+    const MappedChunk mapped = MappedHeapChunk(block);
+    if (mapped.owner != cache->state) return false;
+    // A live block of a size the bins take, lying wholly inside its chunk, whose successor (which
+    // nobody else changes while this block lives) agrees where it ends.
+    const std::uint32_t word = block->Word();
+    if ((word & (kBlockValid | kBlockFirst | kBlockFree | kBlockCached)) != kBlockValid) return false;
+    const std::uint32_t payload = (word & kBlockSizeMask) << 2;
+    if (payload > kThreadCachedMaxSize || mapped.chunk->OffsetOf(block) < kHeapChunkOverhead) return false;
+    unsigned char* end = block->Payload() + payload;
+    if ((word & kBlockLast) != 0) {
+        // A chunk ends on a page boundary, and the page before it is the chunk's.
+        if (reinterpret_cast<std::uintptr_t>(end) % kHeapPageSize != 0 ||
+            !OnPageOf(end - 1, block, mapped.chunk))
+            return false;
+    } else if (!OnPageOf(end + kHeapBlockHeaderSize - 1, block, mapped.chunk) ||
+               block->Following()->back != kHeapBlockHeaderSize + payload) {
+        return false;
+    }
+    CacheBin& bin = cache->bins[payload / 8 - 1];
+    Push(bin, block);
+    if (bin.count > BinCapacity(payload)) Trim(heap, bin, EffectiveFlags(*cache, flags));
+    return true;
+}
+
+bool ReclaimCachedBlock(TZKHeap heap, HeapBlockHeader* block) {
+    ThreadCache& cache = t_cache;
+    const std::uint32_t payload = block->PayloadSize();
+    if (cache.head != heap || cache.serial != heap->state->serial || payload > kThreadCachedMaxSize)
+        return false;
+    CacheBin& bin = cache.bins[payload / 8 - 1];
+    HeapBlockHeader* before = nullptr;
+    for (HeapBlockHeader* at = bin.top; at != block; at = NextCached(at)) {
+        if (at == nullptr) return false;
+        before = at;
+    }
+    if (before != nullptr) {
+        SetNextCached(before, NextCached(block));
+    } else {
+        bin.top = NextCached(block);
+    }
+    --bin.count;
+    SetNextCached(block, nullptr);
+    ReleaseChain(heap->state, block);
+    return true;
+}
+
+bool ReturnThreadCache(TZKHeap heap) {
+    ThreadCache& cache = t_cache;
+    if (cache.head != heap || cache.serial != heap->state->serial) return false;
+    bool returned = false;
+    for (CacheBin& bin : cache.bins) {
+        returned |= bin.top != nullptr;
+        ReleaseChain(heap->state, bin.top);
+        bin = CacheBin{};
+    }
+    return returned;
+}
