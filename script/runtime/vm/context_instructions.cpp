@@ -721,8 +721,7 @@ TZKError VQSContext::ExecuteBinaryOperate() {
         if (real == nullptr) return "演算命令でオペランドの複製に失敗しました。";
         // A copy of a value that exists fails only for want of memory.
         left = Hold(DuplicateValue(real));
-        if (left == nullptr) return "演算命令でオペランドの複製に失敗しました。
-メモリ確保に失敗しました。";
+        if (left == nullptr) return "演算命令でオペランドの複製に失敗しました。\nメモリ確保に失敗しました。";
     }
     // The operation consumes the right operand when it succeeds.
     if (TZKError error = left->BinaryOperate(this, code, right.get())) return error;
