@@ -29,7 +29,8 @@ bool VSprite::Invalidate(ImageRect* rect) {
 }
 
 bool VSprite::ReportToOwner(const ImageRect& rect) {
-    return VSprite::Invalidate(const_cast<ImageRect*>(&rect));
+    ImageRect copy = rect;
+    return VSprite::Invalidate(&copy);
 }
 
 void VSprite::SetChildPriority(VSprite* child, std::int32_t priority) {
