@@ -52,6 +52,8 @@ bool IsCursorVisible();
 bool IsFullScreen(WindowHandle window);
 // The shape and the icon that the window shows; false when it shows none.
 bool GetShownShape(WindowHandle window, std::vector<Rect>* shape);
+// The window's constant opacity (255 opaque), or -1 for no window.
+int GetShownOpacity(WindowHandle window);
 bool GetShownIcon(WindowHandle window, std::vector<std::uint32_t>* pixels, int* width, int* height);
 
 }  // namespace platform::headless

@@ -106,6 +106,9 @@ bool SetWindowPlacement(WindowHandle window, const WindowPlacement& placement);
 bool SetWindowRegion(WindowHandle window, const std::vector<Rect>* region);
 // False when the window has no shape of its own.
 bool GetWindowRegion(WindowHandle window, std::vector<Rect>* region);
+// The whole window's constant opacity, 255 opaque and 0 invisible. False for no window, or where
+// the display cannot blend windows with what lies behind them (the window then stays opaque).
+bool SetWindowOpacity(WindowHandle window, std::uint8_t alpha);
 // The client area in its own coordinates: {0, 0, width, height}.
 bool GetClientRect(WindowHandle window, Rect* rect);
 bool ClientToScreen(WindowHandle window, Point* point);

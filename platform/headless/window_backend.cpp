@@ -25,6 +25,7 @@ struct HeadlessWindow {
     Rect compositionRect;
     bool shaped = false;
     std::vector<Rect> shape;
+    std::uint8_t opacity = 255;
     std::vector<std::uint32_t> icon;  // top row first
     int iconWidth = 0, iconHeight = 0;
 };
@@ -88,6 +89,13 @@ public:
         if (it == windows_.end()) return;
         it->second.shaped = region != nullptr;
         it->second.shape = region != nullptr ? *region : std::vector<Rect>{};
+    }
+    bool SetWindowOpacity(WindowHandle window, std::uint8_t alpha) override {
+        std::lock_guard<std::mutex> lock(lock_);
+        auto it = windows_.find(window);
+        if (it == windows_.end()) return false;
+        it->second.opacity = alpha;
+        return true;
     }
     void SetWindowIcon(WindowHandle window, const std::vector<std::uint32_t>& pixels, int width,
                        int height) override {
@@ -282,6 +290,11 @@ public:
         *shape = it->second.shape;
         return true;
     }
+    int Opacity(WindowHandle window) {
+        std::lock_guard<std::mutex> lock(lock_);
+        auto it = windows_.find(window);
+        return it != windows_.end() ? it->second.opacity : -1;
+    }
     bool Icon(WindowHandle window, std::vector<std::uint32_t>* pixels, int* width, int* height) {
         std::lock_guard<std::mutex> lock(lock_);
         auto it = windows_.find(window);
@@ -434,6 +447,10 @@ bool IsFullScreen(WindowHandle window) {
 bool GetShownShape(WindowHandle window, std::vector<Rect>* shape) {
     HeadlessBackend* backend = Running();
     return backend != nullptr && backend->Shape(window, shape);
+}
+int GetShownOpacity(WindowHandle window) {
+    HeadlessBackend* backend = Running();
+    return backend != nullptr ? backend->Opacity(window) : -1;
 }
 bool GetShownIcon(WindowHandle window, std::vector<std::uint32_t>* pixels, int* width, int* height) {
     HeadlessBackend* backend = Running();

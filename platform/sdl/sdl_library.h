@@ -63,6 +63,7 @@ namespace platform {
     X(SDL_SetWindowFullscreen)            \
     X(SDL_SetWindowIcon)                  \
     X(SDL_SetWindowMouseRect)             \
+    X(SDL_SetWindowOpacity)               \
     X(SDL_SetWindowPosition)              \
     X(SDL_SetWindowSize)                  \
     X(SDL_SetWindowTitle)                 \

@@ -130,6 +130,14 @@ public:
 
     // SDL shapes only windows that it made shaped from the start; these show their whole rectangle.
     void SetWindowShape(WindowHandle, const std::vector<Rect>*) override {}
+    bool SetWindowOpacity(WindowHandle window, std::uint8_t alpha) override {
+        bool done = false;
+        Call([&] {
+            SdlWindow* w = Find(window);
+            done = w != nullptr && Sdl().SDL_SetWindowOpacity(w->window, alpha / 255.0f) == 0;
+        });
+        return done;
+    }
     void SetWindowIcon(WindowHandle window, const std::vector<std::uint32_t>& pixels, int width,
                        int height) override {
         Call([&] {

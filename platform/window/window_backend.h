@@ -27,6 +27,8 @@ public:
     virtual bool SetFullScreen(WindowHandle window, bool fullScreen) = 0;
     // The window's shape (client coordinates); null: its whole rectangle.
     virtual void SetWindowShape(WindowHandle window, const std::vector<Rect>* region) = 0;
+    // False where the display cannot blend the window with what lies behind it.
+    virtual bool SetWindowOpacity(WindowHandle window, std::uint8_t alpha) = 0;
     // The icon's pixels, top row first (empty: none).
     virtual void SetWindowIcon(WindowHandle window, const std::vector<std::uint32_t>& pixels, int width,
                                int height) = 0;

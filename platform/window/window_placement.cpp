@@ -1,4 +1,4 @@
-// The windows' normal places and their shapes.
+// The windows' normal places, their shapes and their opacity.
 #include "platform/window/window_backend.h"
 #include "platform/window/window_state.h"
 #include "platform/window_messages.h"
@@ -43,6 +43,14 @@ bool SetWindowRegion(WindowHandle window, const std::vector<Rect>* region) {
     }
     ActiveWindowBackend()->SetWindowShape(window, region);
     return true;
+}
+
+bool SetWindowOpacity(WindowHandle window, std::uint8_t alpha) {
+    {
+        std::lock_guard<std::mutex> lock(detail::g_windowLock);
+        if (detail::FindWindowState(window) == nullptr) return false;
+    }
+    return ActiveWindowBackend()->SetWindowOpacity(window, alpha);
 }
 
 bool GetWindowRegion(WindowHandle window, std::vector<Rect>* region) {

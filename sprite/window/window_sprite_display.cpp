@@ -72,23 +72,44 @@ ImagePoint VWindowSpriteInterface::BufferToScreen(ImagePoint point) {
     return ImagePoint{p.x, p.y};
 }
 
+// Windows here blend with what lies behind them only as a whole, with one constant alpha: a
+// buffer with per-pixel alpha cannot be shown that way, and such a window keeps its normal
+// painting. The buffer itself is painted as usual either way.
 std::int32_t VWindowSpriteInterface::EnableLayeredWindow(bool enable) {
     VWindow* window = GetWindow();
     if (!enable) {
-        if (window != nullptr) window->SetExStyle(window->GetExStyle() & ~platform::WS_EX_LAYERED);
+        if (window != nullptr) {
+            window->SetExStyle(window->GetExStyle() & ~platform::WS_EX_LAYERED);
+            if (m_bLayered) platform::SetWindowOpacity(window->GetHandle(), 255);
+        }
+        m_bLayered = false;
         return 0;
     }
-    // The platform's windows have no per-pixel alpha output.
-    return 1;
+    const ImageBuffer* buffer = GetImage();
+    if (window == nullptr || buffer == nullptr || (buffer->formatType & kImageFormatAlpha) != 0) return 1;
+    m_constantAlpha = 255;
+    m_bLayered = true;
+    if (UpdateLayeredWindow() != 0) {
+        m_bLayered = false;
+        return 1;
+    }
+    window->SetExStyle(window->GetExStyle() | platform::WS_EX_LAYERED);
+    return 0;
 }
 
-std::int32_t VWindowSpriteInterface::SetLayeredTransparency(std::int32_t) {
-    // Never layered: see EnableLayeredWindow.
-    return 1;
+std::int32_t VWindowSpriteInterface::SetLayeredTransparency(std::int32_t transparency) {
+    if (GetWindow() == nullptr || !m_bLayered) return 1;
+    // 255 for 0, 128 for 127 and 128, 1 for 255, and invisible from 256 (a negative value too).
+    m_constantAlpha = static_cast<std::uint32_t>(transparency) >= 256
+                          ? 0
+                          : static_cast<std::uint8_t>((transparency >> 7) - transparency - 1);
+    return UpdateLayeredWindow();
 }
 
 std::int32_t VWindowSpriteInterface::UpdateLayeredWindow() {
-    return 1;
+    VWindow* window = GetWindow();
+    if (window == nullptr || !m_bLayered) return 1;
+    return platform::SetWindowOpacity(window->GetHandle(), m_constantAlpha) ? 0 : 1;
 }
 
 bool VWindowSpriteInterface::SetWindowShape(const ImageBufferInfo* image, std::uint32_t threshold) {

@@ -91,8 +91,9 @@ public:
     ImagePoint BufferToClient(ImagePoint point) const;
     ImagePoint ScreenToBuffer(ImagePoint point);
     ImagePoint BufferToScreen(ImagePoint point);
-    // Per-pixel alpha output of the whole window: 0, or 1 when the platform offers none (the
-    // window then keeps its normal painting).
+    // The window blended with what lies behind it by one constant alpha (255 at first, then from
+    // the transparency): 0, or 1 without a window, for a buffer with per-pixel alpha, or where the
+    // display cannot blend windows (the window then keeps its normal, opaque painting).
     std::int32_t EnableLayeredWindow(bool enable);
     std::int32_t SetLayeredTransparency(std::int32_t transparency);
     std::int32_t UpdateLayeredWindow();
@@ -164,6 +165,9 @@ private:
     ImageSize m_displaySize{0, 0};
     VZRDrawImage* m_pDisplay = nullptr;  // not owned
     ImageSize m_surfaceSize{0, 0};       // of the display object's off-screen surface
+
+    bool m_bLayered = false;
+    std::uint8_t m_constantAlpha = 255;
 };
 
 // The object as a window sprite interface, or null.

@@ -235,8 +235,34 @@ TEST_F(WindowTree, TheWindowTakesTheShapeOfTheVisiblePixels) {
     ImageBuffer* opaque = FilledImage(kImageFormatRGB, 5, 6, 0);
     EXPECT_EQ(CreateRegionFromImage(opaque, 0x80), (std::vector<platform::Rect>{{0, 0, 5, 6}}));
     ImageRelease(opaque);
-    EXPECT_EQ(tree.EnableLayeredWindow(true), 1);
-    EXPECT_EQ(tree.SetLayeredTransparency(0), 1);
+}
+
+TEST_F(WindowTree, ALayeredWindowBlendsAsAWholeByOneConstantAlpha) {
+    VWindowSpriteInterface detached;
+    EXPECT_EQ(detached.EnableLayeredWindow(true), 1);
+    Open(32, 32);
+    const platform::WindowHandle handle = window.GetHandle();
+    EXPECT_EQ(tree.SetLayeredTransparency(0), 1);  // not layered yet
+    tree.CreateImage(kImageFormatAlphaRGB, 32, 32, 32, 0);
+    EXPECT_EQ(tree.EnableLayeredWindow(true), 1);  // per-pixel alpha cannot be shown
+    EXPECT_EQ(platform::headless::GetShownOpacity(handle), 255);
+
+    tree.CreateImage(kImageFormatRGB, 32, 32, 32, 0);
+    ASSERT_EQ(tree.EnableLayeredWindow(true), 0);
+    EXPECT_NE(window.GetExStyle() & platform::WS_EX_LAYERED, 0u);
+    EXPECT_EQ(platform::headless::GetShownOpacity(handle), 255);
+    const struct {
+        std::int32_t transparency;
+        int alpha;
+    } cases[] = {{0, 255}, {127, 128}, {128, 128}, {255, 1}, {256, 0}, {-1, 0}, {64, 191}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(tree.SetLayeredTransparency(c.transparency), 0);
+        EXPECT_EQ(platform::headless::GetShownOpacity(handle), c.alpha) << c.transparency;
+    }
+    EXPECT_EQ(tree.EnableLayeredWindow(false), 0);
+    EXPECT_EQ(window.GetExStyle() & platform::WS_EX_LAYERED, 0u);
+    EXPECT_EQ(platform::headless::GetShownOpacity(handle), 255);
+    EXPECT_EQ(tree.UpdateLayeredWindow(), 1);
 }
 
 TEST_F(WindowTree, AComposedSceneIsPaintedIncrementallyIntoTheWindow) {
