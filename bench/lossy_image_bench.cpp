@@ -1,8 +1,8 @@
 // Decoding of lossy key frames at 640 x 480 and 1280 x 720 on one core, beside libjpeg-turbo
 // decoding the same pictures as JPEG of about the same quality (the JPEG quality whose PSNR is
-// nearest to ours is chosen once per size). Frames per second of each, the PSNRs, and our speed
-// as a multiple of libjpeg-turbo's are printed after the table. Our frames come from the tests'
-// float key-frame coder (fixed steps), so their size is not a measure of the encoder.
+// nearest to ours is chosen once per size). Our frames are written by the image encoder at its
+// default settings. Frames per second of each, the PSNRs, and our speed as a multiple of
+// libjpeg-turbo's are printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,6 +17,7 @@
 #include "bench/bench_report.h"
 #include "bench/jpeg_frames.h"
 #include "codec/image/decoder.h"
+#include "codec/image/encoder.h"
 #include "foundation/system/processor.h"
 #include "tests/codec/lossy_fixtures.h"
 
@@ -65,9 +66,22 @@ const OursCase kOurs[] = {
     {"dct_half_chroma_fast", kJVKLossyDCT, true, kDecodeFastLossy | kDecodeNoSmoothing},
     {"lapped_full_chroma", kJVKLossyLapped, false, 0},
 };
-// A coarse step for the DC, fine steps for the rest and a dead zone, as an encoder would choose.
-constexpr std::uint32_t kStep = 4;
-constexpr float kDeadZone = 1.2f;
+// Codes the picture as one key frame: the coded bytes, empty on failure.
+Bytes EncodeOurs(TestImage& image, const JVKImageInfo& info) {
+    JVKOPEncoder encoder;
+    if (encoder.Initialize(&info) != 0) return {};
+    VMemoryFile file;
+    file.Create(static_cast<std::uint32_t>(image.info.pitch) * static_cast<std::uint32_t>(image.info.height));
+    {
+        JVKOPEncodeContext context(65536);
+        context.SetOutputFile(&file);
+        if (encoder.EncodeImage(&image.info, &context, 0) != 0) return {};
+    }
+    Bytes coded(file.GetLength());
+    file.Seek(0, kSeekBegin);
+    file.Read(coded.data(), static_cast<std::uint32_t>(coded.size()));
+    return coded;
+}
 
 bool DecodeOurs(JVKOPDecoder& decoder, const Bytes& frame, TestImage& out, std::uint32_t flags) {
     VMemoryFile file;
@@ -83,8 +97,7 @@ double OurPSNR(Size size) {
     const JVKImageInfo info = Info(size, kJVKLossyDCT, 0x00040101);
     decoder.Initialize(&info);
     TestImage out(size.width, size.height, 32);
-    DecodeOurs(decoder, WriteLossyFrame(CodeKeyFrame(source, 3, kJVKLossyDCT, kStep, true, kDeadZone)), out,
-               0);
+    DecodeOurs(decoder, EncodeOurs(source, info), out, 0);
     return PeakSignalToNoise(source, out, 3);
 }
 
@@ -105,12 +118,15 @@ int MatchingQuality(Size size) {
 
 void OursBench(benchmark::State& state, Size size, OursCase which) {
     TestImage& source = Picture(size);
-    const Bytes frame =
-        WriteLossyFrame(CodeKeyFrame(source, 3, which.transformation, kStep, which.halfChroma, kDeadZone));
-    JVKOPDecoder decoder;
     const JVKImageInfo info = Info(size, which.transformation, which.halfChroma ? 0x00040101 : 0x00040404);
+    const Bytes frame = EncodeOurs(source, info);
+    JVKOPDecoder decoder;
     decoder.Initialize(&info);
     TestImage out(size.width, size.height, 32);
+    if (frame.empty() || !DecodeOurs(decoder, frame, out, which.flags)) {
+        state.SkipWithError("the frame does not code and decode");
+        return;
+    }
     for (auto _ : state) benchmark::DoNotOptimize(DecodeOurs(decoder, frame, out, which.flags));
     state.SetItemsProcessed(state.iterations());
     state.counters["psnr"] = PeakSignalToNoise(source, out, 3);

@@ -5,6 +5,25 @@
 #include "codec/context/decode_context.h"
 #include "platform/debug_output.h"
 
+namespace {
+
+// A gamma code is a stop bit, then pairs of a data bit and a stop bit, up to a 0 stop bit. The
+// code at the front of the coming bits when it has at most 15 data bits and lies within the
+// available bits: its value and length; else false.
+bool FindGammaCode(std::uint32_t coming, std::int32_t available, std::uint32_t* value, std::int32_t* length) {
+    const std::uint32_t stops = ~coming & 0xAAAAAAAAu;
+    if (stops == 0) return false;
+    const std::int32_t last = __builtin_clz(stops);
+    if (last >= available) return false;
+    std::uint32_t v = 1;
+    for (std::int32_t i = 1; i < last; i += 2) v = v * 2 + (coming >> (31 - i) & 1);
+    *value = v;
+    *length = last + 1;
+    return true;
+}
+
+}  // namespace
+
 JVKOPDecodeContext::JVKOPDecodeContext(std::uint32_t bufferSize) {
     const std::uint32_t rounded = bufferSize < 4 ? 4 : (bufferSize + 3) & ~3u;
     if (buffer_.Reserve(rounded)) bufferSize_ = rounded;
@@ -56,15 +75,33 @@ bool JVKOPDecodeContext::LoadWord() {
         std::memset(buffer_.Get() + n, 0, padded - n);
         bytesAvailable_ = padded;
     }
-    std::uint8_t bytes[4] = {};
-    const std::uint32_t taken = bytesAvailable_ < 4 ? bytesAvailable_ : 4;
-    std::memcpy(bytes, readPointer_, taken);
-    readPointer_ += taken;
-    bytesAvailable_ -= taken;
-    word_ = static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
-            static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
+    if (bytesAvailable_ >= 4) {
+        word_ = LoadBigEndianWord(readPointer_);
+        readPointer_ += 4;
+        bytesAvailable_ -= 4;
+    } else {
+        // A part word, left by the scrambled input's whole bytes, is completed with zeros.
+        std::uint8_t bytes[4] = {};
+        std::memcpy(bytes, readPointer_, bytesAvailable_);
+        readPointer_ += bytesAvailable_;
+        bytesAvailable_ = 0;
+        word_ = LoadBigEndianWord(bytes);
+    }
     bitsLeft_ = 32;
     return true;
+}
+
+void JVKOPDecodeContext::SkipIntoNextWord(std::int32_t n) {
+    assert(n >= bitsLeft_ && n <= 32);
+    // The rest comes from the buffered word that PeekBits showed.
+    const std::int32_t rest = n - bitsLeft_;
+    bitsLeft_ = 0;
+    word_ = 0;
+    if (rest == 0) return;
+    assert(bytesAvailable_ >= 4);
+    LoadWord();
+    word_ = rest == 32 ? 0 : word_ << rest;
+    bitsLeft_ = 32 - rest;
 }
 
 std::int32_t JVKOPDecodeContext::FillBitBuffer() {
@@ -102,6 +139,14 @@ std::uint32_t JVKOPDecodeContext::ReadBits(std::int32_t n) {
 }
 
 std::int64_t JVKOPDecodeContext::ReadGammaCode() {
+    std::int32_t available, length;
+    std::uint32_t found;
+    const std::uint32_t coming = PeekBits(&available);
+    if (FindGammaCode(coming, available, &found, &length)) {
+        SkipBits(length);
+        return found;
+    }
+    // Longer codes, and codes that run past the bits at hand.
     std::uint32_t bit;
     if (!NextBit(&bit)) return -1;
     if (bit == 0) return 1;
@@ -134,6 +179,17 @@ bool JVKOPDecodeContext::DecodeGammaRun(std::uint8_t* destination, std::uint32_t
         return true;
     }
     for (std::uint32_t i = 0; i < t; ++i) {
+        // The sign and the magnitude's code at once when the coming bits hold both.
+        std::int32_t available, length;
+        std::uint32_t value;
+        const std::uint32_t coming = PeekBits(&available);
+        if (available > 1 && FindGammaCode(coming << 1, available - 1, &value, &length)) {
+            SkipBits(length + 1);
+            if (value > 128) return false;
+            const auto m = static_cast<std::uint8_t>(value);
+            destination[i] = coming >> 31 != 0 ? static_cast<std::uint8_t>(-m) : m;
+            continue;
+        }
         std::uint32_t sign;
         if (!NextBit(&sign)) return false;
         const std::int64_t magnitude = ReadGammaCode();

@@ -7,11 +7,13 @@
 // encoder, gives a short count.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "codec/cipher/bshf_buffer.h"
 #include "codec/context/context_tree.h"
 #include "codec/model/frequency_model.h"
+#include "codec/model/huffman_table.h"
 #include "codec/model/huffman_tree.h"
 #include "foundation/object/heap_block.h"
 #include "foundation/object/object.h"
@@ -110,9 +112,43 @@ private:
         --bitsLeft_;
         return true;
     }
+    // Up to 32 coming bits, first bit most significant, without taking them: the rest of the bit
+    // word and, behind it, the next whole word of the buffer. *available is how many are real;
+    // it is short only where the buffer must be refilled or ends in a part word.
+    std::uint32_t PeekBits(std::int32_t* available) const {
+        if (bitsLeft_ == 32 || bytesAvailable_ < 4) {
+            *available = bitsLeft_;
+            return word_;
+        }
+        *available = 32;
+        return word_ | LoadBigEndianWord(readPointer_) >> bitsLeft_;
+    }
+    // Takes n of the bits PeekBits reported available.
+    void SkipBits(std::int32_t n) {
+        if (n < bitsLeft_) {
+            word_ <<= n;
+            bitsLeft_ -= n;
+        } else {
+            SkipIntoNextWord(n);
+        }
+    }
+    void SkipIntoNextWord(std::int32_t n);
+    static std::uint32_t LoadBigEndianWord(const std::uint8_t* bytes) {
+        std::uint32_t word;
+        std::memcpy(&word, bytes, 4);
+        return __builtin_bswap32(word);
+    }
     bool TryReadBits(std::int32_t n, std::uint32_t* value);
     // A symbol of the tree; a new value is read as a gamma code when asked.
     std::uint32_t DecodeTreeSymbol(JVKOPHuffmanTree* tree, bool gammaValues);
+    // The leaf that the coming bits reach, walking down from the children starting at firstChild;
+    // -1 when the input ends first.
+    std::int32_t WalkTree(const JVKOPHuffmanTree& tree, std::int32_t firstChild);
+    // The same from the root, through the table for the first levels.
+    std::int32_t LookUpTree(const JVKOPHuffmanTree& tree, const JVKOPHuffmanTable& table);
+    // The lookup table of one of this context's own trees once it has stopped adapting (built on
+    // first use), or null while it still adapts or for any other tree.
+    const JVKOPHuffmanTable* GetFrozenTable(const JVKOPHuffmanTree* tree);
     // Produces t bytes of the current gamma run: false when the input ended.
     bool DecodeGammaRun(std::uint8_t* destination, std::uint32_t t);
 
@@ -135,6 +171,10 @@ private:
     bool treePerByte_ = false;
     JVKOPHuffmanTree* currentTree_ = nullptr;
     VHeapBlock<JVKOPHuffmanTree> trees_;
+    // Lookup tables of the shared byte tree and the run tree, each valid while its flag is set:
+    // a frozen tree changes only when a new value is added to it.
+    VHeapBlock<JVKOPHuffmanTable> frozenTables_;
+    bool frozenTableValid_[2] = {false, false};
 
     // Arithmetic codes: order-1 models 0..256, then the low-byte, high-byte and run models.
     std::uint32_t code_ = 0;

@@ -5,29 +5,69 @@
 
 #include "codec/context/decode_context.h"
 #include "codec/context/model_block.h"
+#include "codec/model/total_division.h"
 
 std::int32_t JVKOPDecodeContext::PrepareHuffmanDecoding(std::int32_t treePerByte) {
     decode_ = nullptr;
     treePerByte_ = treePerByte != 0;
     if (!PrepareHuffmanTrees(trees_, treePerByte_)) return 1;
+    frozenTableValid_[0] = frozenTableValid_[1] = false;
     runCount_ = 0;
     currentTree_ = &trees_[0];
     decode_ = &JVKOPDecodeContext::DecodeHuffmanBytes;
     return 0;
 }
 
+const JVKOPHuffmanTable* JVKOPDecodeContext::GetFrozenTable(const JVKOPHuffmanTree* tree) {
+    // Trees per byte never freeze; the trees of other owners may change behind this context.
+    if (treePerByte_ || tree->GetRootWeight() < kHuffmanFreezeWeight || trees_.Get() == nullptr)
+        return nullptr;
+    std::uint32_t slot;
+    if (tree == &trees_[0]) {
+        slot = 0;
+    } else if (tree == &trees_[256]) {
+        slot = 1;
+    } else {
+        return nullptr;
+    }
+    if (!frozenTableValid_[slot]) {
+        if (!frozenTables_.Reserve(2)) return nullptr;
+        frozenTables_[slot].Build(*tree);
+        frozenTableValid_[slot] = true;
+    }
+    return &frozenTables_[slot];
+}
+
+std::int32_t JVKOPDecodeContext::WalkTree(const JVKOPHuffmanTree& tree, std::int32_t firstChild) {
+    // Bit by bit: in trees that adapt, the walk waits on the nodes, not on the bits.
+    std::int32_t k = firstChild;
+    for (;;) {
+        std::uint32_t bit;
+        if (!NextBit(&bit)) return -1;
+        k += static_cast<std::int32_t>(bit);
+        const JVKOPHuffmanNode& node = tree.GetNode(k);
+        if (IsHuffmanLeaf(node)) return k;
+        k = node.child;
+    }
+}
+
+std::int32_t JVKOPDecodeContext::LookUpTree(const JVKOPHuffmanTree& tree, const JVKOPHuffmanTable& table) {
+    std::int32_t available;
+    const std::uint32_t coming = PeekBits(&available);
+    if (available < kHuffmanTableBits) return WalkTree(tree, tree.GetNode(kHuffmanRoot).child);
+    const JVKOPHuffmanTableEntry& entry = table.Look(coming >> (32 - kHuffmanTableBits));
+    SkipBits(entry.length);
+    const JVKOPHuffmanNode& node = tree.GetNode(entry.node);
+    return IsHuffmanLeaf(node) ? entry.node : WalkTree(tree, node.child);
+}
+
 std::uint32_t JVKOPDecodeContext::DecodeTreeSymbol(JVKOPHuffmanTree* tree, bool gammaValues) {
     std::uint32_t value;
     if (!tree->IsEmpty()) {
-        std::int32_t k = tree->GetNode(kHuffmanRoot).child;
-        for (;;) {
-            std::uint32_t bit;
-            if (!NextBit(&bit)) return kHuffmanNoInput;
-            k += static_cast<std::int32_t>(bit);
-            const JVKOPHuffmanNode& node = tree->GetNode(k);
-            if (IsHuffmanLeaf(node)) break;
-            k = node.child;
-        }
+        const JVKOPHuffmanTable* table = GetFrozenTable(tree);
+        const std::int32_t k =
+            table != nullptr ? LookUpTree(*tree, *table) : WalkTree(*tree, tree->GetNode(kHuffmanRoot).child);
+        if (k < 0) return kHuffmanNoInput;
         // The update may move the leaf: its code is taken first.
         const std::uint32_t code = GetHuffmanLeafCode(tree->GetNode(k));
         if (treePerByte_ || tree->GetRootWeight() < kHuffmanFreezeWeight) tree->IncreaseWeight(k);
@@ -42,6 +82,11 @@ std::uint32_t JVKOPDecodeContext::DecodeTreeSymbol(JVKOPHuffmanTree* tree, bool 
         return kHuffmanNoInput;
     }
     tree->AddSymbol(value);
+    // The new leaf changes the codes of a frozen tree.
+    if (trees_.Get() != nullptr) {
+        if (tree == &trees_[0]) frozenTableValid_[0] = false;
+        if (tree == &trees_[256]) frozenTableValid_[1] = false;
+    }
     return value;
 }
 
@@ -100,9 +145,10 @@ void JVKOPDecodeContext::ResetArithmeticDecoder() {
 
 std::int32_t JVKOPDecodeContext::DecodeArithmeticIndex(const JVKOPFrequencyModel* model) {
     const std::uint32_t total = model->GetTotal();
-    assert(range_ != 0 && total != 0);
-    // 64 bits: a corrupt code register may hold any 32-bit value.
-    const std::uint64_t v = std::uint64_t{code_} * total / range_;
+    assert(range_ != 0 && total != 0 && total <= 0x10000);
+    // A code register within its 16-bit range keeps the product within 32 bits, where the
+    // division is quicker; a corrupt one may hold any 32-bit value and needs 64 bits.
+    const std::uint64_t v = code_ <= 0xFFFF ? code_ * total / range_ : std::uint64_t{code_} * total / range_;
     if (v >= total) return -1;
     std::uint32_t low = 0;
     std::int32_t index = 0;
@@ -113,9 +159,9 @@ std::int32_t JVKOPDecodeContext::DecodeArithmeticIndex(const JVKOPFrequencyModel
         ++index;
     }
     const std::uint32_t frequency = model->GetEntry(index).frequency;
-    std::uint32_t range = range_ * frequency / total;
+    std::uint32_t range = DivideByTotal(range_ * frequency, total);
     if (range == 0) return -1;
-    std::uint32_t code = code_ - (low * range_ + total - 1) / total;
+    std::uint32_t code = code_ - DivideByTotal(low * range_ + total - 1, total);
     const std::int32_t shift = __builtin_clz(range) - 16;
     if (shift > 0) {
         std::uint32_t bits;
