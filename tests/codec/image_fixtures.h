@@ -9,6 +9,7 @@
 #include "codec/context/decode_context.h"
 #include "codec/context/encode_context.h"
 #include "codec/file/jvk_records.h"
+#include "codec/image/decoder.h"
 #include "foundation/file/memory_file.h"
 #include "foundation/image/image_buffer.h"
 
@@ -96,4 +97,22 @@ inline std::vector<std::uint8_t> WriteCoded(const std::function<void(JVKOPEncode
     file.Seek(0, kSeekBegin);
     file.Read(bytes.data(), length);
     return bytes;
+}
+
+// Decodes one coded frame into the destination: the decoder's result.
+inline std::int32_t Decode(JVKOPDecoder& decoder, const std::vector<std::uint8_t>& frame,
+                           const ImageBufferInfo& destination, std::uint32_t flags = 0) {
+    VMemoryFile file;
+    file.Open(frame.data(), static_cast<std::uint32_t>(frame.size()));
+    JVKOPDecodeContext context(4096);
+    context.SetInputFile(&file);
+    return decoder.DecodeImage(&destination, &context, flags);
+}
+
+// The same through a fresh decoder of the information; -100 when it refuses the information.
+inline std::int32_t Decode(const JVKImageInfo& info, const std::vector<std::uint8_t>& frame,
+                           const ImageBufferInfo& destination, std::uint32_t flags = 0) {
+    JVKOPDecoder decoder;
+    if (decoder.Initialize(&info) != 0) return -100;
+    return Decode(decoder, frame, destination, flags);
 }

@@ -21,22 +21,6 @@ std::vector<std::uint8_t> Encode(const JVKImageInfo& info, const ImageBufferInfo
         [&](JVKOPEncodeContext& context) { EXPECT_EQ(encoder.EncodeImage(&image, &context, flags), 0); });
 }
 
-std::int32_t Decode(JVKOPDecoder& decoder, const std::vector<std::uint8_t>& frame,
-                    const ImageBufferInfo& destination, std::uint32_t flags = 0) {
-    VMemoryFile file;
-    file.Open(frame.data(), static_cast<std::uint32_t>(frame.size()));
-    JVKOPDecodeContext context(4096);
-    context.SetInputFile(&file);
-    return decoder.DecodeImage(&destination, &context, flags);
-}
-
-std::int32_t Decode(const JVKImageInfo& info, const std::vector<std::uint8_t>& frame,
-                    const ImageBufferInfo& destination, std::uint32_t flags = 0) {
-    JVKOPDecoder decoder;
-    if (decoder.Initialize(&info) != 0) return -100;
-    return Decode(decoder, frame, destination, flags);
-}
-
 struct Format {
     const char* name;
     std::uint32_t bitsPerPixel;

@@ -18,22 +18,6 @@
 
 namespace {
 
-std::int32_t Decode(JVKOPDecoder& decoder, const std::vector<std::uint8_t>& frame,
-                    const ImageBufferInfo& destination, std::uint32_t flags = 0) {
-    VMemoryFile file;
-    file.Open(frame.data(), static_cast<std::uint32_t>(frame.size()));
-    JVKOPDecodeContext context(4096);
-    context.SetInputFile(&file);
-    return decoder.DecodeImage(&destination, &context, flags);
-}
-
-std::int32_t Decode(const JVKImageInfo& info, const std::vector<std::uint8_t>& frame,
-                    const ImageBufferInfo& destination, std::uint32_t flags = 0) {
-    JVKOPDecoder decoder;
-    if (decoder.Initialize(&info) != 0) return -100;
-    return Decode(decoder, frame, destination, flags);
-}
-
 // A frame over the grid of a lapped or plain image of the size, coefficients all 0, step 4
 // (quantisation byte 3) so that a DC byte v gives a flat block of v.
 LossyFrame FlatFrame(std::int32_t width, std::int32_t height, std::uint32_t blocks, bool lapped = false) {

@@ -19,15 +19,6 @@ std::vector<std::uint8_t> Encode(JVKOPEncoder& encoder, const ImageBufferInfo& i
         [&](JVKOPEncodeContext& context) { EXPECT_EQ(encoder.EncodeImage(&image, &context, flags), 0); });
 }
 
-std::int32_t Decode(JVKOPDecoder& decoder, const std::vector<std::uint8_t>& frame,
-                    const ImageBufferInfo& destination, std::uint32_t flags = 0) {
-    VMemoryFile file;
-    file.Open(frame.data(), static_cast<std::uint32_t>(frame.size()));
-    JVKOPDecodeContext context(4096);
-    context.SetInputFile(&file);
-    return decoder.DecodeImage(&destination, &context, flags);
-}
-
 // Photo-like content that the lossy coding is made for: the smooth random field.
 TestImage Picture(std::int32_t width, std::int32_t height, std::uint32_t bits, std::uint32_t formatType,
                   std::uint32_t seed, std::int32_t dx = 0, std::int32_t dy = 0) {

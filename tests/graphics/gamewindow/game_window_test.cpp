@@ -13,25 +13,13 @@
 #include "platform/headless.h"
 #include "platform/message_queue.h"
 #include "platform/window_messages.h"
+#include "tests/graphics/window/message_recording.h"
 
 using platform::DisplayMode;
 using platform::Point;
 using platform::Rect;
 
 namespace {
-
-// Records the messages that reach it.
-class Recording : public VWindowInterface {
-public:
-    std::intptr_t WindowProc(VWindow* window, std::uint32_t message, std::uintptr_t wParam,
-                             std::intptr_t lParam) override {
-        seen.push_back(message);
-        if (message == platform::WM_ACTIVATE) activations.push_back(wParam);
-        return VWindowInterface::WindowProc(window, message, wParam, lParam);
-    }
-    std::vector<std::uint32_t> seen;
-    std::vector<std::uintptr_t> activations;
-};
 
 // Counts its activation hooks.
 class CountingGameWindow : public VGameWindow {
@@ -177,7 +165,7 @@ TEST_F(GameWindow, ScalingKeepsTheDesktopModeAndMapsThroughTheView) {
 
 TEST_F(GameWindow, LosingTheForegroundInFullScreenGivesTheModeBackAndWinningItTakesItAgain) {
     CountingGameWindow window;
-    Recording face;
+    MessageRecording face;
     window.AttachInterface(&face);
     ASSERT_EQ(window.CreateGameWindow("game", kGameWindowFullScreen, 800, 600, 0, 0, nullptr), nullptr);
     Pump();
@@ -252,7 +240,7 @@ TEST_F(GameWindow, TheCooperationLevelSwitchesFullScreenAndTheCursorClip) {
 
 TEST_F(GameWindow, SystemCommandsPassOnlyAsTheOptionsAllow) {
     VGameWindow window;
-    Recording face;
+    MessageRecording face;
     window.AttachInterface(&face);
     ASSERT_EQ(window.CreateGameWindow("game", 0, 320, 240, 0, 0, nullptr), nullptr);
     Pump();

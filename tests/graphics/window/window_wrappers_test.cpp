@@ -12,20 +12,11 @@
 #include "platform/headless.h"
 #include "platform/message_queue.h"
 #include "platform/window_messages.h"
+#include "message_recording.h"
 
 using platform::Rect;
 
 namespace {
-
-class Recording : public VWindowInterface {
-public:
-    std::intptr_t WindowProc(VWindow* window, std::uint32_t message, std::uintptr_t wParam,
-                             std::intptr_t lParam) override {
-        seen.push_back(message);
-        return VWindowInterface::WindowProc(window, message, wParam, lParam);
-    }
-    std::vector<std::uint32_t> seen;
-};
 
 constexpr std::uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
 
@@ -71,7 +62,7 @@ TEST_F(WindowWrappers, AClassDecidesDoubleClicksTheCloseCommandTheCursorAndTheBa
         {nullptr, platform::WM_LBUTTONDBLCLK, true, platform::SystemCursor::kArrow, 0xFF000000u},
     };
     for (const Case& c : cases) {
-        Recording face;
+        MessageRecording face;
         VWindow window(&face);
         ASSERT_EQ(window.Create(c.className, "w", 0, 0, 0, 0, 8, 8), nullptr);
         Pump();
@@ -110,7 +101,7 @@ TEST_F(WindowWrappers, SettingTheIconChangesTheClassAndTellsTheWindow) {
     view.height = 2;
     const platform::IconHandle icon = platform::CreateIcon(view);
     ASSERT_NE(icon, 0u);
-    Recording face;
+    MessageRecording face;
     VWindow window(&face);
     ASSERT_EQ(window.Create("iconic", "w", 0, 0, 0, 0, 8, 8), nullptr);
     EXPECT_EQ(window.GetIcon(), 0u);
