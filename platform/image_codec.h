@@ -19,7 +19,7 @@ struct PictureFormat {
     std::int32_t width;
     std::int32_t height;
     PicturePixels pixels;
-    const std::uint32_t* palette;  // kIndexed: 0x00RRGGBB entries
+    const std::uint32_t* palette;  // kIndexed: 0x00RRGGBB entries, complete when the picture ends
     std::uint32_t paletteCount;
 };
 

@@ -70,10 +70,8 @@ public:
         pending_ = ImageCreateBuffer(formatType, format.width, format.height, indexed ? 8 : 32, 0);
         if (pending_ == nullptr) return {nullptr, 0};
         decodedBytes_ += bytes;
-        if (indexed) {
-            const std::uint32_t count = std::min(format.paletteCount, pending_->paletteCount);
-            std::copy(format.palette, format.palette + count, pending_->palette);
-        }
+        palette_ = indexed ? format.palette : nullptr;
+        paletteCount_ = format.paletteCount;
         ImageFlipVertical(pending_);
         return {ImageRow(pending_, 0), pending_->pitch};
     }
@@ -81,6 +79,9 @@ public:
     void EndPicture() override {
         if (pending_ == nullptr) return;
         if (alpha_) ImageComposeAlpha(pending_, nullptr, nullptr, kComposeMultiply, 0, 0);
+        if (palette_ != nullptr)
+            std::copy(palette_, palette_ + std::min(paletteCount_, pending_->paletteCount),
+                      pending_->palette);
         ImageBuffer* frame = pending_;
         pending_ = nullptr;
         ++made_;
@@ -93,6 +94,8 @@ private:
     FrameSink& frames_;
     ImageBuffer* pending_ = nullptr;  // begun, not yet complete
     bool alpha_ = false;
+    const std::uint32_t* palette_ = nullptr;  // the codec's, until the picture ends
+    std::uint32_t paletteCount_ = 0;
     bool stopped_ = false;
     int made_ = 0;
     std::int64_t decodedBytes_ = 0;

@@ -63,15 +63,14 @@ private:
 };
 
 VZRMediaLoader::~VZRMediaLoader() {
-    VZRMediaLoader::DeleteImage();
+    DeleteFrames();
 }
 
-std::int32_t VZRMediaLoader::DeleteImage() {
-    AttachImage(nullptr);
+void VZRMediaLoader::DeleteFrames() {
+    DeleteImage();
     frames_.clear();
     sequence_.clear();
     totalTime_ = 0;
-    return VZRImage::DeleteImage();
 }
 
 ImageBuffer* VZRMediaLoader::GetFrameImage(std::uint32_t index) const {
@@ -124,7 +123,7 @@ TZKError VZRMediaLoader::LoadMediaStream(TZKFileObject* file, std::uint32_t form
 }
 
 TZKError VZRMediaLoader::LoadOwnFormat(TZKFileObject* file, std::uint32_t format, std::uint32_t depth) {
-    DeleteImage();
+    DeleteFrames();
     VZRImage still;
     if (TZKError error = still.LoadJVKImage(file, nullptr, 0)) return error;
     ImageAddRef(still.GetImage());
@@ -138,7 +137,7 @@ TZKError VZRMediaLoader::LoadOwnFormat(TZKFileObject* file, std::uint32_t format
 }
 
 TZKError VZRMediaLoader::LoadBMP(TZKFileObject* file, std::uint32_t format, std::uint32_t depth) {
-    DeleteImage();
+    DeleteFrames();
     ImageBuffer* image = nullptr;
     if (ReadBmpFile(file, &image) != 0) return MakeErrorCode(1);
     AppendFrame(ImageReference(image), 0);
@@ -149,7 +148,7 @@ TZKError VZRMediaLoader::LoadBMP(TZKFileObject* file, std::uint32_t format, std:
 
 TZKError VZRMediaLoader::LoadAVI(const char* path, std::uint32_t format, std::uint32_t depth,
                                  std::uint32_t frameLimit, std::uint32_t byteBudget) {
-    DeleteImage();
+    DeleteFrames();
     VRawFile file;
     if (OpenForReading(file, path) != nullptr) return MakeErrorCode(1);
     return LoadAVIStream(&file, format, depth, frameLimit, byteBudget);
@@ -157,7 +156,7 @@ TZKError VZRMediaLoader::LoadAVI(const char* path, std::uint32_t format, std::ui
 
 TZKError VZRMediaLoader::LoadAVIStream(TZKFileObject* file, std::uint32_t format, std::uint32_t depth,
                                        std::uint32_t frameLimit, std::uint32_t byteBudget) {
-    DeleteImage();
+    DeleteFrames();
     Frames frames(*this, byteBudget);
     const int result = ReadAviFrames(file, frameLimit, frames);
     ShowFirstFrame();
@@ -167,14 +166,14 @@ TZKError VZRMediaLoader::LoadAVIStream(TZKFileObject* file, std::uint32_t format
 }
 
 TZKError VZRMediaLoader::LoadForeignFile(const char* path, std::uint32_t format, std::uint32_t depth) {
-    DeleteImage();
+    DeleteFrames();
     VRawFile file;
     if (OpenForReading(file, path) != nullptr) return MakeErrorCode(1);
     return LoadForeignStream(&file, format, depth);
 }
 
 TZKError VZRMediaLoader::LoadForeignStream(TZKFileObject* file, std::uint32_t format, std::uint32_t depth) {
-    DeleteImage();
+    DeleteFrames();
     const std::uint64_t position = file->GetLargePosition();
     const std::uint64_t length = file->GetLargeLength();
     if (position > length || length - position > UINT32_MAX) return MakeErrorCode(1);

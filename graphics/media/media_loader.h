@@ -27,8 +27,9 @@ public:
     VZRMediaLoader() = default;
     ~VZRMediaLoader() override;
 
-    // Releases every frame and the held image.
-    std::int32_t DeleteImage() override;
+    // Releases every frame and the held image. (Not an override of DeleteImage: attaching a frame
+    // runs DeleteImage, which must leave the frames alone.)
+    void DeleteFrames();
 
     // Chooses the loader by the path's extension (without regard to case), falling back to the
     // system's own format and then to the third-party codecs.

@@ -57,7 +57,7 @@ struct DrawContextDestroyer {
 
 TZKError VZRMediaLoader::LoadPSD(TZKFileObject* file, std::uint32_t format, std::uint32_t depth,
                                  std::int32_t layerLimit, std::uint32_t byteBudget) {
-    DeleteImage();
+    DeleteFrames();
     PSD::File document;
     if (TZKError error = document.ReadFile(file)) return error;
     PSD::Header header;

@@ -1,6 +1,7 @@
 // PNG through libpng's simplified interface: every colour type and depth reads as 8-bit BGRA.
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/image_codec.h"
@@ -20,10 +21,17 @@ public:
         image.version = PNG_IMAGE_VERSION;
         if (!png_image_begin_read_from_memory(&image, data, size)) return 1;
         const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-        const PictureFormat format{static_cast<std::int32_t>(image.width),
-                                   static_cast<std::int32_t>(image.height),
-                                   alpha ? PicturePixels::kBgra : PicturePixels::kBgrx, nullptr, 0};
-        image.format = PNG_FORMAT_BGRA;
+        // Opaque palette pictures stay indexed; everything else reads as BGRA.
+        const bool indexed = !alpha && (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
+        std::uint8_t colourMap[256 * 3] = {};
+        std::uint32_t palette[256] = {};
+        image.format = indexed ? PNG_FORMAT_RGB_COLORMAP : PNG_FORMAT_BGRA;
+        const PictureFormat format{
+            static_cast<std::int32_t>(image.width), static_cast<std::int32_t>(image.height),
+            indexed ? PicturePixels::kIndexed
+            : alpha ? PicturePixels::kBgra
+                    : PicturePixels::kBgrx,
+            palette, indexed ? std::min<std::uint32_t>(image.colormap_entries, 256) : 0};
         const PictureRows rows = sink.BeginPicture(format);
         if (rows.first == nullptr) {
             png_image_free(&image);
@@ -31,10 +39,13 @@ public:
         }
         // A negative stride names the lowest row in memory, the last line of a bottom-up picture.
         std::uint8_t* lowest = rows.pitch < 0 ? rows.first + (format.height - 1) * rows.pitch : rows.first;
-        const int ok =
-            png_image_finish_read(&image, nullptr, lowest, static_cast<png_int_32>(rows.pitch), nullptr);
+        const int ok = png_image_finish_read(&image, nullptr, lowest, static_cast<png_int_32>(rows.pitch),
+                                             indexed ? colourMap : nullptr);
         png_image_free(&image);
         if (!ok) return 1;
+        for (std::uint32_t i = 0; i < format.paletteCount; ++i)
+            palette[i] =
+                std::uint32_t{colourMap[3 * i]} << 16 | colourMap[3 * i + 1] << 8 | colourMap[3 * i + 2];
         sink.EndPicture();
         return 0;
     }
