@@ -14,10 +14,8 @@
 #include <string>
 #include <vector>
 
-// After <cstdio>: the header uses FILE and size_t without declaring them.
-#include <jpeglib.h>
-
 #include "bench/bench_report.h"
+#include "bench/jpeg_frames.h"
 #include "codec/image/decoder.h"
 #include "foundation/system/processor.h"
 #include "tests/codec/lossy_fixtures.h"
@@ -77,49 +75,6 @@ bool DecodeOurs(JVKOPDecoder& decoder, const Bytes& frame, TestImage& out, std::
     JVKOPDecodeContext context(65536);
     context.SetInputFile(&file);
     return decoder.DecodeImage(&out.info, &context, flags) == 0;
-}
-
-Bytes EncodeJpeg(TestImage& image, int quality) {
-    jpeg_compress_struct compress{};
-    jpeg_error_mgr error{};
-    compress.err = jpeg_std_error(&error);
-    jpeg_create_compress(&compress);
-    unsigned char* buffer = nullptr;
-    unsigned long length = 0;
-    jpeg_mem_dest(&compress, &buffer, &length);
-    compress.image_width = static_cast<JDIMENSION>(image.info.width);
-    compress.image_height = static_cast<JDIMENSION>(image.info.height);
-    compress.input_components = 4;
-    compress.in_color_space = JCS_EXT_BGRX;
-    jpeg_set_defaults(&compress);
-    jpeg_set_quality(&compress, quality, TRUE);
-    jpeg_start_compress(&compress, TRUE);
-    while (compress.next_scanline < compress.image_height) {
-        JSAMPROW row = image.Pixel(0, static_cast<std::int32_t>(compress.next_scanline));
-        jpeg_write_scanlines(&compress, &row, 1);
-    }
-    jpeg_finish_compress(&compress);
-    Bytes coded(buffer, buffer + length);
-    jpeg_destroy_compress(&compress);
-    std::free(buffer);
-    return coded;
-}
-
-void DecodeJpeg(const Bytes& coded, TestImage& out) {
-    jpeg_decompress_struct decompress{};
-    jpeg_error_mgr error{};
-    decompress.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&decompress);
-    jpeg_mem_src(&decompress, coded.data(), static_cast<unsigned long>(coded.size()));
-    jpeg_read_header(&decompress, TRUE);
-    decompress.out_color_space = JCS_EXT_BGRX;
-    jpeg_start_decompress(&decompress);
-    while (decompress.output_scanline < decompress.output_height) {
-        JSAMPROW row = out.Pixel(0, static_cast<std::int32_t>(decompress.output_scanline));
-        jpeg_read_scanlines(&decompress, &row, 1);
-    }
-    jpeg_finish_decompress(&decompress);
-    jpeg_destroy_decompress(&decompress);
 }
 
 double OurPSNR(Size size) {

@@ -80,7 +80,7 @@ const Bytes& Encoded(const char16_t* mime) {
         VMemoryFile out;
         out.Create(1 << 20);
         loader.SaveForeignStream(&out, u"image/png");
-        loader.DeleteFrames();
+        loader.DeleteImage();
         ImageRelease(picture);
         return Contents(out);
     }();
@@ -91,7 +91,7 @@ const Bytes& Encoded(const char16_t* mime) {
         VMemoryFile out;
         out.Create(1 << 20);
         loader.SaveForeignStream(&out, u"image/jpeg");
-        loader.DeleteFrames();
+        loader.DeleteImage();
         ImageRelease(picture);
         return Contents(out);
     }();

@@ -60,6 +60,9 @@ public:
     std::int32_t PrepareGammaEncoding();
     std::int32_t PrepareHuffmanEncoding(std::int32_t treePerByte);
     std::int32_t PrepareArithmeticEncoding();
+    // Starts a new arithmetic stream with the models (and the current model) kept, as the decode
+    // context's ResetArithmeticDecoder expects.
+    void ResetArithmeticEncoder();
     std::int32_t PrepareJVKOPCodeEncoding(std::uint32_t options);
     // There is no built-in key: a missing or empty password is refused with 1.
     std::int32_t PrepareBshfEncoding(const char* password);

@@ -92,13 +92,17 @@ std::int32_t JVKOPEncodeContext::PrepareArithmeticEncoding() {
     if (!models_.Reserve(kArithmeticModels)) return 1;
     for (std::uint32_t i = 0; i < kArithmeticModels; ++i) models_[i].Initialize();
     currentModel_ = &models_[0];
+    ResetArithmeticEncoder();
+    encode_ = &JVKOPEncodeContext::EncodeArithmeticBytes;
+    finish_ = &JVKOPEncodeContext::FinishArithmeticEncoding;
+    return 0;
+}
+
+void JVKOPEncodeContext::ResetArithmeticEncoder() {
     low_ = 0;
     range_ = 0xFFFF;
     delay_ = 0;
     pending_ = -1;
-    encode_ = &JVKOPEncodeContext::EncodeArithmeticBytes;
-    finish_ = &JVKOPEncodeContext::FinishArithmeticEncoding;
-    return 0;
 }
 
 void JVKOPEncodeContext::WriteRepeatedBits(std::uint32_t first, std::int32_t count, std::uint32_t repeated) {

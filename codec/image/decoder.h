@@ -51,6 +51,8 @@ public:
     void SetReferenceImages(const ImageBufferInfo* forward, const ImageBufferInfo* backward);
     // The image that receives a smoothed copy of the next lossy frame, or null.
     void SetSmoothingTarget(const ImageBufferInfo* target);
+    // After a decode: whether the frame was smoothed into the separate target.
+    bool SmoothedIntoTarget() const { return hasSmoothingTarget_; }
 
     const LosslessGeometry& GetGeometry() const { return geometry_; }
     bool IsLossy() const { return info_.transformation != kJVKLossless; }

@@ -51,12 +51,13 @@ std::int32_t VZRImage::DeleteImage() {
 }
 
 void VZRImage::AttachImage(ImageBuffer* image) {
-    DeleteImage();
+    // Only the held image is let go: a derived image keeps whatever else it holds.
+    VZRImage::DeleteImage();
     image_ = image;
 }
 
 void VZRImage::CreateClipImage(const ImageBufferInfo* source, const ImageRect* rect) {
-    DeleteImage();
+    VZRImage::DeleteImage();
     if (source == nullptr) return;
     image_ = ImageCreateBufferFrom(source, rect, kImageCreateView);
     ownership_ = kVZRImageView;

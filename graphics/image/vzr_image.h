@@ -6,12 +6,14 @@
 #include <cstdint>
 
 #include "codec/image/decoder.h"
+#include "codec/image/encoder_parameter.h"
 #include "foundation/core/error.h"
 #include "foundation/image/image_buffer.h"
 #include "foundation/object/object.h"
 #include "foundation/stream/file_object.h"
 
 class VZRImage;
+class JVKAnimationWriter;
 
 // (image being loaded, caller's parameter, blocks done, blocks in all): non-zero cancels.
 using VZRProgressCallback = std::int32_t (*)(VZRImage* image, std::uintptr_t parameter, std::uint32_t done,
@@ -77,6 +79,16 @@ public:
                                std::uint32_t options, ImageSize* size, VZRProgressCallback callback,
                                std::uintptr_t parameter);
 
+    // Saves the held image as a still image: coding 0 gamma, 1 Huffman, other arithmetic code;
+    // flags bit 0 keeps the stored row order (a negative height); encoder parameters make it
+    // lossy. Null, 1 without an image, or the writer's error.
+    TZKError SaveJVKImage(TZKFileObject* file, std::uint32_t coding, std::uint32_t flags,
+                          const JVKOPEncoderParameter* parameter);
+    // The same into the file at the path, written beside it under a temporary name and renamed
+    // over it once complete: a failed save leaves the old file whole.
+    TZKError SaveJVKImageFile(const char* path, std::uint32_t coding, std::uint32_t flags,
+                              const JVKOPEncoderParameter* parameter);
+
     ImageBuffer* GetImage() const { return image_; }
     std::uint32_t GetOwnership() const { return ownership_; }
 
@@ -92,3 +104,9 @@ private:
     ImageBuffer* image_ = nullptr;
     std::uint32_t ownership_ = kVZRImageBorrowed;
 };
+
+// The image information of a saved image (lossy with the transformation when asked).
+JVKImageInfo MakeSavedImageInfo(const ImageBufferInfo& image, std::uint32_t coding, std::uint32_t flags,
+                                bool lossy, std::uint32_t lossyTransformation);
+// Writes the image's palette and the image as the next frame, top-down unless flags bit 0.
+TZKError WriteSavedFrame(JVKAnimationWriter* writer, ImageBuffer* image, std::uint32_t flags);

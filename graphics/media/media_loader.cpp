@@ -62,31 +62,20 @@ private:
     std::uint64_t total_ = 0;
 };
 
-VZRMediaLoader::~VZRMediaLoader() {
-    DeleteFrames();
-}
-
-void VZRMediaLoader::DeleteFrames() {
-    DeleteImage();
-    frames_.clear();
-    sequence_.clear();
-    totalTime_ = 0;
-}
-
-ImageBuffer* VZRMediaLoader::GetFrameImage(std::uint32_t index) const {
-    return index < frames_.size() ? frames_[index].get() : nullptr;
-}
+VZRMediaLoader::~VZRMediaLoader() = default;
 
 void VZRMediaLoader::AppendFrame(ImageReference frame, std::uint32_t displayTime) {
-    sequence_.push_back(static_cast<std::uint32_t>(frames_.size()));
-    frames_.push_back(std::move(frame));
-    totalTime_ += displayTime;
+    AddFrameImage(frame.release());
+    loadTime_ += displayTime;
 }
 
 int VZRMediaLoader::ShowFirstFrame() {
-    if (frames_.empty()) return 1;
-    AttachImage(frames_[sequence_.empty() ? 0 : sequence_.front()].get());
-    return 0;
+    std::vector<std::uint32_t> sequence(GetFrameImageCount());
+    for (std::uint32_t i = 0; i < sequence.size(); ++i) sequence[i] = i;
+    SetFrameSequence(std::move(sequence));
+    SetTotalTime(loadTime_);
+    loadTime_ = 0;
+    return GetFrameImageCount() == 0 ? 1 : SetCurrentFrame(0);
 }
 
 TZKError VZRMediaLoader::LoadMediaFile(const char* path, std::uint32_t format, std::uint32_t depth,
@@ -123,12 +112,7 @@ TZKError VZRMediaLoader::LoadMediaStream(TZKFileObject* file, std::uint32_t form
 }
 
 TZKError VZRMediaLoader::LoadOwnFormat(TZKFileObject* file, std::uint32_t format, std::uint32_t depth) {
-    DeleteFrames();
-    VZRImage still;
-    if (TZKError error = still.LoadJVKImage(file, nullptr, 0)) return error;
-    ImageAddRef(still.GetImage());
-    AppendFrame(ImageReference(still.GetImage()), 0);
-    ShowFirstFrame();
+    if (TZKError error = LoadJVKAnimation(file, nullptr, 0)) return error;
     if (format == kMarkAlphaFormat)
         ConvertFrames(0, 0);
     else
@@ -137,7 +121,7 @@ TZKError VZRMediaLoader::LoadOwnFormat(TZKFileObject* file, std::uint32_t format
 }
 
 TZKError VZRMediaLoader::LoadBMP(TZKFileObject* file, std::uint32_t format, std::uint32_t depth) {
-    DeleteFrames();
+    DeleteImage();
     ImageBuffer* image = nullptr;
     if (ReadBmpFile(file, &image) != 0) return MakeErrorCode(1);
     AppendFrame(ImageReference(image), 0);
@@ -148,7 +132,7 @@ TZKError VZRMediaLoader::LoadBMP(TZKFileObject* file, std::uint32_t format, std:
 
 TZKError VZRMediaLoader::LoadAVI(const char* path, std::uint32_t format, std::uint32_t depth,
                                  std::uint32_t frameLimit, std::uint32_t byteBudget) {
-    DeleteFrames();
+    DeleteImage();
     VRawFile file;
     if (OpenForReading(file, path) != nullptr) return MakeErrorCode(1);
     return LoadAVIStream(&file, format, depth, frameLimit, byteBudget);
@@ -156,7 +140,7 @@ TZKError VZRMediaLoader::LoadAVI(const char* path, std::uint32_t format, std::ui
 
 TZKError VZRMediaLoader::LoadAVIStream(TZKFileObject* file, std::uint32_t format, std::uint32_t depth,
                                        std::uint32_t frameLimit, std::uint32_t byteBudget) {
-    DeleteFrames();
+    DeleteImage();
     Frames frames(*this, byteBudget);
     const int result = ReadAviFrames(file, frameLimit, frames);
     ShowFirstFrame();
@@ -166,14 +150,14 @@ TZKError VZRMediaLoader::LoadAVIStream(TZKFileObject* file, std::uint32_t format
 }
 
 TZKError VZRMediaLoader::LoadForeignFile(const char* path, std::uint32_t format, std::uint32_t depth) {
-    DeleteFrames();
+    DeleteImage();
     VRawFile file;
     if (OpenForReading(file, path) != nullptr) return MakeErrorCode(1);
     return LoadForeignStream(&file, format, depth);
 }
 
 TZKError VZRMediaLoader::LoadForeignStream(TZKFileObject* file, std::uint32_t format, std::uint32_t depth) {
-    DeleteFrames();
+    DeleteImage();
     const std::uint64_t position = file->GetLargePosition();
     const std::uint64_t length = file->GetLargeLength();
     if (position > length || length - position > UINT32_MAX) return MakeErrorCode(1);
@@ -195,8 +179,9 @@ TZKError VZRMediaLoader::LoadForeignBytes(const std::vector<std::uint8_t>& data,
 }
 
 std::int32_t VZRMediaLoader::ConvertFrames(std::uint32_t format, std::uint32_t depth) {
-    for (ImageReference& frame : frames_) {
-        ImageBuffer* old = frame.get();
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(GetFrameImageCount()); ++i) {
+        ImageBuffer* old = GetFrameImage(i);
+        if (old == nullptr) continue;
         if (format == kMarkAlphaFormat) {
             if (old->bitsPerPixel == 32 && old->formatType == kImageFormatRGB)
                 old->formatType |= kImageFormatAlpha;
@@ -213,7 +198,8 @@ std::int32_t VZRMediaLoader::ConvertFrames(std::uint32_t format, std::uint32_t d
             continue;
         }
         if (GetImage() == old) AttachImage(made);
-        frame.reset(made);
+        InsertFrameImage(i, made);
+        RemoveFrameImage(i + 1);
     }
     return 0;
 }

@@ -1,8 +1,7 @@
 // The media loader: an engine image with a list of frame images, filled from files of several
 // kinds (the system's own images, Windows bitmaps, layered documents, AVI video and the formats of
 // the third-party codecs: PNG, JPEG, GIF), and writing the held image as a bitmap, a layered
-// document or any codec's format. After a load the held image is the first frame, borrowed; the
-// loader holds one reference to each frame.
+// document or any codec's format. Its frames are those of the animation image it is.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -11,7 +10,7 @@
 #include "foundation/core/error.h"
 #include "foundation/stream/file_object.h"
 #include "graphics/foreign/frame_sink.h"
-#include "graphics/image/vzr_image.h"
+#include "graphics/animation/vzr_animation.h"
 
 // Asks ConvertFrames only to mark 32-bit frames of format 1 as having alpha.
 constexpr std::uint32_t kMarkAlphaFormat = 0x4000000;
@@ -21,15 +20,11 @@ struct ImageReleaser {
 };
 using ImageReference = std::unique_ptr<ImageBuffer, ImageReleaser>;
 
-class VZRMediaLoader : public VZRImage {
-    TZK_DECLARE_CLASS(VZRMediaLoader, VZRImage)
+class VZRMediaLoader : public VZRAnimation {
+    TZK_DECLARE_CLASS(VZRMediaLoader, VZRAnimation)
 public:
     VZRMediaLoader() = default;
     ~VZRMediaLoader() override;
-
-    // Releases every frame and the held image. (Not an override of DeleteImage: attaching a frame
-    // runs DeleteImage, which must leave the frames alone.)
-    void DeleteFrames();
 
     // Chooses the loader by the path's extension (without regard to case), falling back to the
     // system's own format and then to the third-party codecs.
@@ -63,24 +58,18 @@ public:
     TZKError SavePSDFile(const char* path);
     int SaveForeignFile(const char* path, const char16_t* mimeType);
 
-    std::uint32_t GetFrameCount() const { return static_cast<std::uint32_t>(frames_.size()); }
-    ImageBuffer* GetFrameImage(std::uint32_t index) const;
-    const std::vector<std::uint32_t>& GetFrameSequence() const { return sequence_; }
-    std::uint32_t GetTotalTime() const { return totalTime_; }
-
 private:
     class Frames;
 
-    // Appends the frame (taking its reference) with the next sequence entry.
+    // Appends the frame (taking its reference), adding its display time to the load's.
     void AppendFrame(ImageReference frame, std::uint32_t displayTime);
-    // Attaches the first sequence entry's frame: 0, or 1 without frames.
+    // Ends a load: the sequence of every frame in order, the total time, the first frame shown:
+    // 0, or 1 without frames.
     int ShowFirstFrame();
     // The frame made by a loader of the system's own format, converted as the caller asked.
     TZKError LoadOwnFormat(TZKFileObject* file, std::uint32_t format, std::uint32_t depth);
     TZKError LoadForeignBytes(const std::vector<std::uint8_t>& data, std::uint32_t format,
                               std::uint32_t depth);
 
-    std::vector<ImageReference> frames_;
-    std::vector<std::uint32_t> sequence_;
-    std::uint32_t totalTime_ = 0;
+    std::uint32_t loadTime_ = 0;  // of the frames appended since the load began
 };

@@ -57,7 +57,7 @@ struct DrawContextDestroyer {
 
 TZKError VZRMediaLoader::LoadPSD(TZKFileObject* file, std::uint32_t format, std::uint32_t depth,
                                  std::int32_t layerLimit, std::uint32_t byteBudget) {
-    DeleteFrames();
+    DeleteImage();
     PSD::File document;
     if (TZKError error = document.ReadFile(file)) return error;
     PSD::Header header;
@@ -124,9 +124,10 @@ TZKError VZRMediaLoader::SavePSD(TZKFileObject* file) {
     if (held == nullptr) return MakeErrorCode(1);
     PSD::File document;
     if (TZKError error = document.BeginWrite(file, held)) return error;
-    if ((held->formatType & kImageFormatAlpha) != 0 || frames_.size() > 1) {
-        for (const ImageReference& frame : frames_)
-            if (TZKError error = document.AddLayer({frame.get(), nullptr, 0, 0, 0, kBlendNormal}))
+    const auto frames = static_cast<std::int32_t>(GetFrameImageCount());
+    if ((held->formatType & kImageFormatAlpha) != 0 || frames > 1) {
+        for (std::int32_t i = 0; i < frames; ++i)
+            if (TZKError error = document.AddLayer({GetFrameImage(i), nullptr, 0, 0, 0, kBlendNormal}))
                 return error;
     }
     return document.EndWrite();

@@ -24,7 +24,7 @@ TEST(AviReader, ReadsUncompressedFramesBottomUpWithTheStreamsFrameTime) {
     MemoryInput input(ThreeFrames());
     VZRMediaLoader loader;
     ASSERT_EQ(loader.LoadAVIStream(&input.file, 0, 0, 0, 0), nullptr);
-    ASSERT_EQ(loader.GetFrameCount(), 3u);
+    ASSERT_EQ(loader.GetFrameImageCount(), 3u);
     EXPECT_EQ(loader.GetTotalTime(), 3 * 67u) << "rate 15 at scale 1";
     for (std::uint8_t i = 0; i < 3; ++i) {
         const ImageBuffer* frame = loader.GetFrameImage(i);
@@ -39,10 +39,10 @@ TEST(AviReader, FrameLimitsAndByteBudgetsStopReadingAfterTheFrameThatSpendsThem)
     VZRMediaLoader loader;
     MemoryInput limited(ThreeFrames());
     ASSERT_EQ(loader.LoadAVIStream(&limited.file, 0, 0, 2, 0), nullptr);
-    EXPECT_EQ(loader.GetFrameCount(), 2u);
+    EXPECT_EQ(loader.GetFrameImageCount(), 2u);
     MemoryInput budget(ThreeFrames());
     ASSERT_EQ(loader.LoadAVIStream(&budget.file, 0, 0, 0, 1), nullptr);
-    EXPECT_EQ(loader.GetFrameCount(), 1u);
+    EXPECT_EQ(loader.GetFrameImageCount(), 1u);
 }
 
 TEST(AviReader, ReadsPaletteFramesAndRepeatsTheLastFrameForAnEmptyChunk) {
@@ -50,7 +50,7 @@ TEST(AviReader, ReadsPaletteFramesAndRepeatsTheLastFrameForAnEmptyChunk) {
     MemoryInput input(AviFile(DibHeader(2, 1, 8, palette), 2, {{1, 3, 0, 0}, {}}));
     VZRMediaLoader loader;
     ASSERT_EQ(loader.LoadAVIStream(&input.file, 0, 0, 0, 0), nullptr);
-    ASSERT_EQ(loader.GetFrameCount(), 2u);
+    ASSERT_EQ(loader.GetFrameImageCount(), 2u);
     for (std::uint32_t i = 0; i < 2; ++i) {
         const ImageBuffer* frame = loader.GetFrameImage(i);
         EXPECT_EQ(frame->formatType, kImageFormatPalette | kImageFormatRGB);
@@ -70,7 +70,7 @@ TEST(AviReader, ReadsMotionJpegFrames) {
     MemoryInput input(AviFile(DibHeader(16, 8, 24, {}, "MJPG"), 2, {jpeg.Data(), jpeg.Data()}, "00dc"));
     VZRMediaLoader loader;
     ASSERT_EQ(loader.LoadAVIStream(&input.file, 0, 0, 0, 0), nullptr);
-    ASSERT_EQ(loader.GetFrameCount(), 2u);
+    ASSERT_EQ(loader.GetFrameImageCount(), 2u);
     EXPECT_GT((ImageGetPixel(loader.GetFrameImage(1), 2, 2) >> 16) & 0xFF, 0xE0u);
     EXPECT_GT(ImageGetPixel(loader.GetFrameImage(1), 13, 2) & 0xFF, 0xE0u);
 }
@@ -100,7 +100,7 @@ TEST(AviReader, RefusesFilesWithoutAVideoStreamOrWithSizesBeyondTheMaximumOrTheD
         MemoryInput input(c.file);
         VZRMediaLoader loader;
         EXPECT_NE(loader.LoadAVIStream(&input.file, 0, 0, 0, 0), nullptr);
-        EXPECT_EQ(loader.GetFrameCount(), 0u);
+        EXPECT_EQ(loader.GetFrameImageCount(), 0u);
     }
 }
 
@@ -110,9 +110,9 @@ TEST(AviReader, LoadsByPathAndTheMediaFileChoosesItByExtension) {
     directory.WriteFile("clip.AVI", std::string(bytes.begin(), bytes.end()));
     VZRMediaLoader loader;
     ASSERT_EQ(loader.LoadMediaFile(directory.Join("clip.AVI").c_str(), 0, 0, 0, 1), nullptr);
-    EXPECT_EQ(loader.GetFrameCount(), 1u);
+    EXPECT_EQ(loader.GetFrameImageCount(), 1u);
     ASSERT_EQ(loader.LoadAVI(directory.Join("clip.AVI").c_str(), kImageFormatRGB, 32, 0, 0), nullptr);
-    EXPECT_EQ(loader.GetFrameCount(), 3u);
+    EXPECT_EQ(loader.GetFrameImageCount(), 3u);
     EXPECT_EQ(loader.GetImage()->bitsPerPixel, 32u);
 }
 

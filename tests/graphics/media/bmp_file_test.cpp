@@ -32,7 +32,7 @@ TEST_P(BmpDepths, ReadsEveryStoredRowAsTheTopDownRowOfTheImage) {
 
     VZRMediaLoader loader;
     ASSERT_EQ(loader.LoadBMP(&input.file, 0, 0), nullptr);
-    ASSERT_EQ(loader.GetFrameCount(), 1u);
+    ASSERT_EQ(loader.GetFrameImageCount(), 1u);
     const ImageBuffer* image = loader.GetImage();
     ASSERT_EQ(image, loader.GetFrameImage(0));
     EXPECT_EQ(image->width, kWidth);
@@ -108,7 +108,7 @@ TEST(BmpFile, AWidthOfThreeAt24BitsWritesTwelveByteRows) {
     EXPECT_EQ(bytes.size(), 54u + 12 * 4);
     // The first stored row is the bottom line.
     EXPECT_EQ(0, std::memcmp(bytes.data() + 54, ImageRow(source.image, 3), 9));
-    loader.DeleteFrames();
+    loader.DeleteImage();
 }
 
 TEST(BmpFile, WritingWithoutAnImageFails) {
@@ -148,7 +148,7 @@ TEST(BmpFile, RefusesDamagedHeadersAndSizesBeyondTheDataOrTheMaximum) {
         MemoryInput input(bytes);
         VZRMediaLoader loader;
         EXPECT_NE(loader.LoadBMP(&input.file, 0, 0), nullptr);
-        EXPECT_EQ(loader.GetFrameCount(), 0u);
+        EXPECT_EQ(loader.GetFrameImageCount(), 0u);
         EXPECT_EQ(loader.GetImage(), nullptr);
     }
     std::vector<std::uint8_t> truncated = good;

@@ -130,7 +130,7 @@ TEST(ForeignCodecs, AGifOfTenFramesGivesTenFramesShownSixtySixMillisecondsEach) 
     MemoryInput input(GifFile(4, 3, GifColours(), frames));
     VZRMediaLoader loader;
     ASSERT_EQ(loader.LoadForeignStream(&input.file, 0, 0), nullptr);
-    ASSERT_EQ(loader.GetFrameCount(), 10u);
+    ASSERT_EQ(loader.GetFrameImageCount(), 10u);
     EXPECT_EQ(loader.GetTotalTime(), 660u);
     EXPECT_EQ(loader.GetFrameSequence(), (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     for (std::uint32_t i = 0; i < 10; ++i)
@@ -152,7 +152,7 @@ TEST(ForeignCodecs, GifFramesAreComposedWithTransparencyDisposalAndLocalColours)
     MemoryInput input(GifFile(3, 2, colours, frames));
     VZRMediaLoader loader;
     ASSERT_EQ(loader.LoadForeignStream(&input.file, 0, 0), nullptr);
-    ASSERT_EQ(loader.GetFrameCount(), 3u);
+    ASSERT_EQ(loader.GetFrameImageCount(), 3u);
     const ImageBuffer* first = loader.GetFrameImage(0);
     EXPECT_EQ(first->formatType, kImageFormatAlpha | kImageFormatRGB);
     EXPECT_EQ(ImageGetPixel(first, 0, 0), 0u) << "transparent pixels are zero in all four bytes";
@@ -175,7 +175,7 @@ TEST(ForeignCodecs, PicturesBeyondTheMaximumSizeAreRefused) {
         MemoryInput input(gif);
         VZRMediaLoader loader;
         EXPECT_NE(loader.LoadForeignStream(&input.file, 0, 0), nullptr) << width;
-        EXPECT_EQ(loader.GetFrameCount(), 0u);
+        EXPECT_EQ(loader.GetFrameImageCount(), 0u);
     }
 }
 

@@ -21,7 +21,7 @@ std::vector<std::uint8_t> Saved(std::uint32_t format, std::uint32_t bits, const 
         EXPECT_EQ(loader.SaveForeignStream(&out.file, mime), 0);
     else
         EXPECT_EQ(loader.WriteBMP(&out.file), 0);
-    loader.DeleteFrames();
+    loader.DeleteImage();
     return out.Data();
 }
 
@@ -51,7 +51,7 @@ std::vector<std::uint8_t> Video() {
 }
 
 void CheckFrames(const VZRMediaLoader& loader) {
-    for (std::uint32_t i = 0; i < loader.GetFrameCount(); ++i) {
+    for (std::uint32_t i = 0; i < loader.GetFrameImageCount(); ++i) {
         const ImageBuffer* frame = loader.GetFrameImage(i);
         ASSERT_NE(frame, nullptr);
         EXPECT_LE(std::int64_t{frame->width} * frame->height, std::int64_t{1} << 28);

@@ -32,7 +32,7 @@ std::vector<std::uint8_t> SmallPng() {
     loader.AttachImage(source.image);
     MemoryOutput out;
     EXPECT_EQ(loader.SaveForeignStream(&out.file, u"image/png"), 0);
-    loader.DeleteFrames();
+    loader.DeleteImage();
     return out.Data();
 }
 
@@ -85,7 +85,7 @@ TEST(MediaLoader, TriesEachLoaderFromTheStreamsPosition) {
         MemoryInput input(prefixed);
         input.file.Seek(7, kSeekBegin);
         EXPECT_EQ(loader.LoadMediaStream(&input.file, 0, 0), nullptr);
-        EXPECT_EQ(loader.GetFrameCount(), 1u);
+        EXPECT_EQ(loader.GetFrameImageCount(), 1u);
     }
     MemoryInput nothing(std::vector<std::uint8_t>(100, 0));
     EXPECT_NE(loader.LoadMediaStream(&nothing.file, 0, 0), nullptr);
@@ -142,7 +142,7 @@ TEST(MediaLoader, WritersReplaceTheirTargetOnlyWhenTheWriteSucceeds) {
         ASSERT_EQ(back.LoadMediaFile(directory.Join(name).c_str(), 0, 0, 0, 0), nullptr);
         EXPECT_TRUE(SamePixels(back.GetImage(), source.image, 0xFFFFFF));
     }
-    loader.DeleteFrames();
+    loader.DeleteImage();
 }
 
 TEST(MediaServices, CountsPairedStartsAndStopsAndNeverGoesBelowZero) {

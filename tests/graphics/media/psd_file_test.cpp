@@ -237,24 +237,24 @@ TEST(PsdLoader, LoadsTheMergedImageAllLayersComposedOrAFramePerLayer) {
     VZRMediaLoader loader;
     MemoryInput merged(TwoLayers());
     ASSERT_EQ(loader.LoadPSD(&merged.file, 0, 0, -1, 0), nullptr);
-    ASSERT_EQ(loader.GetFrameCount(), 1u);
+    ASSERT_EQ(loader.GetFrameImageCount(), 1u);
     EXPECT_EQ(ImageGetPixel(loader.GetImage(), 3, 3) & 0xFFFFFF, 0x070707u);
 
     MemoryInput composed(TwoLayers());
     ASSERT_EQ(loader.LoadPSD(&composed.file, 0, 0, 0, 0), nullptr);
-    ASSERT_EQ(loader.GetFrameCount(), 1u);
+    ASSERT_EQ(loader.GetFrameImageCount(), 1u);
     EXPECT_EQ(ImageGetPixel(loader.GetImage(), 0, 0), 0xFFC80000u);
     EXPECT_EQ(ImageGetPixel(loader.GetImage(), 3, 3), 0xFF000064u);
 
     MemoryInput perLayer(TwoLayers());
     ASSERT_EQ(loader.LoadPSD(&perLayer.file, 0, 0, 5, 0), nullptr);
-    ASSERT_EQ(loader.GetFrameCount(), 2u) << "a layer without pixels makes no frame";
+    ASSERT_EQ(loader.GetFrameImageCount(), 2u) << "a layer without pixels makes no frame";
     EXPECT_EQ(ImageGetPixel(loader.GetFrameImage(1), 3, 3), 0xFF000064u);
     EXPECT_EQ(ImageGetPixel(loader.GetFrameImage(1), 0, 0), 0u);
 
     MemoryInput budget(TwoLayers());
     ASSERT_EQ(loader.LoadPSD(&budget.file, 0, 0, 5, 1), nullptr);
-    EXPECT_EQ(loader.GetFrameCount(), 1u);
+    EXPECT_EQ(loader.GetFrameImageCount(), 1u);
 }
 
 TEST(PsdLoader, SavesFramesAsLayersAndLoadsThemBack) {
@@ -266,7 +266,7 @@ TEST(PsdLoader, SavesFramesAsLayersAndLoadsThemBack) {
     VZRMediaLoader back;
     MemoryInput saved(out.Data());
     ASSERT_EQ(back.LoadPSD(&saved.file, 0, 0, 5, 0), nullptr);
-    ASSERT_EQ(back.GetFrameCount(), 2u);
+    ASSERT_EQ(back.GetFrameImageCount(), 2u);
     for (std::uint32_t i = 0; i < 2; ++i)
         EXPECT_TRUE(SamePixels(back.GetFrameImage(i), loader.GetFrameImage(i))) << i;
 }
@@ -293,7 +293,7 @@ TEST(PsdLoader, RefusesLayerRectanglesAndChannelLengthsBeyondTheMaximumOrTheData
         MemoryInput input(PsdFile(3, 2, 2, {layer}, 1, Merged(3, 4, 0)));
         VZRMediaLoader loader;
         EXPECT_NE(loader.LoadPSD(&input.file, 0, 0, 1, 0), nullptr);
-        EXPECT_EQ(loader.GetFrameCount(), 0u);
+        EXPECT_EQ(loader.GetFrameImageCount(), 0u);
     }
     // A merged image of more rows than the file holds.
     MemoryInput merged(PsdFile(3, 30000, 8000, {}, 0, Merged(3, 4, 0)));

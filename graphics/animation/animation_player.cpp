@@ -1,0 +1,110 @@
+#include "graphics/animation/animation_player.h"
+
+#include <algorithm>
+
+#include "platform/clock.h"
+#include "platform/message_queue.h"
+
+namespace {
+
+constexpr std::int32_t kPlayStopped = 4;
+constexpr std::uint32_t kPumpMessages = 0x1;
+// Presentation waits for the vertical blank.
+constexpr std::uint32_t kPresentFlags = 3;
+constexpr int kMessagesPerPump = 32;
+
+}  // namespace
+
+JVKAnimationPlayer::~JVKAnimationPlayer() {
+    Close();
+}
+
+OwnedImage JVKAnimationPlayer::CreateImageBuffer(std::uint32_t formatType, std::int32_t width,
+                                                 std::int32_t height, std::uint32_t bitsPerPixel) {
+    OwnedImage image = JVKAnimation::CreateImageBuffer(formatType, width, height, bitsPerPixel);
+    if (image != nullptr) ImageFlipVertical(image.get());
+    return image;
+}
+
+TZKError JVKAnimationPlayer::OpenAnimation(TZKFileObject* file, std::int32_t prefetch,
+                                           std::uint32_t openFlags) {
+    stop_.store(false);
+    return Open(file, prefetch, openFlags | kDecodeRowOrder);
+}
+
+std::uint32_t JVKAnimationPlayer::GetPlayTime() const {
+    return platform::GetTickCount() - playStart_;
+}
+
+std::int32_t JVKAnimationPlayer::PumpMessages() {
+    platform::Message message;
+    for (int i = 0; i < kMessagesPerPump && platform::PeekMessage(&message, {}, true); ++i)
+        platform::DispatchMessage(message);
+    return 0;
+}
+
+std::int32_t JVKAnimationPlayer::WaitTime(std::uint32_t milliseconds) {
+    platform::Sleep(milliseconds);
+    return 0;
+}
+
+std::int32_t JVKAnimationPlayer::PresentFrame(platform::WindowHandle window, std::int32_t x, std::int32_t y,
+                                              const ImageSize* size, VZRDrawImage* device,
+                                              const ImageBufferInfo* image, std::uint32_t wait) {
+    const std::uint32_t began = platform::GetTickCount();
+    if (device == nullptr) {
+        if (ownDevice_ == nullptr) {
+            ownDevice_ = std::make_unique<VZRDrawImage>();
+            ownDevice_->Initialize();
+        }
+        device = ownDevice_.get();
+    }
+    device->DrawImage(window, image, x, y, size, nullptr, kPresentFlags, surface_.get());
+    const std::uint32_t passed = platform::GetTickCount() - began;
+    return passed < wait ? WaitTime(wait - passed) : 0;
+}
+
+std::int32_t JVKAnimationPlayer::PlayAnimation(platform::WindowHandle window, std::int32_t x, std::int32_t y,
+                                               const ImageSize* size, std::uint32_t flags,
+                                               VZRDrawImage* device) {
+    std::uint32_t f = GetCurrentFrameIndex();
+    const std::uint32_t count = GetFrameCount();
+    const ImageBufferInfo* image = GetCurrentFrameImage();
+    if (image == nullptr || count == 0) return 1;
+    const std::uint32_t duration = GetTotalTime() / count;
+    const std::uint32_t start = FrameIndexToTime(f);
+    surface_ = VZRDrawImage::CreateOffscreenSurface(image->width,
+                                                    image->height < 0 ? -image->height : image->height);
+    playStart_ = platform::GetTickCount();
+    std::uint32_t wait = 0;
+    std::int32_t result = 0;
+    bool stopped = false;
+    for (;;) {
+        if (stop_.load()) {
+            stopped = true;
+            break;
+        }
+        PresentFrame(window, x, y, size, device, GetCurrentFrameImage(), wait);
+        // The last frame has been shown and its wait has passed.
+        if (f + 1 >= count) break;
+        std::uint32_t skip = GetSkipFrameCount(start + duration / 2 + GetPlayTime());
+        // Never past the last frame.
+        skip = std::min(skip, count - f - 2);
+        SeekToNextFrame(skip);
+        if ((flags & kPumpMessages) != 0) {
+            result = PumpMessages();
+            if (result != 0) break;
+        }
+        const std::uint32_t next = GetCurrentFrameIndex();
+        // A stream that ends before its count, or damaged, gives no later frame: the play ends.
+        if (next <= f || GetCurrentFrameImage() == nullptr) break;
+        f = next;
+        const std::uint32_t now = start + GetPlayTime();
+        const std::uint32_t due = FrameIndexToTime(f);
+        wait = due > now ? std::min(due - now, duration) : 0;
+    }
+    surface_.reset();
+    const bool byStop = stopped && result == 0;
+    stop_.store(false);
+    return byStop ? kPlayStopped : result;
+}
