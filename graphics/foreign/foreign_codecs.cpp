@@ -5,6 +5,7 @@
 
 #include "codec/file/jvk_records.h"
 #include "foundation/image/image_buffer_layout.h"
+#include "graphics/foreign/bmp_rle_codec.h"
 #include "graphics/tone/alpha_compose.h"
 
 namespace {
@@ -23,6 +24,7 @@ const CodecEntry kCodecs[] = {
     {u"JPEG Codec", u"libjpeg-turbo", u"JPEG", u"*.JPG;*.JPEG;*.JPE;*.JFIF", u"image/jpeg",
      platform::JpegCodec},
     {u"GIF Codec", u"giflib", u"GIF", u"*.GIF", u"image/gif", platform::GifCodec},
+    {u"BMP Codec", u"Qurello", u"BMP", u"*.BMP;*.DIB;*.RLE", u"image/bmp", BmpRleCodec},
 };
 
 // Every frame of a file together stays below this, so that a small file of many frames cannot

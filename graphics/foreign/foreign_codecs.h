@@ -1,5 +1,6 @@
-// The image formats that third-party libraries read and write, as one static list of codecs
-// answering by MIME type or by a file's leading bytes, and their decoding into engine frames.
+// The image formats that third-party libraries read and write (and run-length coded bitmaps,
+// which the bitmap loader leaves to this list), as one static list of codecs answering by MIME
+// type or by a file's leading bytes, and their decoding into engine frames.
 #pragma once
 #include <cstddef>
 #include <cstdint>

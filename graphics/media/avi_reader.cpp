@@ -6,7 +6,7 @@
 
 #include "foundation/image/image_buffer.h"
 #include "graphics/foreign/foreign_codecs.h"
-#include "graphics/media/dib.h"
+#include "graphics/foreign/dib.h"
 
 namespace {
 

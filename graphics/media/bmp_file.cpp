@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "graphics/media/dib.h"
+#include "graphics/foreign/dib.h"
 
 namespace {
 

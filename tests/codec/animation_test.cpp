@@ -262,9 +262,12 @@ TEST(LossyAnimation, HeldFramesAreShownInDisplayOrderAboveTheirMeasuredFloor) {
             ASSERT_EQ(reader.GetCurrentFrameIndex(), target);
             TestImage decoded = Shown(reader);
             const double own = PeakSignalToNoise(decoded, frames[target], 3);
-            if (target > 0) EXPECT_GT(own, PeakSignalToNoise(decoded, frames[target - 1], 3)) << target;
-            if (target + 1 < kFrames)
+            if (target > 0) {
+                EXPECT_GT(own, PeakSignalToNoise(decoded, frames[target - 1], 3)) << target;
+            }
+            if (target + 1 < kFrames) {
                 EXPECT_GT(own, PeakSignalToNoise(decoded, frames[target + 1], 3)) << target;
+            }
         }
     }
 

@@ -118,6 +118,44 @@ TEST(BmpFile, WritingWithoutAnImageFails) {
     EXPECT_EQ(out.file.GetLength(), 0u);
 }
 
+TEST(BmpFile, RunLengthBitmapsAreLeftToTheCodecListWhichDecodesThem) {
+    const std::vector<std::uint32_t> palette = {0x000000, 0x112233, 0x445566, 0x778899};
+    struct Case {
+        std::int32_t width, height;
+        std::uint32_t depth, compression;
+        std::vector<std::uint8_t> data;
+        std::vector<std::vector<std::uint8_t>> topFirst;
+    };
+    const Case cases[] = {
+        // Bottom line: an absolute group of three, a run of two; top line: a move right by two and
+        // one pixel, then the end of the bitmap.
+        {5,
+         2,
+         8,
+         1,
+         {0, 3, 1, 3, 1, 0, 2, 2, 0, 0, 0, 2, 2, 0, 1, 3, 0, 1},
+         {{0, 0, 3, 0, 0}, {1, 3, 1, 2, 2}}},
+        // Runs of alternating nibbles and an absolute group of three nibbles.
+        {7, 1, 4, 2, {4, 0x12, 0, 3, 0x31, 0x20, 0, 1}, {{1, 2, 1, 2, 3, 1, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        MemoryInput input(BmpFile(c.width, c.height, c.depth, false, palette, {c.data}, c.compression));
+        VZRMediaLoader loader;
+        EXPECT_NE(loader.LoadBMP(&input.file, 0, 0), nullptr);
+        input.file.Seek(0, kSeekBegin);
+        ASSERT_EQ(loader.LoadMediaStream(&input.file, 0, 0), nullptr);
+        const ImageBuffer* image = loader.GetImage();
+        EXPECT_EQ(image->formatType, kImageFormatPalette | kImageFormatRGB);
+        EXPECT_EQ(image->palette[2], 0x445566u);
+        for (std::int32_t y = 0; y < c.height; ++y)
+            for (std::int32_t x = 0; x < c.width; ++x)
+                EXPECT_EQ(ImageGetPixel(image, x, y),
+                          c.topFirst[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)])
+                    << x << "," << y;
+    }
+}
+
 // Damaged headers and sizes: each is refused, and the loader holds nothing afterwards.
 TEST(BmpFile, RefusesDamagedHeadersAndSizesBeyondTheDataOrTheMaximum) {
     const std::vector<std::vector<std::uint8_t>> rows(2, std::vector<std::uint8_t>(4, 1));

@@ -24,8 +24,9 @@ TEST(ForeignCodecs, AnswerByMimeTypeWithoutRegardToCaseAndListReadersAndWriters)
     EXPECT_EQ(FindForeignEncoder(u"image/pngx"), nullptr);
     std::vector<ForeignCodecDescription> list(5);
     ListForeignDecoders(&list);
-    ASSERT_EQ(list.size(), 3u);
+    ASSERT_EQ(list.size(), 4u);
     EXPECT_EQ(list[2].mimeType.Compare(u"image/gif"), 0);
+    EXPECT_EQ(list[3].mimeType.Compare(u"image/bmp"), 0);
     ListForeignEncoders(&list);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].mimeType.Compare(u"image/png"), 0);

@@ -1,4 +1,4 @@
-#include "graphics/media/dib.h"
+#include "graphics/foreign/dib.h"
 
 #include <algorithm>
 #include <cassert>
