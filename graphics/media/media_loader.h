@@ -45,6 +45,14 @@ public:
     TZKError LoadForeignFile(const char* path, std::uint32_t format, std::uint32_t depth);
     TZKError LoadForeignStream(TZKFileObject* file, std::uint32_t format, std::uint32_t depth);
 
+    // A packed DIB of the held image (information header, palette, rows bottom line first), with
+    // the offset of its rows; empty without a held image of a DIB depth.
+    std::vector<std::uint8_t> CreateDIB(std::size_t* pixelOffset) const;
+    // Holds a copy (CopyImage with the flags) of the DIB whose information header is given, its
+    // palette after the header and its rows at `bits` (null: after the palette): 0, or 1 for a
+    // header that is not an uncompressed DIB of an allowed size.
+    int CreateFromDIB(const std::uint8_t* header, const std::uint8_t* bits, std::uint32_t flags);
+
     // Converts every frame to the format and depth (0 keeps the frame's); see kMarkAlphaFormat.
     std::int32_t ConvertFrames(std::uint32_t format, std::uint32_t depth);
 

@@ -3,10 +3,19 @@
 #include <vector>
 
 #include "graphics/foreign/foreign_codecs.h"
+#include "graphics/image/replace_file.h"
 #include "graphics/media/bmp_file.h"
 #include "graphics/media/media_loader.h"
 #include "graphics/media/media_services.h"
-#include "graphics/media/save_file.h"
+
+namespace {
+
+// A writer's 0 or 1 as the error of a file replacement.
+TZKError AsError(int result) {
+    return result == 0 ? nullptr : MakeErrorCode(1);
+}
+
+}  // namespace
 
 int VZRMediaLoader::WriteBMP(TZKFileObject* file) {
     const ImageBuffer* held = GetImage();
@@ -27,21 +36,19 @@ int VZRMediaLoader::SaveForeignStream(TZKFileObject* file, const char16_t* mimeT
 
 int VZRMediaLoader::WriteBMPFile(const char* path) {
     if (GetImage() == nullptr) return 1;
-    return SaveThroughTemporaryFile(path, [this](TZKFileObject* file) { return WriteBMP(file); });
+    return ReplaceFileWith(path, [this](TZKFileObject* file) { return AsError(WriteBMP(file)); }) == nullptr
+               ? 0
+               : 1;
 }
 
 TZKError VZRMediaLoader::SavePSDFile(const char* path) {
     if (GetImage() == nullptr) return MakeErrorCode(1);
-    TZKError result = nullptr;
-    const int saved = SaveThroughTemporaryFile(path, [this, &result](TZKFileObject* file) {
-        result = SavePSD(file);
-        return result == nullptr ? 0 : 1;
-    });
-    return result != nullptr ? result : saved != 0 ? MakeErrorCode(1) : nullptr;
+    return ReplaceFileWith(path, [this](TZKFileObject* file) { return SavePSD(file); });
 }
 
 int VZRMediaLoader::SaveForeignFile(const char* path, const char16_t* mimeType) {
     if (GetImage() == nullptr || FindForeignEncoder(mimeType) == nullptr) return 1;
-    return SaveThroughTemporaryFile(
-        path, [this, mimeType](TZKFileObject* file) { return SaveForeignStream(file, mimeType); });
+    const TZKError result = ReplaceFileWith(
+        path, [this, mimeType](TZKFileObject* file) { return AsError(SaveForeignStream(file, mimeType)); });
+    return result == nullptr ? 0 : 1;
 }

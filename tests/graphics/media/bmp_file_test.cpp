@@ -197,3 +197,40 @@ TEST(BmpFile, RefusesDamagedHeadersAndSizesBeyondTheDataOrTheMaximum) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PackedDib, TheHeldImageMakesAPackedDibThatMakesTheSameImage) {
+    struct Case {
+        std::uint32_t format, bits;
+    };
+    for (const Case& c :
+         {Case{kImageFormatRGB, 24}, Case{kImageFormatPalette | kImageFormatRGB, 4}, Case{2, 8}}) {
+        SCOPED_TRACE(c.bits);
+        TestBuffer source(c.format, 5, 3, c.bits);
+        FillPattern(source.image, c.bits, c.bits == 24 ? 0xFFFFFF : (1u << c.bits) - 1);
+        for (std::uint32_t i = 0; c.format != 2 && i < source.image->paletteCount; ++i)
+            source.image->palette[i] = PatternPixel(i, 2, 3) & 0xFFFFFF;
+        VZRMediaLoader loader;
+        loader.AttachImage(source.image);
+        std::size_t offset = 0;
+        const std::vector<std::uint8_t> dib = loader.CreateDIB(&offset);
+        const std::uint32_t rowBytes = ((5 * c.bits + 31) >> 3) & ~3u;
+        ASSERT_EQ(dib.size(), offset + 3 * rowBytes);
+        EXPECT_EQ(offset, 40u + 4 * (c.bits == 24 ? 0 : c.format == 2 ? 256 : 1u << c.bits));
+        VZRMediaLoader copy;
+        ASSERT_EQ(copy.CreateFromDIB(dib.data(), nullptr, 0), 0);
+        EXPECT_EQ(copy.GetFrameImageCount(), 1u);
+        EXPECT_TRUE(SamePixels(copy.GetImage(), source.image));
+        EXPECT_EQ(copy.GetImage()->palette == nullptr, c.bits == 24);
+        if (c.format == 2) {
+            EXPECT_EQ(copy.GetImage()->formatType, 2u) << "a grey ramp palette is grey";
+        }
+    }
+    VZRMediaLoader empty;
+    EXPECT_TRUE(empty.CreateDIB(nullptr).empty());
+    std::vector<std::uint8_t> header = DibHeader(40000, 1, 24, {});
+    EXPECT_EQ(empty.CreateFromDIB(header.data(), nullptr, 0), 1);
+}
+
+}  // namespace

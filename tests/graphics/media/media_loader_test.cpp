@@ -8,7 +8,6 @@
 #include "graphics/convert/format_convert.h"
 #include "graphics/media/media_loader.h"
 #include "graphics/media/media_services.h"
-#include "graphics/media/save_file.h"
 #include "tests/codec/image_fixtures.h"
 #include "tests/codec/jvk_fixtures.h"
 #include "tests/graphics/media/media_fixtures.h"
@@ -123,19 +122,18 @@ TEST(MediaLoader, WritersReplaceTheirTargetOnlyWhenTheWriteSucceeds) {
     loader.AttachImage(source.image);
     EXPECT_EQ(loader.SaveForeignFile(directory.Join("keep.png").c_str(), u"image/x-unknown"), 1);
     EXPECT_EQ(directory.ReadFile("keep.png"), "old");
-    EXPECT_EQ(SaveThroughTemporaryFile(directory.Join("keep.png").c_str(),
-                                       [](TZKFileObject* file) {
-                                           file->Write("partial", 7);
-                                           return 1;
-                                       }),
-              1);
+    // A write that fails once begun: a palette image has no JPEG form.
+    TestBuffer palette(kImageFormatPalette | kImageFormatRGB, 2, 2, 8);
+    VZRMediaLoader failing;
+    failing.AttachImage(palette.image);
+    EXPECT_EQ(failing.SaveForeignFile(directory.Join("keep.png").c_str(), u"image/jpeg"), 1);
     EXPECT_EQ(directory.ReadFile("keep.png"), "old");
-    EXPECT_FALSE(directory.Exists("keep.png.part"));
+    EXPECT_FALSE(directory.Exists("keep.png.saving"));
 
     ASSERT_EQ(loader.WriteBMPFile(directory.Join("image.bmp").c_str()), 0);
     ASSERT_EQ(loader.SaveForeignFile(directory.Join("keep.png").c_str(), u"image/png"), 0);
     ASSERT_EQ(loader.SavePSDFile(directory.Join("image.psd").c_str()), nullptr);
-    EXPECT_FALSE(directory.Exists("image.bmp.part"));
+    EXPECT_FALSE(directory.Exists("image.bmp.saving"));
     for (const char* name : {"image.bmp", "keep.png", "image.psd"}) {
         SCOPED_TRACE(name);
         VZRMediaLoader back;
