@@ -22,7 +22,7 @@ void UnpackBitsRow(const std::uint8_t* packed, std::size_t packedLength, std::ui
             out += count;
         }
     }
-    std::memset(row + out, 0, rowLength - out);
+    if (out < rowLength) std::memset(row + out, 0, rowLength - out);
 }
 
 std::size_t PackBitsRow(const std::uint8_t* row, std::size_t rowLength, std::vector<std::uint8_t>& out) {
