@@ -21,8 +21,10 @@ VQSContext* Context(VQS_CONTEXT_INTERFACE* handle) {
 }
 
 // A loaded value goes to the module, which owns it from now on; null when none was loaded.
-VQS_RESULT HandOver(TZKError error, VQSObject* loaded, VQS_OBJECT** out) {
-    if (error != nullptr) return error;
+template <typename Reader>
+VQS_RESULT HandOver(Reader read, VQS_OBJECT** out) {
+    VQSObject* loaded = nullptr;
+    if (TZKError error = read(&loaded)) return error;
     *out = loaded != nullptr ? HandOverObject(loaded) : nullptr;
     return nullptr;
 }
@@ -53,12 +55,14 @@ constexpr VQS_FILE_INTERFACE kEntries = {
         return Self(self)->WriteBinary(Value(value), length);
     },
     [](VQS_FILE_INTERFACE* self, VQS_OBJECT** title, VQS_CONTEXT_INTERFACE* context) {
-        VQSObject* loaded = nullptr;
-        return HandOver(Self(self)->ReadContextTitle(&loaded, Context(context)), loaded, title);
+        return HandOver(
+            [&](VQSObject** loaded) { return Self(self)->ReadContextTitle(loaded, Context(context)); },
+            title);
     },
     [](VQS_FILE_INTERFACE* self, VQS_OBJECT** object, VQS_CONTEXT_INTERFACE* context) {
-        VQSObject* loaded = nullptr;
-        return HandOver(Self(self)->ReadSavedObject(&loaded, Context(context)), loaded, object);
+        return HandOver(
+            [&](VQSObject** loaded) { return Self(self)->ReadSavedObject(loaded, Context(context)); },
+            object);
     },
     [](VQS_FILE_INTERFACE* self, VQS_CONTEXT_INTERFACE* context) {
         return Self(self)->CloseAndLoadContext(Context(context));
