@@ -51,7 +51,7 @@ bool WritePayload(QPXFile* container, VMemoryFile* payload) {
     if (!WriteRecordInt32(container, static_cast<std::int32_t>(n))) return false;
     JVKOPEncodeContext coder(kSaveCodingBlock);
     coder.SetOutputFile(container);
-    if (coder.PrepareJVKOPCodeEncoding(1) != 0) return false;
+    if (coder.PrepareJVKOPCodeEncoding(kJVKOPCodeCopies) != 0) return false;
     if (coder.Encode(payload->GetBuffer(), n) != n) return false;
     coder.EncodeJVKOPCodeEnd();
     return coder.Finish() == 0;
