@@ -15,6 +15,7 @@
 #include "platform/message_box.h"
 #include "script/compiler/calculator.h"
 #include "script/compiler/string_tokenizer.h"
+#include "script/objects/system/file/qs_file.h"
 #include "script/runtime/values/qurello_script.h"
 
 namespace {
@@ -116,6 +117,8 @@ int DravelMain(int argc, const char* const* argv) {
     zrmInitializeLibrary();
     // Images of any depth become 32-bit buffers through the graphics conversion.
     RegisterImageFormatConverter();
+    // Script classes give their member names before the run time sorts them.
+    RegisterFileClass();
     VQurelloScript::Initialize(0, nullptr);
     InstallScriptCalculator();
     InstallScriptTokenizer();

@@ -9,6 +9,8 @@ namespace platform {
 enum class PathKind { kMissing, kFile, kDirectory };
 
 PathKind GetPathKind(const char* path);
+// True when the entry itself (not what it leads to) is a symbolic link.
+bool IsSymbolicLink(const char* path);
 
 // False when the entry exists already or its parent is missing.
 bool CreateDirectory(const char* path);

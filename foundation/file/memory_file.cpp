@@ -112,7 +112,11 @@ std::uint32_t VMemoryFile::Write(const void* buffer, std::uint32_t count) {
     if (buffer == nullptr || count == 0) return 0;
     const std::uint64_t end = static_cast<std::uint64_t>(position_) + count;
     if (!owned_ || end > capacity_) {
-        if (!Reserve(end, RoundUpToGrowUnit(position_ + 2 * static_cast<std::uint64_t>(count)))) return 0;
+        // At least half as much again: a file written in small pieces is copied a few times over
+        // in all, not once per piece.
+        const std::uint64_t grown = std::max(position_ + 2 * static_cast<std::uint64_t>(count),
+                                             static_cast<std::uint64_t>(capacity_) + capacity_ / 2);
+        if (!Reserve(end, RoundUpToGrowUnit(grown))) return 0;
     }
     if (position_ > length_) std::memset(buffer_ + length_, 0, position_ - length_);
     std::memcpy(buffer_ + position_, buffer, count);

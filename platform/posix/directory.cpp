@@ -43,6 +43,12 @@ PathKind GetPathKind(const char* path) {
     return S_ISDIR(st.st_mode) ? PathKind::kDirectory : PathKind::kFile;
 }
 
+bool IsSymbolicLink(const char* path) {
+    std::string disk;
+    struct stat st;
+    return ResolvePath(path, true, &disk) && lstat(disk.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool CreateDirectory(const char* path) {
     std::string disk;
     return ResolvePath(path, true, &disk) && mkdir(disk.c_str(), 0777) == 0;

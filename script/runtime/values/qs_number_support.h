@@ -11,6 +11,8 @@ class VWideString;
 // full stop, or digits with a radix suffix H, O, T or B. Text without a number reads as 0.
 std::int64_t ReadIntegerText(const VWideString& text);
 double ReadRealText(const VWideString& text);
+// Decimal digits of a 64-bit value, "-" first when negative; empty when memory runs out.
+VWideString IntegerText(std::int64_t value);
 
 // Writes -1 (true) or 0 into the result for comparison codes 0 to 5; other codes write nothing.
 template <typename Number>

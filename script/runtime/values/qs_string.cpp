@@ -6,6 +6,7 @@
 #include "foundation/stream/stream_buffer.h"
 #include "script/runtime/values/qs_value_services.h"
 #include "script/runtime/values/qs_integer.h"
+#include "script/runtime/values/qs_number_support.h"
 #include "script/runtime/values/qs_real.h"
 #include "script/runtime/values/qs_record_io.h"
 
@@ -19,20 +20,6 @@ constexpr const char* kReadFailed = "文字列の読み込みに失敗しまし�
 constexpr std::int32_t kDumpUnits = 32;
 
 VQSString::FileLineReader fileLineReader = nullptr;
-
-// Decimal digits of a 64-bit value, "-" first when negative.
-VWideString IntegerText(std::int64_t value) {
-    char16_t digits[24];
-    char16_t* first = digits + sizeof digits / sizeof digits[0];
-    std::uint64_t magnitude = static_cast<std::uint64_t>(value);
-    if (value < 0) magnitude = 0 - magnitude;
-    do {
-        *--first = static_cast<char16_t>(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) *--first = u'-';
-    return VWideString::VWideStringWithLength(first, static_cast<std::int32_t>(digits + 24 - first));
-}
 
 // The next text line of a File into the target; 0, or 1 when no line could be read (also while
 // no File service is installed).

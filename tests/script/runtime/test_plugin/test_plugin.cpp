@@ -1,13 +1,15 @@
 // A plug-in library for the run-time tests, written as a library author writes one: it includes
-// the public plug-in header and nothing else of the engine. It counts its starts, stops and
-// deleted objects; makes "Counter" objects, a number with members that reach their arguments
-// through the value tables, and "Faulty" objects whose operations fault; and exports plain
-// functions that scripts call natively.
+// the public plug-in headers (the run time's and the File's interface) and nothing else of the
+// engine. It counts its starts, stops and deleted objects; makes "Counter" objects, a number with
+// members that reach their arguments through the value tables, and "Faulty" objects whose
+// operations fault; exports plain functions that scripts call natively; and writes through a
+// File's native interface.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "script/objects/system/file/file_interface.h"
 #include "script/runtime/plugin/plugin_interface.h"
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
@@ -377,4 +379,19 @@ TEST_EXPORT void test_plugin_counts(int* attached, int* detached, int* deleted) 
 
 TEST_EXPORT VQS_CONTEXT_INTERFACE* test_plugin_context(void) {
     return attachedContext;
+}
+
+// Through a File's native interface: writes the text and a line feed through a stream over the
+// File's current file, goes back to its start and gives the File's length; -1 when the File
+// gives no interface (or not the same one under both letter cases) or no stream.
+TEST_EXPORT std::int32_t test_plugin_write_through_file(VQS_OBJECT* file, const char* text) {
+    auto* table = static_cast<VQS_FILE_INTERFACE*>(file->GetInterface(file, u"VQS_FILE_INTERFACE"));
+    if (table == nullptr || file->GetInterface(file, u"vqs_file_interface") != table) return -1;
+    VQS_STREAM_INTERFACE* stream = table->GetStreamInterface(table);
+    if (stream == nullptr) return -1;
+    stream->Write(stream, text, static_cast<std::uint32_t>(std::strlen(text)));
+    stream->Write(stream, "\n", 1);
+    stream->Release(stream);
+    table->Seek(table, 0, 0);
+    return static_cast<std::int32_t>(table->GetLength(table));
 }
