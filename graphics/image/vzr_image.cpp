@@ -173,16 +173,24 @@ void VZRImage::ScaleToFit(std::uint32_t maxWidth, std::uint32_t maxHeight) {
     const std::uint32_t h = static_cast<std::uint32_t>(image_->height);
     if (w <= maxWidth && h <= maxHeight) return;
     const double s = std::min(static_cast<double>(maxWidth) / w, static_cast<double>(maxHeight) / h);
-    const auto newWidth = static_cast<std::int32_t>(std::lround(w * s));
-    const auto newHeight = static_cast<std::int32_t>(std::lround(h * s));
-    std::uint32_t formatType = image_->formatType & 0xFFFFFF;
-    if ((image_->formatType & kImageFormatKeyColour) != 0) formatType |= kImageFormatAlpha;
-    ImageBuffer* scaled = ImageCreateBuffer(formatType, newWidth, newHeight, 32, 0);
+    ImageBuffer* scaled = CreateScaledImage(image_, s);
     if (scaled == nullptr) return;
+    ImageRelease(image_);
+    image_ = scaled;
+}
+
+ImageBuffer* CreateScaledImage(ImageBuffer* image, double scale) {
+    const auto side = [scale](std::int32_t length) {
+        return std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(length * scale)));
+    };
+    std::uint32_t formatType = image->formatType & 0xFFFFFF;
+    if ((image->formatType & kImageFormatKeyColour) != 0) formatType |= kImageFormatAlpha;
+    ImageBuffer* scaled = ImageCreateBuffer(formatType, side(image->width), side(image->height), 32, 0);
+    if (scaled == nullptr) return nullptr;
     ImageDrawContext* context = ImageCreateDrawContext();
-    const float matrix[4] = {static_cast<float>(s), 0.0f, 0.0f, static_cast<float>(s)};
+    const float matrix[4] = {static_cast<float>(scale), 0.0f, 0.0f, static_cast<float>(scale)};
     ImageTransferParam param{};
-    param.source = image_;
+    param.source = image;
     param.matrix = matrix;
     bool drawn = false;
     if (context != nullptr && ImageDrawSetTarget(context, scaled, nullptr, nullptr) == 0 &&
@@ -193,8 +201,7 @@ void VZRImage::ScaleToFit(std::uint32_t maxWidth, std::uint32_t maxHeight) {
     if (context != nullptr) ImageDrawDestroy(context);
     if (!drawn) {
         ImageRelease(scaled);
-        return;
+        return nullptr;
     }
-    ImageRelease(image_);
-    image_ = scaled;
+    return scaled;
 }

@@ -105,6 +105,10 @@ private:
     std::uint32_t ownership_ = kVZRImageBorrowed;
 };
 
+// A new 32-bit buffer holding the image drawn scaled by the factor (each side rounded to the
+// nearest pixel, at least 1; a key colour becomes alpha), or null when it cannot be made.
+ImageBuffer* CreateScaledImage(ImageBuffer* image, double scale);
+
 // The image information of a saved image (lossy with the transformation when asked).
 JVKImageInfo MakeSavedImageInfo(const ImageBufferInfo& image, std::uint32_t coding, std::uint32_t flags,
                                 bool lossy, std::uint32_t lossyTransformation);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "codec/file/jvk_file.h"
 #include "foundation/file/raw_file.h"
 #include "graphics/convert/format_convert.h"
 #include "graphics/foreign/foreign_codecs.h"
@@ -154,6 +155,39 @@ TZKError VZRMediaLoader::LoadForeignFile(const char* path, std::uint32_t format,
     VRawFile file;
     if (OpenForReading(file, path) != nullptr) return MakeErrorCode(1);
     return LoadForeignStream(&file, format, depth);
+}
+
+TZKError VZRMediaLoader::LoadThumbnailFile(const char* path, std::uint32_t maxWidth, std::uint32_t maxHeight,
+                                           std::uint32_t options, ImageSize* size,
+                                           VZRProgressCallback callback, std::uintptr_t parameter) {
+    DeleteImage();
+    VRawFile file;
+    if (TZKError error = OpenForReading(file, path)) return error;
+    bool own = false;
+    {
+        JVKFile jvk;
+        own = jvk.Open(&file, kJVKOpenKeyFrame) == nullptr;
+    }
+    if (own) {
+        file.Seek(0, kSeekBegin);
+        return LoadJVKImageToFit(&file, maxWidth, maxHeight, options, size, callback, parameter);
+    }
+    file.Seek(0, kSeekBegin);
+    if (TZKError error = LoadForeignStream(&file, 0, 0)) return error;
+    ImageBuffer* picture = GetImage();
+    if (size != nullptr) *size = {picture->width, picture->height};
+    if (callback != nullptr && callback(this, parameter, 0, 1) != 0) {
+        DeleteImage();
+        return MakeErrorCode(1);
+    }
+    const double scale = std::min(static_cast<double>(maxWidth) / picture->width,
+                                  static_cast<double>(maxHeight) / picture->height);
+    ImageReference thumbnail(CreateScaledImage(picture, scale));
+    DeleteImage();
+    if (thumbnail == nullptr) return MakeErrorCode(1);
+    AppendFrame(std::move(thumbnail), 0);
+    ShowFirstFrame();
+    return nullptr;
 }
 
 TZKError VZRMediaLoader::LoadForeignStream(TZKFileObject* file, std::uint32_t format, std::uint32_t depth) {

@@ -43,6 +43,13 @@ public:
     TZKError LoadAVIStream(TZKFileObject* file, std::uint32_t format, std::uint32_t depth,
                            std::uint32_t frameLimit, std::uint32_t byteBudget);
     TZKError LoadForeignFile(const char* path, std::uint32_t format, std::uint32_t depth);
+    // One image fitted to the maximum size: the system's own files through LoadJVKImageToFit
+    // with every argument; others through the codecs, their first picture scaled (also enlarged)
+    // by the smaller of the two ratios, after the callback, given (this, parameter, 0, 1), has
+    // not asked to stop. The picture's own size goes to `size` when given.
+    TZKError LoadThumbnailFile(const char* path, std::uint32_t maxWidth, std::uint32_t maxHeight,
+                               std::uint32_t options, ImageSize* size, VZRProgressCallback callback,
+                               std::uintptr_t parameter);
     TZKError LoadForeignStream(TZKFileObject* file, std::uint32_t format, std::uint32_t depth);
 
     // A packed DIB of the held image (information header, palette, rows bottom line first), with

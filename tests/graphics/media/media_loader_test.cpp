@@ -76,6 +76,51 @@ TEST(MediaLoader, ChoosesTheLoaderByExtensionWithoutRegardToCaseAndFallsBack) {
     }
 }
 
+TEST(MediaLoader, AThumbnailIsOnePictureFittedToTheSizeEnlargedWhenSmaller) {
+    TempDirectory directory;
+    directory.WriteFile("small.png", AsText(SmallPng()));
+    directory.WriteFile("own.jvk", AsText(OwnFormatImage()));
+    struct Case {
+        const char* name;
+        std::uint32_t maxWidth, maxHeight;
+        std::int32_t width, height, fullWidth, fullHeight;
+    };
+    for (const Case& c : {Case{"small.png", 6, 12, 6, 6, 3, 3}, Case{"small.png", 2, 9, 2, 2, 3, 3},
+                          // The system's own files fit without being enlarged.
+                          Case{"own.jvk", 20, 20, 5, 4, 5, 4}}) {
+        SCOPED_TRACE(c.name);
+        VZRMediaLoader loader;
+        ImageSize size{};
+        ASSERT_EQ(loader.LoadThumbnailFile(directory.Join(c.name).c_str(), c.maxWidth, c.maxHeight,
+                                           kFitAcceptFullImage, &size, nullptr, 0),
+                  nullptr);
+        ASSERT_NE(loader.GetImage(), nullptr);
+        EXPECT_EQ(loader.GetImage()->width, c.width);
+        EXPECT_EQ(loader.GetImage()->height, c.height);
+        EXPECT_EQ(size.width, c.fullWidth);
+        EXPECT_EQ(size.height, c.fullHeight);
+        EXPECT_EQ(loader.GetFrameImageCount(), 1u);
+    }
+    struct Calls {
+        std::vector<std::uint32_t> seen;
+        std::int32_t answer = 1;
+    } calls;
+    const VZRProgressCallback stop = [](VZRImage*, std::uintptr_t parameter, std::uint32_t done,
+                                        std::uint32_t total) {
+        auto* c = reinterpret_cast<Calls*>(parameter);
+        c->seen.insert(c->seen.end(), {done, total});
+        return c->answer;
+    };
+    VZRMediaLoader loader;
+    EXPECT_NE(loader.LoadThumbnailFile(directory.Join("small.png").c_str(), 6, 6, 0, nullptr, stop,
+                                       reinterpret_cast<std::uintptr_t>(&calls)),
+              nullptr);
+    EXPECT_EQ(calls.seen, (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_EQ(loader.GetImage(), nullptr);
+    EXPECT_NE(loader.LoadThumbnailFile(directory.Join("missing.png").c_str(), 6, 6, 0, nullptr, nullptr, 0),
+              nullptr);
+}
+
 TEST(MediaLoader, TriesEachLoaderFromTheStreamsPosition) {
     VZRMediaLoader loader;
     for (const auto& bytes : {SmallBmp(), SmallPng(), OwnFormatImage()}) {
