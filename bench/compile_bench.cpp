@@ -13,6 +13,8 @@
 
 namespace {
 
+// The size the target is set for; the small size serves instruction counts under callgrind
+// (bench/compile_callgrind.sh).
 constexpr int kScriptLines = 200000;
 
 // One unit of 25 lines; "#" is replaced by the unit's number.
@@ -43,11 +45,11 @@ const char16_t kUnit[] =
     u"EndFunc\n"
     u"\n";
 
-std::u16string GeneratedScript() {
+std::u16string GeneratedScript(std::int64_t lineCount) {
     std::u16string unit(kUnit);
     std::u16string text;
-    int lines = 0;
-    for (int n = 0; lines < kScriptLines; ++n) {
+    std::int64_t lines = 0;
+    for (int n = 0; lines < lineCount; ++n) {
         std::u16string number;
         for (char c : std::to_string(n)) number += static_cast<char16_t>(c);
         for (char16_t c : unit) {
@@ -77,19 +79,19 @@ bool CompileOnce(const std::u16string& text) {
 void CompileGeneratedScript(benchmark::State& state) {
     zrmInitializeLibrary();
     VQurelloScript::Initialize(0, nullptr);
-    const std::u16string text = GeneratedScript();
+    const std::u16string text = GeneratedScript(state.range(0));
     for (auto _ : state) {
         if (!CompileOnce(text)) {
             state.SkipWithError("the generated script does not compile");
             break;
         }
     }
-    state.counters["lines"] = benchmark::Counter(static_cast<double>(state.iterations()) * kScriptLines,
+    state.counters["lines"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
                                                  benchmark::Counter::kIsRate);
     VQurelloScript::Release();
     zrmCloseLibrary();
 }
-BENCHMARK(CompileGeneratedScript)->Unit(benchmark::kMillisecond);
+BENCHMARK(CompileGeneratedScript)->Arg(10000)->Arg(kScriptLines)->Unit(benchmark::kMillisecond);
 
 // A function whose body is the given number of If blocks, each inside the last, around one
 // assignment to a local of the function.
