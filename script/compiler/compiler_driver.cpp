@@ -99,7 +99,8 @@ void TrimEnd(VQSSourceStream* statement) {
 }  // namespace
 
 std::int32_t VQSCompiler::FindDirective(const VWideString& word) {
-    return FindNoCase(kDirectiveNames, word);
+    // Every directive starts with "@", which ordinary statements never do.
+    return word.CharAt(0) == u'@' ? FindNoCase(kDirectiveNames, word) : -1;
 }
 
 std::int32_t VQSCompiler::FindStatementKeyword(const VWideString& word) {

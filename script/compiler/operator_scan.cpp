@@ -26,9 +26,7 @@ constexpr OperatorRow kComparisons[] = {
 
 // Whether the token, with its ASCII capitals read as small letters, is the operator's text
 // (ASCII, small letters). Folding while comparing spares a folded copy of every token.
-bool MatchesFolded(const VWideString& token, const char16_t* text) {
-    const char16_t* units = token.GetText();
-    const std::int32_t length = token.GetLength();
+bool MatchesFolded(const char16_t* units, std::int32_t length, const char16_t* text) {
     for (std::int32_t i = 0; i < length; ++i) {
         const char16_t c =
             units[i] >= u'A' && units[i] <= u'Z' ? static_cast<char16_t>(units[i] + 0x20) : units[i];
@@ -37,27 +35,41 @@ bool MatchesFolded(const VWideString& token, const char16_t* text) {
     return text[length] == 0;
 }
 
+// Every operator is at most four units long: longer tokens, most names among them, need no search.
+constexpr std::int32_t kLongestOperator = 4;
+
 template <std::size_t N>
-std::int32_t FindOperator(const OperatorRow (&rows)[N], const VWideString& token) {
+std::int32_t FindOperator(const OperatorRow (&rows)[N], const char16_t* units, std::int32_t length) {
+    if (length > kLongestOperator) return -1;
     for (const OperatorRow& row : rows) {
-        if (MatchesFolded(token, row.token)) return row.code;
+        if (MatchesFolded(units, length, row.token)) return row.code;
     }
     return -1;
+}
+
+template <std::size_t N>
+std::int32_t FindOperator(const OperatorRow (&rows)[N], const VWideString& token) {
+    return FindOperator(rows, token.GetText(), token.GetLength());
 }
 
 }  // namespace
 
 TZKError VQSCompiler::ScanOperator(OperatorInfo* info, const VWideString& token, bool unaryOperand) {
+    return ScanOperator(info, token.GetText(), token.GetLength(), unaryOperand);
+}
+
+TZKError VQSCompiler::ScanOperator(OperatorInfo* info, const char16_t* units, std::int32_t length,
+                                   bool unaryOperand) {
     *info = OperatorInfo{};
     if (!unaryOperand) {
-        if (const std::int32_t code = FindOperator(kBinaryOperators, token); code >= 0) {
+        if (const std::int32_t code = FindOperator(kBinaryOperators, units, length); code >= 0) {
             info->kind = OperatorInfo::kBinary;
             info->code = code;
             info->unaryCode = code <= kQSBinarySubtract ? code : 4;
             return nullptr;
         }
-        const bool plain = token.Compare(u":=") == 0;
-        if (plain || token.Compare(u"=") == 0) {
+        const bool plain = MatchesFolded(units, length, u":=");
+        if (plain || MatchesFolded(units, length, u"=")) {
             if (!plain) {
                 TZKError stop =
                     ReportWarning("代入演算子に = が使用されています。:= を用いてください。（推奨）",
@@ -68,27 +80,27 @@ TZKError VQSCompiler::ScanOperator(OperatorInfo* info, const VWideString& token,
             info->code = -1;
             return nullptr;
         }
-        if (const std::int32_t code = FindOperator(kCompoundAssignments, token); code >= 0) {
+        if (const std::int32_t code = FindOperator(kCompoundAssignments, units, length); code >= 0) {
             info->kind = OperatorInfo::kAssign;
             info->code = code;
             return nullptr;
         }
     }
-    if (const std::int32_t code = FindOperator(kUnaryOperators, token); code >= 0) {
+    if (const std::int32_t code = FindOperator(kUnaryOperators, units, length); code >= 0) {
         info->kind = OperatorInfo::kUnary;
         info->unaryCode = code;
         return nullptr;
     }
-    if (const std::int32_t code = FindOperator(kComparisons, token); code >= 0) {
+    if (const std::int32_t code = FindOperator(kComparisons, units, length); code >= 0) {
         info->kind = OperatorInfo::kCompare;
         info->compareCode = code;
         return nullptr;
     }
-    if (token.Compare(u".") == 0) {
+    if (MatchesFolded(units, length, u".")) {
         info->kind = OperatorInfo::kMember;
         return nullptr;
     }
-    if (token.Compare(u"[") == 0) {
+    if (MatchesFolded(units, length, u"[")) {
         info->kind = OperatorInfo::kIndex;
         return nullptr;
     }
