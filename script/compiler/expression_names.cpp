@@ -35,12 +35,13 @@ std::int32_t VQSCompiler::FindTypeTag(const char16_t* name) const {
 }
 
 std::int32_t VQSCompiler::FindStorageClass(const VWideString& word) const {
-    // No storage class is longer than "GLOBAL" or "STATIC": most words need no upper-case copy.
-    if (word.GetLength() > 6) return -1;
-    VWideString upper(word);
-    upper.MakeUpper();
-    const std::int32_t storageClass = storageClasses_.FindTag(upper.GetText());
-    return storageClass >= kQSStorageStack && storageClass <= kStorageAuto ? storageClass : -1;
+    // The table holds the names in capitals: comparing without regard to ASCII case spares an
+    // upper-case copy of every word.
+    for (std::int32_t storageClass = kQSStorageStack; storageClass <= kStorageAuto; ++storageClass) {
+        const VWideString* name = storageClasses_.GetTag(storageClass);
+        if (name != nullptr && word.CompareNoCase(name->GetText()) == 0) return storageClass;
+    }
+    return -1;
 }
 
 std::int32_t VQSCompiler::FindLocalVariable(const char16_t* name) {

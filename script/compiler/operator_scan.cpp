@@ -40,9 +40,11 @@ constexpr std::int32_t kLongestOperator = 4;
 
 template <std::size_t N>
 std::int32_t FindOperator(const OperatorRow (&rows)[N], const char16_t* units, std::int32_t length) {
-    if (length > kLongestOperator) return -1;
+    if (length == 0 || length > kLongestOperator) return -1;
+    const char16_t first =
+        units[0] >= u'A' && units[0] <= u'Z' ? static_cast<char16_t>(units[0] + 0x20) : units[0];
     for (const OperatorRow& row : rows) {
-        if (MatchesFolded(units, length, row.token)) return row.code;
+        if (row.token[0] == first && MatchesFolded(units, length, row.token)) return row.code;
     }
     return -1;
 }
