@@ -114,9 +114,13 @@ TZKError VQSCompiler::Compile(VQSSourceStream* source, const char* sourceName) {
     const std::int32_t directivesBefore = directiveBlocks_.GetCount();
     TZKError answer = nullptr;
     VWideString open;  // the quotes and brackets the comment search is inside
+    // One statement buffer serves every statement of the source, so that joining lines does not
+    // allocate for each statement anew.
+    VQSSourceStream statement;
     std::int32_t line = 1;
     do {
-        VQSSourceStream statement;
+        statement.FixLength(0);
+        statement.SetPosition(0);
         const std::int32_t statementLine = line;
         std::uint32_t scanned = 0;
         open.FixLength(0);
