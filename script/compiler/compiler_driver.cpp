@@ -369,9 +369,13 @@ TZKError VQSCompiler::RunHandler(StatementHandler handler, VQSSourceStream* stat
 TZKError VQSCompiler::CompileDeclarationOrExpression(VQSSourceStream* statement, const VWideString& word,
                                                      std::uint32_t position) {
     if (FindTypeTag(word.GetText()) >= 0) {
-        const VWideString next = statement->GetToken(nullptr);
+        // A type name not followed by an operator starts a declaration; the token is read in place.
+        statement->SkipSpace();
+        const std::uint32_t start = statement->GetPosition();
+        statement->ScanToken(nullptr);
         OperatorInfo info;
-        if (ScanOperator(&info, next, false) != nullptr) {
+        if (ScanOperator(&info, statement->GetText() + start,
+                         static_cast<std::int32_t>(statement->GetPosition() - start), false) != nullptr) {
             statement->SetPosition(position);
             return RunHandler(&VQSCompiler::CompileVariable, statement);
         }
