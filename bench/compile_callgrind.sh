@@ -22,7 +22,9 @@ trap 'rm -rf "$work"' EXIT
 valgrind --tool=callgrind --callgrind-out-file="$work/out" --toggle-collect='*CompileOnce*' \
     "$bench" --benchmark_filter="CompileGeneratedScript/$lines\$" --benchmark_min_time=0.000001 \
     >"$work/bench" 2>"$work/log"
-iterations=$(awk -v name="CompileGeneratedScript/$lines" '$1 == name { print $6 }' "$work/bench")
+# The report is coloured whatever the flags say: the escapes go before the columns are read.
+iterations=$(sed 's/\x1b\[[0-9;]*m//g' "$work/bench" |
+    awk -v name="CompileGeneratedScript/$lines" '$1 == name { print $6 }')
 awk -v lines="$lines" -v iterations="$iterations" '/^totals:/ {
     printf "instructions per compiled line: %.0f (%s iterations of %d lines)\n", $2 / (lines * iterations), iterations, lines
 }' "$work/out"
