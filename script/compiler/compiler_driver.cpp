@@ -1,6 +1,8 @@
 // The line reader, the statement dispatcher and the end checks of the compiler.
+#include <array>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
@@ -34,12 +36,26 @@ char16_t FoldCase(char16_t c) {
     return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
 }
 
-// Every statement is looked up in both tables: the first letter settles most candidates cheaply.
 template <std::size_t N>
-std::int32_t FindNoCase(const char16_t* const (&names)[N], const VWideString& word) {
+constexpr std::array<std::int32_t, N> LengthsOf(const char16_t* const (&names)[N]) {
+    std::array<std::int32_t, N> lengths{};
+    for (std::size_t i = 0; i < N; ++i)
+        lengths[i] = static_cast<std::int32_t>(std::char_traits<char16_t>::length(names[i]));
+    return lengths;
+}
+
+constexpr auto kDirectiveLengths = LengthsOf(kDirectiveNames);
+constexpr auto kStatementKeywordLengths = LengthsOf(kStatementKeywords);
+
+// Every statement is looked up in both tables: the length and the first letter settle most
+// candidates cheaply.
+template <std::size_t N>
+std::int32_t FindNoCase(const char16_t* const (&names)[N], const std::array<std::int32_t, N>& lengths,
+                        const VWideString& word) {
+    const std::int32_t length = word.GetLength();
     const char16_t first = FoldCase(word.CharAt(0));
     for (std::size_t i = 0; i < N; ++i) {
-        if (FoldCase(names[i][0]) == first && word.CompareNoCase(names[i]) == 0)
+        if (lengths[i] == length && FoldCase(names[i][0]) == first && word.CompareNoCase(names[i]) == 0)
             return static_cast<std::int32_t>(i);
     }
     return -1;
@@ -100,11 +116,11 @@ void TrimEnd(VQSSourceStream* statement) {
 
 std::int32_t VQSCompiler::FindDirective(const VWideString& word) {
     // Every directive starts with "@", which ordinary statements never do.
-    return word.CharAt(0) == u'@' ? FindNoCase(kDirectiveNames, word) : -1;
+    return word.CharAt(0) == u'@' ? FindNoCase(kDirectiveNames, kDirectiveLengths, word) : -1;
 }
 
 std::int32_t VQSCompiler::FindStatementKeyword(const VWideString& word) {
-    return FindNoCase(kStatementKeywords, word);
+    return FindNoCase(kStatementKeywords, kStatementKeywordLengths, word);
 }
 
 TZKError VQSCompiler::Compile(VQSSourceStream* source, const char* sourceName) {
