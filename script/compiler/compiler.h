@@ -51,6 +51,8 @@ public:
     TZKError CompileExpression(VQSSourceStream* stream, std::int32_t minimum, const char16_t* terminators);
     TZKError CompileArgumentList(std::int32_t* count, VQSSourceStream* stream);
     TZKError ScanOperator(OperatorInfo* info, const VWideString& token, bool unaryOperand);
+    // The same for the token's units read in place.
+    TZKError ScanOperator(OperatorInfo* info, const char16_t* units, std::int32_t length, bool unaryOperand);
     std::int32_t FindLocalVariable(const char16_t* name);
     TZKError ParseMacroArguments(VWideStringArray* texts, VQSSourceStream* stream);
     TZKError ExpandMacroCall(MacroRecord* macro, VWideStringArray* arguments, VQSObject** result);

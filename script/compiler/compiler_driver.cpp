@@ -1,6 +1,8 @@
 // The line reader, the statement dispatcher and the end checks of the compiler.
+#include <array>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
@@ -34,12 +36,26 @@ char16_t FoldCase(char16_t c) {
     return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
 }
 
-// Every statement is looked up in both tables: the first letter settles most candidates cheaply.
 template <std::size_t N>
-std::int32_t FindNoCase(const char16_t* const (&names)[N], const VWideString& word) {
+constexpr std::array<std::int32_t, N> LengthsOf(const char16_t* const (&names)[N]) {
+    std::array<std::int32_t, N> lengths{};
+    for (std::size_t i = 0; i < N; ++i)
+        lengths[i] = static_cast<std::int32_t>(std::char_traits<char16_t>::length(names[i]));
+    return lengths;
+}
+
+constexpr auto kDirectiveLengths = LengthsOf(kDirectiveNames);
+constexpr auto kStatementKeywordLengths = LengthsOf(kStatementKeywords);
+
+// Every statement is looked up in both tables: the length and the first letter settle most
+// candidates cheaply.
+template <std::size_t N>
+std::int32_t FindNoCase(const char16_t* const (&names)[N], const std::array<std::int32_t, N>& lengths,
+                        const VWideString& word) {
+    const std::int32_t length = word.GetLength();
     const char16_t first = FoldCase(word.CharAt(0));
     for (std::size_t i = 0; i < N; ++i) {
-        if (FoldCase(names[i][0]) == first && word.CompareNoCase(names[i]) == 0)
+        if (lengths[i] == length && FoldCase(names[i][0]) == first && word.CompareNoCase(names[i]) == 0)
             return static_cast<std::int32_t>(i);
     }
     return -1;
@@ -99,11 +115,12 @@ void TrimEnd(VQSSourceStream* statement) {
 }  // namespace
 
 std::int32_t VQSCompiler::FindDirective(const VWideString& word) {
-    return FindNoCase(kDirectiveNames, word);
+    // Every directive starts with "@", which ordinary statements never do.
+    return word.CharAt(0) == u'@' ? FindNoCase(kDirectiveNames, kDirectiveLengths, word) : -1;
 }
 
 std::int32_t VQSCompiler::FindStatementKeyword(const VWideString& word) {
-    return FindNoCase(kStatementKeywords, word);
+    return FindNoCase(kStatementKeywords, kStatementKeywordLengths, word);
 }
 
 TZKError VQSCompiler::Compile(VQSSourceStream* source, const char* sourceName) {
@@ -113,9 +130,13 @@ TZKError VQSCompiler::Compile(VQSSourceStream* source, const char* sourceName) {
     const std::int32_t directivesBefore = directiveBlocks_.GetCount();
     TZKError answer = nullptr;
     VWideString open;  // the quotes and brackets the comment search is inside
+    // One statement buffer serves every statement of the source, so that joining lines does not
+    // allocate for each statement anew.
+    VQSSourceStream statement;
     std::int32_t line = 1;
     do {
-        VQSSourceStream statement;
+        statement.FixLength(0);
+        statement.SetPosition(0);
         const std::int32_t statementLine = line;
         std::uint32_t scanned = 0;
         open.FixLength(0);
@@ -364,9 +385,13 @@ TZKError VQSCompiler::RunHandler(StatementHandler handler, VQSSourceStream* stat
 TZKError VQSCompiler::CompileDeclarationOrExpression(VQSSourceStream* statement, const VWideString& word,
                                                      std::uint32_t position) {
     if (FindTypeTag(word.GetText()) >= 0) {
-        const VWideString next = statement->GetToken(nullptr);
+        // A type name not followed by an operator starts a declaration; the token is read in place.
+        statement->SkipSpace();
+        const std::uint32_t start = statement->GetPosition();
+        statement->ScanToken(nullptr);
         OperatorInfo info;
-        if (ScanOperator(&info, next, false) != nullptr) {
+        if (ScanOperator(&info, statement->GetText() + start,
+                         static_cast<std::int32_t>(statement->GetPosition() - start), false) != nullptr) {
             statement->SetPosition(position);
             return RunHandler(&VQSCompiler::CompileVariable, statement);
         }

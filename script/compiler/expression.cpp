@@ -52,11 +52,15 @@ TZKError VQSCompiler::CompileExpression(VQSSourceStream* stream, std::int32_t mi
         if (stream->SkipSpace() != 0) return nullptr;
         const std::uint32_t position = stream->GetPosition();
         if (IsOneOf(stream->PeekChar(), terminators)) return nullptr;
-        const VWideString token = stream->GetToken(nullptr);
+        // The operator is read in place; only a message needs it as a string of its own.
+        stream->ScanToken(nullptr);
+        const char16_t* token = stream->GetText() + position;
+        const auto length = static_cast<std::int32_t>(stream->GetPosition() - position);
         OperatorInfo info;
-        if (TZKError error = ScanOperator(&info, token, false)) {
+        if (TZKError error = ScanOperator(&info, token, length, false)) {
             if (error != kUndefinedOperatorMessage) return error;
-            return ComposeMessage(ComposeNameText("", token, "は有効な演算子ではありません。"));
+            return ComposeMessage(ComposeNameText("", VWideString::VWideStringWithLength(token, length),
+                                                  "は有効な演算子ではありません。"));
         }
         const std::int32_t precedence = GetOperatorPrecedence(info);
         if (precedence <= minimum) {

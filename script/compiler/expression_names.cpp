@@ -26,17 +26,22 @@ std::int32_t VQSCompiler::FindTypeTag(const char16_t* name) const {
     if (name == nullptr || *name == 0) return -1;
     const std::int32_t tag = typeNames_.FindTag(name);
     if (tag >= 0) return tag;
+    const char16_t first = *name >= u'a' && *name <= u'z' ? static_cast<char16_t>(*name - 0x20) : *name;
     for (std::int32_t i = 0; i < 6; ++i) {
-        if (CompareWideTextNoCase(name, kBuiltInTypeNames[i]) == 0) return i + 1;
+        if (kBuiltInTypeNames[i][0] == first && CompareWideTextNoCase(name, kBuiltInTypeNames[i]) == 0)
+            return i + 1;
     }
     return -1;
 }
 
 std::int32_t VQSCompiler::FindStorageClass(const VWideString& word) const {
-    VWideString upper(word);
-    upper.MakeUpper();
-    const std::int32_t storageClass = storageClasses_.FindTag(upper.GetText());
-    return storageClass >= kQSStorageStack && storageClass <= kStorageAuto ? storageClass : -1;
+    // The table holds the names in capitals: comparing without regard to ASCII case spares an
+    // upper-case copy of every word.
+    for (std::int32_t storageClass = kQSStorageStack; storageClass <= kStorageAuto; ++storageClass) {
+        const VWideString* name = storageClasses_.GetTag(storageClass);
+        if (name != nullptr && word.CompareNoCase(name->GetText()) == 0) return storageClass;
+    }
+    return -1;
 }
 
 std::int32_t VQSCompiler::FindLocalVariable(const char16_t* name) {

@@ -1,4 +1,5 @@
-// The operator scanner: a token, folded to lower case, to its operator kind and code.
+// The operator scanner: a token, its ASCII letters read without regard to case, to its operator kind
+// and code.
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
 
@@ -23,34 +24,54 @@ constexpr OperatorRow kComparisons[] = {
     {u"!=", 0}, {u"==", 1}, {u"<", 2}, {u"<=", 3}, {u">", 4}, {u">=", 5},
 };
 
+// Whether the token, with its ASCII capitals read as small letters, is the operator's text
+// (ASCII, small letters). Folding while comparing spares a folded copy of every token.
+bool MatchesFolded(const char16_t* units, std::int32_t length, const char16_t* text) {
+    for (std::int32_t i = 0; i < length; ++i) {
+        const char16_t c =
+            units[i] >= u'A' && units[i] <= u'Z' ? static_cast<char16_t>(units[i] + 0x20) : units[i];
+        if (text[i] == 0 || c != text[i]) return false;
+    }
+    return text[length] == 0;
+}
+
+// Every operator is at most four units long: longer tokens, most names among them, need no search.
+constexpr std::int32_t kLongestOperator = 4;
+
 template <std::size_t N>
-std::int32_t FindOperator(const OperatorRow (&rows)[N], const VWideString& token) {
+std::int32_t FindOperator(const OperatorRow (&rows)[N], const char16_t* units, std::int32_t length) {
+    if (length == 0 || length > kLongestOperator) return -1;
+    const char16_t first =
+        units[0] >= u'A' && units[0] <= u'Z' ? static_cast<char16_t>(units[0] + 0x20) : units[0];
     for (const OperatorRow& row : rows) {
-        if (token.Compare(row.token) == 0) return row.code;
+        if (row.token[0] == first && MatchesFolded(units, length, row.token)) return row.code;
     }
     return -1;
 }
 
-VWideString FoldToLower(const VWideString& token) {
-    VWideString folded(token);
-    folded.MakeLower();
-    return folded;
+template <std::size_t N>
+std::int32_t FindOperator(const OperatorRow (&rows)[N], const VWideString& token) {
+    return FindOperator(rows, token.GetText(), token.GetLength());
 }
 
 }  // namespace
 
 TZKError VQSCompiler::ScanOperator(OperatorInfo* info, const VWideString& token, bool unaryOperand) {
+    return ScanOperator(info, token.GetText(), token.GetLength(), unaryOperand);
+}
+
+TZKError VQSCompiler::ScanOperator(OperatorInfo* info, const char16_t* units, std::int32_t length,
+                                   bool unaryOperand) {
     *info = OperatorInfo{};
-    const VWideString folded = FoldToLower(token);
     if (!unaryOperand) {
-        if (const std::int32_t code = FindOperator(kBinaryOperators, folded); code >= 0) {
+        if (const std::int32_t code = FindOperator(kBinaryOperators, units, length); code >= 0) {
             info->kind = OperatorInfo::kBinary;
             info->code = code;
             info->unaryCode = code <= kQSBinarySubtract ? code : 4;
             return nullptr;
         }
-        const bool plain = folded.Compare(u":=") == 0;
-        if (plain || folded.Compare(u"=") == 0) {
+        const bool plain = MatchesFolded(units, length, u":=");
+        if (plain || MatchesFolded(units, length, u"=")) {
             if (!plain) {
                 TZKError stop =
                     ReportWarning("代入演算子に = が使用されています。:= を用いてください。（推奨）",
@@ -61,27 +82,27 @@ TZKError VQSCompiler::ScanOperator(OperatorInfo* info, const VWideString& token,
             info->code = -1;
             return nullptr;
         }
-        if (const std::int32_t code = FindOperator(kCompoundAssignments, folded); code >= 0) {
+        if (const std::int32_t code = FindOperator(kCompoundAssignments, units, length); code >= 0) {
             info->kind = OperatorInfo::kAssign;
             info->code = code;
             return nullptr;
         }
     }
-    if (const std::int32_t code = FindOperator(kUnaryOperators, folded); code >= 0) {
+    if (const std::int32_t code = FindOperator(kUnaryOperators, units, length); code >= 0) {
         info->kind = OperatorInfo::kUnary;
         info->unaryCode = code;
         return nullptr;
     }
-    if (const std::int32_t code = FindOperator(kComparisons, folded); code >= 0) {
+    if (const std::int32_t code = FindOperator(kComparisons, units, length); code >= 0) {
         info->kind = OperatorInfo::kCompare;
         info->compareCode = code;
         return nullptr;
     }
-    if (folded.Compare(u".") == 0) {
+    if (MatchesFolded(units, length, u".")) {
         info->kind = OperatorInfo::kMember;
         return nullptr;
     }
-    if (folded.Compare(u"[") == 0) {
+    if (MatchesFolded(units, length, u"[")) {
         info->kind = OperatorInfo::kIndex;
         return nullptr;
     }

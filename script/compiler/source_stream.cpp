@@ -61,7 +61,15 @@ void VQSSourceStream::SkipToChar(char16_t c, std::int32_t plain) {
 // The groups are kept on an explicit stack rather than by recursion, so that deeply nested
 // brackets cannot exhaust the machine stack.
 void VQSSourceStream::SkipToCharResuming(char16_t c, VWideString* open) {
+    const auto length = static_cast<std::uint32_t>(length_);
     while (!IsAtEnd()) {
+        // Outside every group only c and the characters that open a group need a look; a quote
+        // sought from outside is read as quoted text, so it takes the general steps.
+        if (open->GetLength() == 0 && !IsQuote(c)) {
+            while (position_ < length && data_[position_] != c && CloserOf(data_[position_]) == 0)
+                ++position_;
+            if (position_ >= length || data_[position_] == c) return;
+        }
         const std::int32_t depth = open->GetLength();
         const char16_t expected = depth == 0 ? c : open->CharAt(depth - 1);
         const char16_t x = data_[position_];

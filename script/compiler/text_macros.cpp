@@ -20,9 +20,24 @@ bool AppendRange(VWideString* out, const char16_t* text, std::uint32_t from, std
            out->Append(VWideString::VWideStringWithLength(text + from, static_cast<std::int32_t>(to - from)));
 }
 
+// Whether "@<" occurs in the text from the position on.
+bool HasMacroOperator(const VQSSourceStream& statement) {
+    const char16_t* text = statement.GetText();
+    const auto length = static_cast<std::uint32_t>(statement.GetLength());
+    for (std::uint32_t i = statement.GetPosition(); i + 1 < length; ++i) {
+        if (text[i] == u'@' && text[i + 1] == u'<') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TZKError VQSCompiler::ExpandTextMacro(VQSSourceStream* statement) {
+    // Without literals only "@<" can expand, so most statements need no token walk.
+    if (literals_.GetCount() == 0 && !HasMacroOperator(*statement)) {
+        statement->SetPosition(0);
+        return nullptr;
+    }
     VWideString result;
     std::uint32_t copied = 0;  // the text before this point is in the result already
     bool expanded = false;
