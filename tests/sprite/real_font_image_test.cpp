@@ -6,6 +6,7 @@
 
 #include "foundation/system/glyph_smoothing.h"
 #include "graphics/draw/image_transfer.h"
+#include "render3d/renderer/render_context_create.h"
 
 namespace {
 
@@ -123,6 +124,36 @@ TEST_F(FontImageTest, NullTextGivesNothing) {
     EXPECT_EQ(text.GetTextWidth(nullptr), 0);
     EXPECT_EQ(text.GetCharImageCount(), 0);
     EXPECT_EQ(text.GetTextWidth(u"aあ\n b"), 8 + 16 + 8 + 8);
+}
+
+TEST_F(FontImageTest, DrawnGlyphsShowTheTextColourThroughTheirGreyLevels) {
+    ImageBuffer* target = ImageCreateBuffer(kImageFormatRGB, 40, 24, 32, 0);
+    ImageFill(target, 0xFF000000);
+    VRenderContext* context = CreateRenderContext();
+    ASSERT_NE(context, nullptr);
+    const ImageRect clip{0, 0, 39, 23};
+    context->operations.setTarget(context, target, &clip, nullptr, nullptr);
+    text.m_rgbColor = 0x3366CC;
+    text.m_ptPosition = {10, 4};
+    text.OutputText(u"ab");
+    // Only "b": its box is x 19 to 24 and y 4 to 15, with a half-grey left column.
+    text.DrawCharImages(context, 1, 2);
+    // Each channel of the pixel as a share of the text colour's, in 1/256.
+    const auto share = [&](std::int32_t x, std::int32_t y, int shift) {
+        const int value = static_cast<int>((ImageGetPixel(target, x, y) >> shift) & 0xFF);
+        return value * 256 / static_cast<int>((0x3366CCu >> shift) & 0xFF);
+    };
+    for (int shift : {0, 8, 16}) {
+        EXPECT_NEAR(share(21, 8, shift), 256, 8) << shift;   // inside
+        EXPECT_NEAR(share(24, 15, shift), 256, 8) << shift;  // the last pixel
+        EXPECT_NEAR(share(19, 8, shift), 128, 8) << shift;   // the half-grey edge
+        for (const ImagePoint outside :
+             {ImagePoint{13, 8}, ImagePoint{25, 8}, ImagePoint{21, 16}, ImagePoint{21, 3}}) {
+            EXPECT_EQ(share(outside.x, outside.y, shift), 0) << outside.x << "," << outside.y;
+        }
+    }
+    context->operations.destroy(context);
+    ImageRelease(target);
 }
 
 // Counts the drawing of each glyph sprite.
