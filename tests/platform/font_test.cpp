@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+// Reading the font configuration leaves two small blocks of fontconfig's own unreferenced; the
+// leak checker reports them at exit, though no font of ours is left open.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so.1\n";
+}
+
 namespace {
 
 std::string Utf8(const char8_t* text) {
