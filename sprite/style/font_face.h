@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "foundation/text/narrow_string.h"
-#include "sprite/style/log_font.h"
+#include "graphics/font/log_font.h"
 
 // The font-family enumeration of the system, reduced to the one question the face lists ask.
 class VFontFaceCatalog {
@@ -16,6 +16,3 @@ public:
 
 // The face that a list stands for; a list without ';' is taken unchanged.
 VString ResolveFontFace(const VString& faceList, const VFontFaceCatalog& catalog);
-// Stores at most kFaceNameSize - 1 bytes of the face and a NUL, never ending inside a
-// double-byte character.
-void StoreFaceName(VLogFont& font, const char* face);

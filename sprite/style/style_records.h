@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "foundation/image/image_buffer.h"
-#include "sprite/style/log_font.h"
+#include "graphics/font/log_font.h"
 
 // Alignments of a static text.
 constexpr std::int32_t kAlignLeft = 0;

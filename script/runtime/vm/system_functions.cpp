@@ -1,8 +1,8 @@
 #include "script/runtime/vm/system_functions.h"
 
 #include <algorithm>
-#include <atomic>
 
+#include "foundation/system/glyph_smoothing.h"
 #include "foundation/system/processor.h"
 #include "platform/clock.h"
 #include "platform/system_status.h"
@@ -19,8 +19,6 @@ enum PerformanceSelector : std::int32_t {
     kGlyphSmoothing = 1,
     kAcceptOtherDirectory = 2
 };
-
-std::atomic<bool> g_glyphSmoothing{true};
 
 TZKError PushInteger(VQSContext* context, std::int64_t value) {
     PushIntegerResult(context, value);
@@ -77,7 +75,7 @@ TZKError VQSSystem::Call(VQSContext* context, std::int32_t number, VQSElementArr
 }
 
 bool VQSSystem::IsGlyphSmoothing() {
-    return g_glyphSmoothing.load();
+    return ::IsGlyphSmoothing();
 }
 
 TZKError VQSSystem::GetSystemPerformance(VQSContext* context, VQSElementArray* arguments) {
@@ -88,7 +86,7 @@ TZKError VQSSystem::GetSystemPerformance(VQSContext* context, VQSElementArray* a
     if (selector == kProcessorFeatures) {
         value = zrmGetEnabledProcessorType();
     } else if (selector == kGlyphSmoothing) {
-        value = g_glyphSmoothing.load() ? kQSTrue : kQSFalse;
+        value = ::IsGlyphSmoothing() ? kQSTrue : kQSFalse;
     } else if (selector == kAcceptOtherDirectory) {
         const VQSEnvironment* environment = context->GetEnvironment();
         value = environment != nullptr && environment->GetAcceptOtherDirectory() ? 1 : 0;

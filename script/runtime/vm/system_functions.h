@@ -18,8 +18,7 @@ public:
     // on the context's stack. Null or a message.
     static TZKError Call(VQSContext* context, std::int32_t number, VQSElementArray* arguments);
 
-    // The process-wide glyph smoothing switch (selector 1), initially on. Text rendering takes it
-    // over when it arrives.
+    // The process-wide glyph smoothing switch (selector 1), initially on; text rendering reads it.
     static bool IsGlyphSmoothing();
 
 private:

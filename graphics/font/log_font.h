@@ -23,3 +23,7 @@ struct VLogFont {
     std::uint8_t lfPitchAndFamily;
     char lfFaceName[kFaceNameSize];
 };
+
+// Stores at most kFaceNameSize - 1 bytes of the face and a NUL, never ending inside a
+// double-byte character; null clears the name.
+void StoreFaceName(VLogFont& font, const char* face);
