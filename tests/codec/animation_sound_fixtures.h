@@ -20,7 +20,9 @@ inline std::vector<std::int16_t> AnimationSoundSamples() {
     return samples;
 }
 
-inline std::vector<std::uint8_t> WriteAnimationWithSound(const std::vector<std::int16_t>& samples) {
+// Sound goes with the first `soundFrames` frames only.
+inline std::vector<std::uint8_t> WriteAnimationWithSound(const std::vector<std::int16_t>& samples,
+                                                         std::uint32_t soundFrames = kSoundFrames) {
     std::vector<TestImage> frames = NearlyStillFrames(16, 16, kSoundFrames);
     JVKSoundInfo sound{};
     sound.version = 0x00020300;

@@ -94,7 +94,14 @@ TEST_P(AnimationPlayerSound, FramesFollowTheSoundClock) {
     }
 }
 
-TEST_P(AnimationPlayerSound, AStopEndsTheSoundAndThePlayGoesOnFromThere) {
+// Synchronous reading only: a prefetch thread reads ahead in real time, which the virtual time of
+// the mixer does not wait for.
+INSTANTIATE_TEST_SUITE_P(Prefetch, AnimationPlayerSound, ::testing::Values(0, -3));
+
+// Nothing here depends on how far the reader has read ahead.
+class AnimationPlayerSoundStop : public AnimationPlayerSound {};
+
+TEST_P(AnimationPlayerSoundStop, AStopEndsTheSoundAndThePlayGoesOnFromThere) {
     SoundRecordingPlayer player(&mixer_);
     player.stopAt = 4;
     ASSERT_EQ(player.OpenAnimation(&file_, &mixer_, GetParam(), 0), nullptr);
@@ -108,9 +115,21 @@ TEST_P(AnimationPlayerSound, AStopEndsTheSoundAndThePlayGoesOnFromThere) {
     EXPECT_LE(player.times[4], 50u);
 }
 
-// Synchronous reading only: a prefetch thread reads ahead in real time, which the virtual time of
-// the mixer does not wait for.
-INSTANTIATE_TEST_SUITE_P(Prefetch, AnimationPlayerSound, ::testing::Values(0, -3));
+INSTANTIATE_TEST_SUITE_P(Prefetch, AnimationPlayerSoundStop, ::testing::Values(0, 3));
+
+TEST_P(AnimationPlayerSoundStop, SoundThatEndsBeforeTheFramesLeavesThemToTheEnd) {
+    const std::vector<std::uint8_t> bytes =
+        WriteAnimationWithSound(AnimationSoundSamples(), kSoundFrames / 2);
+    VMemoryFile file;
+    file.Open(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    SoundRecordingPlayer player(&mixer_);
+    ASSERT_EQ(player.OpenAnimation(&file, &mixer_, GetParam(), 0), nullptr);
+    ASSERT_TRUE(player.IsSoundOpened());
+    EXPECT_EQ(player.PlayAnimation(0, 0, 0, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(player.shown.back(), kSoundFrames - 1);
+    // The sound's position goes on through the silence after it.
+    EXPECT_GE(player.GetPlayTime(), player.FrameIndexToTime(kSoundFrames - 1));
+}
 
 TEST(AnimationPlayerSoundless, WithoutADeviceTheSoundIsRefusedAndTheClockTimesTheFrames) {
     platform::UseVirtualClock(1000);
