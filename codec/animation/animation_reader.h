@@ -46,8 +46,10 @@ public:
     virtual SoundData AllocateSoundBuffer(std::uint32_t bytes);
     // Turns delivery on and hands over the sound from the current frame on.
     virtual void SeekSoundToCurrentFrame();
-    // Delivery has stopped (the reader seeks): blocks handed over and not played are stale.
+    // Delivery has stopped or starts again: blocks handed over and not played are stale.
     virtual void FlushSoundOutput() {}
+    // No more blocks are handed over until the next SeekSoundToCurrentFrame.
+    void StopSoundOutput() { soundDelivery_.store(false); }
 
     // Opens the file (not owned) and shows its first frame. Prefetch count: 0 reads up to 30
     // records ahead on demand, n > 0 up to n on a prefetch thread, n < 0 up to -n on demand. The

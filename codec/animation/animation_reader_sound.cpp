@@ -90,7 +90,8 @@ const JVKAnimation::SoundKeyPoint* JVKAnimation::FindSoundKeyPoint(std::uint32_t
 
 void JVKAnimation::StartSoundAt(std::uint32_t index) {
     // What was handed over before would come out of order with the sound delivered again.
-    StopSoundDelivery();
+    soundDelivery_.store(false);
+    FlushSoundOutput();
     soundDelivery_.store(true);
     SeekSoundToFrame(index);
 }
