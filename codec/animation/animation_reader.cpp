@@ -45,6 +45,13 @@ TZKError JVKAnimation::Open(TZKFileObject* file, std::int32_t prefetch, std::uin
         Close();
         return kJVKMessageDecoderFailed;
     }
+    if ((file_.flags & kJVKHasSoundInfo) != 0) {
+        // Sound that cannot be decoded leaves the frames to play silent.
+        soundDecoder_ = CreateSoundDecoder();
+        const JVKSoundInfo& sound = file_.soundInfo;
+        soundOpened_ = soundDecoder_ != nullptr && soundDecoder_->Initialize(sound) == 0 &&
+                       OpenSoundOutput(sound.channelCount, sound.samplesPerSecond, sound.bitsPerSample);
+    }
     openFlags_ = openFlags;
     bottomUp_ = (openFlags & kDecodeRowOrder) != 0;
     const std::int32_t height = info.height < 0 ? -info.height : info.height;
@@ -103,11 +110,17 @@ void JVKAnimation::Close() {
     }
     queue_.clear();
     frameKeys_.clear();
+    soundKeys_.clear();
     for (OwnedImage& slot : slots_) slot.reset();
     std::fill(std::begin(slotFrames_), std::end(slotFrames_), kNoFrameIndex);
     slotCount_ = 0;
     if (decoder_ != nullptr) decoder_->Release();
     decoder_.reset();
+    if (soundOpened_) CloseSoundOutput();
+    soundOpened_ = soundBroken_ = false;
+    soundDelivery_.store(false);
+    if (soundDecoder_ != nullptr) soundDecoder_->Release();
+    soundDecoder_.reset();
     file_.Close();
 }
 

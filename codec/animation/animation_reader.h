@@ -16,6 +16,10 @@
 #include "foundation/object/heap_block.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
+#include "sound/codec/zub_decoder.h"
+
+// A decoded sound block: interleaved PCM.
+using SoundData = std::unique_ptr<std::uint8_t[]>;
 
 // A slot that holds no frame.
 constexpr std::uint32_t kNoFrameIndex = 0xFFFFFFFF;
@@ -31,6 +35,21 @@ public:
     virtual OwnedImage CreateImageBuffer(std::uint32_t formatType, std::int32_t width, std::int32_t height,
                                          std::uint32_t bitsPerPixel);
     virtual std::unique_ptr<JVKOPDecoder> CreateImageDecoder();
+    virtual std::unique_ptr<ZUBDecoder> CreateSoundDecoder();
+    // Offered the format of the file's sound: true to be handed its decoded blocks.
+    virtual bool OpenSoundOutput(std::uint32_t channels, std::uint32_t samplesPerSecond,
+                                 std::uint32_t bitsPerSample);
+    virtual void CloseSoundOutput() {}
+    // Takes a decoded block. Called on the prefetch thread while one runs.
+    virtual void OutputSoundData(SoundData buffer, std::uint32_t bytes);
+    // Null when the memory cannot be had.
+    virtual SoundData AllocateSoundBuffer(std::uint32_t bytes);
+    // Turns delivery on and hands over the sound from the current frame on.
+    virtual void SeekSoundToCurrentFrame();
+    // Delivery has stopped or starts again: blocks handed over and not played are stale.
+    virtual void FlushSoundOutput() {}
+    // No more blocks are handed over until the next SeekSoundToCurrentFrame.
+    void StopSoundOutput() { soundDelivery_.store(false); }
 
     // Opens the file (not owned) and shows its first frame. Prefetch count: 0 reads up to 30
     // records ahead on demand, n > 0 up to n on a prefetch thread, n < 0 up to -n on demand. The
@@ -60,6 +79,11 @@ public:
     std::uint32_t FrameIndexToTime(std::uint32_t index) const;
     std::uint32_t TimeToFrameIndex(std::uint32_t time) const;
     bool IsPrefetching() const { return thread_ != nullptr; }
+    // The output accepted the sound.
+    bool IsSoundOpened() const { return soundOpened_; }
+    // With delivery on, delivers the sound again from the time of the frame up to what has been
+    // read; the blocks read next follow on.
+    void SeekSoundToFrame(std::uint32_t index);
     // The last SeekToNextFrame found no frame left in the stream.
     bool IsAtEnd() const { return atEnd_; }
 
@@ -82,11 +106,27 @@ private:
         std::uint64_t filePosition;
     };
 
+    struct SoundKeyPoint {
+        std::uint32_t soundPosition;
+        std::uint32_t frameIndex;
+        std::uint64_t filePosition;
+    };
+
     bool IsLossless() const { return file_.imageInfo.transformation == kJVKLossless; }
     // The next frame or palette record of the stream, or null at its end.
     Record ReadNextFrameRecord();
     void AddKeyPoint(std::uint32_t frameIndex);
     const KeyPoint* FindKeyPoint(std::uint32_t frameIndex) const;
+    // The "SoundStm" record just entered (at recordPosition, `length` bytes): its key point, its
+    // samples counted, and with delivery on its samples from `from` on handed to the output.
+    void ReadSoundBlock(std::uint64_t recordPosition, std::uint64_t length, std::uint32_t from);
+    void DeliverSoundBlock(const ZUBBlockHeader& header, std::uint64_t length, std::uint32_t from);
+    // The last sound key point at or before the sample, or null.
+    const SoundKeyPoint* FindSoundKeyPoint(std::uint32_t sample) const;
+    // Delivery on and the sound put to the frame (on the thread that owns the file).
+    void StartSoundAt(std::uint32_t index);
+    // Delivery off and the output flushed (on the thread that owns the file).
+    void StopSoundDelivery();
     // Reads records into the queue up to its limit (synchronous mode).
     void FillQueue();
     void UpdateQueueEvents();
@@ -98,6 +138,8 @@ private:
     // Puts the file to key frame k (on the prefetch thread while one runs).
     void RepositionFile(std::uint32_t key);
     std::int32_t Reposition(std::uint32_t key);
+    // Has the prefetch thread handle the message for the frame index; false when it has ended.
+    bool AskThread(std::uint32_t code, std::uint32_t index);
     std::uint32_t NewerSlot() const { return reference_; }
     std::uint32_t OlderSlot() const { return reference_ ^ 1; }
 
@@ -110,6 +152,13 @@ private:
     std::uint32_t openFlags_ = 0;
     JVKOPDecodeContext imageContext_{0x10000};
     std::unique_ptr<JVKOPDecoder> decoder_;
+    bool soundOpened_ = false;
+    // Read by the prefetch thread, which alone sets it.
+    std::atomic<bool> soundDelivery_{false};
+    // A block failed to decode: the blocks after it depend on it up to the next key block.
+    bool soundBroken_ = false;
+    JVKOPDecodeContext soundContext_{0x10000};
+    std::unique_ptr<ZUBDecoder> soundDecoder_;
     std::uint32_t current_ = 0;
     bool atEnd_ = false;
     std::uint32_t reference_ = 0;
@@ -129,6 +178,7 @@ private:
     platform::Event notFull_{true, false};
     platform::Event threadStarted_{true, false};
     std::vector<KeyPoint> frameKeys_;
+    std::vector<SoundKeyPoint> soundKeys_;
     // Guards the queue and the key points.
     mutable platform::CriticalSection lock_;
 };

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "codec/animation/animation_reader.h"
-#include "foundation/core/little_endian.h"
 #include "platform/message_queue.h"
 
 namespace {
@@ -13,6 +12,7 @@ constexpr std::uint64_t kMaxFrameRecord = std::uint64_t{1} << 30;
 constexpr std::uint32_t kRecordsPerFrame = 1024;
 
 constexpr std::uint32_t kMessageSeek = platform::kMessageUser;
+constexpr std::uint32_t kMessageSeekSound = platform::kMessageUser + 1;
 constexpr std::uint32_t kMessageEnd = platform::kMessageUser + 2;
 
 }  // namespace
@@ -41,6 +41,7 @@ JVKAnimation::Record JVKAnimation::ReadNextFrameRecord() {
     const bool lossless = IsLossless();
     const std::uint32_t interval = file_.fileHeader.keyFrameInterval;
     for (std::uint32_t examined = 0; examined < kRecordsPerFrame; ++examined) {
+        const std::uint64_t recordPosition = file_.GetLargePosition();
         if (file_.DescendRecord(nullptr) != 0) return nullptr;
         const QPXRecordFrame* header = file_.GetCurrentRecord();
         const bool image = IsRecordTag(header, "ImageFrm");
@@ -69,11 +70,7 @@ JVKAnimation::Record JVKAnimation::ReadNextFrameRecord() {
                 AddKeyPoint(nextIndex_);
             return record;
         }
-        if (IsRecordTag(header, "SoundStm")) {
-            std::uint8_t block[8];
-            if (file_.Read(block, sizeof block) == sizeof block)
-                soundPosition_ += ReadLittleEndian32(block + 4);
-        }
+        if (IsRecordTag(header, "SoundStm")) ReadSoundBlock(recordPosition, header->length, 0);
         file_.AscendRecord();
     }
     return nullptr;
@@ -157,6 +154,7 @@ JVKAnimation::Record JVKAnimation::TakeNextRecord() {
 }
 
 void JVKAnimation::RepositionFile(std::uint32_t key) {
+    StopSoundDelivery();
     platform::CriticalSectionGuard guard(lock_);
     // Records queued before the key frame are dropped; palettes among them stay to be applied.
     std::deque<Record> palettes;
@@ -218,6 +216,11 @@ std::uint32_t JVKAnimation::RunThread() {
         platform::Message message;
         while (platform::PeekMessage(&message, {}, true)) {
             if (message.code == kMessageEnd) return 0;
+            if (message.code == kMessageSeekSound) {
+                StartSoundAt(static_cast<std::uint32_t>(message.wParam));
+                reinterpret_cast<platform::Event*>(message.lParam)->Set();
+                continue;
+            }
             if (message.code != kMessageSeek) continue;
             if (pending != nullptr) {
                 pending.reset();
@@ -244,15 +247,26 @@ std::uint32_t JVKAnimation::RunThread() {
     }
 }
 
+bool JVKAnimation::AskThread(std::uint32_t code, std::uint32_t index) {
+    if (!IsThreadRunning()) return false;
+    platform::Event done(true, false);
+    if (!platform::PostThreadMessage(thread_->Id(), 0, code, index, reinterpret_cast<std::intptr_t>(&done)))
+        return false;
+    platform::Event* const waits[] = {&done, thread_->Ended()};
+    return platform::WaitForAnyEvent(waits, 2, platform::kInfinite) == 0;
+}
+
+void JVKAnimation::SeekSoundToCurrentFrame() {
+    if (!soundOpened_) return;
+    if (thread_ != nullptr)
+        AskThread(kMessageSeekSound, current_);
+    else
+        StartSoundAt(current_);
+}
+
 std::int32_t JVKAnimation::Reposition(std::uint32_t key) {
     if (thread_ != nullptr) {
-        if (!IsThreadRunning()) return 1;
-        platform::Event done(true, false);
-        if (!platform::PostThreadMessage(thread_->Id(), 0, kMessageSeek, key,
-                                         reinterpret_cast<std::intptr_t>(&done)))
-            return 1;
-        platform::Event* const waits[] = {&done, thread_->Ended()};
-        if (platform::WaitForAnyEvent(waits, 2, platform::kInfinite) != 0) return 1;
+        if (!AskThread(kMessageSeek, key)) return 1;
     } else {
         RepositionFile(key);
     }

@@ -52,7 +52,7 @@ protected:
 
 TEST_F(AnimationPlayer, ShowsEveryFrameOnceWhenItKeepsUp) {
     RecordingPlayer player;
-    ASSERT_EQ(player.OpenAnimation(&file_, 0, 0), nullptr);
+    ASSERT_EQ(player.OpenAnimation(&file_, nullptr, 0, 0), nullptr);
     EXPECT_EQ(player.PlayAnimation(0, 0, 0, nullptr, 0, nullptr), 0);
     const std::vector<std::uint32_t> expected = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     EXPECT_EQ(player.shown, expected);
@@ -63,7 +63,7 @@ TEST_F(AnimationPlayer, FallingBehindSkipsForwardToDueKeyFramesAndEndsOnTheLast)
         RecordingPlayer player;
         player.presentCost = cost;
         file_.Seek(0, kSeekBegin);
-        ASSERT_EQ(player.OpenAnimation(&file_, cost == 350 ? 4 : 0, 0), nullptr);
+        ASSERT_EQ(player.OpenAnimation(&file_, nullptr, cost == 350 ? 4 : 0, 0), nullptr);
         EXPECT_EQ(player.PlayAnimation(0, 0, 0, nullptr, 0, nullptr), 0) << cost;
         ASSERT_FALSE(player.shown.empty());
         EXPECT_EQ(player.shown.front(), 0u);
@@ -82,7 +82,7 @@ TEST_F(AnimationPlayer, FallingBehindSkipsForwardToDueKeyFramesAndEndsOnTheLast)
 TEST_F(AnimationPlayer, AStopEndsThePlayWithFour) {
     RecordingPlayer player;
     player.stopAt = 3;
-    ASSERT_EQ(player.OpenAnimation(&file_, 0, 0), nullptr);
+    ASSERT_EQ(player.OpenAnimation(&file_, nullptr, 0, 0), nullptr);
     EXPECT_EQ(player.PlayAnimation(0, 0, 0, nullptr, 0, nullptr), 4);
     EXPECT_EQ(player.shown.size(), 3u);
     // The stop is spent: the next play goes on from where it stopped.
