@@ -45,20 +45,21 @@ std::int32_t JVKOPDecodeContext::WalkTree(const JVKOPHuffmanTree& tree, std::int
         std::uint32_t bit;
         if (!NextBit(&bit)) return -1;
         k += static_cast<std::int32_t>(bit);
-        const JVKOPHuffmanNode& node = tree.GetNode(k);
-        if (IsHuffmanLeaf(node)) return k;
-        k = node.child;
+        const std::int32_t child = tree.GetChild(k);
+        // A leaf's child field is negative.
+        if (child < 0) return k;
+        k = child;
     }
 }
 
 std::int32_t JVKOPDecodeContext::LookUpTree(const JVKOPHuffmanTree& tree, const JVKOPHuffmanTable& table) {
     std::int32_t available;
     const std::uint32_t coming = PeekBits(&available);
-    if (available < kHuffmanTableBits) return WalkTree(tree, tree.GetNode(kHuffmanRoot).child);
+    if (available < kHuffmanTableBits) return WalkTree(tree, tree.GetChild(kHuffmanRoot));
     const JVKOPHuffmanTableEntry& entry = table.Look(coming >> (32 - kHuffmanTableBits));
     SkipBits(entry.length);
-    const JVKOPHuffmanNode& node = tree.GetNode(entry.node);
-    return IsHuffmanLeaf(node) ? entry.node : WalkTree(tree, node.child);
+    const std::int32_t child = tree.GetChild(entry.node);
+    return child < 0 ? entry.node : WalkTree(tree, child);
 }
 
 std::uint32_t JVKOPDecodeContext::DecodeTreeSymbol(JVKOPHuffmanTree* tree, bool gammaValues) {
@@ -66,7 +67,7 @@ std::uint32_t JVKOPDecodeContext::DecodeTreeSymbol(JVKOPHuffmanTree* tree, bool 
     if (!tree->IsEmpty()) {
         const JVKOPHuffmanTable* table = GetFrozenTable(tree);
         const std::int32_t k =
-            table != nullptr ? LookUpTree(*tree, *table) : WalkTree(*tree, tree->GetNode(kHuffmanRoot).child);
+            table != nullptr ? LookUpTree(*tree, *table) : WalkTree(*tree, tree->GetChild(kHuffmanRoot));
         if (k < 0) return kHuffmanNoInput;
         // The update may move the leaf: its code is taken first.
         const std::uint32_t code = GetHuffmanLeafCode(tree->GetNode(k));

@@ -16,19 +16,19 @@ void JVKOPHuffmanTree::Initialize() {
     for (std::int32_t& leaf : symbolLeaves_) leaf = kHuffmanNone;
     escapeLeaf_ = kHuffmanNone;
     lowestUsed_ = kHuffmanRoot;
-    nodes_[kHuffmanRoot] = {0, kHuffmanNone, kHuffmanNone};
+    SetNode(kHuffmanRoot, {0, kHuffmanNone, kHuffmanNone});
 }
 
 void JVKOPHuffmanTree::Repoint(std::int32_t index) {
-    const std::int32_t child = nodes_[index].child;
+    const std::int32_t child = children_[index];
     if (child == kEscapeChild) {
         escapeLeaf_ = index;
     } else if (child < 0) {
         symbolLeaves_[child & 0xFF] = index;
     } else {
         assert(child + 1 < kHuffmanNodeCount);
-        nodes_[child].parent = static_cast<std::uint16_t>(index);
-        nodes_[child + 1].parent = static_cast<std::uint16_t>(index);
+        links_[child].parent = static_cast<std::uint16_t>(index);
+        links_[child + 1].parent = static_cast<std::uint16_t>(index);
     }
 }
 
@@ -37,103 +37,111 @@ void JVKOPHuffmanTree::AddSymbol(std::uint32_t code) {
     if (lowestUsed_ <= 0) {
         // Every node is in use: the lowest leaf is recoded.
         const std::int32_t leaf = escapeLeaf_ == 0 ? 1 : 0;
-        assert(IsHuffmanLeaf(nodes_[leaf]));
-        nodes_[leaf].child = LeafChild(code);
+        assert(children_[leaf] < 0);
+        children_[leaf] = LeafChild(code);
         symbolLeaves_[code & 0xFF] = leaf;
         return;
     }
     const std::int32_t k = lowestUsed_ - 2;
     lowestUsed_ = k;
-    nodes_[k].weight = 1;
-    nodes_[k].child = LeafChild(code);
+    links_[k].weight = 1;
+    children_[k] = LeafChild(code);
     symbolLeaves_[code & 0xFF] = k;
     if (IsEmpty()) {
-        nodes_[k].parent = kHuffmanRoot;
-        nodes_[k + 1] = {1, kHuffmanRoot, kEscapeChild};
+        links_[k].parent = kHuffmanRoot;
+        SetNode(k + 1, {1, kHuffmanRoot, kEscapeChild});
         escapeLeaf_ = k + 1;
-        nodes_[kHuffmanRoot] = {2, kHuffmanNone, k};
+        SetNode(kHuffmanRoot, {2, kHuffmanNone, k});
         return;
     }
     // The former lowest node, always a leaf, moves down beside the new one under a new parent.
     const std::int32_t b = k + 2;
-    assert(IsHuffmanLeaf(nodes_[b]));
-    nodes_[b - 1] = nodes_[b];
+    assert(children_[b] < 0);
+    links_[b - 1] = links_[b];
+    children_[b - 1] = children_[b];
     Repoint(b - 1);
-    nodes_[b].weight = static_cast<std::uint16_t>(nodes_[b - 1].weight + 1);
-    nodes_[b].child = k;
-    nodes_[k].parent = static_cast<std::uint16_t>(b);
-    nodes_[b - 1].parent = static_cast<std::uint16_t>(b);
+    links_[b].weight = static_cast<std::uint16_t>(links_[b - 1].weight + 1);
+    children_[b] = k;
+    links_[k].parent = static_cast<std::uint16_t>(b);
+    links_[b - 1].parent = static_cast<std::uint16_t>(b);
     PropagateWeight(b);
 }
 
 void JVKOPHuffmanTree::Propagate(std::int32_t k, std::uint32_t weight) {
     while (k < kHuffmanRoot) {
-        if (nodes_[k + 1].weight < weight) {
+        if (links_[k + 1].weight < weight) {
             // Exchange with the last node that is still lighter, so that the order holds.
             std::int32_t m = k + 1;
-            while (m < kHuffmanRoot - 1 && nodes_[m + 1].weight < weight) ++m;
-            const std::uint16_t movedWeight = nodes_[k].weight;
-            const std::int32_t movedChild = nodes_[k].child;
-            nodes_[k].weight = nodes_[m].weight;
-            nodes_[k].child = nodes_[m].child;
-            nodes_[m].weight = movedWeight;
-            nodes_[m].child = movedChild;
+            while (m < kHuffmanRoot - 1 && links_[m + 1].weight < weight) ++m;
+            const std::uint16_t movedWeight = links_[k].weight;
+            const std::int32_t movedChild = children_[k];
+            links_[k].weight = links_[m].weight;
+            children_[k] = children_[m];
+            links_[m].weight = movedWeight;
+            children_[m] = movedChild;
             Repoint(k);
             Repoint(m);
-            k = nodes_[m].parent;
+            k = links_[m].parent;
         } else {
-            k = nodes_[k].parent;
+            k = links_[k].parent;
         }
         assert(k <= kHuffmanRoot);
-        weight = ++nodes_[k].weight;
+        weight = ++links_[k].weight;
     }
 }
 
 void JVKOPHuffmanTree::IncreaseWeight(std::int32_t node) {
     assert(node >= lowestUsed_ && node < kHuffmanRoot);
-    Propagate(node, ++nodes_[node].weight);
-    if (nodes_[kHuffmanRoot].weight >= kHuffmanRebuildWeight) Rebuild();
+    Propagate(node, ++links_[node].weight);
+    if (links_[kHuffmanRoot].weight >= kHuffmanRebuildWeight) Rebuild();
 }
 
 void JVKOPHuffmanTree::PropagateWeight(std::int32_t node) {
     if (node >= kHuffmanRoot) return;
-    Propagate(node, nodes_[node].weight);
+    Propagate(node, links_[node].weight);
 }
 
 void JVKOPHuffmanTree::Rebuild() {
     // The leaves, halved, move to the top in their order, which is also their weight order.
     std::int32_t top = kHuffmanRoot;
     for (std::int32_t i = kHuffmanRoot - 1; i >= lowestUsed_; --i) {
-        if (!IsHuffmanLeaf(nodes_[i])) continue;
-        JVKOPHuffmanNode leaf = nodes_[i];
-        leaf.weight = static_cast<std::uint16_t>((leaf.weight + 1) >> 1);
-        nodes_[top--] = leaf;
+        if (children_[i] >= 0) continue;
+        links_[top].weight = static_cast<std::uint16_t>((links_[i].weight + 1) >> 1);
+        children_[top] = children_[i];
+        --top;
     }
     std::int32_t rest = top + 1;
     assert(2 * (kHuffmanNodeCount - rest) - 1 == kHuffmanNodeCount - lowestUsed_);
     // The two lightest entries of the sorted rest become siblings at the bottom; their parent
-    // joins the rest in weight order.
+    // joins the rest in weight order. Parents are set as nodes settle, so only weights and
+    // children move here.
     std::int32_t i = lowestUsed_;
     for (;;) {
-        const JVKOPHuffmanNode first = nodes_[rest];
-        const JVKOPHuffmanNode second = nodes_[rest + 1];
-        nodes_[i] = first;
-        nodes_[i + 1] = second;
+        const std::uint16_t firstWeight = links_[rest].weight;
+        const std::uint16_t secondWeight = links_[rest + 1].weight;
+        const std::int32_t firstChild = children_[rest];
+        const std::int32_t secondChild = children_[rest + 1];
+        links_[i].weight = firstWeight;
+        links_[i + 1].weight = secondWeight;
+        children_[i] = firstChild;
+        children_[i + 1] = secondChild;
         Repoint(i);
         Repoint(i + 1);
-        const auto sum = static_cast<std::uint16_t>(first.weight + second.weight);
+        const auto sum = static_cast<std::uint16_t>(firstWeight + secondWeight);
         if (rest + 2 > kHuffmanRoot) {
-            nodes_[kHuffmanRoot] = {sum, kHuffmanNone, i};
-            nodes_[i].parent = kHuffmanRoot;
-            nodes_[i + 1].parent = kHuffmanRoot;
+            SetNode(kHuffmanRoot, {sum, kHuffmanNone, i});
+            links_[i].parent = kHuffmanRoot;
+            links_[i + 1].parent = kHuffmanRoot;
             return;
         }
         std::int32_t j = rest + 2;
-        while (j <= kHuffmanRoot && nodes_[j].weight < sum) {
-            nodes_[j - 1] = nodes_[j];
+        while (j <= kHuffmanRoot && links_[j].weight < sum) {
+            links_[j - 1].weight = links_[j].weight;
+            children_[j - 1] = children_[j];
             ++j;
         }
-        nodes_[j - 1] = {sum, kHuffmanNone, i};
+        links_[j - 1].weight = sum;
+        children_[j - 1] = i;
         rest += 1;
         i += 2;
     }
@@ -141,12 +149,11 @@ void JVKOPHuffmanTree::Rebuild() {
 
 std::int32_t JVKOPHuffmanTree::FindLeaf(std::uint32_t code) const {
     if (IsEmpty()) return -1;
+    const std::int32_t leafChild = LeafChild(code);
     const std::int32_t named = symbolLeaves_[code & 0xFF];
-    if (named != kHuffmanNone && IsHuffmanLeaf(nodes_[named]) && GetHuffmanLeafCode(nodes_[named]) == code) {
-        return named;
-    }
+    if (named != kHuffmanNone && children_[named] == leafChild) return named;
     for (std::int32_t i = kHuffmanRoot - 1; i >= lowestUsed_; --i) {
-        if (IsHuffmanLeaf(nodes_[i]) && GetHuffmanLeafCode(nodes_[i]) == code) return i;
+        if (children_[i] == leafChild) return i;
     }
     return -1;
 }

@@ -38,20 +38,35 @@ public:
     // Halves every leaf's weight and builds the tree anew from the leaves.
     void Rebuild();
 
-    bool IsEmpty() const { return nodes_[kHuffmanRoot].child == kHuffmanNone; }
+    bool IsEmpty() const { return children_[kHuffmanRoot] == kHuffmanNone; }
     // The leaf of a code, or -1: the byte's leaf entry when it holds the code, else a search.
     std::int32_t FindLeaf(std::uint32_t code) const;
     std::int32_t GetEscapeLeaf() const { return escapeLeaf_; }
     std::int32_t GetLowestUsed() const { return lowestUsed_; }
-    const JVKOPHuffmanNode& GetNode(std::int32_t index) const { return nodes_[index]; }
-    std::uint32_t GetRootWeight() const { return nodes_[kHuffmanRoot].weight; }
+    JVKOPHuffmanNode GetNode(std::int32_t index) const {
+        return {links_[index].weight, links_[index].parent, children_[index]};
+    }
+    // The child field alone, all a walk from the root reads.
+    std::int32_t GetChild(std::int32_t index) const { return children_[index]; }
+    std::uint32_t GetRootWeight() const { return links_[kHuffmanRoot].weight; }
 
 private:
     // Points the node's subtree at its position: its children's parent, or its leaf entry.
     void Repoint(std::int32_t index);
     void Propagate(std::int32_t node, std::uint32_t weight);
 
-    JVKOPHuffmanNode nodes_[kHuffmanNodeCount];
+    void SetNode(std::int32_t index, const JVKOPHuffmanNode& node) {
+        links_[index] = {node.weight, node.parent};
+        children_[index] = node.child;
+    }
+    // Walks up the tree read only weights and parents, walks down only children: kept apart, each
+    // walk loads half the cache lines of whole nodes, which matters with a tree per context.
+    struct Link {
+        std::uint16_t weight;
+        std::uint16_t parent;
+    };
+    Link links_[kHuffmanNodeCount];
+    std::int32_t children_[kHuffmanNodeCount];
     std::int32_t symbolLeaves_[256];
     std::int32_t escapeLeaf_;
     std::int32_t lowestUsed_;
