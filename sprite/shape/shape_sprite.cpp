@@ -26,7 +26,7 @@ void VShapeSprite::SetColor(std::uint32_t colour) {
 
 void VShapeSprite::SetTransparency(std::int32_t transparency) {
     // Once wholly transparent the shape no longer reports, so its last picture goes now.
-    if (transparency == 256) Invalidate(nullptr);
+    if (transparency >= 256) Invalidate(nullptr);
     m_nTransparency = transparency;
     Invalidate(nullptr);
 }

@@ -86,6 +86,20 @@ TEST_F(ShapeScene, ACaretFadedToFullTransparencyLeavesNothingOnScreen) {
     ExpectInkWhere([](std::int32_t, std::int32_t) { return false; });
 }
 
+TEST_F(ShapeScene, AnyTransparencyFromFullUpRemovesTheLastPicture) {
+    for (const std::int32_t transparency : {256, 1000}) {
+        auto* shape = new VRectangleSprite;
+        shape->SetRect({1, 1, 4, 4});
+        Add(shape);
+        shape->SetTransparency(transparency);
+        ASSERT_EQ(server.reports.size(), 1u) << transparency;
+        EXPECT_EQ(server.reports[0], (ImageRect{1, 1, 4, 4}));
+        server.Refresh();
+        EXPECT_EQ(InkCount(), 0) << transparency;
+        server.DeleteSprite(shape);
+    }
+}
+
 TEST_F(ShapeScene, APolygonNeedsThreePointsAndCoversItsExtentWidenedByOne) {
     auto* polygon = new VPolygonSprite;
     const ImagePoint two[] = {{3, 3}, {15, 3}};
