@@ -273,7 +273,7 @@ bool VSpriteInterface::HitTest(std::int32_t x, std::int32_t y) {
         if (image->bitsPerPixel == 32 && (pixel >> 24) >= 0x80) return true;
     } else if ((image->formatType & kImageFormatKeyColour) == 0) {
         return true;
-    } else if (pixel != image->reserved) {  // the record's third word holds the key colour
+    } else if (pixel != image->flags) {  // the record's last word holds the key palette index
         return true;
     }
     return GetSpriteAtPoint(p.x, p.y, nullptr, false) != nullptr;

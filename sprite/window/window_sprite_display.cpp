@@ -129,7 +129,7 @@ std::vector<platform::Rect> CreateRegionFromImage(const ImageBufferInfo* image, 
         const std::uint32_t pixel = ImageGetPixel(image, x, y);
         if (alpha) return (pixel >> 24) >= threshold;
         if (grey) return (pixel & 0xFF) >= threshold;
-        return pixel != image->reserved;  // the record's third word holds the key colour
+        return pixel != image->flags;  // the record's last word holds the key palette index
     };
     std::vector<platform::Rect> closed;
     std::vector<platform::Rect> open;  // rectangles that reach the row above

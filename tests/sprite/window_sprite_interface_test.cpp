@@ -232,6 +232,15 @@ TEST_F(WindowTree, TheWindowTakesTheShapeOfTheVisiblePixels) {
     ASSERT_TRUE(platform::headless::GetShownShape(window.GetHandle(), &shown));
     EXPECT_EQ(shown.size(), 2u);
     ImageRelease(image);
+    // A key-colour image: the record's last word names the transparent palette index.
+    ImageBuffer* keyed =
+        ImageCreateBuffer(kImageFormatRGB | kImageFormatPalette | kImageFormatKeyColour, 3, 2, 8, 0);
+    ASSERT_NE(keyed, nullptr);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) ImageSetPixel(keyed, x, y, x == 1 ? 2 : 5);
+    keyed->flags = 5;
+    EXPECT_EQ(CreateRegionFromImage(keyed, 0x80), (std::vector<platform::Rect>{{1, 0, 2, 2}}));
+    ImageRelease(keyed);
     ImageBuffer* opaque = FilledImage(kImageFormatRGB, 5, 6, 0);
     EXPECT_EQ(CreateRegionFromImage(opaque, 0x80), (std::vector<platform::Rect>{{0, 0, 5, 6}}));
     ImageRelease(opaque);
