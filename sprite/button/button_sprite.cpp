@@ -1,0 +1,326 @@
+#include "sprite/button/button_sprite.h"
+
+#include <algorithm>
+#include <cassert>
+#include <string_view>
+
+#include "graphics/convert/format_convert.h"
+#include "platform/clock.h"
+#include "platform/virtual_keys.h"
+#include "platform/window_messages.h"
+
+namespace {
+
+constexpr const char* kBufferFailure = "画像バッファの生成に失敗しました。";
+
+bool HasBit(std::int32_t value, std::int32_t bit) {
+    return (value & bit) != 0;
+}
+
+// The state whose picture and text style state i shows: its own when it has a picture, else the
+// nearest state that stands in for it.
+std::int32_t ChooseSourceState(const ButtonStyle& style, std::int32_t state) {
+    const auto has = [&style](std::int32_t i) { return style.images[i] != nullptr; };
+    if (has(state)) return state;
+    switch (state) {
+        case kStatePushedFocus:
+            return has(kStatePushed) ? kStatePushed : kStateNormal;
+        case kStatePushDisabled:
+            if (has(kStateDisabled)) return kStateDisabled;
+            return has(kStatePushed) ? kStatePushed : kStateNormal;
+        case kStateActivePushed:
+            return has(kStatePushedFocus) ? kStatePushed : kStateNormal;
+        default:
+            return kStateNormal;
+    }
+}
+
+// Copies the picture, converted to true colour with alpha, to the top left of the cleared image;
+// false when the picture's format cannot be converted.
+bool PlacePicture(ImageBuffer* image, const ImageBufferInfo* picture) {
+    VZRImage converted;
+    ImageBuffer* copy = converted.CreateImage(kImageFormatAlphaRGB, picture->width, picture->height, 32, 0);
+    if (copy == nullptr || ImageConvertFormat(copy, picture, 0) != 0) return false;
+    const std::int32_t width = std::min(image->width, copy->width);
+    const std::int32_t height = std::min(image->height, copy->height);
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x) ImageSetPixel(image, x, y, ImageGetPixel(copy, x, y));
+    return true;
+}
+
+bool Contains(const ImageBuffer* image, ImagePoint p) {
+    return image != nullptr && p.x >= 0 && p.y >= 0 && p.x < image->width && p.y < image->height;
+}
+
+}  // namespace
+
+VButtonSprite* VButtonSpriteCast(VSpriteInterface* control) {
+    if (control == nullptr) return nullptr;
+    return static_cast<VButtonSprite*>(control->DynamicCast("VButtonSprite"));
+}
+
+VButtonSprite::VButtonSprite() {
+    SetAttributeFlags(GetAttributeFlags() | kAttributeTabStop);
+}
+
+const char* VButtonSprite::CreateButton(const ButtonStyle& style) {
+    if (CreateImageButton(style) == 0) return nullptr;
+    if (style.mask != nullptr) m_pMaskImage = m_maskCopy.CopyImage(style.mask, 0);
+    m_nType = style.type;
+    m_nMaskRect = style.flags & kButtonMaskRect;
+    for (std::int32_t i = 0; i < kButtonStateCount; ++i) {
+        const ImageBufferInfo* picture = style.images[ChooseSourceState(style, i)];
+        ImageBuffer* image =
+            m_stateHolders[i].CreateImage(kImageFormatAlphaRGB, style.width, style.height, 32, 0);
+        if (image == nullptr) return kBufferFailure;
+        ImageFill(image, 0);
+        if (picture != nullptr && !PlacePicture(image, picture)) return kBufferFailure;
+        m_pStateImages[i] = image;
+    }
+    SetKeyInput(true);
+    SetState(m_nBaseState);
+    return nullptr;
+}
+
+std::int32_t VButtonSprite::CreateImageButton(const ButtonStyle& style) {
+    if (style.type != kButtonImage && style.type != kButtonImagePerState) return 1;
+    m_nType = style.type;
+    m_nMaskRect = style.flags & kButtonMaskRect;
+    m_pMaskImage = style.mask != nullptr ? m_maskCopy.CopyImage(style.mask, 0) : nullptr;
+    // The style's pictures outlive only the creation: every state shows a copy of its own.
+    for (std::int32_t i = 0; i < kButtonStateCount; ++i) {
+        const bool own = style.type == kButtonImagePerState && style.images[i] != nullptr;
+        const ImageBufferInfo* picture = style.images[own ? i : 0];
+        m_pStateImages[i] = picture != nullptr ? m_stateHolders[i].CopyImage(picture, 0) : nullptr;
+    }
+    SetState(m_nBaseState);
+    return 0;
+}
+
+void VButtonSprite::SetState(std::int32_t state) {
+    assert(state >= kStateNormal && state <= kStateActivePushed);
+    const bool enabled = IsEnabled();
+    if (state >= kStateNormal && state <= kStatePushedFocus) m_bChecked = HasBit(state, 2);
+    std::int32_t base = m_nBaseState;
+    std::int32_t displayed = kStateActivePushed;
+    if (state != kStateActivePushed) {
+        displayed = state == m_nBaseState ? m_nDisplayedState : state;
+        base = state;
+        if (m_bHighlight) {
+            if (displayed == kStateNormal) displayed = kStateFocus;
+            if (displayed == kStatePushed) displayed = kStatePushedFocus;
+        } else if (displayed == kStateFocus || displayed == kStatePushedFocus) {
+            displayed = state;
+        }
+    }
+    if (!enabled)
+        displayed = HasBit(base, 2) || base == kStatePushDisabled ? kStatePushDisabled : kStateDisabled;
+    if (m_bStatusNotification && displayed != m_nDisplayedState)
+        Notify(this, displayed, m_nNotificationParameter);
+    m_nBaseState = base;
+    m_nDisplayedState = displayed;
+    ShowState(displayed);
+    if (m_nType == kButtonRadio && IsCheckedLike()) UncheckGroup();
+}
+
+void VButtonSprite::ShowState(std::int32_t state) {
+    ImageBuffer* image = m_pStateImages[state];
+    if (GetImage() == image) return;
+    AttachImage(image);
+    Invalidate(nullptr);
+}
+
+void VButtonSprite::UncheckGroup() {
+    VSpriteInterface* parent = GetParentInterface();
+    if (parent == nullptr) return;
+    for (const bool forward : {false, true}) {
+        VButtonSprite* neighbour = VButtonSpriteCast(parent->FindGroupNeighbour(this, forward));
+        while (neighbour != nullptr && neighbour != this) {
+            neighbour->SetState(neighbour->m_nBaseState & ~2);
+            neighbour = VButtonSpriteCast(parent->FindGroupNeighbour(neighbour, forward));
+        }
+    }
+}
+
+bool VButtonSprite::IsCheckedLike() const {
+    return IsCheckType() && (m_nBaseState == kStatePushed || m_nBaseState == kStatePushedFocus ||
+                             m_nBaseState == kStatePushDisabled);
+}
+
+bool VButtonSprite::IsChecked() const {
+    return IsCheckedLike();
+}
+
+void VButtonSprite::SetCheck(bool check) {
+    if (!IsCheckType()) return;
+    m_bChecked = check;
+    if (check) {
+        SetState(m_nBaseState > kStatePushedFocus ? kStatePushDisabled : m_nBaseState | 2);
+    } else {
+        SetState(m_nBaseState > kStatePushedFocus ? kStateDisabled : m_nBaseState & ~2);
+    }
+}
+
+void VButtonSprite::SetStatusNotification(bool on, std::int32_t parameter) {
+    m_bStatusNotification = on;
+    m_nNotificationParameter = parameter;
+}
+
+void VButtonSprite::SetRepeat(std::int32_t beforeRepeat, std::int32_t interval) {
+    m_nBeforeRepeat = beforeRepeat;
+    m_nInterval = interval;
+    if (RepeatsEnabled()) SetAttributeFlags(GetAttributeFlags() | kAttributeTimer);
+}
+
+void VButtonSprite::ResetImages() {
+    std::fill(std::begin(m_pStateImages), std::end(m_pStateImages), nullptr);
+    AttachImage(nullptr);
+    for (VZRImage& holder : m_stateHolders) holder.DeleteImage();
+    m_bStatusNotification = false;
+    SetState(m_nBaseState);
+}
+
+void VButtonSprite::Enable(bool enable) {
+    VSpriteInterface::Enable(enable);
+    if (!enable || m_nDisplayedState != kStateActivePushed) m_nDisplayedState = m_nBaseState;
+    SetState(m_nBaseState);
+}
+
+bool VButtonSprite::HitTest(std::int32_t x, std::int32_t y) {
+    const ImagePoint p = PointToImage(x, y);
+    const ImageBuffer* image = m_pMaskImage != nullptr ? m_pMaskImage : m_pStateImages[kStateNormal];
+    if (Contains(image, p)) {
+        const std::uint32_t pixel = ImageGetPixel(image, p.x, p.y);
+        if ((image->formatType & kImageFormatAlpha) != 0) {
+            if (image->bitsPerPixel == 32 && (pixel >> 24) >= 0x80) return true;
+        } else if ((image->formatType & kImageFormatKeyColour) != 0) {
+            if (pixel != image->flags) return true;  // the record's last word holds the key index
+        } else if (image->formatType == kImageFormatGrey) {
+            if (pixel != 0) return true;
+        } else {
+            return true;
+        }
+    }
+    return (IsCheckType() || m_nMaskRect != 0) && Contains(GetImage(), p);
+}
+
+void VButtonSprite::OnMouseMove(std::uint32_t, std::int32_t, std::int32_t) {
+    if (!IsEnabled() || HasBit(m_nBaseState, 1)) return;
+    SetState(IsCheckedLike() ? kStatePushedFocus : kStateFocus);
+}
+
+void VButtonSprite::OnMouseLeave(std::uint32_t, std::int32_t, std::int32_t) {
+    m_bHighlight = false;
+    SetState(IsCheckedLike() ? kStatePushed : kStateNormal);
+}
+
+void VButtonSprite::Press() {
+    m_nNextRepeatTime = platform::GetTickCount() + static_cast<std::uint32_t>(m_nBeforeRepeat);
+    SetState(kStateActivePushed);
+}
+
+void VButtonSprite::TakeFocus() {
+    if (VSpriteInterface* parent = GetParentInterface()) parent->SetFocus(this);
+}
+
+bool VButtonSprite::OnLButtonDown(std::uint32_t, std::int32_t, std::int32_t) {
+    if (!IsEnabled()) return true;
+    if (IsCheckType()) {
+        TakeFocus();
+        SetState(kStateActivePushed);
+    } else {
+        Press();
+    }
+    return true;
+}
+
+bool VButtonSprite::OnLButtonUp(std::uint32_t, std::int32_t, std::int32_t) {
+    if (!IsEnabled() || m_nDisplayedState != kStateActivePushed) return true;
+    if (m_nType == kButtonCheck) {
+        SetState(m_bChecked ? kStateFocus : kStatePushedFocus);
+    } else if (m_nType == kButtonRadio) {
+        SetState(kStatePushedFocus);
+    } else {
+        TakeFocus();
+        m_nDisplayedState = m_nBaseState;
+        SetState(m_nBaseState);
+    }
+    Notify(this, 0, 0);
+    return true;
+}
+
+bool VButtonSprite::OnTimer(std::uintptr_t timerId) {
+    if (RepeatsEnabled() && m_nDisplayedState == kStateActivePushed && !IsCheckType() &&
+        static_cast<std::int32_t>(platform::GetTickCount() - m_nNextRepeatTime) >= m_nInterval) {
+        Notify(this, 0, 0);
+        m_nNextRepeatTime += static_cast<std::uint32_t>(m_nInterval);
+    }
+    return VSpriteInterface::OnTimer(timerId);
+}
+
+bool VButtonSprite::OnKeyMessage(VWindow* window, std::uint32_t message, std::uintptr_t wParam,
+                                 std::intptr_t lParam) {
+    if (!IsKeyInput() || !IsEnabled()) return VSpriteInterface::OnKeyMessage(window, message, wParam, lParam);
+    const bool previous = wParam == platform::VK_LEFT || wParam == platform::VK_UP;
+    const bool next = wParam == platform::VK_RIGHT || wParam == platform::VK_DOWN;
+    if (message == platform::WM_KEYDOWN && wParam == platform::VK_SPACE) {
+        if (m_nType == kButtonCheck) {
+            SetState(kStateActivePushed);
+        } else if (m_nType == kButtonRadio) {
+            SetState(kStateActivePushed);
+            Notify(this, 0, 0);
+        } else {
+            Press();
+        }
+        return true;
+    }
+    if (message == platform::WM_KEYDOWN && m_nType == kButtonRadio && (previous || next)) {
+        if (VSpriteInterface* parent = GetParentInterface()) {
+            VSpriteInterface* neighbour = parent->FindGroupNeighbour(this, next);
+            while (neighbour != nullptr && neighbour != this &&
+                   !(neighbour->IsVisible() && neighbour->IsEnabled()))
+                neighbour = parent->FindGroupNeighbour(neighbour, next);
+            if (neighbour != nullptr && neighbour != this) parent->SetFocus(neighbour);
+        }
+        return true;
+    }
+    if (message == platform::WM_KEYUP && wParam == platform::VK_SPACE) {
+        if (m_nType == kButtonCheck) {
+            SetState(m_bChecked ? kStateNormal : kStatePushed);
+            Notify(this, 0, 0);
+        } else if (m_nType == kButtonRadio) {
+            SetState(kStatePushed);
+        } else if (m_nDisplayedState != kStateNormal) {
+            m_nDisplayedState = m_nBaseState;
+            SetState(m_nBaseState);
+            Notify(this, 0, 0);
+        }
+        TakeFocus();
+        return true;
+    }
+    return VSpriteInterface::OnKeyMessage(window, message, wParam, lParam);
+}
+
+std::int32_t VButtonSprite::SendCommand(const VDescription& description) {
+    for (std::int32_t i = 0; i < description.GetChildCount(); ++i) {
+        const VDescription* element = description.GetChildAt(i);
+        const VWideString& tag = element->GetTag();
+        const std::u16string_view name(tag.GetText(), static_cast<std::size_t>(tag.GetLength()));
+        if (name == u"status_notification") {
+            SetStatusNotification(true, element->GetInteger(u"parameter", 1));
+        } else if (name == u"push_repeat") {
+            SetRepeat(element->GetInteger(u"before_repeat", 0), element->GetInteger(u"interval", 0));
+        }
+    }
+    return VSpriteInterface::SendCommand(description);
+}
+
+void VButtonSprite::OnSetFocus() {
+    m_bHighlight = true;
+    SetState(m_nBaseState);
+}
+
+void VButtonSprite::OnKillFocus() {
+    m_bHighlight = false;
+    SetState(m_bChecked ? kStatePushed : kStateNormal);
+}
