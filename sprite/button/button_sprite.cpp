@@ -1,7 +1,6 @@
 #include "sprite/button/button_sprite.h"
 
 #include <algorithm>
-#include <cassert>
 #include <string_view>
 
 #include "graphics/convert/format_convert.h"
@@ -98,7 +97,8 @@ std::int32_t VButtonSprite::CreateImageButton(const ButtonStyle& style) {
 }
 
 void VButtonSprite::SetState(std::int32_t state) {
-    assert(state >= kStateNormal && state <= kStateActivePushed);
+    // A state outside the seven has no image: nothing changes.
+    if (state < kStateNormal || state > kStateActivePushed) return;
     const bool enabled = IsEnabled();
     if (state >= kStateNormal && state <= kStatePushedFocus) m_bChecked = HasBit(state, 2);
     std::int32_t base = m_nBaseState;

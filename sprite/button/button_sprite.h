@@ -28,6 +28,7 @@ public:
     const char* CreateButton(const ButtonStyle& style);
     // 0, or 1 for types other than the two image buttons.
     std::int32_t CreateImageButton(const ButtonStyle& style);
+    // A state outside 0…6 changes nothing.
     void SetState(std::int32_t state);
 
     bool IsChecked() const;

@@ -253,6 +253,10 @@ TEST_F(Buttons, ADisabledButtonShowsItsDisabledStateAndIgnoresTheMouse) {
     box->Enable(true);
     EXPECT_EQ(box->GetDisplayedState(), kStateNormal);
     EXPECT_TRUE(panel.notifications.empty());
+    // A state without an image changes nothing.
+    for (const std::int32_t outside : {-1, 7, 1000}) box->SetState(outside);
+    EXPECT_EQ(box->GetDisplayedState(), kStateNormal);
+    EXPECT_EQ(Shown(*box), Mark(kStateNormal));
 }
 
 TEST_F(Buttons, StatusNotificationReportsEachChangeOfTheShownState) {
