@@ -115,13 +115,14 @@ TZKError VStaticTextSprite::CreateStaticText(const StaticTextStyle& style, std::
     if (fontImage.m_pFont == nullptr) return MakeErrorCode(kErrorCodeGeneral);
     ImageSize laidOut;
     LayoutStaticText(fontImage, style, &laidOut);
-    m_nWidth = width;
-    m_nHeight = height;
-    m_text = VWideString(style.text != nullptr ? style.text : u"");
     const std::int32_t imageWidth = std::max(laidOut.width, width);
     const std::int32_t imageHeight = std::max(laidOut.height, height);
     ImageBuffer* image = m_textImage.CreateImage(kImageFormatAlphaRGB, imageWidth, imageHeight, 32, 0);
     if (image == nullptr) return kImageBufferFailedText;
+    // The sizes and the text change only once there is an image to show them.
+    m_nWidth = width;
+    m_nHeight = height;
+    m_text = VWideString(style.text != nullptr ? style.text : u"");
     ImageFill(image, 0);
     ImageDrawContext* context = ImageCreateDrawContext();
     if (context == nullptr) {
