@@ -170,15 +170,19 @@ TZKError VDravelApp::OpenResourceFile(const char* name, const char* type, TZKFil
     *file = nullptr;
     *decodedLength = 0;
     const std::int32_t kind = GetResourceKind(name);
+    // Start-up asks for two resources: a program without a block is opened once, not twice.
+    if (kind < 0 || (resourcesRead_ && !hasResources_)) return nullptr;
     VRawFile program;
-    if (kind < 0 || program.Open(programPath_.GetText(), kFileRead | kFileShareRead) != 0) return nullptr;
-    VResourceBlock block;
-    bool present = false;
-    if (const TZKError error = ReadResourceBlock(&program, &block, &present)) return error;
-    if (!present || block.entries[kind].codedLength == 0) return nullptr;
-    *file = ReadCodedResource(&program, block.entries[kind]);
+    if (program.Open(programPath_.GetText(), kFileRead | kFileShareRead) != 0) return nullptr;
+    if (!resourcesRead_) {
+        if (const TZKError error = ReadResourceBlock(&program, &resources_, &hasResources_)) return error;
+        resourcesRead_ = true;
+    }
+    const VResourceEntry& entry = resources_.entries[kind];
+    if (!hasResources_ || entry.codedLength == 0) return nullptr;
+    *file = ReadCodedResource(&program, entry);
     if (*file == nullptr) return kDamagedResourceMessage;
-    *decodedLength = block.entries[kind].decodedLength;
+    *decodedLength = entry.decodedLength;
     return nullptr;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "app/resource_block.h"
 #include "foundation/text/narrow_string.h"
 #include "foundation/object/obj_array.h"
 #include "foundation/object/object.h"
@@ -97,6 +98,10 @@ private:
     VString errorText_;
     VString startDirectory_;
     VString programPath_;
+    // The program file's resource block, read by the first resource look-up.
+    bool resourcesRead_ = false;
+    bool hasResources_ = false;
+    VResourceBlock resources_{};
     VWideString resultText_;
     bool hasResultText_ = false;
 };

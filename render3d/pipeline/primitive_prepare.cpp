@@ -12,7 +12,7 @@
 #include "render3d/math/sprite_matrix.h"
 #include "render3d/math/vector_math_routines.h"
 #include "render3d/pipeline/near_clip.h"
-#include "render3d/pipeline/perspective_setup.h"
+#include "render3d/pipeline/span_gradients.h"
 #include "render3d/pipeline/span_select.h"
 #include "render3d/pipeline/texture_frame.h"
 #include "render3d/span/span_routines.h"

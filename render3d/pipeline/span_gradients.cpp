@@ -1,4 +1,4 @@
-#include "render3d/pipeline/perspective_setup.h"
+#include "render3d/pipeline/span_gradients.h"
 
 #include <bit>
 #include <cmath>
