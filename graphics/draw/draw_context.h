@@ -4,6 +4,7 @@
 // routines into the destroy, set-target and set-origin slots.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "foundation/heap/heap.h"
 #include "foundation/image/image_buffer.h"
@@ -124,3 +125,9 @@ std::int32_t ImageDrawGetOrigin(ImageDrawContext* ctx, ImagePoint* out);
 std::int32_t ImageDrawSetOrigin(ImageDrawContext* ctx, const ImagePoint* in);
 std::int32_t ImageDrawTransferNotPrepared(ImageDrawContext* ctx);
 std::int32_t ImageDrawNoOperation(ImageDrawContext* ctx);
+
+// Owns a context: destroys it with ImageDrawDestroy.
+struct ImageDrawContextDestroyer {
+    void operator()(ImageDrawContext* ctx) const { ImageDrawDestroy(ctx); }
+};
+using ImageDrawContextPointer = std::unique_ptr<ImageDrawContext, ImageDrawContextDestroyer>;

@@ -187,21 +187,16 @@ ImageBuffer* CreateScaledImage(ImageBuffer* image, double scale) {
     if ((image->formatType & kImageFormatKeyColour) != 0) formatType |= kImageFormatAlpha;
     ImageBuffer* scaled = ImageCreateBuffer(formatType, side(image->width), side(image->height), 32, 0);
     if (scaled == nullptr) return nullptr;
-    ImageDrawContext* context = ImageCreateDrawContext();
+    const ImageDrawContextPointer context(ImageCreateDrawContext());
     const float matrix[4] = {static_cast<float>(scale), 0.0f, 0.0f, static_cast<float>(scale)};
     ImageTransferParam param{};
     param.source = image;
     param.matrix = matrix;
-    bool drawn = false;
-    if (context != nullptr && ImageDrawSetTarget(context, scaled, nullptr, nullptr) == 0 &&
-        context->operations.prepareTransfer(context, &param) == 0) {
-        context->operations.transfer(context);
-        drawn = true;
-    }
-    if (context != nullptr) ImageDrawDestroy(context);
-    if (!drawn) {
+    if (context == nullptr || ImageDrawSetTarget(context.get(), scaled, nullptr, nullptr) != 0 ||
+        context->operations.prepareTransfer(context.get(), &param) != 0) {
         ImageRelease(scaled);
         return nullptr;
     }
+    context->operations.transfer(context.get());
     return scaled;
 }

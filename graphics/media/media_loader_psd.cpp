@@ -49,10 +49,6 @@ ImageReference MakeCanvas(const PSD::Header& header, std::uint32_t formatType) {
     return ImageReference(canvas);
 }
 
-struct DrawContextDestroyer {
-    void operator()(ImageDrawContext* context) const { ImageDrawDestroy(context); }
-};
-
 }  // namespace
 
 TZKError VZRMediaLoader::LoadPSD(TZKFileObject* file, std::uint32_t format, std::uint32_t depth,
@@ -69,7 +65,7 @@ TZKError VZRMediaLoader::LoadPSD(TZKFileObject* file, std::uint32_t format, std:
         ImageAddRef(layer.GetImage());
         AppendFrame(ImageReference(layer.GetImage()), 0);
     } else {
-        const std::unique_ptr<ImageDrawContext, DrawContextDestroyer> context(ImageCreateDrawContext());
+        const ImageDrawContextPointer context(ImageCreateDrawContext());
         if (context == nullptr) return MakeErrorCode(1);
         const std::uint32_t count =
             layerLimit > 0 ? std::min(document.GetLayerCount(), static_cast<std::uint32_t>(layerLimit))

@@ -16,8 +16,5 @@ public:
               const ImageRect* sourceRect = nullptr);
 
 private:
-    struct Destroyer {
-        void operator()(ImageDrawContext* context) const { ImageDrawDestroy(context); }
-    };
-    std::unique_ptr<ImageDrawContext, Destroyer> m_context;
+    ImageDrawContextPointer m_context;
 };

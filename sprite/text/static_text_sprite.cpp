@@ -124,13 +124,13 @@ TZKError VStaticTextSprite::CreateStaticText(const StaticTextStyle& style, std::
     m_nHeight = height;
     m_text = VWideString(style.text != nullptr ? style.text : u"");
     ImageFill(image, 0);
-    ImageDrawContext* context = ImageCreateDrawContext();
+    const ImageDrawContextPointer context(ImageCreateDrawContext());
     if (context == nullptr) {
         m_textImage.DeleteImage();
         return kImageBufferFailedText;
     }
-    if (ImageDrawSetTarget(context, image, nullptr, nullptr) == 0) DrawStaticText(context, fontImage, style);
-    ImageDrawDestroy(context);
+    if (ImageDrawSetTarget(context.get(), image, nullptr, nullptr) == 0)
+        DrawStaticText(context.get(), fontImage, style);
     m_nScrollRange = imageHeight - height;
     m_nScrollPos = -1;
     SetVertScrollPos(0);
