@@ -4,7 +4,9 @@
 
 #include "graphics/animation/vzr_animation.h"
 #include "sound/source/wave_sound.h"
+#include "sound/stream/zub_sound_stream.h"
 #include "sprite/skin/skin_messages.h"
+#include "tests/sound/zub_test_support.h"
 #include "tests/sprite/skin_fixtures.h"
 
 namespace {
@@ -84,6 +86,37 @@ TEST(SkinLoading, SoundsLoadFromWaveFiles) {
         TZKDynamicCast<VWaveSound>(loaded.skin.FindResource(VWideString(u"click")), "VWaveSound");
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->GetDataLength(), 128u);
+}
+
+// Sounds of the system's own files: the way, or else the length the file gives, decides whether
+// they are decoded when loaded or as they play.
+TEST(SkinLoading, CodedSoundsAreDecodedWholeOnlyWhenShort) {
+    JVKSoundInfo info = MakeSoundInfo(kZUBLossless, kJVKHuffmanCode, 1, 16, 10, 8000);
+    const std::vector<ZUBCodedBlock> blocks =
+        EncodeBlocks(info, nullptr, AsBytes(ToneSamples(3000, 1)), 1000);
+    info.sampleCount = 3000;
+    const Bytes shortSound = BuildSoundFile(info, blocks);
+    info.sampleCount = 100000;  // the file's own word decides, whatever its blocks hold
+    const Bytes longSound = BuildSoundFile(info, blocks);
+    LoadedSkin loaded(SkinArchive(
+        R"~(<skin><resource>
+  <sound id="short" src="short"/><sound id="long" src="long"/><sound id="streamed" src="short" way="dynamic"/>
+</resource></skin>)~",
+        {FileItem("short", kJVKOPEncodingRaw, shortSound), FileItem("long", kJVKOPEncodingCode, longSound)}));
+    ASSERT_EQ(loaded.result, nullptr);
+    EXPECT_TRUE(loaded.skin.errors.empty());
+    const struct {
+        const char16_t* id;
+        ZUBSoundStream::Mode mode;
+    } cases[] = {{u"short", ZUBSoundStream::kNotStreaming},
+                 {u"long", ZUBSoundStream::kStreamMemory},
+                 {u"streamed", ZUBSoundStream::kStreamMemory}};
+    for (const auto& c : cases) {
+        const auto* sound =
+            TZKDynamicCast<ZUBSoundStream>(loaded.skin.FindResource(VWideString(c.id)), "ZUBSoundStream");
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->GetMode(), c.mode);
+    }
 }
 
 TEST(SkinLoading, ASkinWithoutResourcesOrStylesStillRegistersItsForms) {
