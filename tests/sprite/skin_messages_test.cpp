@@ -9,12 +9,12 @@
 
 namespace {
 
-// Resources and styles that every case may use beside its own.
+// Resources, styles and a form without its background that every case may use beside its own.
 std::string Skin(const std::string& resources, const std::string& form) {
     return R"~(<?xml version="1.0" encoding="shift_jis"?><skin><resource><image id="a" src="a.bmp"/>)~" +
            resources +
            R"~(</resource><declare_style><f id="frame"><image pane="a"/></f><f id="bare"/></declare_style>)~" +
-           R"~(<window id="f">)~" + form + "</window></skin>";
+           R"~(<window id="f">)~" + form + R"~(</window><page id="broken" bg="nope"/></skin>)~";
 }
 
 std::vector<std::string> Messages(const std::string& description) {
@@ -41,6 +41,7 @@ TEST(SkinMessages, EveryProblemIsReportedWithItsText) {
     } cases[] = {
         {R"~(<image id="m" src="missing.bmp"/>)~", "", {"image タグ : missing.bmp を開けませんでした。"}},
         {R"~(<image id="j" src="junk.bmp"/>)~", "", {"image タグ : junk.bmp を読み込めませんでした。"}},
+        {R"~(<image id="up" src="..\a.bmp"/>)~", "", {"image タグ : ..\\a.bmp を開けませんでした。"}},
         {R"~(<sound id="s" src="none.wav"/>)~", "", {"sound タグ : none.wav を開けませんでした。"}},
         {R"~(<sound id="s" src="junk.bmp"/>)~", "", {"sound タグ : junk.bmp を読み込めませんでした。"}},
         {R"~(<sound id="s" src="junk.bmp" way="static"/>)~",
@@ -60,6 +61,7 @@ TEST(SkinMessages, EveryProblemIsReportedWithItsText) {
         {"", R"~(<button/>)~", {"button :  スタイルが見つかりません。"}},
         {"", R"~(<static_frame style="bare"/>)~", {"static_frame スタイル : image タグが見つかりません。"}},
         {"", R"~(<object style="nopage"/>)~", {"object : nopage ページ識別子が見つかりません。"}},
+        {"", R"~(<object style="broken"/>)~", {"nope画像リソースが見つかりません。"}},
         {"", R"~(<scroll_bar style="frame"/>)~", {"scroll_bar : このコントロールは使用できません。"}},
         {"", R"~(<edit_text/>)~", {"edit_text : このコントロールは使用できません。"}},
         {"", R"~(<list_view/>)~", {"list_view : このコントロールは使用できません。"}},
