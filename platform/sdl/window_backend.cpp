@@ -268,6 +268,9 @@ public:
     }
 
     // Boxes run on the calling thread: the UI thread goes on pumping meanwhile.
+    bool ShowPopupMenu(WindowHandle, const std::vector<MenuItem>&, const Point&) override { return false; }
+    void ClosePopupMenu(WindowHandle) override {}
+
     int ShowMessageBox(const char* caption, const char* text, int buttons) override {
         const std::vector<SDL_MessageBoxButtonData> ok = {
             {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kIdOk, "OK"}};
