@@ -187,7 +187,9 @@ void VTextEditSprite::SetTextString(const std::u16string* text) {
         if (end >= all.size()) break;
         from = end;
     }
-    LayoutLines(-1, true);
+    LayoutLines(-1, false);
+    // The whole area, also below the new last line and in a single-line edit, shows the new text.
+    RedrawText(true);
     OnLayoutChanged();
 }
 

@@ -51,6 +51,7 @@ constexpr std::int32_t kSingleLineCaretMargin = 8;
 // Milliseconds between selection updates while a drag scrolls.
 constexpr std::uint32_t kDragUpdateInterval = 100;
 
+class VStreamWideString;
 class VWindow;
 
 class VTextEditSprite : public VSpriteInterface {
@@ -153,6 +154,12 @@ public:
     void GetScrollPosition(std::int32_t* x, std::int32_t* firstLine) const;
     void ScrollTo(std::int32_t x, std::int32_t firstLine);
     std::int32_t GetLayoutWidth() const { return m_nLayoutWidth; }
+    // The first match of the pattern (the text-pattern language) from the position on, or the last
+    // one before it when the direction is negative, searched a paragraph at a time: its position
+    // and, in *end, the position after it; -1 when none matches or the pattern does not compile.
+    // The matcher (null: a new one) holds each paragraph's text while it is searched.
+    std::int32_t FindText(const VWideString& pattern, std::int32_t start, std::int32_t direction,
+                          std::int32_t* end, VStreamWideString* matcher);
     // Appends a line of the characters that an insertion would accept.
     void AppendLine(std::u16string_view text);
 

@@ -179,3 +179,25 @@ TEST_F(EditInput, TheCaretFadesOutAndBackInOverTwoIntervals) {
         EXPECT_EQ(edit->GetCaret().GetTransparency(), step.transparency) << step.advance;
     }
 }
+
+TEST_F(EditInput, AViewShowsAndEditsItsOwnersText) {
+    Open(PlainEditStyle(false));
+    auto* view = new BoxEdit;
+    ASSERT_EQ(view->Create(PlainEditStyle(false)), 0);
+    view->SetVisible(true);
+    tree.AddControl(VWideString(u"view"), view);
+    edit->AttachView(view);
+    SetText(u"abc");
+    const VWideString shown = view->GetText();
+    EXPECT_EQ(std::u16string(shown.GetText(), static_cast<std::size_t>(shown.GetLength())), u"abc");
+    // The view draws the owner's glyphs into its own text area: "a" at columns 1 … 6.
+    EXPECT_EQ(ImageGetPixel(view->GetTextSprite().GetImage(), 3, 5) >> 24, 0xFFu);
+    EXPECT_EQ(ImageGetPixel(view->GetTextSprite().GetImage(), 30, 5), 0u);
+    view->SetSelection(0, 1);
+    EXPECT_EQ(Selection(), std::make_pair(0, 1));
+    view->ReplaceSelection(u"X");
+    EXPECT_EQ(Text(), u"Xbc");
+    EXPECT_TRUE(edit->CanUndo());
+    edit->DetachView(view);
+    EXPECT_EQ(view->GetText().GetLength(), 0);
+}

@@ -207,3 +207,52 @@ TEST_F(EditLayout, ARenderedEditShowsItsFrameTextSelectionAndCaret) {
     for (const std::uint32_t p : pixels) hash = (hash ^ (p & 0xFFFFFF)) * 1099511628211u;
     EXPECT_EQ(hash, 3135989312984002429u);
 }
+
+TEST_F(EditLayout, FindTextSearchesParagraphByParagraphBothWays) {
+    Open(PlainEditStyle(true), kEditReturn);
+    edit->SetWordWrap(48);
+    // Three paragraphs, the second wrapped over two lines.
+    SetText(u"if a then b\nthe end then\nthen");
+    const struct {
+        const char16_t* pattern;
+        std::int32_t start, direction;
+        std::int32_t position, end;
+    } cases[] = {
+        {u"then", 0, 0, 5, 9},                               // in the first paragraph
+        {u"then", 6, 0, 20, 24},                             // from inside a match: the next paragraph's
+        {u"then", 21, 0, 25, 29},                            // the last paragraph
+        {u"then", 26, 0, -1, -1},                            // none after it
+        {u"then", 25, -1, 20, 24},                           // backwards: the last before the start
+        {u"then", 12, -1, 5, 9},                             // the paragraph before
+        {u"then", 4, -1, -1, -1},                            // none before
+        {u"end then", 0, 0, 16, 24}, {u"a)", 0, 0, -1, -1},  // does not compile
+    };
+    for (const auto& c : cases) {
+        std::int32_t end = -1;
+        EXPECT_EQ(edit->FindText(VWideString(c.pattern), c.start, c.direction, &end, nullptr), c.position)
+            << c.start << " " << c.direction;
+        if (c.position >= 0) {
+            EXPECT_EQ(end, c.end) << c.start << " " << c.direction;
+        }
+    }
+}
+
+TEST_F(EditLayout, NewTextRedrawsTheWholeAreaAndClearsWhatTheOldTextLeftBelow) {
+    const struct {
+        bool multiline;
+        std::u16string before, after;
+        ImagePoint lit, cleared;
+    } cases[] = {
+        {true, u"ab\ncd", u"x", {3, 5}, {3, 21}},
+        {false, u"abc", u"x", {3, 5}, {11, 5}},
+    };
+    for (const auto& c : cases) {
+        Open(PlainEditStyle(c.multiline), kEditReturn);
+        SetText(c.before);
+        const ImageBuffer* area = edit->GetTextSprite().GetImage();
+        EXPECT_EQ(ImageGetPixel(area, c.cleared.x, c.cleared.y) >> 24, 0xFFu) << c.multiline;
+        SetText(c.after);
+        EXPECT_EQ(ImageGetPixel(area, c.lit.x, c.lit.y) >> 24, 0xFFu) << c.multiline;
+        EXPECT_EQ(ImageGetPixel(area, c.cleared.x, c.cleared.y), 0u) << c.multiline;
+    }
+}
