@@ -2,8 +2,8 @@
 // it back with Backspace, so the text stays the same), laid out from the edited line, and a paste
 // of 10,000 lines into an empty edit. Beside each: what a user would write instead, the text in one
 // std::u16string with the character inserted and every line measured and wrapped again from the
-// start. At the end: each time against its target (a keystroke under 1 ms, a paste under 200 ms)
-// and our speed over the plain way.
+// start (it keeps no glyphs and draws nothing). At the end: each time against its target (a
+// keystroke under 1 ms, a paste under 200 ms) and our speed over the plain way.
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -106,6 +106,8 @@ void EditKeystroke(benchmark::State& state) {
     const std::u16string text = ManyLines();
     edit->SetTextString(&text);
     const std::int32_t middle = edit->GetLineStart(kLines / 2) + 10;
+    // The edited line is in view, so each keystroke also redraws it.
+    edit->ScrollTo(0, kLines / 2 - 10);
     edit->SetSelection(middle, middle);
     for (auto _ : state) {
         edit->OnKeyMessage(nullptr, platform::WM_CHAR, u'x', 0);
@@ -157,9 +159,10 @@ void Compare(const BenchMeasures& measures) {
         const auto a = measures.find(ours);
         const auto b = measures.find(plain);
         if (a == measures.end() || b == measures.end() || a->second.realTime <= 0) return;
-        std::printf("%s: %.3f ms (target %s); plain string with a full relayout %.3f ms: %.1fx\n", what,
-                    a->second.realTime * factor, target, b->second.realTime * factor,
-                    b->second.realTime / a->second.realTime);
+        std::printf(
+            "%s: %.3f ms (target %s); plain string with a full relayout %.3f ms; ours over it: %.2gx\n", what,
+            a->second.realTime * factor, target, b->second.realTime * factor,
+            b->second.realTime / a->second.realTime);
     };
     // A keystroke run types and takes back one character: two keystrokes.
     report("EditKeystroke", "PlainKeystroke", "keystroke in 10,000 lines", 0.5, "under 1 ms");

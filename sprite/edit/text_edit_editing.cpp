@@ -27,14 +27,16 @@ bool VTextEditSprite::AcceptsChar(char16_t c) const {
 
 VCharImageSprite* VTextEditSprite::TakeGlyph(char16_t code) {
     VTextEditSprite* document = Document();
+    if (code < document->m_asciiGlyphs.size() && document->m_asciiGlyphs[code] != nullptr)
+        return document->m_asciiGlyphs[code];
     auto& cache = document->m_glyphCache;
-    const auto it = std::lower_bound(cache.begin(), cache.end(), code,
-                                     [](const CachedGlyph& entry, char16_t c) { return entry.code < c; });
-    if (it != cache.end() && it->code == code) {
-        if (it->sprite == nullptr) it->sprite = document->CreateCharImage(code);
-        return it->sprite.get();
-    }
-    return cache.insert(it, CachedGlyph{code, document->CreateCharImage(code)})->sprite.get();
+    auto it = std::lower_bound(cache.begin(), cache.end(), code,
+                               [](const CachedGlyph& entry, char16_t c) { return entry.code < c; });
+    if (it == cache.end() || it->code != code) it = cache.insert(it, CachedGlyph{code, nullptr});
+    if (it->sprite == nullptr) it->sprite = document->CreateCharImage(code);
+    VCharImageSprite* glyph = it->sprite.get();
+    if (code < document->m_asciiGlyphs.size()) document->m_asciiGlyphs[code] = glyph;
+    return glyph;
 }
 
 std::int32_t VTextEditSprite::AllowanceFor(std::u16string_view text) {
@@ -69,18 +71,20 @@ void VTextEditSprite::InsertText(std::u16string_view text, TextEditUndoRecord* r
     TextEditLine& line = *m_lines[static_cast<std::size_t>(index)];
     std::int32_t allowance = AllowanceFor(text);
     std::u16string accepted;
-    std::vector<TextEditGlyph> glyphs;
     for (const char16_t c : text) {
         if (allowance <= 0) break;
         if (!AcceptsChar(c)) continue;
-        VCharImageSprite* glyph = TakeGlyph(c);
         accepted.push_back(c);
-        glyphs.push_back({glyph, glyph->GetAdvance()});
         --allowance;
     }
     const auto at = static_cast<std::size_t>(position - line.start);
     line.text.insert(at, accepted);
-    line.glyphs.insert(line.glyphs.begin() + static_cast<std::ptrdiff_t>(at), glyphs.begin(), glyphs.end());
+    const auto first = line.glyphs.insert(line.glyphs.begin() + static_cast<std::ptrdiff_t>(at),
+                                          accepted.size(), TextEditGlyph{nullptr, 0});
+    for (std::size_t i = 0; i < accepted.size(); ++i) {
+        VCharImageSprite* glyph = TakeGlyph(accepted[i]);
+        first[static_cast<std::ptrdiff_t>(i)] = {glyph, glyph->GetAdvance()};
+    }
     LayoutLines(index, true);
     const std::int32_t end = position + static_cast<std::int32_t>(accepted.size());
     if (record != nullptr) record->end = end;

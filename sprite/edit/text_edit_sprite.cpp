@@ -76,6 +76,7 @@ void VTextEditSprite::EmptyDocument() {
     m_lines.clear();
     m_fontImage.DeleteAllCharImages();
     m_glyphCache.clear();
+    m_asciiGlyphs.fill(nullptr);
     m_undo.clear();
     m_redo.clear();
 }

@@ -5,6 +5,7 @@
 // characters by class, limits the text in characters or Shift-JIS bytes, and notifies its parent of
 // every change (0) and of the loss of focus (1). Another edit can show its text as a view.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -255,7 +256,8 @@ private:
     std::vector<std::unique_ptr<TextEditLine>> m_lines;
     ImageDrawContextPointer m_drawContext;
     VRealFontImage m_fontImage;
-    std::vector<CachedGlyph> m_glyphCache;  // sorted by code
+    std::vector<CachedGlyph> m_glyphCache;               // sorted by code
+    std::array<VCharImageSprite*, 128> m_asciiGlyphs{};  // the cache's ASCII entries, found at once
     std::unique_ptr<VFontObject> m_fontObject;
     VLogFont m_logFont{};
     std::uint32_t m_rgbText = 0;
