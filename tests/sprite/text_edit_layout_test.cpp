@@ -256,3 +256,18 @@ TEST_F(EditLayout, NewTextRedrawsTheWholeAreaAndClearsWhatTheOldTextLeftBelow) {
         EXPECT_EQ(ImageGetPixel(area, c.cleared.x, c.cleared.y), 0u) << c.multiline;
     }
 }
+
+TEST_F(EditLayout, ANewStyleRecoloursTheTextAndKeepsTextAndSelection) {
+    Open(PlainEditStyle(false));
+    SetText(u"abc");
+    edit->SetSelection(2, 3);
+    EditTextStyle green = PlainEditStyle(false);
+    green.textColor = 0x00FF00;
+    edit->ChangeStyle(green);
+    EXPECT_EQ(Text(), u"abc");
+    EXPECT_EQ(Selection(), std::make_pair(2, 3));
+    const std::uint32_t glyph = ImageGetPixel(edit->GetTextSprite().GetImage(), 3, 5);
+    EXPECT_EQ(glyph >> 24, 0xFFu);
+    EXPECT_EQ(glyph & 0xFF00FFu, 0u);
+    EXPECT_GE((glyph >> 8) & 0xFF, 0xF0u);
+}
