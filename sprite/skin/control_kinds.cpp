@@ -52,7 +52,7 @@ std::unique_ptr<VSpriteInterface> BuildPlain(VFormResourceManager& skin, VSprite
 
 using Skin = VFormResourceManager;
 
-// Scroll bars, text edits, list views and combo lists come with their controls.
+// Scroll bars, list views and combo lists come with their controls.
 constexpr VControlKind kControlKinds[] = {
     {u"image", &BuildPlain<&Skin::CreateImage>},
     {u"static_frame",
@@ -64,7 +64,8 @@ constexpr VControlKind kControlKinds[] = {
     {u"button",
      &BuildStyled<ButtonStyle, &ParseWithBlock<ButtonStyle, &ParseButtonStyle>, &Skin::CreateButton>},
     {u"scroll_bar", nullptr},
-    {u"edit_text", nullptr},
+    {u"edit_text",
+     &BuildStyled<EditTextStyle, &ParseWithBlock<EditTextStyle, &ParseEditTextStyle>, &Skin::CreateEditText>},
     {u"list_view", nullptr},
     {u"combo_list", nullptr},
     {u"object", &BuildPlain<&Skin::CreateObject>},

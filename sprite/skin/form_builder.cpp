@@ -4,6 +4,7 @@
 
 #include "sprite/animation/animation_sprite.h"
 #include "sprite/button/button_sprite.h"
+#include "sprite/edit/text_edit_sprite.h"
 #include "sprite/progress/progress_bar_sprite.h"
 #include "sprite/progress/static_frame_sprite.h"
 #include "sprite/skin/control_kinds.h"
@@ -216,6 +217,20 @@ std::unique_ptr<VSpriteInterface> VFormResourceManager::CreateButton(VSpriteInte
     // The element's focus_se and pushed_se name sound resources (FindResource) that the button
     // plays on focus and on a press, once it takes them.
     return button;
+}
+
+std::unique_ptr<VSpriteInterface> VFormResourceManager::CreateEditText(VSpriteInterface*,
+                                                                       const VDescription& element,
+                                                                       EditTextStyle& style) {
+    style.width = ReadExtent(element, u"width", style.width);
+    style.height = ReadExtent(element, u"height", style.height);
+    std::unique_ptr<VTextEditSprite> edit(new VTextEditSprite);
+    if (edit == nullptr || edit->Create(style) != 0) return nullptr;
+    VWideString text;
+    element.GetString(text, u"text", nullptr);
+    const std::u16string content(text.GetText(), static_cast<std::size_t>(text.GetLength()));
+    edit->SetTextString(&content);
+    return edit;
 }
 
 std::unique_ptr<VSpriteInterface> VFormResourceManager::CreateObject(VSpriteInterface*,

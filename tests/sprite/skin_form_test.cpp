@@ -6,6 +6,7 @@
 
 #include "sprite/animation/animation_sprite.h"
 #include "sprite/button/button_sprite.h"
+#include "sprite/edit/text_edit_sprite.h"
 #include "sprite/progress/progress_bar_sprite.h"
 #include "sprite/progress/static_frame_sprite.h"
 #include "sprite/text/static_text_sprite.h"
@@ -169,7 +170,7 @@ TEST(SkinForm, ABackgroundImageMakesTheFormItsSize) {
     ASSERT_NE(clip->GetImage(), nullptr);
     EXPECT_EQ(clip->GetImage()->width, 4);
     EXPECT_EQ(ImageGetPixel(clip->GetImage(), 0, 0) & 0xFFFFFFu, Where(1, 1));
-    EXPECT_TRUE(skin.skin.errors.empty());
+    EXPECT_TRUE(skin.skin.errors.empty()) << (skin.skin.errors.empty() ? "" : skin.skin.errors[0]);
 }
 
 TEST(SkinForm, ImageReferencesResolveToTheirRectangles) {
@@ -246,4 +247,37 @@ TEST(SkinForm, FormsNamingEachOtherTwiceStopAtTheirBudget) {
                         "object : 入れ子のフォームが多すぎます。"),
               skin.skin.errors.end());
     EXPECT_EQ(skin.skin.GetNestingDepth(), 0);
+}
+
+// A text edit takes the element's size over its style's, and the element's text.
+TEST(SkinForm, ATextEditTakesTheElementsSizeAndText) {
+    LoadedSkin skin(SkinArchive(R"~(<?xml version="1.0" encoding="shift_jis"?>
+<skin>
+  <declare_style><s id="edit"><frame/><edit top="2" bottom="17"/></s></declare_style>
+  <window id="main" width="64" height="64">
+    <edit_text id="name" style="edit" width="40" height="20" text="Qurello"/>
+    <edit_text id="plain" style="edit"/>
+  </window>
+</skin>)~",
+                                {}));
+    ASSERT_EQ(skin.result, nullptr);
+    VSpriteInterface form;
+    const VDescription* page = skin.skin.FindPage(VWideString(u"main"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(skin.skin.CreateFormPage(&form, *page), 0);
+    skin.skin.CreateControls(&form, *page);
+    EXPECT_TRUE(skin.skin.errors.empty()) << (skin.skin.errors.empty() ? "" : skin.skin.errors[0]);
+    auto* name = As<VTextEditSprite>(form.FindSpriteByID(VWideString(u"name"), false), "VTextEditSprite");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetTextString(), u"Qurello");
+    ASSERT_NE(name->GetImage(), nullptr);
+    EXPECT_EQ(name->GetImage()->width, 40);
+    EXPECT_EQ(name->GetImage()->height, 20);
+    // Without a size of its own the edit keeps the style's (1 × 1 without frame pieces).
+    auto* plain = As<VTextEditSprite>(form.FindSpriteByID(VWideString(u"plain"), false), "VTextEditSprite");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetTextString(), u"");
+    ASSERT_NE(plain->GetImage(), nullptr);
+    EXPECT_EQ(plain->GetImage()->width, 1);
+    EXPECT_EQ(plain->GetImage()->height, 1);
 }

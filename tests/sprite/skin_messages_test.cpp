@@ -63,7 +63,7 @@ TEST(SkinMessages, EveryProblemIsReportedWithItsText) {
         {"", R"~(<object style="nopage"/>)~", {"object : nopage ページ識別子が見つかりません。"}},
         {"", R"~(<object style="broken"/>)~", {"nope画像リソースが見つかりません。"}},
         {"", R"~(<scroll_bar style="frame"/>)~", {"scroll_bar : このコントロールは使用できません。"}},
-        {"", R"~(<edit_text/>)~", {"edit_text : このコントロールは使用できません。"}},
+        {"", R"~(<edit_text style="nowhere"/>)~", {"edit_text : nowhere スタイルが見つかりません。"}},
         {"", R"~(<list_view/>)~", {"list_view : このコントロールは使用できません。"}},
         {"", R"~(<combo_list/>)~", {"combo_list : このコントロールは使用できません。"}},
         // Nothing is said of tags that ask for no control, nor of a good frame beside a bad one.
