@@ -11,50 +11,9 @@
 #include "platform/clock.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_messages.h"
-#include "tests/sprite/sprite_support.h"
+#include "tests/sprite/button_support.h"
 
 namespace {
-
-struct Notification {
-    VSpriteInterface* sender;
-    std::int32_t notification;
-    std::int32_t parameter;
-};
-
-// The parent of the buttons: records what they notify.
-class Panel : public VSpriteInterface {
-public:
-    void Notify(VSpriteInterface* sender, std::int32_t notification, std::int32_t parameter) override {
-        notifications.push_back({sender, notification, parameter});
-    }
-    std::vector<Notification> notifications;
-};
-
-// The pixel that marks state i's picture.
-std::uint32_t Mark(std::int32_t state) {
-    return 0xFF000010u + static_cast<std::uint32_t>(state);
-}
-
-// A 10 × 10 style of the type with a picture for each listed state.
-class StyleFixture {
-public:
-    StyleFixture(std::int32_t type, std::initializer_list<std::int32_t> states) {
-        style.type = type;
-        style.width = 10;
-        style.height = 10;
-        for (std::int32_t state : states) {
-            pictures_.emplace_back(FilledImage(kImageFormatAlphaRGB, 10, 10, Mark(state)));
-            style.images[state] = pictures_.back().get();
-        }
-    }
-    ButtonStyle style{};
-
-private:
-    struct Free {
-        void operator()(ImageBuffer* image) const { ImageDeleteBuffer(image); }
-    };
-    std::vector<std::unique_ptr<ImageBuffer, Free>> pictures_;
-};
 
 constexpr std::initializer_list<std::int32_t> kAllStates = {0, 1, 2, 3, 4, 5, 6};
 
@@ -65,7 +24,7 @@ protected:
 
     VButtonSprite* Add(std::int32_t type, bool groupStart = true) {
         StyleFixture fixture(type, kAllStates);
-        auto* button = new VButtonSprite;
+        auto* button = new VButtonSprite(faces);
         EXPECT_EQ(button->CreateButton(fixture.style), nullptr);
         button->SetVisible(true);
         if (!groupStart) button->SetAttributeFlags(button->GetAttributeFlags() & ~kAttributeGroupStart);
@@ -75,10 +34,12 @@ protected:
     // The picture mark that the button shows.
     static std::uint32_t Shown(const VButtonSprite& button) { return ImageGetPixel(button.GetImage(), 0, 0); }
 
+    NoTrueTypeFaces faces;
     Panel panel;
 };
 
 TEST(ButtonImages, StatesWithoutAPictureShowTheNearestStandIn) {
+    NoTrueTypeFaces faces;
     struct Case {
         std::initializer_list<std::int32_t> pictures;
         std::int32_t shown[kButtonStateCount];
@@ -91,7 +52,7 @@ TEST(ButtonImages, StatesWithoutAPictureShowTheNearestStandIn) {
     };
     for (const Case& c : cases) {
         StyleFixture fixture(kButtonPush, c.pictures);
-        VButtonSprite button;
+        VButtonSprite button(faces);
         ASSERT_EQ(button.CreateButton(fixture.style), nullptr);
         for (std::int32_t state = 0; state < kButtonStateCount; ++state) {
             button.SetState(state);
@@ -106,8 +67,9 @@ TEST(ButtonImages, StatesWithoutAPictureShowTheNearestStandIn) {
 }
 
 TEST(ButtonImages, ImageButtonsShowTheirOwnPictureOrTheFirstAndCopyIt) {
+    NoTrueTypeFaces faces;
     StyleFixture perState(kButtonImagePerState, {0, 2});
-    VButtonSprite button;
+    VButtonSprite button(faces);
     EXPECT_EQ(button.CreateButton(perState.style), nullptr);
     button.SetState(kStatePushed);
     EXPECT_EQ(ImageGetPixel(button.GetImage(), 0, 0), Mark(2));
@@ -116,7 +78,7 @@ TEST(ButtonImages, ImageButtonsShowTheirOwnPictureOrTheFirstAndCopyIt) {
     EXPECT_EQ(ImageGetPixel(button.GetImage(), 0, 0), Mark(0));
 
     StyleFixture single(kButtonImage, kAllStates);
-    VButtonSprite image;
+    VButtonSprite image(faces);
     EXPECT_EQ(image.CreateImageButton(single.style), 0);
     image.SetState(kStatePushed);
     EXPECT_EQ(ImageGetPixel(image.GetImage(), 0, 0), Mark(0));
@@ -124,10 +86,11 @@ TEST(ButtonImages, ImageButtonsShowTheirOwnPictureOrTheFirstAndCopyIt) {
 }
 
 TEST(ButtonImages, AStateImageThatCannotBeMadeIsReported) {
+    NoTrueTypeFaces faces;
     StyleFixture fixture(kButtonPush, {0});
     fixture.style.width = 1 << 16;  // too large for an image buffer
     fixture.style.height = 1 << 16;
-    VButtonSprite button;
+    VButtonSprite button(faces);
     EXPECT_STREQ(button.CreateButton(fixture.style), "画像バッファの生成に失敗しました。");
 }
 
@@ -299,7 +262,7 @@ TEST_F(Buttons, TheMaskDecidesTheHitAndCheckBoxesAreHitAnywhereInTheirImage) {
         StyleFixture fixture(c.type, {0});
         fixture.style.mask = mask;
         fixture.style.flags = c.flags;
-        VButtonSprite button;
+        VButtonSprite button(faces);
         ASSERT_EQ(button.CreateButton(fixture.style), nullptr);
         button.SetPosition(20, 20);
         EXPECT_TRUE(button.HitTest(22, 22));
