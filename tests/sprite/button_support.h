@@ -65,10 +65,12 @@ private:
 class BoxFontButton : public VButtonSprite {
 public:
     using VButtonSprite::VButtonSprite;
-    platform::Font* CreateStyleFont(const VLogFont&) override {
+    platform::Font* CreateStyleFont(const VLogFont& logFont) override {
+        lastFont = logFont;
         font_ = platform::CreateBoxFont(16);
         return font_.get();
     }
+    VLogFont lastFont{};
 
 private:
     std::unique_ptr<platform::Font> font_;
