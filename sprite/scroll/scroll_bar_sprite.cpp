@@ -1,6 +1,7 @@
 #include "sprite/scroll/scroll_bar_sprite.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string_view>
 
 #include "sprite/progress/piece_canvas.h"
@@ -30,11 +31,19 @@ VScrollBarSprite::VScrollBarSprite(const VFontFaceCatalog& catalog)
     : m_prevArrow(catalog), m_nextArrow(catalog) {}
 
 VScrollBarSprite::~VScrollBarSprite() {
-    DetachAllSprites();
+    DetachParts();
+}
+
+void VScrollBarSprite::DetachParts() {
+    for (VSprite* part : std::initializer_list<VSprite*>{&m_prevArrow, &m_nextArrow, &m_track, &m_thumb}) {
+        if (part->GetOwner() == this) DetachSprite(part);
+    }
 }
 
 TZKError VScrollBarSprite::CreateScrollBar(const ScrollBarStyle& style) {
-    DetachAllSprites();
+    // The parts are members; anything else added to the bar is the tree's to delete.
+    DetachParts();
+    DeleteAllSprites();
     m_bHasPrev = m_bHasNext = false;
     if (CreateImage(kImageFormatAlphaRGB, style.width, style.height, 32, 0) == nullptr) return kBufferFailure;
     m_bHorizontal = style.horizontal != 0;

@@ -34,7 +34,7 @@ class VScrollBarSprite : public VSpriteInterface {
 public:
     // The catalog (not owned) is the arrows' and must outlive the bar.
     explicit VScrollBarSprite(const VFontFaceCatalog& catalog);
-    // The parts are members: they leave the tree before they go.
+    // The parts are members: they leave the tree before they go; other children are deleted.
     ~VScrollBarSprite() override;
 
     // Null, "画像バッファの生成に失敗しました。", "つまみ画像が指定されていません。" or an
@@ -93,6 +93,8 @@ public:
     void SetHorzScrollRange(std::int32_t range) override { SetRange(range); }
 
 private:
+    // Takes the member parts out of the tree, which must not delete them.
+    void DetachParts();
     // The coordinate along the bar's axis.
     std::int32_t Along(ImagePoint p) const { return m_bHorizontal ? p.x : p.y; }
     // The value whose thumb starts at the coordinate along the axis.
