@@ -1,6 +1,7 @@
 #include "sprite/scroll/scroll_bar_sprite.h"
 
 #include <algorithm>
+#include <cassert>
 #include <initializer_list>
 #include <string_view>
 
@@ -114,11 +115,13 @@ bool VScrollBarSprite::BuildTrackImage(std::int32_t look, const ScrollBarStyle& 
 }
 
 void VScrollBarSprite::ShowTrack(std::int32_t look) {
+    assert(look >= 0 && look < kThumbStateCount);
     ImageBuffer* image = m_trackImages[look].GetImage();
     if (m_track.GetImage() != image) m_track.AttachImage(image);
 }
 
 void VScrollBarSprite::ShowThumb(std::int32_t look) {
+    assert(look >= 0 && look < kThumbStateCount);
     ImageBuffer* image = m_thumbImages[look].GetImage();
     if (m_thumb.GetImage() != image) m_thumb.AttachImage(image);
 }
@@ -198,6 +201,7 @@ ImagePoint VScrollBarSprite::ThumbPosition(std::int32_t value) const {
 }
 
 std::int32_t VScrollBarSprite::ValueAt(std::int32_t coordinate) const {
+    assert(m_nTravel >= 1);
     // Rounded to the nearest value; points beyond the ends of the travel give the ends, so the
     // product stays far inside 64 bits.
     const std::int64_t offset =
