@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "sound/mixer/wave_mixing_server.h"
 #include "tests/sprite/scroll_bar_support.h"
 
 namespace {
@@ -353,6 +354,39 @@ TEST_F(ScrollBars, TheBarIsHitOnItsArrowsTrackAndThumbOnly) {
     } cases[] = {{{5, 5}, true}, {{5, 100}, true}, {{20, 100}, false}, {{5, 239}, false}, {{5, 300}, false}};
     for (const auto& c : cases) EXPECT_EQ(bar->HitTest(c.at.x, c.at.y), c.hit) << c.at.x << "," << c.at.y;
     delete bar;
+}
+
+TEST_F(ScrollBars, BothArrowsPlayTheGivenSoundsAndTheBarShowsTheGivenCursor) {
+    VStreamBuffer sink;
+    VWaveMixingServer mixer;
+    ASSERT_EQ(mixer.OpenMemoryStream(&sink, 50, 33, 44100, 2, 16), nullptr);
+    const WaveFormat format = MakePcmFormat(44100, 2, 16);
+    const std::vector<std::uint8_t> data(4 * 441, 0x11);
+    VWaveSound focus(&mixer);
+    VWaveSound pushed(&mixer);
+    for (VWaveSound* sound : {&focus, &pushed})
+        ASSERT_EQ(sound->SetSoundData(&format, nullptr, data.data(), static_cast<std::uint32_t>(data.size())),
+                  nullptr);
+    Add();
+    bar->SetFocusSound(&focus);
+    bar->SetPushedSound(&pushed);
+    for (const std::int32_t y : {5, 239}) {  // the prev arrow, then the next
+        Move(5, y);
+        EXPECT_TRUE(focus.IsPlaying()) << y;
+        Press(5, y);
+        EXPECT_TRUE(pushed.IsPlaying()) << y;
+        Release(5, y);
+        mixer.AdvanceMemoryStream(44100);
+        EXPECT_FALSE(focus.IsPlaying());
+        EXPECT_FALSE(pushed.IsPlaying());
+    }
+    platform::SetSystemCursor(platform::SystemCursor::kArrow);
+    EXPECT_FALSE(panel.OnSetCursor(kAt.x + 5, kAt.y + 100));  // none given: the window's
+    bar->SetCursor(platform::SystemCursor::kSizeNS);
+    EXPECT_TRUE(panel.OnSetCursor(kAt.x + 5, kAt.y + 100));
+    EXPECT_EQ(platform::GetSystemCursor(), platform::SystemCursor::kSizeNS);
+    platform::SetSystemCursor(platform::SystemCursor::kArrow);
+    panel.DeleteSprite(bar);  // before the sounds go
 }
 
 TEST(ScrollBarCreation, MissingPartsAndImagesThatCannotBeMadeAreReported) {
