@@ -52,7 +52,7 @@ std::unique_ptr<VSpriteInterface> BuildPlain(VFormResourceManager& skin, VSprite
 
 using Skin = VFormResourceManager;
 
-// Scroll bars, list views and combo lists come with their controls.
+// List views and combo lists come with their controls.
 constexpr VControlKind kControlKinds[] = {
     {u"image", &BuildPlain<&Skin::CreateImage>},
     {u"static_frame",
@@ -63,7 +63,8 @@ constexpr VControlKind kControlKinds[] = {
                   &Skin::CreateProgressBar>},
     {u"button",
      &BuildStyled<ButtonStyle, &ParseWithBlock<ButtonStyle, &ParseButtonStyle>, &Skin::CreateButton>},
-    {u"scroll_bar", nullptr},
+    {u"scroll_bar", &BuildStyled<ScrollBarStyle, &ParseWithBlock<ScrollBarStyle, &ParseScrollBarStyle>,
+                                 &Skin::CreateScrollBar>},
     {u"edit_text",
      &BuildStyled<EditTextStyle, &ParseWithBlock<EditTextStyle, &ParseEditTextStyle>, &Skin::CreateEditText>},
     {u"list_view", nullptr},

@@ -7,11 +7,13 @@
 #include "sprite/edit/text_edit_sprite.h"
 #include "sprite/progress/progress_bar_sprite.h"
 #include "sprite/progress/static_frame_sprite.h"
+#include "sprite/scroll/scroll_bar_sprite.h"
 #include "sprite/skin/control_kinds.h"
 #include "sprite/skin/form_resource_manager.h"
 #include "sprite/skin/skin_messages.h"
 #include "sprite/style/style_attributes.h"
 #include "sprite/text/static_text_sprite.h"
+#include "sound/source/wave_sound.h"
 
 namespace {
 
@@ -36,6 +38,26 @@ std::uint32_t ApplyFlag(const VDescription& element, const char16_t* name, std::
 ImageRect ClippedRect(const ImageArea& area, const ImageBufferInfo& image) {
     return {std::max(area.x, 0), std::max(area.y, 0), std::min(area.x + area.width, image.width) - 1,
             std::min(area.y + area.height, image.height) - 1};
+}
+
+// The sound resource that the attribute names: null for none, or for a resource that is no sound.
+VWaveSound* FindSound(const VFormResourceManager& skin, const VDescription& element,
+                      const char16_t* attribute) {
+    VWideString id;
+    element.GetString(id, attribute, nullptr);
+    if (id.GetLength() == 0) return nullptr;
+    return TZKDynamicCast<VWaveSound>(skin.FindResource(id), "VWaveSound");
+}
+
+// A button's status reflection names the pictures of its states by resource id.
+void ResolveReflection(const VFormResourceManager& skin, VButtonSprite& button) {
+    if (button.GetReflectionTarget().GetLength() == 0) return;
+    for (std::int32_t state = kStateNormal; state <= kStateActivePushed; ++state) {
+        const VWideString& id = button.GetReflectionImageID(state);
+        if (id.GetLength() == 0) continue;
+        button.SetReflection(state,
+                             {TZKDynamicCast<VZRAnimation>(skin.FindResource(id), "VZRAnimation"), nullptr});
+    }
 }
 
 }  // namespace
@@ -126,6 +148,7 @@ std::unique_ptr<VSpriteInterface> VFormResourceManager::CreateControlOfType(VSpr
     std::unique_ptr<VSpriteInterface> control = kind->build(*this, parent, element);
     if (control == nullptr) return nullptr;
     if (const VDescription* command = element.GetChildByTag(0, u"command")) control->SendCommand(*command);
+    if (VButtonSprite* button = VButtonSpriteCast(control.get())) ResolveReflection(*this, *button);
     return control;
 }
 
@@ -212,11 +235,35 @@ std::unique_ptr<VSpriteInterface> VFormResourceManager::CreateButton(VSpriteInte
     VWideString text;
     element.GetString(text, u"text", nullptr);
     for (StaticTextStyle& state : style.textStyles) state.text = text.GetText();
-    std::unique_ptr<VButtonSprite> button(new VButtonSprite);
+    std::unique_ptr<VButtonSprite> button(new VButtonSprite(*this));
     if (button == nullptr || button->CreateButton(style) != nullptr) return nullptr;
-    // The element's focus_se and pushed_se name sound resources (FindResource) that the button
-    // plays on focus and on a press, once it takes them.
+    button->SetFocusSound(FindSound(*this, element, u"focus_se"));
+    button->SetPushedSound(FindSound(*this, element, u"pushed_se"));
     return button;
+}
+
+std::unique_ptr<VSpriteInterface> VFormResourceManager::CreateScrollBar(VSpriteInterface* parent,
+                                                                        const VDescription& element,
+                                                                        ScrollBarStyle& style) {
+    // The length along the bar comes from `width` in either direction; the down arrow ends it.
+    const bool horizontal = style.horizontal != 0;
+    std::int32_t& length = horizontal ? style.width : style.height;
+    length = ReadExtent(element, u"width", length);
+    const std::int32_t down = horizontal ? style.downButton.width : style.downButton.height;
+    const std::int32_t up = horizontal ? style.upButton.width : style.upButton.height;
+    (horizontal ? style.downX : style.downY) = length - down;
+    style.trackLength = std::max(0, length - down - up);
+    std::unique_ptr<VScrollBarSprite> bar(new VScrollBarSprite(*this));
+    if (bar == nullptr || bar->CreateScrollBar(style) != nullptr) return nullptr;
+    // "list_VSB" scrolls the control "list" (vertical bars), "list_HSB" horizontal ones.
+    VWideString id;
+    element.GetString(id, u"id", nullptr);
+    const VWideString suffix(horizontal ? u"_HSB" : u"_VSB");
+    const std::int32_t kept = id.GetLength() - suffix.GetLength();
+    if (kept > 0 && id.Right(suffix.GetLength()).Compare(suffix.GetText()) == 0) {
+        if (VSpriteInterface* target = parent->FindSpriteByID(id.Left(kept), true)) bar->SetTarget(target);
+    }
+    return bar;
 }
 
 std::unique_ptr<VSpriteInterface> VFormResourceManager::CreateEditText(VSpriteInterface*,

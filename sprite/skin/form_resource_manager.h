@@ -76,6 +76,9 @@ public:
                                                                 ProgressBarStyle& style);
     virtual std::unique_ptr<VSpriteInterface> CreateButton(VSpriteInterface* parent,
                                                            const VDescription& element, ButtonStyle& style);
+    virtual std::unique_ptr<VSpriteInterface> CreateScrollBar(VSpriteInterface* parent,
+                                                              const VDescription& element,
+                                                              ScrollBarStyle& style);
     virtual std::unique_ptr<VSpriteInterface> CreateEditText(VSpriteInterface* parent,
                                                              const VDescription& element,
                                                              EditTextStyle& style);

@@ -9,6 +9,7 @@
 #include "sprite/edit/text_edit_sprite.h"
 #include "sprite/progress/progress_bar_sprite.h"
 #include "sprite/progress/static_frame_sprite.h"
+#include "sprite/scroll/scroll_bar_sprite.h"
 #include "sprite/text/static_text_sprite.h"
 #include "tests/sprite/skin_fixtures.h"
 
@@ -280,4 +281,50 @@ TEST(SkinForm, ATextEditTakesTheElementsSizeAndText) {
     ASSERT_NE(plain->GetImage(), nullptr);
     EXPECT_EQ(plain->GetImage()->width, 1);
     EXPECT_EQ(plain->GetImage()->height, 1);
+}
+
+// A scroll bar is as long as the element's width says, its down arrow ends it, and "_VSB" after
+// a control's id links it to that control.
+TEST(SkinForm, AScrollBarTakesItsLengthAndTheControlItsIdNames) {
+    LoadedSkin skin(SkinArchive(R"~(<?xml version="1.0" encoding="shift_jis"?>
+<skin>
+  <resource><image id="t" src="t.bmp"/><image id="c" src="c.bmp"/><image id="up" src="up.bmp"/>
+    <image id="down" src="down.bmp"/></resource>
+  <declare_style>
+    <s id="label"><arrange line_height="16"/></s>
+    <s id="bar"><up_button><normal image="up"/></up_button><down_button><normal image="down"/></down_button>
+      <normal bar="t" column="c"/><focus bar="t"/><tracking bar="t"/><disabled bar="t"/></s>
+  </declare_style>
+  <window id="main" width="64" height="128">
+    <static_text id="list" style="label" width="40" height="40"/>
+    <scroll_bar id="list_VSB" style="bar" width="100" x="50"/>
+    <scroll_bar id="free" style="bar"/>
+  </window>
+</skin>)~",
+                                {FileItem("t.bmp", kJVKOPEncodingRaw, SolidBitmap(6, 8, 0x0000FF)),
+                                 FileItem("c.bmp", kJVKOPEncodingRaw, SolidBitmap(5, 30, 0x00FF00)),
+                                 FileItem("up.bmp", kJVKOPEncodingRaw, SolidBitmap(12, 10, 0xFF0000)),
+                                 FileItem("down.bmp", kJVKOPEncodingRaw, SolidBitmap(9, 14, 0xFFFF00))}));
+    ASSERT_EQ(skin.result, nullptr);
+    VSpriteInterface form;
+    const VDescription* page = skin.skin.FindPage(VWideString(u"main"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(skin.skin.CreateFormPage(&form, *page), 0);
+    skin.skin.CreateControls(&form, *page);
+    EXPECT_TRUE(skin.skin.errors.empty()) << (skin.skin.errors.empty() ? "" : skin.skin.errors[0]);
+    auto* linked =
+        As<VScrollBarSprite>(form.FindSpriteByID(VWideString(u"list_VSB"), false), "VScrollBarSprite");
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->GetTarget(), form.FindSpriteByID(VWideString(u"list"), false));
+    ASSERT_NE(linked->GetImage(), nullptr);
+    EXPECT_EQ(linked->GetImage()->height, 100);
+    ImagePoint down{};
+    linked->GetNextArrow().GetPosition(&down);
+    EXPECT_EQ(down.y, 100 - 14);
+    // Without a width the bar keeps the style's length, and nothing is linked.
+    auto* free = As<VScrollBarSprite>(form.FindSpriteByID(VWideString(u"free"), false), "VScrollBarSprite");
+    ASSERT_NE(free, nullptr);
+    EXPECT_EQ(free->GetTarget(), nullptr);
+    ASSERT_NE(free->GetImage(), nullptr);
+    EXPECT_EQ(free->GetImage()->height, 30);
 }

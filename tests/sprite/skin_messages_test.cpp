@@ -62,7 +62,7 @@ TEST(SkinMessages, EveryProblemIsReportedWithItsText) {
         {"", R"~(<static_frame style="bare"/>)~", {"static_frame スタイル : image タグが見つかりません。"}},
         {"", R"~(<object style="nopage"/>)~", {"object : nopage ページ識別子が見つかりません。"}},
         {"", R"~(<object style="broken"/>)~", {"nope画像リソースが見つかりません。"}},
-        {"", R"~(<scroll_bar style="frame"/>)~", {"scroll_bar : このコントロールは使用できません。"}},
+        {"", R"~(<scroll_bar style="frame"/>)~", {"scroll_bar スタイル : normal タグが見つかりません。"}},
         {"", R"~(<edit_text style="nowhere"/>)~", {"edit_text : nowhere スタイルが見つかりません。"}},
         {"", R"~(<list_view/>)~", {"list_view : このコントロールは使用できません。"}},
         {"", R"~(<combo_list/>)~", {"combo_list : このコントロールは使用できません。"}},
