@@ -47,9 +47,12 @@ public:
     std::vector<std::unique_ptr<platform::Font>> fonts;
 };
 
-// Per state: back colours 0xFF1000xx and text colours that survive the glyph blend unchanged.
+// Per state: back colours 0xFF1000xx and text colours of channels 0 and 0xFF.
 constexpr std::uint32_t kBack[kListRowStateCount] = {0xFF100000, 0xFF100001, 0xFF100002, 0xFF100003};
 constexpr std::uint32_t kText[kListRowStateCount] = {0xFFFFFF, 0x00FF00, 0xFF0000, 0x0000FF};
+// The text as a glyph shows it over its back: a glyph covers 255/256, so a channel of 0xFF over
+// one below 0x80 shows (0xFF · 255 + b) / 256 = 0xFE, and 0 stays 0.
+constexpr std::uint32_t kShown[kListRowStateCount] = {0xFFFEFEFE, 0xFF00FE00, 0xFFFE0000, 0xFF0000FE};
 
 inline ListViewStyle BoxStyle(std::int32_t width, std::int32_t height, bool multiple) {
     ListViewStyle style{};
