@@ -4,6 +4,7 @@
 // with the arrow keys, scrolls by whole rows and by pixels, and notifies its parent of selection
 // changes, clicks and double clicks. A scroll bar drives it through the scroll slots.
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -102,7 +103,10 @@ public:
     // The style's line height, or the normal state font's height when the style gives 0.
     std::int32_t GetLineHeight() const { return m_nLineHeight; }
     // The state's font (not owned), or null when none could be made.
-    platform::Font* GetStateFont(std::int32_t state) const { return m_pStateFonts[state]; }
+    platform::Font* GetStateFont(std::int32_t state) const {
+        assert(state >= 0 && state < kListRowStateCount);
+        return m_pStateFonts[state];
+    }
     // The line height of the state's text, its font's height when the style gives 0.
     std::int32_t GetStateLineHeight(std::int32_t state) const;
 
