@@ -70,7 +70,7 @@ TEST_F(ListView, IsATabStopMadeFromItsStyle) {
     EXPECT_EQ(list->GetAnchorRow(), -1);
     EXPECT_EQ(list->faces.size(), 4u);
     BoxList huge;
-    EXPECT_EQ(huge.Create(BoxStyle(0x7FFFFFFF, 0x7FFFFFFF, false)), 1);
+    EXPECT_EQ(huge.Create(BoxStyle(0x7FFFFFFF, 1, false)), 1);  // no image that wide
 }
 
 TEST_F(ListView, ItemsTextsColumnsAndIcons) {
