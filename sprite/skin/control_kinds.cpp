@@ -31,6 +31,11 @@ std::int32_t ParseText(StaticTextStyle& style, const VDescription& element, VSty
     return ParseStaticTextStyle(style, element, context);
 }
 
+std::int32_t ParseList(ListViewStyle& style, const VDescription& element, VStyleContext& context,
+                       VImageHolderStore&) {
+    return ParseListViewStyle(style, element, context);
+}
+
 // The style the element names, parsed, then the creator; the holders that the parse filled live
 // until the control has been made, which copies what it keeps.
 template <typename Style, StyleParser<Style> parse, StyledCreator<Style> create>
@@ -52,7 +57,7 @@ std::unique_ptr<VSpriteInterface> BuildPlain(VFormResourceManager& skin, VSprite
 
 using Skin = VFormResourceManager;
 
-// List views and combo lists come with their controls.
+// Combo lists come with their control.
 constexpr VControlKind kControlKinds[] = {
     {u"image", &BuildPlain<&Skin::CreateImage>},
     {u"static_frame",
@@ -67,7 +72,7 @@ constexpr VControlKind kControlKinds[] = {
                                  &Skin::CreateScrollBar>},
     {u"edit_text",
      &BuildStyled<EditTextStyle, &ParseWithBlock<EditTextStyle, &ParseEditTextStyle>, &Skin::CreateEditText>},
-    {u"list_view", nullptr},
+    {u"list_view", &BuildStyled<ListViewStyle, &ParseList, &Skin::CreateListView>},
     {u"combo_list", nullptr},
     {u"object", &BuildPlain<&Skin::CreateObject>},
 };

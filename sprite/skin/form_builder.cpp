@@ -5,6 +5,7 @@
 #include "sprite/animation/animation_sprite.h"
 #include "sprite/button/button_sprite.h"
 #include "sprite/edit/text_edit_sprite.h"
+#include "sprite/list/list_view_sprite.h"
 #include "sprite/progress/progress_bar_sprite.h"
 #include "sprite/progress/static_frame_sprite.h"
 #include "sprite/scroll/scroll_bar_sprite.h"
@@ -278,6 +279,16 @@ std::unique_ptr<VSpriteInterface> VFormResourceManager::CreateEditText(VSpriteIn
     const std::u16string content(text.GetText(), static_cast<std::size_t>(text.GetLength()));
     edit->SetTextString(&content);
     return edit;
+}
+
+std::unique_ptr<VSpriteInterface> VFormResourceManager::CreateListView(VSpriteInterface*,
+                                                                       const VDescription& element,
+                                                                       ListViewStyle& style) {
+    style.width = ReadExtent(element, u"width", kDefaultControlSide);
+    style.height = ReadExtent(element, u"height", kDefaultControlSide);
+    std::unique_ptr<VListViewSprite> list(new VListViewSprite);
+    if (list == nullptr || list->Create(style) != 0) return nullptr;
+    return list;
 }
 
 std::unique_ptr<VSpriteInterface> VFormResourceManager::CreateObject(VSpriteInterface*,

@@ -82,6 +82,9 @@ public:
     virtual std::unique_ptr<VSpriteInterface> CreateEditText(VSpriteInterface* parent,
                                                              const VDescription& element,
                                                              EditTextStyle& style);
+    virtual std::unique_ptr<VSpriteInterface> CreateListView(VSpriteInterface* parent,
+                                                             const VDescription& element,
+                                                             ListViewStyle& style);
     virtual std::unique_ptr<VSpriteInterface> CreateObject(VSpriteInterface* parent,
                                                            const VDescription& element);
 

@@ -7,6 +7,7 @@
 #include "sprite/animation/animation_sprite.h"
 #include "sprite/button/button_sprite.h"
 #include "sprite/edit/text_edit_sprite.h"
+#include "sprite/list/list_view_sprite.h"
 #include "sprite/progress/progress_bar_sprite.h"
 #include "sprite/progress/static_frame_sprite.h"
 #include "sprite/scroll/scroll_bar_sprite.h"
@@ -327,4 +328,35 @@ TEST(SkinForm, AScrollBarTakesItsLengthAndTheControlItsIdNames) {
     EXPECT_EQ(free->GetTarget(), nullptr);
     ASSERT_NE(free->GetImage(), nullptr);
     EXPECT_EQ(free->GetImage()->height, 30);
+}
+
+// A list view takes the element's size, 16 × 16 without one.
+TEST(SkinForm, AListViewTakesTheElementsSize) {
+    LoadedSkin skin(SkinArchive(R"~(<?xml version="1.0" encoding="shift_jis"?>
+<skin>
+  <declare_style><s id="rows"><arrange line_height="12"/><normal back_color="0x202020"/></s></declare_style>
+  <window id="main" width="64" height="64">
+    <list_view id="files" style="rows" width="48" height="36"/>
+    <list_view id="small" style="rows"/>
+  </window>
+</skin>)~",
+                                {}));
+    ASSERT_EQ(skin.result, nullptr);
+    VSpriteInterface form;
+    const VDescription* page = skin.skin.FindPage(VWideString(u"main"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(skin.skin.CreateFormPage(&form, *page), 0);
+    skin.skin.CreateControls(&form, *page);
+    EXPECT_TRUE(skin.skin.errors.empty()) << (skin.skin.errors.empty() ? "" : skin.skin.errors[0]);
+    const struct {
+        const char16_t* id;
+        std::int32_t width, height;
+    } cases[] = {{u"files", 48, 36}, {u"small", 16, 16}};
+    for (const auto& c : cases) {
+        VListViewSprite* list = VListViewSpriteCast(form.FindSpriteByID(VWideString(c.id), false));
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(list->GetImage(), nullptr);
+        EXPECT_EQ(list->GetImage()->width, c.width);
+        EXPECT_EQ(list->GetImage()->height, c.height);
+    }
 }

@@ -64,7 +64,7 @@ TEST(SkinMessages, EveryProblemIsReportedWithItsText) {
         {"", R"~(<object style="broken"/>)~", {"nope画像リソースが見つかりません。"}},
         {"", R"~(<scroll_bar style="frame"/>)~", {"scroll_bar スタイル : normal タグが見つかりません。"}},
         {"", R"~(<edit_text style="nowhere"/>)~", {"edit_text : nowhere スタイルが見つかりません。"}},
-        {"", R"~(<list_view/>)~", {"list_view : このコントロールは使用できません。"}},
+        {"", R"~(<list_view style="nowhere"/>)~", {"list_view : nowhere スタイルが見つかりません。"}},
         {"", R"~(<combo_list/>)~", {"combo_list : このコントロールは使用できません。"}},
         // Nothing is said of tags that ask for no control, nor of a good frame beside a bad one.
         {"",
