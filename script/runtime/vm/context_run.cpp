@@ -62,9 +62,13 @@ TZKError VQSContext::ExecuteNext() {
         SetState(kStopped);
         return "命令ポインタが不正です。";
     }
-    const std::uint8_t opcode = image_->GetCode()[ip];
-    instructionPointer_ = static_cast<std::int32_t>(ip + 1);
-    if (opcode >= kOpcodeCount) return "不正な命令コードです。";
-    const TZKError message = Execute(opcode);
+    VQSDecodedInstruction& instruction = decoded_.At(*image_, ip, executing_ != 0);
+    instructionPointer_ = instruction.next;
+    if (instruction.failure != nullptr) {
+        return instruction.opcode < kOpcodeCount ? ThrowMessage(instruction.failure) : instruction.failure;
+    }
+    ++executing_;
+    const TZKError message = Execute(instruction);
+    --executing_;
     return message != nullptr ? ThrowMessage(message) : nullptr;
 }
