@@ -22,10 +22,10 @@ struct VQSDecodedText {
     VQSString* string = nullptr;
     std::unique_ptr<VQSString> inlineText;
 
-    // The text; empty for a constant that names none.
+    // The text; empty for a constant that names none and for an operand the code does not have.
     const char16_t* GetText() const {
         if (isConstant) return string != nullptr ? string->GetText().GetText() : u"";
-        return inlineText->GetText().GetText();
+        return inlineText != nullptr ? inlineText->GetText().GetText() : u"";
     }
 };
 
