@@ -1,5 +1,7 @@
 #include "script/runtime/image/execution_image.h"
 
+#include <atomic>
+
 #include "foundation/core/little_endian.h"
 #include "foundation/text/wide_string.h"
 #include "script/runtime/image/image_tables.h"
@@ -24,11 +26,20 @@ bool LookUpVariable(VQSGlobal& space, VQSString& name, VQSObject** value) {
 
 }  // namespace
 
-VQSExecutionImage::VQSExecutionImage() = default;
+VQSExecutionImage::VQSExecutionImage() {
+    MarkCodeChanged();
+}
 
 VQSExecutionImage::~VQSExecutionImage() = default;
 
+// One counter for all images: a stamp is never handed out twice in a process.
+void VQSExecutionImage::MarkCodeChanged() {
+    static std::atomic<std::uint64_t> lastStamp{0};
+    codeStamp_ = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void VQSExecutionImage::Clear() {
+    MarkCodeChanged();
     headerWord_ = kDefaultHeaderWord;
     integerWidth_ = kDefaultIntegerWidth;
     code_ = nullptr;
@@ -79,6 +90,7 @@ void VQSExecutionImage::UpdateCodeView() {
     const std::uint32_t length = codeBuffer_.GetLength();
     code_ = length != 0 ? codeBuffer_.GetRangePointer(0, length) : nullptr;
     codeSize_ = code_ != nullptr ? length : 0;
+    MarkCodeChanged();
 }
 
 TZKError VQSExecutionImage::ComposeError(const VString& text) {
@@ -96,5 +108,6 @@ std::int32_t VQSExecutionImage::ReadSlot(std::int32_t position) const {
 
 // The view is this image's own code buffer: binding rewrites the slots in place.
 void VQSExecutionImage::WriteSlot(std::int32_t position, std::int32_t number) {
+    MarkCodeChanged();
     WriteLittleEndian32(const_cast<std::uint8_t*>(code_) + position, static_cast<std::uint32_t>(number));
 }

@@ -69,6 +69,10 @@ public:
 
     const std::uint8_t* GetCode() const { return code_; }
     std::uint32_t GetCodeSize() const { return codeSize_; }
+    // A number that changes whenever what the code means may have changed: its bytes, its view,
+    // the function entries or the constant strings. No two images, nor two states of one image,
+    // share a number, so what was decoded from the code can be kept while the number stays.
+    std::uint64_t GetCodeStamp() const { return codeStamp_; }
     std::int32_t GetHeaderWord() const { return headerWord_; }
     std::int32_t GetIntegerWidth() const { return integerWidth_; }
     void SetIntegerWidth(std::int32_t width) { integerWidth_ = width; }
@@ -87,6 +91,8 @@ private:
     TZKError RelocateReferences(VPtrArray& mine, const VPtrArray& other, std::uint32_t codeOffset,
                                 std::int32_t numberOffset);
     TZKError ComposeError(const VString& text);
+    // Gives the code a new stamp (see GetCodeStamp).
+    void MarkCodeChanged();
 
     // Parts of Link after the variables and the code.
     TZKError MergeFunctions(const VQSExecutionImage& other, std::uint32_t codeOffset);
@@ -128,6 +134,7 @@ private:
 
     const std::uint8_t* code_ = nullptr;
     std::uint32_t codeSize_ = 0;
+    std::uint64_t codeStamp_ = 0;
     std::int32_t headerWord_ = 1;
     std::int32_t integerWidth_ = 64;
     VQSGlobal globalVariables_;

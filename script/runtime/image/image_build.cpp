@@ -53,6 +53,7 @@ bool VQSExecutionImage::PatchInt32(std::uint32_t position, std::int32_t value) {
     std::uint8_t* slot = codeBuffer_.GetRangePointer(position, 4);
     if (slot == nullptr) return false;
     WriteLittleEndian32(slot, static_cast<std::uint32_t>(value));
+    MarkCodeChanged();
     return true;
 }
 
@@ -114,6 +115,7 @@ VPtrArray* VQSExecutionImage::FindOrAddConstString(const VWideString& text, std:
         delete string;
         return nullptr;
     }
+    MarkCodeChanged();
     *number = index;
     return positions;
 }
@@ -123,6 +125,7 @@ TZKError VQSExecutionImage::AddFunction(const char16_t* name, std::int32_t addre
     if (functions_.FindTag(name, &index)) return "既に定義されている関数を追加しようとしました。";
     auto* cell = new VQSAddressCell(address);
     if (cell == nullptr || functions_.InsertSorted(name, cell) < 0) return "内部エラーが発生しました。";
+    MarkCodeChanged();
     return nullptr;
 }
 

@@ -44,7 +44,6 @@ void VQSContext::CreateEvents() {
 TZKError VQSContext::AttachImage(VQSExecutionImage* image, bool initialize) {
     programModule_ = platform::GetProgramModule();
     image_ = image;
-    callSiteCode_ = nullptr;
     stack_.RemoveAll();
     DeleteArguments();
     instructionPointer_ = 0;

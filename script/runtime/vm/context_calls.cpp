@@ -1,6 +1,6 @@
 // Global function calls: a function of the image, a System function, a native function that the
 // program exports as "vqs_" followed by the name, or one that a plug-in library exports under the
-// name itself; and the caches of what call sites found.
+// name itself; and what call sites keep of what they found.
 #include <typeinfo>
 
 #include "foundation/core/text_compare.h"
@@ -37,31 +37,21 @@ TZKError VQSContext::ComposeCallDepthError(const char16_t* name) {
     return whole ? ComposeError(text) : kNoMemoryText;
 }
 
-void VQSContext::KeepCallSitesFor(const std::uint8_t* code) {
-    if (callSiteCode_ == code) return;
-    for (CallSite& entry : callSites_) entry = CallSite{};
-    for (MemberSite& entry : memberSites_) entry.site = -1;
-    callSiteCode_ = code;
-}
-
-TZKError VQSContext::CallGlobalFunctionAt(std::int32_t site, const char16_t* name) {
-    if (image_ == nullptr) return CallGlobalFunction(name);
-    KeepCallSitesFor(image_->GetCode());
-    CallSite& cached = callSites_[static_cast<std::uint32_t>(site) % kCallSites];
-    if (cached.site != site) {
+TZKError VQSContext::CallGlobalFunctionAt(VQSDecodedInstruction& site) {
+    if (site.functionEntry == nullptr) {
         // Only an image function is kept: the other kinds are looked for in their order each time.
-        const std::int32_t* entry = image_->FindFunction(name);
-        if (entry == nullptr) return CallGlobalFunction(name);
-        cached = CallSite{site, entry};
+        site.functionEntry = image_->FindFunction(site.name.GetText());
+        if (site.functionEntry == nullptr) return CallGlobalFunction(site.name.GetText());
     }
     if (TZKError error = PushReturnAddress()) return error;
-    instructionPointer_ = *cached.entry;
+    instructionPointer_ = *site.functionEntry;
     MarkCallBoundary();
     return nullptr;
 }
 
-TZKError VQSContext::FindMemberFunctionAt(std::int32_t site, VQSObject* target, const char16_t* name,
+TZKError VQSContext::FindMemberFunctionAt(VQSDecodedInstruction& site, VQSObject* target,
                                           std::int32_t* number) {
+    const char16_t* name = site.name.GetText();
     std::int32_t references = 0;
     VQSObject* real = target;
     while (real != nullptr && real->GetTypeTag() == kQSTypeReference) {
@@ -73,22 +63,20 @@ TZKError VQSContext::FindMemberFunctionAt(std::int32_t site, VQSObject* target, 
     // plug-in's above all, answers its own look-ups.
     const bool structure =
         real != nullptr && real->GetTypeTag() == kQSTypeObject && typeid(*real) == typeid(VQSStructure);
-    if (image_ == nullptr || real == nullptr || !(structure || real->IsPoolable()))
+    if (real == nullptr || !(structure || real->IsPoolable()))
         return target->GetMemberFunctionIndex(this, number, name);
-    KeepCallSitesFor(image_->GetCode());
-    MemberSite& cached = memberSites_[static_cast<std::uint32_t>(site) % kMemberSites];
-    if (cached.site == site && cached.references == references && cached.tag == real->GetTypeTag() &&
-        (!structure || CompareWideText(cached.typeName.GetText(), real->GetTypeName()) == 0)) {
-        *number = cached.number;
+    if (site.memberKnown && site.memberReferences == references && site.memberTag == real->GetTypeTag() &&
+        (!structure || CompareWideText(site.memberTypeName.GetText(), real->GetTypeName()) == 0)) {
+        *number = site.memberNumber;
         return nullptr;
     }
-    cached.site = -1;
+    site.memberKnown = false;
     const TZKError error = target->GetMemberFunctionIndex(this, number, name);
-    if (error == nullptr && (!structure || cached.typeName.AssignText(real->GetTypeName()))) {
-        cached.site = site;
-        cached.references = references;
-        cached.tag = real->GetTypeTag();
-        cached.number = *number;
+    if (error == nullptr && (!structure || site.memberTypeName.AssignText(real->GetTypeName()))) {
+        site.memberKnown = true;
+        site.memberReferences = references;
+        site.memberTag = real->GetTypeTag();
+        site.memberNumber = *number;
     }
     return error;
 }

@@ -1,9 +1,5 @@
-// The fifteen instruction handlers and the operand readers they share. Every operand is read
-// through a reader that checks the code size, so a cut-off instruction fails instead of reading
-// past the code.
-#include <bit>
-#include <climits>
-#include <cstring>
+// The fifteen instruction handlers. They run decoded instructions, whose operands were read and
+// checked once, when the instruction first ran.
 #include <string_view>
 
 #include "script/runtime/values/condition_test.h"
@@ -17,8 +13,6 @@
 #include "script/runtime/vm/slot_exit.h"
 
 namespace {
-
-constexpr const char* kBadInstructionPointer = "命令ポインタが不正です。";
 
 // A value an instruction needed could not be allocated.
 TZKError OutOfMemory() {
@@ -50,110 +44,13 @@ bool BindsAsParameter(std::uint8_t type, VQSObject* argument) {
            (type == kQSTypeInteger && static_cast<VQSInteger*>(argument)->GetMask() == VQSInteger::kFullMask);
 }
 
-std::int32_t Displace(std::int32_t position, std::int32_t displacement) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(position) +
-                                     static_cast<std::uint32_t>(displacement));
-}
-
 }  // namespace
 
-const char16_t* VQSContext::StringOperand::GetText() const {
-    if (!isConstant) return length <= kShortLength ? shortText : text.GetText();
-    return constant != nullptr ? constant->GetText().GetText() : u"";
-}
-
-bool VQSContext::StringOperand::MoveTextTo(VWideString* target) {
-    if (length == 0 || length > kShortLength) {
-        *target = std::move(text);
-        return true;
-    }
-    char16_t* units = target->ReserveBuffer(static_cast<std::uint32_t>(length));
-    if (units == nullptr) return false;
-    std::memcpy(units, shortText, static_cast<std::size_t>(length) * sizeof(char16_t));
-    target->FixLength(length);
-    return true;
-}
-
-// The readers are used by this file alone and kept inline in the handlers.
-inline const std::uint8_t* VQSContext::TakeCode(std::uint32_t count) {
-    const std::uint32_t size = image_->GetCodeSize();
-    const auto ip = static_cast<std::uint32_t>(instructionPointer_);
-    if (ip > size || size - ip < count) return nullptr;
-    instructionPointer_ = static_cast<std::int32_t>(ip + count);
-    return image_->GetCode() + ip;
-}
-
-inline bool VQSContext::ReadCodeByte(std::uint8_t* value) {
-    const std::uint8_t* bytes = TakeCode(1);
-    if (bytes == nullptr) return false;
-    *value = *bytes;
-    return true;
-}
-
-inline bool VQSContext::ReadCodeInt32(std::int32_t* value) {
-    const std::uint8_t* bytes = TakeCode(4);
-    if (bytes == nullptr) return false;
-    *value = static_cast<std::int32_t>(std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
-                                       std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24);
-    return true;
-}
-
-bool VQSContext::ReadCodeInt64(std::int64_t* value) {
-    const std::uint8_t* bytes = TakeCode(8);
-    if (bytes == nullptr) return false;
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = bits << 8 | bytes[i];
-    *value = static_cast<std::int64_t>(bits);
-    return true;
-}
-
-bool VQSContext::ReadCodeDouble(double* value) {
-    std::int64_t bits = 0;
-    if (!ReadCodeInt64(&bits)) return false;
-    *value = std::bit_cast<double>(bits);
-    return true;
-}
-
-bool VQSContext::ReadStringOperand(StringOperand* operand) {
-    std::int32_t length = 0;
-    if (!ReadCodeInt32(&length)) return false;
-    if (length == INT32_MIN) {
-        std::int32_t number = 0;
-        if (!ReadCodeInt32(&number)) return false;
-        operand->isConstant = true;
-        operand->constant = image_->GetConstString(number);
-        return true;
-    }
-    operand->isConstant = false;
-    operand->constant = nullptr;
-    if (length < 0 || length > INT32_MAX / 2) return false;
-    const std::uint8_t* bytes = TakeCode(2 * static_cast<std::uint32_t>(length));
-    if (bytes == nullptr) return false;
-    operand->length = length;
-    const bool isShort = length <= StringOperand::kShortLength;
-    char16_t* units =
-        isShort ? operand->shortText : operand->text.ReserveBuffer(static_cast<std::uint32_t>(length));
-    if (units == nullptr) return false;
-    for (std::int32_t i = 0; i < length; ++i) {
-        units[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    }
-    if (isShort) {
-        units[length] = 0;
-    } else {
-        operand->text.FixLength(length);
-    }
-    return true;
-}
-
-inline std::int32_t VQSContext::PeekOpcode(std::uint32_t offset) const {
-    const std::uint64_t position = std::uint64_t{static_cast<std::uint32_t>(instructionPointer_)} + offset;
-    return position < image_->GetCodeSize() ? image_->GetCode()[position] : -1;
-}
-
-VQSObject* VQSContext::NewOperandString(StringOperand* operand) {
-    if (operand->isConstant) return NewStringValue(operand->GetText());
+VQSObject* VQSContext::NewOperandString(const VQSDecodedText& text) {
+    if (text.isConstant) return NewStringValue(text.GetText());
     auto* string = static_cast<VQSString*>(AllocateObject(kQSTypeString));
-    if (string != nullptr && !operand->MoveTextTo(&string->GetText())) {
+    const VWideString& units = text.inlineText->GetText();
+    if (string != nullptr && units.GetData() != nullptr && !string->GetText().Assign(units)) {
         FreeObject(string);
         return nullptr;
     }
@@ -199,54 +96,49 @@ TZKError VQSContext::ComposeCallError(VQSObject* target, const char16_t* name, T
 }
 
 // One switch over the opcodes: every handler is a direct call the compiler may inline.
-TZKError VQSContext::Execute(std::uint8_t opcode) {
-    switch (opcode) {
+TZKError VQSContext::Execute(VQSDecodedInstruction& instruction) {
+    switch (instruction.opcode) {
         case kOpNew:
-            return ExecuteNew();
+            return ExecuteNew(instruction);
         case kOpFree:
             return ExecuteFree();
         case kOpLoad:
-            return ExecuteLoad();
+            return ExecuteLoad(instruction);
         case kOpStore:
-            return ExecuteStore();
+            return ExecuteStore(instruction);
         case kOpEnter:
-            return ExecuteEnter();
+            return ExecuteEnter(instruction);
         case kOpLeave:
             return ExecuteLeave();
         case kOpJump:
-            return ExecuteJump();
+            return ExecuteJump(instruction);
         case kOpConditionalJump:
-            return ExecuteConditionalJump();
+            return ExecuteConditionalJump(instruction);
         case kOpCall:
-            return ExecuteCall();
+            return ExecuteCall(instruction);
         case kOpReturn:
-            return ExecuteReturn();
+            return ExecuteReturn(instruction);
         case kOpElement:
-            return ExecuteElement();
+            return ExecuteElement(instruction);
         case kOpElementIndirect:
             return ExecuteElementIndirect();
         case kOpBinaryOperate:
-            return ExecuteBinaryOperate();
+            return ExecuteBinaryOperate(instruction);
         case kOpUnaryOperate:
-            return ExecuteUnaryOperate();
+            return ExecuteUnaryOperate(instruction);
         case kOpCompare:
-        default:  // Step lets no byte past the last opcode through
-            return ExecuteCompare();
+        default:  // decoding lets no byte past the last opcode through
+            return ExecuteCompare(instruction);
     }
 }
 
-TZKError VQSContext::ExecuteNew() {
-    std::uint8_t storage = 0;
-    std::uint8_t type = 0;
-    StringOperand className;
-    StringOperand name;
-    if (!ReadCodeByte(&storage) || !ReadCodeByte(&type) ||
-        (type == kQSTypeObject && !ReadStringOperand(&className)) || !ReadStringOperand(&name)) {
-        return kBadInstructionPointer;
-    }
+TZKError VQSContext::ExecuteNew(const VQSDecodedInstruction& instruction) {
+    const std::uint8_t storage = instruction.first;
+    const std::uint8_t type = instruction.second;
+    const char16_t* name = instruction.name.GetText();
     std::int32_t constructor = -1;
     VQSObject* object =
-        CreateObject(type, type == kQSTypeObject ? className.GetText() : nullptr, &constructor);
+        CreateObject(type, type == kQSTypeObject ? instruction.className.GetText() : nullptr, &constructor);
     if (object == nullptr) {
         return type == kQSTypeObject ? "変数の作成に失敗しました。"
                                      : "変数の作成に失敗しました。\nメモリ確保に失敗しました。";
@@ -254,7 +146,7 @@ TZKError VQSContext::ExecuteNew() {
     if (object->GetTypeTag() == kQSTypeReference) static_cast<VQSReference*>(object)->SetVariable(true);
     VHeldValue held = Hold(object);
     if (storage == kQSStorageStack) {
-        if (TZKError error = stack_.AddVariable(name.GetText(), object)) return error;
+        if (TZKError error = stack_.AddVariable(name, object)) return error;
     } else if (storage == kQSStorageThis) {
         VQSObject* self = GetThisObject();
         auto* structure =
@@ -262,7 +154,7 @@ TZKError VQSContext::ExecuteNew() {
         if (structure == nullptr) return "this オブジェクトが見つかりません。";
         // The structure owns the member from here on, also when it reports a failure.
         held.release();
-        if (TZKError error = structure->SetMember(name.GetText(), object)) return error;
+        if (TZKError error = structure->SetMember(name, object)) return error;
     } else {
         return "変数作成命令の記憶クラスが不正です。";
     }
@@ -275,23 +167,18 @@ TZKError VQSContext::ExecuteFree() {
     return nullptr;
 }
 
-TZKError VQSContext::ExecuteLoad() {
-    std::uint8_t storage = 0;
-    std::uint8_t kind = 0;
-    if (!ReadCodeByte(&storage) || !ReadCodeByte(&kind)) return kBadInstructionPointer;
-    return storage == kQSStorageImmediate ? LoadImmediate(kind) : LoadVariable(storage, kind);
+TZKError VQSContext::ExecuteLoad(const VQSDecodedInstruction& instruction) {
+    return instruction.first == kQSStorageImmediate ? LoadImmediate(instruction) : LoadVariable(instruction);
 }
 
-TZKError VQSContext::LoadImmediate(std::uint8_t kind) {
+TZKError VQSContext::LoadImmediate(const VQSDecodedInstruction& instruction) {
+    const std::uint8_t kind = instruction.second;
     VQSObject* object = nullptr;
     std::int32_t constructor = -1;
     switch (kind) {
-        case kLoadObject: {
-            StringOperand name;
-            if (!ReadStringOperand(&name)) return kBadInstructionPointer;
-            object = CreateObject(kQSTypeObject, name.GetText(), &constructor);
+        case kLoadObject:
+            object = CreateObject(kQSTypeObject, instruction.name.GetText(), &constructor);
             break;
-        }
         case kLoadReference:
         case kLoadArray:
         case kLoadHash:
@@ -299,32 +186,17 @@ TZKError VQSContext::LoadImmediate(std::uint8_t kind) {
                           std::int32_t{kLoadArray} == kQSTypeArray && std::int32_t{kLoadHash} == kQSTypeHash);
             object = AllocateObject(kind);
             break;
-        case kLoadInteger: {
-            std::int32_t value = 0;
-            if (!ReadCodeInt32(&value)) return kBadInstructionPointer;
-            object = NewIntegerValue(value);
+        case kLoadInteger:
+        case kLoadInteger64:
+            object = NewIntegerValue(instruction.integer);
             break;
-        }
-        case kLoadReal: {
-            double value = 0;
-            if (!ReadCodeDouble(&value)) return kBadInstructionPointer;
-            object = NewRealValue(value);
+        case kLoadReal:
+            object = NewRealValue(instruction.real);
             break;
-        }
-        case kLoadString: {
-            StringOperand text;
-            if (!ReadStringOperand(&text)) return kBadInstructionPointer;
-            object = NewOperandString(&text);
+        case kLoadString:
+        default:  // decoding lets no other kind through
+            object = NewOperandString(instruction.name);
             break;
-        }
-        case kLoadInteger64: {
-            std::int64_t value = 0;
-            if (!ReadCodeInt64(&value)) return kBadInstructionPointer;
-            object = NewIntegerValue(value);
-            break;
-        }
-        default:
-            return "不正な型情報です。";
     }
     // Only a class object can be missing for another reason than memory.
     if (object == nullptr) {
@@ -335,9 +207,10 @@ TZKError VQSContext::LoadImmediate(std::uint8_t kind) {
     return constructor != -1 ? EnterConstructor(object, constructor) : nullptr;
 }
 
-TZKError VQSContext::LoadVariable(std::uint8_t storage, std::uint8_t kind) {
+TZKError VQSContext::LoadVariable(const VQSDecodedInstruction& instruction) {
+    const std::uint8_t kind = instruction.second;
     VQSObject* space = nullptr;
-    switch (storage) {
+    switch (instruction.first) {
         case kQSStorageStack:
             space = &stack_;
             break;
@@ -349,53 +222,36 @@ TZKError VQSContext::LoadVariable(std::uint8_t storage, std::uint8_t kind) {
             space = &image_->GetGlobalVariables();
             break;
         case kQSStorageData:
+        default:  // decoding lets no other class through
             space = &image_->GetDataObjects();
             break;
-        case 5:
-            return "不正な要素参照です。";
-        default:
-            return "不正な記憶クラスです。";
     }
     VQSObject* value = space;
     if (kind == kLoadSlot) {
-        std::int32_t index = 0;
-        if (!ReadCodeInt32(&index)) return kBadInstructionPointer;
         if (space == &stack_) {
             // The commonest load: the stack's numbered slot, without an index value or dispatch.
-            value = stack_.VQSStack::GetElementAt(stack_.GetNumberedSlot(index));
+            value = stack_.VQSStack::GetElementAt(stack_.GetNumberedSlot(instruction.number));
         } else {
-            indexValue_.SetValue(index);
+            indexValue_.SetValue(instruction.number);
             std::int32_t number = 0;
             if (TZKError error = space->GetElementIndex(&number, &indexValue_)) return error;
             value = space->GetElementAt(number);
         }
     } else if (kind == kLoadName) {
-        StringOperand name;
-        if (!ReadStringOperand(&name)) return kBadInstructionPointer;
-        VQSObject* indexValue = name.constant;
-        if (name.isConstant) {
-            if (indexValue == nullptr) return "不正な固定文字列による変数参照です";
-        } else {
-            indexValue = NewOperandString(&name);
-            if (indexValue == nullptr) return OutOfMemory();
-        }
+        const VQSDecodedText& name = instruction.name;
+        if (name.string == nullptr) return "不正な固定文字列による変数参照です";
         std::int32_t number = 0;
-        TZKError error = space->GetElementIndex(&number, indexValue);
-        if (!name.isConstant) FreeObject(indexValue);
-        if (error != nullptr)
+        if (TZKError error = space->GetElementIndex(&number, name.string))
             return ComposeLookupError(this, "変数参照：", name.isConstant ? name.GetText() : nullptr, error);
         value = space->GetElementAt(number);
-    } else if (kind != kLoadSpace) {
-        return "不正な要素参照です。";
     }
     if (value == nullptr) return "変数が見つかりません。";
     // A value about to be the left operand of an operation is copied now rather than there.
-    return PushValue(PeekOpcode(0) == kOpBinaryOperate ? DuplicateValue(value) : NewReferenceTo(value));
+    return PushValue(instruction.feedsOperation ? DuplicateValue(value) : NewReferenceTo(value));
 }
 
-TZKError VQSContext::ExecuteStore() {
-    std::uint8_t code = 0;
-    if (!ReadCodeByte(&code)) return kBadInstructionPointer;
+TZKError VQSContext::ExecuteStore(const VQSDecodedInstruction& instruction) {
+    const std::uint8_t code = instruction.first;
     VQSObject* source = stack_.Pop();
     if (source == nullptr) return "ストア命令にソースオペランドが見つかりません。";
     VHeldValue heldSource = Hold(source);
@@ -417,45 +273,34 @@ TZKError VQSContext::ExecuteStore() {
     return error;
 }
 
-TZKError VQSContext::ExecuteEnter() {
-    StringOperand name;
-    std::int32_t count = 0;
-    if (!ReadStringOperand(&name) || !ReadCodeInt32(&count)) return kBadInstructionPointer;
-    const char16_t* spaceName = name.GetText();
+TZKError VQSContext::ExecuteEnter(const VQSDecodedInstruction& instruction) {
+    const char16_t* spaceName = instruction.name.GetText();
     // Only a function's entry goes deeper; its blocks stay at its depth.
     if (stack_.GetNextCallDepth() > GetCallDepthLimit()) return ComposeCallDepthError(spaceName);
     if (TZKError error = stack_.PushNamespace(spaceName)) return error;
-    VQSStack::VNamespace* space = stack_.GetCurrentNamespace();
-    if (count == kEnterTry) {
-        std::uint8_t extension = 0;
-        if (!ReadCodeByte(&extension)) return kBadInstructionPointer;
-        if (extension != kEnterTryExtension)
-            return "定義されていない拡張名前空間命令を実行しようとしました。";
-        std::int32_t displacement = 0;
-        if (!ReadCodeInt32(&displacement)) return kBadInstructionPointer;
-        space->handlerAddress = Displace(instructionPointer_, displacement);
+    if (instruction.number == kEnterTry) {
+        VQSStack::VNamespace* space = stack_.GetCurrentNamespace();
+        space->handlerAddress = instruction.target;
         space->flags |= VQSStack::kTryNamespace;
         return nullptr;
     }
     VQSElementArray& arguments = *GetArguments();
-    for (std::int32_t i = 0; i < count; ++i) {
-        std::uint8_t type = 0;
-        StringOperand className;
-        StringOperand parameter;
-        if (!ReadCodeByte(&type) || (type == kQSTypeObject && !ReadStringOperand(&className)) ||
-            !ReadStringOperand(&parameter)) {
-            return kBadInstructionPointer;
-        }
+    bool first = true;
+    for (const VQSDecodedParameter& parameter : instruction.parameters) {
+        const bool isFirst = first;
+        first = false;
+        const std::uint8_t type = parameter.type;
+        const char16_t* parameterName = parameter.name.GetText();
         if (BindsAsParameter(type, arguments.GetAt(0))) {
             VHeldValue argument = Hold(arguments.GetAt(0));
             arguments.RemoveAt(0);
-            if (TZKError error = stack_.AddVariable(parameter.GetText(), argument.get())) return error;
+            if (TZKError error = stack_.AddVariable(parameterName, argument.get())) return error;
             argument.release();
             continue;
         }
         std::int32_t constructor = -1;
         VQSObject* variable =
-            CreateObject(type, type == kQSTypeObject ? className.GetText() : nullptr, &constructor);
+            CreateObject(type, type == kQSTypeObject ? parameter.className.GetText() : nullptr, &constructor);
         if (variable == nullptr) {
             VString text = Narrow(spaceName);
             text.AppendText("関数の呼び出しで、引数の型が不正です。");
@@ -467,9 +312,8 @@ TZKError VQSContext::ExecuteEnter() {
         if (argument != nullptr) {
             VHeldValue heldArgument = Hold(argument);
             // A "this" passed by value becomes the variable itself.
-            if (i == 0 && variable->GetTypeTag() == kQSTypeReference &&
-                argument->GetTypeTag() != kQSTypeReference &&
-                std::u16string_view(parameter.GetText()) == u"this") {
+            if (isFirst && variable->GetTypeTag() == kQSTypeReference &&
+                argument->GetTypeTag() != kQSTypeReference && std::u16string_view(parameterName) == u"this") {
                 heldVariable = std::move(heldArgument);
                 variable = argument;
             } else if (TZKError error = variable->Assign(this, argument)) {
@@ -478,7 +322,7 @@ TZKError VQSContext::ExecuteEnter() {
                 heldArgument.release();
             }
         }
-        if (TZKError error = stack_.AddVariable(parameter.GetText(), variable)) return error;
+        if (TZKError error = stack_.AddVariable(parameterName, variable)) return error;
         heldVariable.release();
     }
     if (*spaceName != u'\0') ReleaseArguments();
@@ -489,33 +333,24 @@ TZKError VQSContext::ExecuteLeave() {
     return stack_.PopNamespace(nullptr, this);
 }
 
-TZKError VQSContext::ExecuteJump() {
-    std::int32_t displacement = 0;
-    if (!ReadCodeInt32(&displacement)) return kBadInstructionPointer;
-    instructionPointer_ = Displace(instructionPointer_, displacement);
+TZKError VQSContext::ExecuteJump(const VQSDecodedInstruction& instruction) {
+    instructionPointer_ = instruction.target;
     return nullptr;
 }
 
-TZKError VQSContext::ExecuteConditionalJump() {
-    std::uint8_t sense = 0;
-    std::int32_t displacement = 0;
-    if (!ReadCodeByte(&sense) || !ReadCodeInt32(&displacement)) return kBadInstructionPointer;
+TZKError VQSContext::ExecuteConditionalJump(const VQSDecodedInstruction& instruction) {
     VHeldValue condition = Hold(stack_.Pop());
     const std::int32_t truth = TestConditionValue(VQSObject::GetRealObject(condition.get()));
     if (truth == kConditionUnusable) return "条件判定命令に判定フラグが指定されていません。";
-    if ((sense != 0) == (truth == kConditionTrue))
-        instructionPointer_ = Displace(instructionPointer_, displacement);
+    if ((instruction.first != 0) == (truth == kConditionTrue)) instructionPointer_ = instruction.target;
     return nullptr;
 }
 
-TZKError VQSContext::ExecuteCall() {
-    const std::int32_t site = instructionPointer_ - 1;
-    std::uint8_t type = 0;
-    std::int32_t count = 0;
-    StringOperand name;
-    if (!ReadCodeByte(&type) || !ReadCodeInt32(&count) || !ReadStringOperand(&name))
-        return kBadInstructionPointer;
-    const std::int32_t returnMode = PeekOpcode(0) == kOpReturn ? PeekOpcode(1) : -1;
+TZKError VQSContext::ExecuteCall(VQSDecodedInstruction& instruction) {
+    const std::uint8_t type = instruction.first;
+    const std::int32_t count = instruction.number;
+    const char16_t* name = instruction.name.GetText();
+    const std::int32_t returnMode = instruction.returnMode;
     bool tailCall = returnMode == kReturnLeaving;
     if (tailCall) {
         // A function that native code entered has no return address to hand on, and a negative one
@@ -555,19 +390,19 @@ TZKError VQSContext::ExecuteCall() {
         target = GetThisObject();
     }
     if (target == nullptr) {
-        if (type != kCallMember) return CallGlobalFunctionAt(site, name.GetText());
+        if (type != kCallMember) return CallGlobalFunctionAt(instruction);
         VString text("メンバ関数 ");
-        text.Append(Narrow(name.GetText()));
+        text.Append(Narrow(name));
         text.AppendText(" の呼び出しで、this オブジェクトが不正です。");
         return ComposeError(text);
     }
     if (type != kCallMember) arguments.InsertAt(0, NewReferenceTo(target));
 
     std::int32_t number = -1;
-    if (FindMemberFunctionAt(site, target, name.GetText(), &number) == nullptr) {
+    if (FindMemberFunctionAt(instruction, target, &number) == nullptr) {
         const std::int32_t before = instructionPointer_;
         TZKError message = target->CallMemberFunction(this, number, &arguments);
-        if (message != nullptr) message = ComposeCallError(target, name.GetText(), message);
+        if (message != nullptr) message = ComposeCallError(target, name, message);
         // A script member function entered its code and takes the arguments there.
         if (instructionPointer_ == before) ReleaseArguments();
         return message;
@@ -576,18 +411,17 @@ TZKError VQSContext::ExecuteCall() {
         VQSObject* real = VQSObject::GetRealObject(target);
         VString text = Narrow(real != nullptr ? real->GetTypeName() : u"<unknow>");
         text.AppendText("::");
-        text.Append(Narrow(name.GetText()));
+        text.Append(Narrow(name));
         text.AppendText(" 関数が見つかりません。");
         return ComposeError(text);
     }
     FreeObject(arguments.GetAt(0));
     arguments.RemoveAt(0);
-    return CallGlobalFunctionAt(site, name.GetText());
+    return CallGlobalFunctionAt(instruction);
 }
 
-TZKError VQSContext::ExecuteReturn() {
-    std::uint8_t mode = 0;
-    if (!ReadCodeByte(&mode)) return kBadInstructionPointer;
+TZKError VQSContext::ExecuteReturn(const VQSDecodedInstruction& instruction) {
+    const std::uint8_t mode = instruction.first;
     VQSObject* value = nullptr;
     // The function's variables go away below: what leads into them is handed on as a copy.
     VQSSlotExit exit(this, GetFrameSlotStart());
@@ -657,32 +491,22 @@ TZKError VQSContext::PushElement(VHeldValue container, std::int32_t number, cons
     return PushValue(result);
 }
 
-TZKError VQSContext::ExecuteElement() {
-    std::uint8_t kind = 0;
-    std::int32_t index = 0;
-    StringOperand name;
-    if (!ReadCodeByte(&kind) || (kind == kLoadSlot && !ReadCodeInt32(&index)) ||
-        (kind == kLoadName && !ReadStringOperand(&name))) {
-        return kBadInstructionPointer;
-    }
+TZKError VQSContext::ExecuteElement(const VQSDecodedInstruction& instruction) {
+    const std::uint8_t kind = instruction.first;
+    const VQSDecodedText& name = instruction.name;
     VHeldValue container = Hold(stack_.Pop());
     if (container == nullptr) return "要素参照命令にオペランドが指定されていません。";
     std::int32_t number = 0;
     TZKError error = nullptr;
     if (kind == kLoadSlot) {
-        indexValue_.SetValue(index);
+        indexValue_.SetValue(instruction.number);
         error = container->GetElementIndex(&number, &indexValue_);
     } else if (kind == kLoadName) {
-        VQSObject* indexValue = name.constant;
-        if (name.isConstant && indexValue == nullptr) {
+        if (name.string == nullptr) {
             error = "メンバの指定が不正な固定文字列です。";
-        } else {
-            VHeldValue made = Hold(name.isConstant ? nullptr : NewOperandString(&name));
-            if (!name.isConstant) indexValue = made.get();
-            error = indexValue != nullptr ? container->GetElementIndex(&number, indexValue) : OutOfMemory();
-            if (error != nullptr)
-                error = ComposeLookupError(this, "メンバ参照：", name.isConstant ? name.GetText() : nullptr,
-                                           error);
+        } else if ((error = container->GetElementIndex(&number, name.string)) != nullptr) {
+            error =
+                ComposeLookupError(this, "メンバ参照：", name.isConstant ? name.GetText() : nullptr, error);
         }
     } else {
         error = "不正な型による要素参照です。";
@@ -709,9 +533,8 @@ TZKError VQSContext::ExecuteElementIndirect() {
     return PushElement(std::move(container), number, nullptr, true);
 }
 
-TZKError VQSContext::ExecuteBinaryOperate() {
-    std::uint8_t code = 0;
-    if (!ReadCodeByte(&code)) return kBadInstructionPointer;
+TZKError VQSContext::ExecuteBinaryOperate(const VQSDecodedInstruction& instruction) {
+    const std::uint8_t code = instruction.first;
     VHeldValue right = Hold(stack_.Pop());
     if (right == nullptr) return "演算命令にソースオペランドが指定されていません。";
     VHeldValue left = Hold(stack_.Pop());
@@ -729,9 +552,8 @@ TZKError VQSContext::ExecuteBinaryOperate() {
     return PushOperationResult(left.release());
 }
 
-TZKError VQSContext::ExecuteUnaryOperate() {
-    std::uint8_t code = 0;
-    if (!ReadCodeByte(&code)) return kBadInstructionPointer;
+TZKError VQSContext::ExecuteUnaryOperate(const VQSDecodedInstruction& instruction) {
+    const std::uint8_t code = instruction.first;
     VHeldValue operand = Hold(stack_.Pop());
     if (operand == nullptr) return "演算命令にディステーネーションオペランドが指定されていません。";
     if (operand->GetTypeTag() == kQSTypeReference) {
@@ -745,9 +567,8 @@ TZKError VQSContext::ExecuteUnaryOperate() {
     return PushOperationResult(operand.release());
 }
 
-TZKError VQSContext::ExecuteCompare() {
-    std::uint8_t code = 0;
-    if (!ReadCodeByte(&code)) return kBadInstructionPointer;
+TZKError VQSContext::ExecuteCompare(const VQSDecodedInstruction& instruction) {
+    const std::uint8_t code = instruction.first;
     VHeldValue right = Hold(stack_.Pop());
     VQSObject* realRight = VQSObject::GetRealObject(right.get());
     if (realRight == nullptr) return "比較命令にソースオペランドが指定されていません。";

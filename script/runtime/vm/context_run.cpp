@@ -4,6 +4,28 @@
 #include "script/runtime/image/qs_instructions.h"
 #include "script/runtime/vm/qs_context.h"
 
+// Kept inline in the run loop: it is the whole of the loop's work per instruction.
+inline TZKError VQSContext::ExecuteNext() {
+    if (image_ == nullptr) {
+        SetState(kStopped);
+        return "実行イメージが設定されていません。";
+    }
+    const auto ip = static_cast<std::uint32_t>(instructionPointer_);
+    if (ip >= image_->GetCodeSize()) {
+        SetState(kStopped);
+        return "命令ポインタが不正です。";
+    }
+    VQSDecodedInstruction& instruction = decoded_.At(*image_, ip, executing_ != 0);
+    instructionPointer_ = instruction.next;
+    if (instruction.failure != nullptr) {
+        return instruction.opcode < kOpcodeCount ? ThrowMessage(instruction.failure) : instruction.failure;
+    }
+    ++executing_;
+    const TZKError message = Execute(instruction);
+    --executing_;
+    return message != nullptr ? ThrowMessage(message) : nullptr;
+}
+
 TZKError VQSContext::Run(std::int32_t state) {
     CreateEvents();
     pauseEvent_->Reset();
@@ -50,21 +72,4 @@ void VQSContext::PauseCheck() {
 TZKError VQSContext::Step() {
     if (state_.load(std::memory_order_relaxed) != kRunning) return nullptr;
     return ExecuteNext();
-}
-
-TZKError VQSContext::ExecuteNext() {
-    if (image_ == nullptr) {
-        SetState(kStopped);
-        return "実行イメージが設定されていません。";
-    }
-    const auto ip = static_cast<std::uint32_t>(instructionPointer_);
-    if (ip >= image_->GetCodeSize()) {
-        SetState(kStopped);
-        return "命令ポインタが不正です。";
-    }
-    const std::uint8_t opcode = image_->GetCode()[ip];
-    instructionPointer_ = static_cast<std::int32_t>(ip + 1);
-    if (opcode >= kOpcodeCount) return "不正な命令コードです。";
-    const TZKError message = Execute(opcode);
-    return message != nullptr ? ThrowMessage(message) : nullptr;
 }

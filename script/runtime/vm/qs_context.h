@@ -22,6 +22,7 @@
 #include "script/runtime/values/qs_string.h"
 #include "script/runtime/values/qs_value_holder.h"
 #include "script/runtime/values/qs_value_services.h"
+#include "script/runtime/vm/decoded_code.h"
 
 namespace platform {
 class Event;
@@ -157,72 +158,42 @@ private:
     // A temporary value held until it goes back to this context's pools.
     using VHeldValue = VQSValueHolder<VQSContext>;
     VHeldValue Hold(VQSObject* value) { return VHeldValue(value, VQSPoolReturn<VQSContext>{this}); }
-    // A string operand: a constant string of the image (the table's String, null for a number
-    // that names none) or inline text copied out of the code. Inline text as short as most names
-    // is copied into the operand itself, longer text into a string.
-    struct StringOperand {
-        static constexpr std::int32_t kShortLength = 47;
-        bool isConstant = false;
-        VQSString* constant = nullptr;
-        std::int32_t length = 0;  // of inline text
-        char16_t shortText[kShortLength + 1];
-        VWideString text;
-        const char16_t* GetText() const;
-        // Hands the inline text, all its units, to the string (which has no text yet).
-        bool MoveTextTo(VWideString* target);
-    };
-
-    // Runs the handler of the opcode (below 15).
-    TZKError Execute(std::uint8_t opcode);
+    // Runs the handler of the decoded instruction's opcode (below 15).
+    TZKError Execute(VQSDecodedInstruction& instruction);
     // The instruction handlers, one per opcode, in opcode order.
-    TZKError ExecuteNew();
+    TZKError ExecuteNew(const VQSDecodedInstruction& instruction);
     TZKError ExecuteFree();
-    TZKError ExecuteLoad();
-    TZKError ExecuteStore();
-    TZKError ExecuteEnter();
+    TZKError ExecuteLoad(const VQSDecodedInstruction& instruction);
+    TZKError ExecuteStore(const VQSDecodedInstruction& instruction);
+    TZKError ExecuteEnter(const VQSDecodedInstruction& instruction);
     TZKError ExecuteLeave();
-    TZKError ExecuteJump();
-    TZKError ExecuteConditionalJump();
-    TZKError ExecuteCall();
-    TZKError ExecuteReturn();
-    TZKError ExecuteElement();
+    TZKError ExecuteJump(const VQSDecodedInstruction& instruction);
+    TZKError ExecuteConditionalJump(const VQSDecodedInstruction& instruction);
+    TZKError ExecuteCall(VQSDecodedInstruction& instruction);
+    TZKError ExecuteReturn(const VQSDecodedInstruction& instruction);
+    TZKError ExecuteElement(const VQSDecodedInstruction& instruction);
     TZKError ExecuteElementIndirect();
-    TZKError ExecuteBinaryOperate();
-    TZKError ExecuteUnaryOperate();
-    TZKError ExecuteCompare();
-    // Calls the global function that the call instruction at the site names: an image function
-    // is found once per site and entered from then on without a look-up by name.
-    TZKError CallGlobalFunctionAt(std::int32_t site, const char16_t* name);
-    // The number of the target's member function that the call instruction at the site names, as
-    // the target's GetMemberFunctionIndex gives it. The number found for a built-in value or a
-    // structure is kept per site with the value's type (a structure's type name) and the references
-    // that led to it, and given again while the site meets that type through as many references.
-    TZKError FindMemberFunctionAt(std::int32_t site, VQSObject* target, const char16_t* name,
-                                  std::int32_t* number);
-    // Empties the call-site caches when the code area is not the one they were filled for.
-    void KeepCallSitesFor(const std::uint8_t* code);
+    TZKError ExecuteBinaryOperate(const VQSDecodedInstruction& instruction);
+    TZKError ExecuteUnaryOperate(const VQSDecodedInstruction& instruction);
+    TZKError ExecuteCompare(const VQSDecodedInstruction& instruction);
+    // Calls the global function that the call instruction names: an image function is found once
+    // per call site and entered from then on without a look-up by name.
+    TZKError CallGlobalFunctionAt(VQSDecodedInstruction& site);
+    // The number of the target's member function that the call instruction names, as the target's
+    // GetMemberFunctionIndex gives it. The number found for a built-in value or a structure is kept
+    // at the site with the value's type (a structure's type name) and the references that led to
+    // it, and given again while the site meets that type through as many references.
+    TZKError FindMemberFunctionAt(VQSDecodedInstruction& site, VQSObject* target, std::int32_t* number);
     // The failure of entering the named function beyond the call-depth limit.
     TZKError ComposeCallDepthError(const char16_t* name);
 
-    // Operand readers: each checks that the whole operand lies inside the code and moves the
-    // instruction pointer past it; false (nothing moved) for an operand cut off by the code's end.
-    // The operand's bytes, or null when fewer are left in the code.
-    const std::uint8_t* TakeCode(std::uint32_t count);
-    bool ReadCodeByte(std::uint8_t* value);
-    bool ReadCodeInt32(std::int32_t* value);
-    bool ReadCodeInt64(std::int64_t* value);
-    bool ReadCodeDouble(double* value);
-    bool ReadStringOperand(StringOperand* operand);
-    // The opcode at the instruction pointer without executing it, or -1 past the code.
-    std::int32_t PeekOpcode(std::uint32_t offset) const;
-
     // Instruction helpers.
-    TZKError LoadImmediate(std::uint8_t kind);
-    TZKError LoadVariable(std::uint8_t storage, std::uint8_t kind);
+    TZKError LoadImmediate(const VQSDecodedInstruction& instruction);
+    TZKError LoadVariable(const VQSDecodedInstruction& instruction);
     TZKError EnterConstructor(VQSObject* object, std::int32_t constructor);
     TZKError PushReturnAddress();
-    // A pooled String holding a text operand: a constant's text copied, any other text moved.
-    VQSObject* NewOperandString(StringOperand* operand);
+    // A pooled String holding a copy of a text operand, all its units.
+    VQSObject* NewOperandString(const VQSDecodedText& text);
     VQSObject* FindReturnAddress() const;
     // The first stack slot of the current function: the base of its call frame's first namespace.
     std::int32_t GetFrameSlotStart() const;
@@ -277,22 +248,8 @@ private:
     std::int32_t lockedState_ = kStopped;  // the state that the first Lock found
     VQSInteger indexValue_;                // the index object of element numbers in the code
     VQSThread* firstThread_ = nullptr;
-    // The image functions that call sites named, by the site's position: the cell holding the
-    // function's entry address. The cache belongs to one code area and starts empty for another.
-    struct CallSite {
-        std::int32_t site = -1;
-        const std::int32_t* entry = nullptr;
-    };
-    static constexpr std::int32_t kCallSites = 256;
-    CallSite callSites_[kCallSites];
-    struct MemberSite {
-        std::int32_t site = -1;
-        std::int32_t references = 0;
-        std::int32_t tag = kQSTypeObject;
-        std::int32_t number = -1;
-        VWideString typeName;
-    };
-    static constexpr std::int32_t kMemberSites = 64;
-    MemberSite memberSites_[kMemberSites];
-    const std::uint8_t* callSiteCode_ = nullptr;
+    // The code as decoded so far, and how many instructions of it are executing (an instruction
+    // that runs script code executes others inside it).
+    VQSDecodedCode decoded_;
+    std::int32_t executing_ = 0;
 };
