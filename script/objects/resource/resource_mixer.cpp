@@ -1,9 +1,10 @@
 #include "script/objects/resource/resource_mixer.h"
 
+#include <cstring>
 #include <memory>
 
 #include "platform/audio_output.h"
-#include "platform/headless.h"
+#include "platform/window.h"
 #include "script/runtime/values/qurello_script.h"
 #include "sound/mixer/wave_mixing_server.h"
 
@@ -39,7 +40,9 @@ VWaveMixingServer* AcquireResourceMixer() {
     VWaveMixingServer* mixer = VQurelloScript::GetCurrentMixer();
     if (mixer == nullptr) {
         if (!ownMixer) {
-            if (platform::headless::IsActive()) platform::UseNullAudioOutput(true);
+            // A program without a display plays on the null output, as its windows draw off-screen.
+            if (std::strcmp(platform::GetWindowBackendName(), "headless") == 0)
+                platform::UseNullAudioOutput(true);
             ownMixer = OpenMixer();
         }
         if (!ownMixer) {

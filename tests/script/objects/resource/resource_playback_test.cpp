@@ -163,6 +163,26 @@ TEST_F(ResourcePlayback, APlayRequestLoopsAsItsLoopPointAndTheFileSay) {
     EXPECT_FALSE(sound->IsLooping());
 }
 
+TEST_F(ResourcePlayback, ASharedSoundPlaysTheSameDataIndependently) {
+    auto source = Sound();
+    VQSResource sharer;
+    ASSERT_EQ(sharer.AttachSoundSource(source.get()), nullptr);
+    EXPECT_EQ(sharer.GetKind(), VQSResource::kSound);
+    auto* own = TZKDynamicCast<VWaveSound>(source->GetHeldObject(), "VWaveSound");
+    auto* shared = TZKDynamicCast<VWaveSound>(sharer.GetHeldObject(), "VWaveSound");
+    ASSERT_NE(shared, nullptr);
+    EXPECT_NE(shared, own);
+    EXPECT_EQ(shared->GetData(), own->GetData());
+    ASSERT_EQ(sharer.StartPlaying(-1, 0), nullptr);
+    EXPECT_TRUE(sharer.IsSoundPlaying());
+    EXPECT_FALSE(source->IsSoundPlaying());
+    sharer.StopPlaying();
+    // Only a Resource that holds a sound can be shared; the refusal changes nothing.
+    VQSResource empty;
+    EXPECT_EQ(sharer.AttachSoundSource(&empty), MakeErrorCode(1));
+    EXPECT_EQ(sharer.GetHeldObject(), shared);
+}
+
 TEST_F(ResourcePlayback, NothingToPlayIsRefused) {
     VQSResource empty;
     EXPECT_EQ(empty.StartPlaying(-1, 0), MakeErrorCode(1));
