@@ -11,6 +11,12 @@
 #include "tests/script/objects/resource/resource_test_support.h"
 #include "tests/sound/midi_test_support.h"
 
+// FluidSynth loads a soundfont's samples on OpenMP threads; the thread sanitizer cannot see that
+// runtime's own synchronisation, so what it reports inside it is not a race of ours.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libgomp.so.1\ncalled_from_lib:libgomp.so.1\n";
+}
+
 namespace {
 
 using resource_test::FileWith;
