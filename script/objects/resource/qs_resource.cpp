@@ -39,13 +39,19 @@ TZKFileObject* VQSResource::OpenResourceFile(const char16_t* path, VQSContext* c
     return file.release();
 }
 
-std::int32_t VQSResource::LoadImageFile(const char16_t* path, VQSContext* context) {
+std::int32_t VQSResource::LoadFromPath(const char16_t* path, VQSContext* context,
+                                       const std::function<std::int32_t(TZKFileObject*)>& load) {
     ReleaseResource();
     std::unique_ptr<TZKFileObject> file(OpenResourceFile(path, context));
     if (!file) return 1;
-    const std::int32_t result = LoadImageFromFile(file.get());
+    const std::int32_t result = load(file.get());
+    // The path is kept also when reading failed: the dump and the save record still name it.
     fileName_.AssignText(path);
     return result;
+}
+
+std::int32_t VQSResource::LoadImageFile(const char16_t* path, VQSContext* context) {
+    return LoadFromPath(path, context, [&](TZKFileObject* file) { return LoadImageFromFile(file); });
 }
 
 std::int32_t VQSResource::LoadImageFromFile(TZKFileObject* file) {
@@ -58,12 +64,8 @@ std::int32_t VQSResource::LoadImageFromFile(TZKFileObject* file) {
 }
 
 std::int32_t VQSResource::LoadSoundFile(const char16_t* path, std::int32_t threshold, VQSContext* context) {
-    ReleaseResource();
-    std::unique_ptr<TZKFileObject> file(OpenResourceFile(path, context));
-    if (!file) return 1;
-    const std::int32_t result = LoadSoundFromFile(file.get(), threshold);
-    fileName_.AssignText(path);
-    return result;
+    return LoadFromPath(path, context,
+                        [&](TZKFileObject* file) { return LoadSoundFromFile(file, threshold); });
 }
 
 std::int32_t VQSResource::LoadSoundFromFile(TZKFileObject* file, std::int32_t threshold) {
@@ -111,12 +113,7 @@ std::int32_t VQSResource::LoadSoundFromFile(TZKFileObject* file, std::int32_t th
 }
 
 std::int32_t VQSResource::LoadMidiFile(const char16_t* path, VQSContext* context) {
-    ReleaseResource();
-    std::unique_ptr<TZKFileObject> file(OpenResourceFile(path, context));
-    if (!file) return 1;
-    const std::int32_t result = LoadMidiFromFile(file.get());
-    fileName_.AssignText(path);
-    return result;
+    return LoadFromPath(path, context, [&](TZKFileObject* file) { return LoadMidiFromFile(file); });
 }
 
 std::int32_t VQSResource::LoadMidiFromFile(TZKFileObject* file) {

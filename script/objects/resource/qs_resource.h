@@ -9,6 +9,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "foundation/text/wide_string.h"
@@ -140,8 +141,15 @@ private:
     ZUBSoundStream* HeldStream() const;
     VWaveSound* HeldWaveSound() const;
     VMidiMusic* HeldMidi() const;
+    // Releases, opens the path, loads it with `load` and keeps the path; 1 when it does not open.
+    std::int32_t LoadFromPath(const char16_t* path, VQSContext* context,
+                              const std::function<std::int32_t(TZKFileObject*)>& load);
     // The current mixer, held by this Resource from the first use on; null when none opens.
     VWaveMixingServer* UseMixer();
+    // Stops, then starts what is held in the group: a sound on the current mixer through playSound,
+    // MIDI music with musicLoop; 1 when there is no mixer or nothing that plays.
+    TZKError StartInGroup(std::int32_t group, bool musicLoop,
+                          const std::function<TZKError(ZUBSoundStream*)>& playSound);
     // Takes the object out of the playing list and forgets its group.
     void LeavePlayingList();
     // Records the play request and enters the playing list.

@@ -46,15 +46,29 @@ void VQSResource::RecordPlayRequest(std::int32_t start, std::int32_t end, bool l
     if (VPtrArray* playing = VQurelloScript::GetPlayingList()) playing->Add(this);
 }
 
-TZKError VQSResource::StartPlaying(std::int32_t loopPoint, std::int32_t group) {
+TZKError VQSResource::StartInGroup(std::int32_t group, bool musicLoop,
+                                   const std::function<TZKError(ZUBSoundStream*)>& playSound) {
     StopPlaying();
-    bool loop = false;
     if (ZUBSoundStream* stream = HeldStream()) {
         VWaveMixingServer* mixer = UseMixer();
         if (mixer == nullptr) return MakeErrorCode(1);
         playGroup_.store(group);
         stream->SetOutputDevice(mixer);
         SetChannelVolume(leftVolume_.load(), rightVolume_.load());
+        return playSound(stream);
+    }
+    if (VMidiMusic* music = HeldMidi()) {
+        playGroup_.store(group);
+        SetChannelVolume(leftVolume_.load(), rightVolume_.load());
+        return music->Play(musicLoop);
+    }
+    return MakeErrorCode(1);
+}
+
+TZKError VQSResource::StartPlaying(std::int32_t loopPoint, std::int32_t group) {
+    bool loop = loopPoint >= 0;
+    const TZKError error = StartInGroup(group, loop, [&](ZUBSoundStream* stream) {
+        // The file's "rewind-point" decides unless the request names a loop point or asks for one pass.
         std::int32_t point = 0;
         const auto* loaded = TZKDynamicCast<VQSSoundResource>(stream, "VQSSoundResource");
         loop = loaded != nullptr && loaded->GetFileRewindPoint(&point);
@@ -64,37 +78,19 @@ TZKError VQSResource::StartPlaying(std::int32_t loopPoint, std::int32_t group) {
         } else if (loopPoint == -2) {
             loop = false;
         }
-        if (TZKError error = stream->PlayRange(0, -1, loop, point)) return error;
-    } else if (VMidiMusic* music = HeldMidi()) {
-        playGroup_.store(group);
-        SetChannelVolume(leftVolume_.load(), rightVolume_.load());
-        loop = loopPoint >= 0;
-        if (TZKError error = music->Play(loop)) return error;
-    } else {
-        return MakeErrorCode(1);
-    }
+        return stream->PlayRange(0, -1, loop, point);
+    });
+    if (error != nullptr) return error;
     RecordPlayRequest(0, -1, loop, loopPoint, group);
     return nullptr;
 }
 
 TZKError VQSResource::StartPlayingFrom(std::int32_t start, std::int32_t end, bool loop,
                                        std::int32_t loopPoint, std::int32_t group) {
-    StopPlaying();
-    if (ZUBSoundStream* stream = HeldStream()) {
-        VWaveMixingServer* mixer = UseMixer();
-        if (mixer == nullptr) return MakeErrorCode(1);
-        playGroup_.store(group);
-        stream->SetOutputDevice(mixer);
-        SetChannelVolume(leftVolume_.load(), rightVolume_.load());
-        if (TZKError error = stream->PlayRange(static_cast<std::uint32_t>(start), end, loop, loopPoint))
-            return error;
-    } else if (VMidiMusic* music = HeldMidi()) {
-        playGroup_.store(group);
-        SetChannelVolume(leftVolume_.load(), rightVolume_.load());
-        if (TZKError error = music->Play(loop)) return error;
-    } else {
-        return MakeErrorCode(1);
-    }
+    const TZKError error = StartInGroup(group, loop, [&](ZUBSoundStream* stream) {
+        return stream->PlayRange(static_cast<std::uint32_t>(start), end, loop, loopPoint);
+    });
+    if (error != nullptr) return error;
     RecordPlayRequest(start, end, loop, loopPoint, group);
     return nullptr;
 }
