@@ -184,6 +184,13 @@ private:
     bool holdsMixer_ = false;
 };
 
+// The number that members and native entries give for an operation's result: 0 for success, a
+// refusal's code, or 1 for a message.
+inline std::int32_t ResourceResultCode(TZKError error) {
+    if (error == nullptr) return 0;
+    return IsErrorCode(error) ? GetErrorCode(error) : 1;
+}
+
 // Registers "Resource" with the object factory and its member names with the run time. Before
 // VQurelloScript::Initialize.
 void RegisterResourceClass();

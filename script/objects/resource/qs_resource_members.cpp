@@ -54,12 +54,6 @@ TZKError CheckScriptArguments(VQSElementArray* arguments, std::int32_t least, st
     return VQSContext::CheckArgumentCount(arguments, least + 1, least == most ? 0 : most + 1);
 }
 
-// 0 for success; a refusal's code, or 1 for a message.
-std::int64_t OutcomeValue(TZKError error) {
-    if (error == nullptr) return 0;
-    return IsErrorCode(error) ? GetErrorCode(error) : 1;
-}
-
 TZKError PushNumber(VQSContext* context, std::int64_t value) {
     PushIntegerResult(context, value);
     return nullptr;
@@ -165,7 +159,7 @@ TZKError VQSResource::MemberAttachSound(VQSContext* context, VQSElementArray* ar
     VQSObject* value = VQSContext::GetArgObject(arguments, 1, u"Resource");
     VQSResource* other = TZKDynamicCast<VQSResource>(value, "VQSResource");
     if (other == nullptr) return PushNumber(context, 1);
-    return PushNumber(context, OutcomeValue(AttachSoundSource(other)));
+    return PushNumber(context, ResourceResultCode(AttachSoundSource(other)));
 }
 
 TZKError VQSResource::MemberPlay(VQSContext* context, VQSElementArray* arguments) {
@@ -174,7 +168,7 @@ TZKError VQSResource::MemberPlay(VQSContext* context, VQSElementArray* arguments
     std::int32_t group = 0;
     if (TZKError error = VQSContext::GetArgInteger(&loopPoint, arguments, 1, -1)) return error;
     if (TZKError error = VQSContext::GetArgInteger(&group, arguments, 2, 0)) return error;
-    return PushNumber(context, OutcomeValue(StartPlaying(loopPoint, group)));
+    return PushNumber(context, ResourceResultCode(StartPlaying(loopPoint, group)));
 }
 
 TZKError VQSResource::MemberPlayFrom(VQSContext* context, VQSElementArray* arguments) {
@@ -183,8 +177,8 @@ TZKError VQSResource::MemberPlayFrom(VQSContext* context, VQSElementArray* argum
     for (std::int32_t i = 0; i < 5; ++i) {
         if (TZKError error = VQSContext::GetArgInteger(&values[i], arguments, i + 1, values[i])) return error;
     }
-    return PushNumber(
-        context, OutcomeValue(StartPlayingFrom(values[0], values[1], values[2] != 0, values[3], values[4])));
+    return PushNumber(context, ResourceResultCode(StartPlayingFrom(values[0], values[1], values[2] != 0,
+                                                                   values[3], values[4])));
 }
 
 TZKError VQSResource::MemberSetRewindingPortion(VQSContext* context, VQSElementArray* arguments) {
@@ -204,12 +198,12 @@ TZKError VQSResource::MemberStop(VQSContext* context, VQSElementArray* arguments
 
 TZKError VQSResource::MemberPause(VQSContext* context, VQSElementArray* arguments) {
     if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
-    return PushNumber(context, OutcomeValue(PausePlaying()));
+    return PushNumber(context, ResourceResultCode(PausePlaying()));
 }
 
 TZKError VQSResource::MemberRestart(VQSContext* context, VQSElementArray* arguments) {
     if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
-    return PushNumber(context, OutcomeValue(RestartPlaying()));
+    return PushNumber(context, ResourceResultCode(RestartPlaying()));
 }
 
 TZKError VQSResource::MemberGetVolume(VQSContext* context, VQSElementArray* arguments) {

@@ -16,11 +16,6 @@ VQSContext* Context(VQS_CONTEXT_INTERFACE* handle) {
     return handle != nullptr ? GetTableContext(handle) : nullptr;
 }
 
-std::int32_t Outcome(TZKError error) {
-    if (error == nullptr) return 0;
-    return IsErrorCode(error) ? GetErrorCode(error) : 1;
-}
-
 constexpr VQS_RESOURCE_INTERFACE kEntries = {
     [](VQS_RESOURCE_INTERFACE* self, const char16_t* path, VQS_CONTEXT_INTERFACE* context) {
         return Self(self)->LoadImageFile(path, Context(context));
@@ -33,16 +28,16 @@ constexpr VQS_RESOURCE_INTERFACE kEntries = {
         return Self(self)->LoadMidiFile(path, Context(context));
     },
     [](VQS_RESOURCE_INTERFACE* self, VQS_RESOURCE_INTERFACE* other) {
-        return other != nullptr ? Outcome(Self(self)->AttachSoundSource(Self(other))) : 1;
+        return other != nullptr ? ResourceResultCode(Self(self)->AttachSoundSource(Self(other))) : 1;
     },
     [](VQS_RESOURCE_INTERFACE* self) { Self(self)->ReleaseResource(); },
     [](VQS_RESOURCE_INTERFACE* self, int32_t start, int32_t end, int32_t loop, int32_t loopPoint,
        int32_t group) {
-        return Outcome(Self(self)->StartPlayingFrom(start, end, loop != 0, loopPoint, group));
+        return ResourceResultCode(Self(self)->StartPlayingFrom(start, end, loop != 0, loopPoint, group));
     },
     [](VQS_RESOURCE_INTERFACE* self) { return Self(self)->StopPlaying(); },
-    [](VQS_RESOURCE_INTERFACE* self) { return Outcome(Self(self)->PausePlaying()); },
-    [](VQS_RESOURCE_INTERFACE* self) { return Outcome(Self(self)->RestartPlaying()); },
+    [](VQS_RESOURCE_INTERFACE* self) { return ResourceResultCode(Self(self)->PausePlaying()); },
+    [](VQS_RESOURCE_INTERFACE* self) { return ResourceResultCode(Self(self)->RestartPlaying()); },
     [](VQS_RESOURCE_INTERFACE* self, float* left, float* right) {
         return Self(self)->GetChannelVolume(left, right);
     },
