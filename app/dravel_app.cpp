@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/device_settings.h"
 #include "app/dravel_compiler.h"
@@ -11,14 +12,19 @@
 #include "app/resource_block.h"
 #include "foundation/file/memory_file.h"
 #include "foundation/file/raw_file.h"
+#include "graphics/gamewindow/game_window.h"
 #include "platform/codepage.h"
 #include "platform/path.h"
 #include "platform/process_lock.h"
 #include "platform/signals.h"
+#include "platform/window.h"
 #include "script/compiler/expression_text.h"
 #include "script/runtime/values/qs_string.h"
 
 namespace {
+
+// What a later start of the same game asks of the first.
+constexpr const char* kRaiseRequest = "raise";
 
 // "scheme://": the environment would fetch such a name over the network.
 bool HasUrlScheme(const char* path) {
@@ -223,8 +229,19 @@ TZKError VDravelApp::TakeInstanceGuard() {
     name.Append(environment_.GetBootName());
     switch (platform::TakeProcessLock(name.GetText(), &instanceLock_)) {
         case platform::ProcessLockResult::kTaken:
+            // Later starts ask this one to bring its game window to the front.
+            platform::AnswerLockRequests(
+                instanceLock_, [caption = std::string(environment_.GetCaption().GetText()),
+                                className = VGameWindow::GetWindowClassName()](const std::string& request) {
+                    if (request != kRaiseRequest) return;
+                    if (const platform::WindowHandle window =
+                            platform::FindWindow(className.c_str(), caption.c_str()))
+                        platform::SetForegroundWindow(window);
+                });
             return nullptr;
         case platform::ProcessLockResult::kHeldElsewhere:
+            // The first start shows its window; this one ends quietly either way.
+            platform::SendLockRequest(name.GetText(), kRaiseRequest);
             alreadyRunning_ = true;
             return nullptr;
         case platform::ProcessLockResult::kFailed:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/archive_services.h"
+#include "app/device_services.h"
 #include "app/registry_services.h"
 #include "app/archive_tool.h"
 #include "app/dravel_app.h"
@@ -126,6 +127,7 @@ int DravelMain(int argc, const char* const* argv) {
     InstallScriptTokenizer();
     InstallArchiveServices();
     InstallRegistryServices();
+    InstallDeviceServices();
     // The socket layer starts here and stops before the run time once the network exists.
     const int tool = RunTool(argc, argv);
     const int status = tool >= 0 ? tool : RunApplication(argc, argv);

@@ -54,6 +54,8 @@ public:
 // The face that a requested name stands for here: the Windows Japanese faces (by their English or
 // Japanese names) become the IPA faces; other names are kept.
 std::string MapFaceName(std::string_view faceName);
+// Whether the system has an outline (scalable) face of that family, the name mapped as above.
+bool IsOutlineFace(std::string_view faceName);
 // The face nearest to the request; null when the font libraries or every face are missing.
 std::unique_ptr<Font> OpenFont(const FontRequest& request);
 // A font with fixed metrics for tests: characters below U+0100 are half the size wide, others the

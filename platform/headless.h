@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/menu.h"
 #include "platform/window.h"
 
 namespace platform::headless {
@@ -44,6 +45,16 @@ std::vector<RecordedMessageBox> TakeMessageBoxes();
 // The answer of the next boxes; 0 gives the negative answer (and the box on standard error), as
 // without a display.
 void SetMessageBoxAnswer(int answer);
+
+// The popup menu open in the window, as it was shown; false when none is open.
+struct RecordedPopupMenu {
+    std::vector<MenuItem> items;
+    Point client;
+};
+bool GetPopupMenu(WindowHandle window, RecordedPopupMenu* menu);
+// The user picks the command from the window's open menu: the menu closes and the window gets
+// WM_COMMAND. False when no menu is open or its item with that command is missing or disabled.
+bool ChoosePopupMenuItem(WindowHandle window, std::uint32_t command);
 
 // What the program asked of the hardware.
 bool IsTextInputOn(WindowHandle window);

@@ -116,6 +116,9 @@ bool ScreenToClient(WindowHandle window, Point* point);
 // The caption is Shift-JIS.
 bool SetWindowText(WindowHandle window, const char* caption);
 std::string GetWindowText(WindowHandle window);
+// A window of this program made with the class and showing the caption (both compared exactly), or
+// 0 when there is none.
+WindowHandle FindWindow(const char* className, const char* caption);
 std::uint32_t GetWindowStyle(WindowHandle window);
 std::uint32_t GetWindowExStyle(WindowHandle window);
 // The old style; 0 for no window.

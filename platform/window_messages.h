@@ -36,6 +36,7 @@ constexpr std::uint32_t WM_SYSCHAR = 0x0106;
 constexpr std::uint32_t WM_IME_STARTCOMPOSITION = 0x010D;
 constexpr std::uint32_t WM_IME_ENDCOMPOSITION = 0x010E;
 constexpr std::uint32_t WM_IME_COMPOSITION = 0x010F;  // lParam: GCS_* of the strings that changed
+constexpr std::uint32_t WM_COMMAND = 0x0111;          // wParam: the command of a menu item (low word)
 constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;       // wParam: SC_* (the low 4 bits are the system's)
 constexpr std::uint32_t WM_TIMER = kMessageTimer;
 constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;  // wParam: MK_*; lParam: client x, y (signed 16 bits)

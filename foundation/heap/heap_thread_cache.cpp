@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/heap/heap_blocks.h"
@@ -55,16 +56,25 @@ struct ThreadCache {
 constinit thread_local ThreadCache t_cache{};
 
 // The thread-cached heaps alive, and how many threads are giving blocks back to each just now.
+// Never destroyed: a thread whose end was already waited for may still be giving its blocks back
+// (its thread-local exit hook runs after that) while the program ends and destroys its globals.
+struct CachedHeapRegistry {
+    std::condition_variable flushEnded;
+    std::vector<HeapState*> heaps;
+};
+CachedHeapRegistry& Registry() {
+    static CachedHeapRegistry* const registry = new CachedHeapRegistry;
+    return *registry;
+}
 std::mutex g_registryGuard;
-std::condition_variable g_flushEnded;
-std::vector<HeapState*> g_cachedHeaps;
+static_assert(std::is_trivially_destructible_v<std::mutex>, "the registry's lock must outlive the program");
 std::uint64_t g_lastSerial = 0;
 std::atomic<std::uint64_t> g_epoch{1};  // grows whenever a thread-cached heap is destroyed
 
 // The live heap with that serial, held alive until UnpinHeap; null when it was destroyed.
 HeapState* PinHeap(std::uint64_t serial) {
     std::lock_guard<std::mutex> hold(g_registryGuard);
-    for (HeapState* state : g_cachedHeaps) {
+    for (HeapState* state : Registry().heaps) {
         if (state->serial != serial) continue;
         ++state->flushers;
         return state;
@@ -74,7 +84,7 @@ HeapState* PinHeap(std::uint64_t serial) {
 
 void UnpinHeap(HeapState* state) {
     std::lock_guard<std::mutex> hold(g_registryGuard);
-    if (--state->flushers == 0) g_flushEnded.notify_all();
+    if (--state->flushers == 0) Registry().flushEnded.notify_all();
 }
 
 // Gives a chain of cached blocks back to their chunks; the caller holds the heap's lock.
@@ -191,7 +201,7 @@ bool EnableThreadCaches(TZKHeap heap) {
     if (heap->parentHeap != nullptr) return false;
     std::lock_guard<std::mutex> hold(g_registryGuard);
     try {
-        g_cachedHeaps.push_back(state);
+        Registry().heaps.push_back(state);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -204,9 +214,9 @@ bool EnableThreadCaches(TZKHeap heap) {
 
 void RetireThreadCachedHeap(HeapState* state) {
     std::unique_lock<std::mutex> hold(g_registryGuard);
-    std::erase(g_cachedHeaps, state);
+    std::erase(Registry().heaps, state);
     g_epoch.fetch_add(1, std::memory_order_acq_rel);
-    g_flushEnded.wait(hold, [state] { return state->flushers == 0; });
+    Registry().flushEnded.wait(hold, [state] { return state->flushers == 0; });
 }
 
 bool AllocateFromThreadCache(TZKHeap heap, std::uint32_t size, std::uint32_t flags, void*& payload) {

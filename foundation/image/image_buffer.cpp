@@ -81,8 +81,10 @@ ImageBuffer* ImageCreateBuffer(std::uint32_t formatType, std::int32_t width, std
     width = std::max(width, 1);
     height = std::max(height, 1);
     const std::int64_t pitch = ImagePitchFor(width, bitsPerPixel);
+    // The pitch is checked first: with both sides near 2^31 their product would not fit in 64 bits.
+    if (pitch > INT32_MAX) return nullptr;
     const std::int64_t imageSize = pitch * (std::int64_t{height} + 1);
-    if (pitch > INT32_MAX || imageSize > INT32_MAX) return nullptr;
+    if (imageSize > INT32_MAX) return nullptr;
     const std::uint32_t paletteCount = bitsPerPixel <= 8 ? 1u << bitsPerPixel : 0;
     const std::int64_t paletteOffset = Align16(kLineTableOffset + 8 * std::int64_t{height});
     const std::int64_t pixelOffset = Align16(paletteOffset + 4 * std::int64_t{paletteCount});

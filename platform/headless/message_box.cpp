@@ -31,16 +31,15 @@ int ShowMessageBoxOnStandardError(const char* caption, const char* text, int but
     }
 }
 
-// A box goes to the window backend once one runs (windows exist); before that, as at start-up
-// errors, to standard error.
+// A box goes to the window backend, started for it when no window was made yet (a start-up
+// error), so that a game started from the desktop shows it in a window; without a display the
+// headless backend puts it on standard error.
 int ShowMessageBox(const char* caption, const char* text, int buttons) {
     {
         std::lock_guard<std::mutex> lock(g_responderLock);
         if (g_responder != nullptr) return g_responder(caption, text, buttons, g_responderUser);
     }
-    if (WindowBackend* backend = StartedWindowBackend())
-        return backend->ShowMessageBox(caption, text, buttons);
-    return ShowMessageBoxOnStandardError(caption, text, buttons);
+    return ActiveWindowBackend()->ShowMessageBox(caption, text, buttons);
 }
 
 void SetMessageBoxResponder(MessageBoxResponder responder, void* user) {

@@ -6,6 +6,7 @@
 
 #include "platform/headless.h"
 #include "platform/message_box.h"
+#include "platform/window_messages.h"
 #include "platform/window/window_backend.h"
 
 namespace platform {
@@ -52,6 +53,7 @@ public:
     void DestroyWindow(WindowHandle window) override {
         std::lock_guard<std::mutex> lock(lock_);
         windows_.erase(window);
+        menus_.erase(window);
     }
     void ShowWindow(WindowHandle window, bool visible, bool activate) override {
         if (visible && activate) DeliverActivation(window, true);
@@ -186,6 +188,37 @@ public:
         std::lock_guard<std::mutex> lock(lock_);
         auto it = windows_.find(window);
         if (it != windows_.end()) it->second.compositionRect = client;
+    }
+
+    bool ShowPopupMenu(WindowHandle window, const std::vector<MenuItem>& items,
+                       const Point& client) override {
+        std::lock_guard<std::mutex> lock(lock_);
+        menus_[window] = {items, client};
+        return true;
+    }
+    void ClosePopupMenu(WindowHandle window) override {
+        std::lock_guard<std::mutex> lock(lock_);
+        menus_.erase(window);
+    }
+    bool GetPopupMenu(WindowHandle window, headless::RecordedPopupMenu* menu) {
+        std::lock_guard<std::mutex> lock(lock_);
+        const auto it = menus_.find(window);
+        if (it == menus_.end()) return false;
+        *menu = it->second;
+        return true;
+    }
+    bool ChoosePopupMenuItem(WindowHandle window, std::uint32_t command) {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            const auto it = menus_.find(window);
+            if (it == menus_.end()) return false;
+            const auto& items = it->second.items;
+            const auto item = std::find_if(items.begin(), items.end(),
+                                           [command](const MenuItem& m) { return m.command == command; });
+            if (item == items.end() || !item->enabled) return false;
+            menus_.erase(it);
+        }
+        return PostMessage(window, WM_COMMAND, command, 0);
     }
 
     int ShowMessageBox(const char* caption, const char* text, int buttons) override {
@@ -353,6 +386,7 @@ private:
     std::unordered_map<WindowHandle, HeadlessWindow> windows_;
     std::u16string clipboard_;
     bool hasClipboard_ = false;
+    std::unordered_map<WindowHandle, headless::RecordedPopupMenu> menus_;
     bool cursorVisible_ = true;
     std::vector<DisplayMode> modes_;
     DisplayMode mode_;
@@ -427,6 +461,14 @@ std::vector<RecordedMessageBox> TakeMessageBoxes() {
 }
 void SetMessageBoxAnswer(int answer) {
     if (HeadlessBackend* backend = Running()) backend->SetMessageBoxAnswer(answer);
+}
+bool GetPopupMenu(WindowHandle window, RecordedPopupMenu* menu) {
+    HeadlessBackend* backend = Running();
+    return backend != nullptr && backend->GetPopupMenu(window, menu);
+}
+bool ChoosePopupMenuItem(WindowHandle window, std::uint32_t command) {
+    HeadlessBackend* backend = Running();
+    return backend != nullptr && backend->ChoosePopupMenuItem(window, command);
 }
 bool IsTextInputOn(WindowHandle window) {
     HeadlessBackend* backend = Running();

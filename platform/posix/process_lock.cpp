@@ -1,5 +1,7 @@
 #include "platform/process_lock.h"
 
+#include "platform/posix/process_lock_internal.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -27,6 +29,27 @@ std::string Hex(std::uint64_t value, int digits) {
     return text;
 }
 
+}  // namespace
+
+std::uint64_t HashLockName(const std::string& name) {
+    // FNV-1a.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+std::string LockDirectory() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/qurello-";
+    // /tmp is shared by every user: the user's id keeps one user's locks from another's.
+    return "/tmp/qurello-" + std::to_string(getuid()) + "-";
+}
+
+namespace {
+
 std::string EscapeName(const std::string& name) {
     std::string escaped;
     for (const char c : name) {
@@ -39,36 +62,15 @@ std::string EscapeName(const std::string& name) {
         }
     }
     if (escaped.size() <= kMaximumEscapedName) return escaped;
-    // FNV-1a over the whole name keeps long names that share a beginning apart.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : name) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
+    // A hash over the whole name keeps long names that share a beginning apart.
     escaped.resize(kMaximumEscapedName - 17);
-    return escaped + "~" + Hex(hash, 16);
+    return escaped + "~" + Hex(HashLockName(name), 16);
 }
 
 }  // namespace
 
-class ProcessLock {
-public:
-    explicit ProcessLock(int descriptor) : descriptor_(descriptor) {}
-    ~ProcessLock() { close(descriptor_); }
-    ProcessLock(const ProcessLock&) = delete;
-    ProcessLock& operator=(const ProcessLock&) = delete;
-
-private:
-    int descriptor_;
-};
-
 std::string ProcessLockPath(const char* name) {
-    const std::string escaped = EscapeName(name != nullptr ? name : "");
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/')
-        return std::string(runtime) + "/qurello-" + escaped + ".lock";
-    // /tmp is shared by every user: the user's id keeps one user's locks from another's.
-    return "/tmp/qurello-" + std::to_string(getuid()) + "-" + escaped + ".lock";
+    return LockDirectory() + EscapeName(name != nullptr ? name : "") + ".lock";
 }
 
 ProcessLockResult TakeProcessLock(const char* name, ProcessLock** lock) {
@@ -87,7 +89,7 @@ ProcessLockResult TakeProcessLock(const char* name, ProcessLock** lock) {
         close(descriptor);
         return held ? ProcessLockResult::kHeldElsewhere : ProcessLockResult::kFailed;
     }
-    *lock = new ProcessLock(descriptor);
+    *lock = new ProcessLock(descriptor, name);
     return ProcessLockResult::kTaken;
 }
 

@@ -2,7 +2,11 @@
 // output. SDL pulls frames on its own thread in periods of at most 1024 frames (23 ms at 44100 Hz),
 // so the mixer's leads of 33 and 66 ms stay ahead of what it reads.
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -17,12 +21,35 @@ namespace {
 
 constexpr Uint16 kPeriodFrames = 1024;
 
+bool IsHeadlessRun() {
+    const char* headless = std::getenv("QURELLO_HEADLESS");
+    return headless != nullptr && std::strcmp(headless, "1") == 0;
+}
+
+// A headless run (QURELLO_HEADLESS=1, as for windows) has no sound card: null outputs from the start.
 struct NullChoice {
     std::mutex lock;
-    bool chosen = false;
+    bool chosen = IsHeadlessRun();
     bool callbacks = true;
     std::vector<std::uint8_t>* capture = nullptr;
 };
+void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card, the sound library under SDL prints its configuration errors on stderr;
+// the program reports a missing device by running without sound, so they are dropped. The
+// library stays loaded: SDL uses the same copy, and the handler must outlive it.
+void QuietAlsaMessages() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (alsa == nullptr) return;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(&DropAlsaMessage);
+    });
+}
+
 NullChoice& Choice() {
     static NullChoice choice;
     return choice;
@@ -38,6 +65,7 @@ public:
     ~SdlPcmOutput() override { Close(); }
 
     bool Start() {
+        QuietAlsaMessages();
         if (LoadSdlLibrary() == nullptr || Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         subsystem_ = true;
         SDL_AudioSpec wanted{};

@@ -15,6 +15,7 @@
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 #include "platform/sdl/key_map.h"
+#include "platform/sdl/popup_menu.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
 #include "platform/window/window_backend.h"
@@ -32,6 +33,10 @@ struct SdlWindow {
     SDL_Rect source{0, 0, 0, 0};
     SDL_Rect destination{0, 0, 0, 0};
     bool fullScreen = false;
+    // The popup menu shown over the picture, with its texture and the row under the mouse.
+    std::unique_ptr<PopupMenuPicture> menu;
+    SDL_Texture* menuTexture = nullptr;
+    int menuHighlight = -1;
 };
 
 // A request of another thread, run on the UI thread.
@@ -39,6 +44,9 @@ struct Request {
     std::function<void()> work;
     Event done{true, false};
 };
+
+// Pixels of the popup menus' text.
+constexpr int kMenuFontSize = 12;
 
 SDL_Rect ToSdl(const Rect& r) {
     return SDL_Rect{r.left, r.top, r.Width(), r.Height()};
@@ -73,7 +81,7 @@ public:
                 return;
             }
             ids_[Sdl().SDL_GetWindowID(w.window)] = window;
-            windows_[window] = w;
+            windows_[window] = std::move(w);
             made = true;
         });
         return made;
@@ -84,6 +92,7 @@ public:
             if (w == nullptr) return;
             ids_.erase(Sdl().SDL_GetWindowID(w->window));
             if (w->texture != nullptr) Sdl().SDL_DestroyTexture(w->texture);
+            if (w->menuTexture != nullptr) Sdl().SDL_DestroyTexture(w->menuTexture);
             Sdl().SDL_DestroyRenderer(w->renderer);
             Sdl().SDL_DestroyWindow(w->window);
             windows_.erase(window);
@@ -268,6 +277,45 @@ public:
     }
 
     // Boxes run on the calling thread: the UI thread goes on pumping meanwhile.
+    bool ShowPopupMenu(WindowHandle window, const std::vector<MenuItem>& items,
+                       const Point& client) override {
+        bool shown = false;
+        Call([&] {
+            SdlWindow* w = Find(window);
+            if (w == nullptr) return;
+            if (!menuFontTried_) {
+                menuFontTried_ = true;
+                FontRequest request;
+                request.height = -kMenuFontSize;
+                menuFont_ = OpenFont(request);
+            }
+            int width = 0, height = 0;
+            Sdl().SDL_GetWindowSize(w->window, &width, &height);
+            CloseMenu(*w);
+            w->menu = std::make_unique<PopupMenuPicture>(items, client, width, height, menuFont_.get());
+            const Rect& bounds = w->menu->Bounds();
+            w->menuTexture =
+                Sdl().SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                        bounds.Width(), bounds.Height());
+            if (w->menuTexture == nullptr) {
+                w->menu.reset();
+                return;
+            }
+            w->menuHighlight = -1;
+            ShowMenu(*w);
+            shown = true;
+        });
+        return shown;
+    }
+    void ClosePopupMenu(WindowHandle window) override {
+        Call([&] {
+            SdlWindow* w = Find(window);
+            if (w == nullptr || w->menu == nullptr) return;
+            CloseMenu(*w);
+            if (Render(*w)) Sdl().SDL_RenderPresent(w->renderer);
+        });
+    }
+
     int ShowMessageBox(const char* caption, const char* text, int buttons) override {
         const std::vector<SDL_MessageBoxButtonData> ok = {
             {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kIdOk, "OK"}};
@@ -495,15 +543,90 @@ private:
         return Sdl().SDL_SetWindowFullscreen(w.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
     }
 
-    // Draws the window's picture from its texture; false when it has none.
+    // Draws the window's picture from its texture, and the open menu over it; false when it has
+    // none.
     static bool Render(SdlWindow& w) {
         Sdl().SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
         Sdl().SDL_RenderClear(w.renderer);
-        if (w.texture == nullptr) return true;
-        return Sdl().SDL_RenderCopy(w.renderer, w.texture, &w.source, &w.destination) == 0;
+        if (w.texture != nullptr &&
+            Sdl().SDL_RenderCopy(w.renderer, w.texture, &w.source, &w.destination) != 0)
+            return false;
+        if (w.menu != nullptr) {
+            const SDL_Rect at = ToSdl(w.menu->Bounds());
+            return Sdl().SDL_RenderCopy(w.renderer, w.menuTexture, nullptr, &at) == 0;
+        }
+        return true;
+    }
+
+    // Paints the menu with its highlight into its texture and shows the window.
+    static void ShowMenu(SdlWindow& w) {
+        const std::vector<std::uint32_t>& pixels = w.menu->Paint(w.menuHighlight);
+        const int width = w.menu->Bounds().Width();
+        void* bits = nullptr;
+        int pitch = 0;
+        if (Sdl().SDL_LockTexture(w.menuTexture, nullptr, &bits, &pitch) == 0) {
+            for (int y = 0; y < w.menu->Bounds().Height(); ++y)
+                std::memcpy(static_cast<std::uint8_t*>(bits) + static_cast<std::ptrdiff_t>(y) * pitch,
+                            pixels.data() + static_cast<std::ptrdiff_t>(y) * width,
+                            static_cast<std::size_t>(width) * 4);
+            Sdl().SDL_UnlockTexture(w.menuTexture);
+        }
+        if (Render(w)) Sdl().SDL_RenderPresent(w.renderer);
+    }
+
+    static void CloseMenu(SdlWindow& w) {
+        if (w.menuTexture != nullptr) Sdl().SDL_DestroyTexture(w.menuTexture);
+        w.menuTexture = nullptr;
+        w.menu.reset();
+    }
+
+    // While a window shows a menu, its mouse and key events belong to the menu: a move lights the
+    // row under the mouse, a release on an enabled row chooses it, a press elsewhere or Escape
+    // closes the menu. True when the event was the menu's.
+    bool TranslateForMenu(const SDL_Event& e) {
+        Uint32 id = 0;
+        Point point;
+        switch (e.type) {
+            case SDL_MOUSEMOTION:
+                id = e.motion.windowID;
+                point = {e.motion.x, e.motion.y};
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                id = e.button.windowID;
+                point = {e.button.x, e.button.y};
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                id = e.key.windowID;
+                break;
+            default:
+                return false;
+        }
+        const WindowHandle window = HandleOf(id);
+        SdlWindow* w = Find(window);
+        if (w == nullptr || w->menu == nullptr) return false;
+        const int row = w->menu->ItemAt(point);
+        if (e.type == SDL_MOUSEMOTION) {
+            if (row != w->menuHighlight) {
+                w->menuHighlight = row;
+                ShowMenu(*w);
+            }
+        } else if (e.type == SDL_MOUSEBUTTONUP && row >= 0 && w->menu->Item(row).enabled) {
+            const std::uint32_t command = w->menu->Item(row).command;
+            CloseMenu(*w);
+            if (Render(*w)) Sdl().SDL_RenderPresent(w->renderer);
+            PostMessage(window, WM_COMMAND, command, 0);
+        } else if ((e.type == SDL_MOUSEBUTTONDOWN && row < 0) ||
+                   (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE)) {
+            CloseMenu(*w);
+            if (Render(*w)) Sdl().SDL_RenderPresent(w->renderer);
+        }
+        return true;
     }
 
     void Translate(const SDL_Event& e) {
+        if (TranslateForMenu(e)) return;
         switch (e.type) {
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
@@ -641,6 +764,8 @@ private:
     std::vector<SDL_Joystick*> joysticks_;
     Point mouse_;
     DisplayMode logical_{0, 0, 0, 0};  // the chosen mode while it is not the desktop's
+    std::unique_ptr<Font> menuFont_;
+    bool menuFontTried_ = false;
 };
 
 }  // namespace

@@ -284,6 +284,14 @@ std::string GetWindowText(WindowHandle window) {
     return state != nullptr ? state->caption : std::string();
 }
 
+WindowHandle FindWindow(const char* className, const char* caption) {
+    if (className == nullptr || caption == nullptr) return 0;
+    std::lock_guard<std::mutex> lock(g_lock);
+    for (const auto& [window, state] : Windows())
+        if (state.className == className && state.caption == caption) return window;
+    return 0;
+}
+
 std::uint32_t GetWindowStyle(WindowHandle window) {
     std::lock_guard<std::mutex> lock(g_lock);
     WindowState* state = Find(window);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/menu.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -55,6 +56,11 @@ public:
     virtual void StartTextInput(WindowHandle window) = 0;
     virtual void StopTextInput(WindowHandle window) = 0;
     virtual void SetCompositionRect(WindowHandle window, const Rect& client) = 0;
+
+    // Shows the window's popup menu at the client point; the choice is posted as WM_COMMAND.
+    virtual bool ShowPopupMenu(WindowHandle window, const std::vector<MenuItem>& items,
+                               const Point& client) = 0;
+    virtual void ClosePopupMenu(WindowHandle window) = 0;
 
     // Caption and text are Shift-JIS; the result is an kId* answer.
     virtual int ShowMessageBox(const char* caption, const char* text, int buttons) = 0;

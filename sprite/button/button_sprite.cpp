@@ -1,12 +1,16 @@
 #include "sprite/button/button_sprite.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string_view>
 
 #include "graphics/convert/format_convert.h"
+#include "graphics/draw/draw_context.h"
+#include "graphics/draw/image_transfer.h"
 #include "platform/clock.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_messages.h"
+#include "sprite/animation/animation_sprite.h"
 
 namespace {
 
@@ -34,17 +38,27 @@ std::int32_t ChooseSourceState(const ButtonStyle& style, std::int32_t state) {
     }
 }
 
-// Copies the picture, converted to true colour with alpha, to the top left of the cleared image;
-// false when the picture's format cannot be converted.
-bool PlacePicture(ImageBuffer* image, const ImageBufferInfo* picture) {
-    VZRImage converted;
-    ImageBuffer* copy = converted.CreateImage(kImageFormatAlphaRGB, picture->width, picture->height, 32, 0);
-    if (copy == nullptr || ImageConvertFormat(copy, picture, 0) != 0) return false;
-    const std::int32_t width = std::min(image->width, copy->width);
-    const std::int32_t height = std::min(image->height, copy->height);
-    for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x) ImageSetPixel(image, x, y, ImageGetPixel(copy, x, y));
-    return true;
+// The picture converted to true colour with alpha into the holder; false when it cannot be.
+bool ConvertPicture(VZRImage& holder, const ImageBufferInfo* picture) {
+    ImageBuffer* copy = holder.CreateImage(kImageFormatAlphaRGB, picture->width, picture->height, 32, 0);
+    return copy != nullptr && ImageConvertFormat(copy, picture, 0) == 0;
+}
+
+// The state names of the skin's status_reflection children, by state.
+constexpr const char16_t* kStateNames[kButtonStateCount] = {
+    u"normal", u"focus", u"pushed", u"pushed_focus", u"disabled", u"push_disabled", u"active_pushed"};
+
+// The state whose mirror stands in for a state without one: focus falls back to normal, pushed to
+// focus, pushed_focus to pushed, disabled to normal, push_disabled to pushed and active_pushed to
+// pushed_focus (normal itself clears the target).
+constexpr std::int32_t kReflectionFallback[kButtonStateCount] = {0, 0, 1, 2, 0, 2, 3};
+
+std::u16string_view View(const VWideString& text) {
+    return {text.GetText(), static_cast<std::size_t>(text.GetLength())};
+}
+
+void PlayEffect(VWaveSound* sound) {
+    if (sound != nullptr) sound->Play(false, nullptr);
 }
 
 bool Contains(const ImageBuffer* image, ImagePoint p) {
@@ -58,7 +72,7 @@ VButtonSprite* VButtonSpriteCast(VSpriteInterface* control) {
     return static_cast<VButtonSprite*>(control->DynamicCast("VButtonSprite"));
 }
 
-VButtonSprite::VButtonSprite() {
+VButtonSprite::VButtonSprite(const VFontFaceCatalog& catalog) : VStaticTextSprite(catalog) {
     SetAttributeFlags(GetAttributeFlags() | kAttributeTabStop);
 }
 
@@ -67,18 +81,66 @@ const char* VButtonSprite::CreateButton(const ButtonStyle& style) {
     if (style.mask != nullptr) m_pMaskImage = m_maskCopy.CopyImage(style.mask, 0);
     m_nType = style.type;
     m_nMaskRect = style.flags & kButtonMaskRect;
+    const char16_t* text = style.textStyles[kStateNormal].text;
+    m_strText = VWideString(text != nullptr ? text : u"");
     for (std::int32_t i = 0; i < kButtonStateCount; ++i) {
-        const ImageBufferInfo* picture = style.images[ChooseSourceState(style, i)];
-        ImageBuffer* image =
+        const std::int32_t source = ChooseSourceState(style, i);
+        const ImageBufferInfo* picture = style.images[source];
+        m_pStateImages[i] =
             m_stateHolders[i].CreateImage(kImageFormatAlphaRGB, style.width, style.height, 32, 0);
-        if (image == nullptr) return kBufferFailure;
-        ImageFill(image, 0);
-        if (picture != nullptr && !PlacePicture(image, picture)) return kBufferFailure;
-        m_pStateImages[i] = image;
+        if (m_pStateImages[i] == nullptr) return kBufferFailure;
+        if (picture == nullptr) {
+            m_pictureCopies[i].DeleteImage();
+        } else if (!ConvertPicture(m_pictureCopies[i], picture)) {
+            return kBufferFailure;
+        }
+        m_textStyles[i] = style.textStyles[source];
+        m_textStyles[i].text = nullptr;
+        DrawState(i, style.textStyles[source].text);
     }
     SetKeyInput(true);
     SetState(m_nBaseState);
     return nullptr;
+}
+
+void VButtonSprite::DrawState(std::int32_t state, const char16_t* text) {
+    ImageBuffer* image = m_pStateImages[state];
+    ImageFill(image, 0);
+    const ImageDrawContextPointer context(ImageCreateDrawContext());
+    if (context == nullptr || ImageDrawSetTarget(context.get(), image, nullptr, nullptr) != 0) return;
+    if (const ImageBuffer* picture = m_pictureCopies[state].GetImage()) {
+        ImageTransferParam param{};
+        param.source = picture;
+        if (context->operations.prepareTransfer(context.get(), &param) == kDrawDone)
+            context->operations.transfer(context.get());
+    }
+    if (text == nullptr || *text == u'\0') return;
+    StaticTextStyle style = m_textStyles[state];
+    style.text = text;
+    VRealFontImage fontImage;
+    fontImage.m_pFont = CreateStyleFont(style.font);
+    if (fontImage.m_pFont == nullptr) return;
+    LayoutStaticText(fontImage, style, nullptr);
+    if (ImageDrawSetTarget(context.get(), image, &style.layout, nullptr) == 0)
+        DrawStaticText(context.get(), fontImage, style);
+}
+
+std::int32_t VButtonSprite::RenderText(const VWideString& text) {
+    if (m_nType == kButtonImage || m_nType == kButtonImagePerState) return 1;
+    m_strText = text;
+    for (std::int32_t i = 0; i < kButtonStateCount; ++i) {
+        if (m_pStateImages[i] != nullptr) DrawState(i, m_strText.GetText());
+    }
+    // The shown image changed in place.
+    if (GetImage() != nullptr) Invalidate(nullptr);
+    SetState(m_nBaseState);
+    return 0;
+}
+
+void VButtonSprite::SetFontFace(const VWideString& face) {
+    const VString narrow = VString::VStringFromWideText(face.GetText(), face.GetLength());
+    for (StaticTextStyle& style : m_textStyles) StoreFaceName(style.font, narrow.GetText());
+    RenderText(m_strText);
 }
 
 std::int32_t VButtonSprite::CreateImageButton(const ButtonStyle& style) {
@@ -121,6 +183,43 @@ void VButtonSprite::SetState(std::int32_t state) {
     m_nDisplayedState = displayed;
     ShowState(displayed);
     if (m_nType == kButtonRadio && IsCheckedLike()) UncheckGroup();
+    ReflectState();
+}
+
+void VButtonSprite::ReflectState() {
+    VSpriteInterface* parent = GetParentInterface();
+    if (m_strReflectionTarget.GetLength() == 0 || parent == nullptr) return;
+    VSpriteInterface* found = parent->FindSpriteByID(m_strReflectionTarget, true);
+    auto* target =
+        found != nullptr ? static_cast<VAnimationSprite*>(found->DynamicCast("VAnimationSprite")) : nullptr;
+    if (target == nullptr) return;
+    for (std::int32_t state = m_nDisplayedState;; state = kReflectionFallback[state]) {
+        const ButtonReflection& reflection = m_reflections[state];
+        if (reflection.animation != nullptr) {
+            target->Invalidate(nullptr);
+            target->AttachAnimation(reflection.animation);
+            return;
+        }
+        if (reflection.image != nullptr) {
+            target->CreateClipImage(reflection.image, nullptr);
+            return;
+        }
+        if (state == kStateNormal) {
+            target->Invalidate(nullptr);
+            target->DeleteImage();
+            return;
+        }
+    }
+}
+
+const VWideString& VButtonSprite::GetReflectionImageID(std::int32_t state) const {
+    assert(state >= 0 && state < kButtonStateCount);
+    return m_reflectionImageIDs[state];
+}
+
+void VButtonSprite::SetReflection(std::int32_t state, const ButtonReflection& reflection) {
+    if (state < 0 || state >= kButtonStateCount) return;
+    m_reflections[state] = reflection;
 }
 
 void VButtonSprite::ShowState(std::int32_t state) {
@@ -176,6 +275,7 @@ void VButtonSprite::ResetImages() {
     std::fill(std::begin(m_pStateImages), std::end(m_pStateImages), nullptr);
     AttachImage(nullptr);
     for (VZRImage& holder : m_stateHolders) holder.DeleteImage();
+    m_strReflectionTarget = VWideString();
     m_bStatusNotification = false;
     SetState(m_nBaseState);
 }
@@ -206,6 +306,7 @@ bool VButtonSprite::HitTest(std::int32_t x, std::int32_t y) {
 
 void VButtonSprite::OnMouseMove(std::uint32_t, std::int32_t, std::int32_t) {
     if (!IsEnabled() || HasBit(m_nBaseState, 1)) return;
+    PlayEffect(m_pFocusSound);
     SetState(IsCheckedLike() ? kStatePushedFocus : kStateFocus);
 }
 
@@ -223,8 +324,15 @@ void VButtonSprite::TakeFocus() {
     if (VSpriteInterface* parent = GetParentInterface()) parent->SetFocus(this);
 }
 
+bool VButtonSprite::OnSetCursor(std::int32_t, std::int32_t) {
+    if (!IsEnabled() || !m_cursor.has_value()) return false;
+    platform::SetSystemCursor(*m_cursor);
+    return true;
+}
+
 bool VButtonSprite::OnLButtonDown(std::uint32_t, std::int32_t, std::int32_t) {
     if (!IsEnabled()) return true;
+    PlayEffect(m_pPushedSound);
     if (IsCheckType()) {
         TakeFocus();
         SetState(kStateActivePushed);
@@ -304,15 +412,24 @@ bool VButtonSprite::OnKeyMessage(VWindow* window, std::uint32_t message, std::ui
 std::int32_t VButtonSprite::SendCommand(const VDescription& description) {
     for (std::int32_t i = 0; i < description.GetChildCount(); ++i) {
         const VDescription* element = description.GetChildAt(i);
-        const VWideString& tag = element->GetTag();
-        const std::u16string_view name(tag.GetText(), static_cast<std::size_t>(tag.GetLength()));
-        if (name == u"status_notification") {
+        const std::u16string_view name = View(element->GetTag());
+        if (name == u"status_reflection") {
+            element->GetString(m_strReflectionTarget, u"target", u"");
+            for (std::int32_t j = 0; j < element->GetChildCount(); ++j) {
+                const VDescription* mirror = element->GetChildAt(j);
+                const auto* state =
+                    std::find(std::begin(kStateNames), std::end(kStateNames), View(mirror->GetTag()));
+                if (state != std::end(kStateNames))
+                    mirror->GetString(m_reflectionImageIDs[state - std::begin(kStateNames)], u"image", u"");
+            }
+            SetState(m_nBaseState);
+        } else if (name == u"status_notification") {
             SetStatusNotification(true, element->GetInteger(u"parameter", 1));
         } else if (name == u"push_repeat") {
             SetRepeat(element->GetInteger(u"before_repeat", 0), element->GetInteger(u"interval", 0));
         }
     }
-    return VSpriteInterface::SendCommand(description);
+    return VStaticTextSprite::SendCommand(description);
 }
 
 void VButtonSprite::OnSetFocus() {

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "foundation/system/crash_handler.h"
+#include "graphics/gamewindow/game_window.h"
 #include "platform/directory.h"
 #include "platform/module.h"
 #include "platform/process_lock.h"
+#include "platform/window.h"
+#include "platform/window_messages.h"
 #include "script/runtime/values/qurello_script.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/temp_directory.h"
@@ -160,6 +163,35 @@ TEST_F(DravelAppTest, AConfiguredGameStartsOnceWhileItsGuardIsHeld) {
     VDravelApp third;
     EXPECT_EQ(Start(third, {configuration}), "");
     EXPECT_FALSE(third.IsAlreadyRunning());
+}
+
+TEST_F(DravelAppTest, ASecondStartBringsTheFirstGamesWindowToTheFront) {
+    ASSERT_TRUE(platform::UseWindowBackend("headless"));
+    ASSERT_TRUE(VGameWindow::RegisterGameWindowClass(nullptr));
+    ASSERT_TRUE(app_test::WriteImage(directory_.Join("game.img"), app_test::Returning(u"\"ran\"")));
+    const std::string configuration = WriteConfiguration("game.xml", "game.img", "front");
+    VDravelApp first;
+    ASSERT_EQ(Start(first, {configuration}), "");
+    const auto procedure = [](const platform::Message& message, void*) {
+        return platform::DefWindowProc(message);
+    };
+    // The first game's window, and another program's window in front of it with the same caption.
+    const std::string gameClass = VGameWindow::GetWindowClassName();
+    platform::WindowDesc game{gameClass.c_str(), "Test", platform::WS_VISIBLE, 0, 0, 0, 64, 48};
+    platform::WindowDesc other{nullptr, "Test", platform::WS_VISIBLE, 0, 0, 0, 64, 48};
+    const platform::WindowHandle gameWindow = platform::CreateWindow(game, procedure, nullptr);
+    const platform::WindowHandle otherWindow = platform::CreateWindow(other, procedure, nullptr);
+    ASSERT_NE(gameWindow, 0u);
+    ASSERT_NE(otherWindow, 0u);
+    platform::SetForegroundWindow(otherWindow);
+    ASSERT_EQ(platform::GetActiveWindow(), otherWindow);
+
+    VDravelApp second;
+    EXPECT_EQ(Start(second, {configuration}), "");
+    EXPECT_TRUE(second.IsAlreadyRunning());
+    EXPECT_EQ(platform::GetActiveWindow(), gameWindow);
+    platform::DestroyWindow(otherWindow);
+    platform::DestroyWindow(gameWindow);
 }
 
 TEST_F(DravelAppTest, AGuardThatCannotBeMadeFailsTheStart) {

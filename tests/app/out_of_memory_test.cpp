@@ -92,7 +92,14 @@ TEST(OutOfMemory, ATryTakesItWithItsText) {
         MemoryBudget budget(kBudget);
         run = script_harness::Run(&image);
     }
-    EXPECT_EQ(run.Describe(), "String \"2147483648 メモリ確保に失敗しました。\"");
+    // The code of a run-time error, and the text that ends with the reason (the failing
+    // instruction may name itself first, depending on which allocation the budget refuses).
+    const std::string text = run.Describe();
+    const std::string start = "String \"2147483648 ";
+    const std::string end = "メモリ確保に失敗しました。\"";
+    EXPECT_EQ(text.compare(0, start.size(), start), 0) << text;
+    EXPECT_TRUE(text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0)
+        << text;
 }
 
 }  // namespace

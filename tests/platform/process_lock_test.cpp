@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +85,77 @@ TEST(ProcessLock, ALockThatCannotBeMadeFails) {
     std::filesystem::create_symlink(directory.Join("target"), platform::ProcessLockPath("DRAVEL_x"));
     EXPECT_EQ(platform::TakeProcessLock("DRAVEL_x", &lock), platform::ProcessLockResult::kFailed);
     EXPECT_EQ(directory.ReadFile("target"), "kept");
+}
+
+TEST(ProcessLock, LaterTakersReachTheHolderWithShortRequests) {
+    TempDirectory directory;
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", directory.Path());
+    // Nobody holds the lock yet: nobody answers.
+    EXPECT_FALSE(platform::SendLockRequest("DRAVEL_game", "raise"));
+
+    platform::ProcessLock* held = nullptr;
+    ASSERT_EQ(platform::TakeProcessLock("DRAVEL_game", &held), platform::ProcessLockResult::kTaken);
+    // The handler runs on the channel's thread.
+    std::mutex lock;
+    std::vector<std::string> requests;
+    ASSERT_TRUE(platform::AnswerLockRequests(held, [&](const std::string& request) {
+        std::lock_guard<std::mutex> guard(lock);
+        requests.push_back(request);
+    }));
+    EXPECT_FALSE(platform::AnswerLockRequests(held, [](const std::string&) {}));
+
+    // A request returns once the holder has handled it.
+    EXPECT_TRUE(platform::SendLockRequest("DRAVEL_game", "raise"));
+    EXPECT_TRUE(platform::SendLockRequest("DRAVEL_game", ""));
+    EXPECT_TRUE(platform::SendLockRequest("DRAVEL_game", std::string(platform::kMaximumLockRequest, 'x')));
+    EXPECT_FALSE(
+        platform::SendLockRequest("DRAVEL_game", std::string(platform::kMaximumLockRequest + 1, 'x')));
+    EXPECT_FALSE(platform::SendLockRequest("DRAVEL_other", "raise"));
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0], "raise");
+    EXPECT_EQ(requests[1], "");
+    EXPECT_EQ(requests[2].size(), platform::kMaximumLockRequest);
+
+    // Releasing the lock ends the channel and leaves only the lock file.
+    platform::ReleaseProcessLock(held);
+    EXPECT_FALSE(platform::SendLockRequest("DRAVEL_game", "raise"));
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.Path())) {
+        EXPECT_EQ(entry.path().extension(), ".lock");
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+
+    // The next holder answers on its own channel.
+    ASSERT_EQ(platform::TakeProcessLock("DRAVEL_game", &held), platform::ProcessLockResult::kTaken);
+    std::atomic<int> answered{0};
+    ASSERT_TRUE(platform::AnswerLockRequests(held, [&](const std::string&) { ++answered; }));
+    EXPECT_TRUE(platform::SendLockRequest("DRAVEL_game", "raise"));
+    EXPECT_EQ(answered, 1);
+    platform::ReleaseProcessLock(held);
+}
+
+TEST(ProcessLock, AFileLeftWhereTheChannelGoesIsReplaced) {
+    TempDirectory directory;
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", directory.Path());
+    platform::ProcessLock* held = nullptr;
+    ASSERT_EQ(platform::TakeProcessLock("DRAVEL_stale", &held), platform::ProcessLockResult::kTaken);
+    // A holder that died left its channel's file: the only other file beside the lock.
+    ASSERT_TRUE(platform::AnswerLockRequests(held, [](const std::string&) {}));
+    std::string channel;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.Path()))
+        if (entry.path().extension() != ".lock") channel = entry.path();
+    ASSERT_FALSE(channel.empty());
+    platform::ReleaseProcessLock(held);
+    directory.WriteFile(channel.substr(directory.Path().size() + 1), "left over");
+
+    ASSERT_EQ(platform::TakeProcessLock("DRAVEL_stale", &held), platform::ProcessLockResult::kTaken);
+    std::atomic<bool> answered{false};
+    ASSERT_TRUE(platform::AnswerLockRequests(held, [&](const std::string&) { answered = true; }));
+    EXPECT_TRUE(platform::SendLockRequest("DRAVEL_stale", "raise"));
+    EXPECT_TRUE(answered);
+    platform::ReleaseProcessLock(held);
 }
 
 }  // namespace

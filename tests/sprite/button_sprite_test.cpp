@@ -5,56 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_messages.h"
-#include "tests/sprite/sprite_support.h"
+#include "sound/mixer/wave_mixing_server.h"
+#include "sprite/animation/animation_sprite.h"
+#include "tests/sprite/button_support.h"
 
 namespace {
-
-struct Notification {
-    VSpriteInterface* sender;
-    std::int32_t notification;
-    std::int32_t parameter;
-};
-
-// The parent of the buttons: records what they notify.
-class Panel : public VSpriteInterface {
-public:
-    void Notify(VSpriteInterface* sender, std::int32_t notification, std::int32_t parameter) override {
-        notifications.push_back({sender, notification, parameter});
-    }
-    std::vector<Notification> notifications;
-};
-
-// The pixel that marks state i's picture.
-std::uint32_t Mark(std::int32_t state) {
-    return 0xFF000010u + static_cast<std::uint32_t>(state);
-}
-
-// A 10 × 10 style of the type with a picture for each listed state.
-class StyleFixture {
-public:
-    StyleFixture(std::int32_t type, std::initializer_list<std::int32_t> states) {
-        style.type = type;
-        style.width = 10;
-        style.height = 10;
-        for (std::int32_t state : states) {
-            pictures_.emplace_back(FilledImage(kImageFormatAlphaRGB, 10, 10, Mark(state)));
-            style.images[state] = pictures_.back().get();
-        }
-    }
-    ButtonStyle style{};
-
-private:
-    struct Free {
-        void operator()(ImageBuffer* image) const { ImageDeleteBuffer(image); }
-    };
-    std::vector<std::unique_ptr<ImageBuffer, Free>> pictures_;
-};
 
 constexpr std::initializer_list<std::int32_t> kAllStates = {0, 1, 2, 3, 4, 5, 6};
 
@@ -65,7 +29,7 @@ protected:
 
     VButtonSprite* Add(std::int32_t type, bool groupStart = true) {
         StyleFixture fixture(type, kAllStates);
-        auto* button = new VButtonSprite;
+        auto* button = new VButtonSprite(faces);
         EXPECT_EQ(button->CreateButton(fixture.style), nullptr);
         button->SetVisible(true);
         if (!groupStart) button->SetAttributeFlags(button->GetAttributeFlags() & ~kAttributeGroupStart);
@@ -75,10 +39,12 @@ protected:
     // The picture mark that the button shows.
     static std::uint32_t Shown(const VButtonSprite& button) { return ImageGetPixel(button.GetImage(), 0, 0); }
 
+    NoTrueTypeFaces faces;
     Panel panel;
 };
 
 TEST(ButtonImages, StatesWithoutAPictureShowTheNearestStandIn) {
+    NoTrueTypeFaces faces;
     struct Case {
         std::initializer_list<std::int32_t> pictures;
         std::int32_t shown[kButtonStateCount];
@@ -91,7 +57,7 @@ TEST(ButtonImages, StatesWithoutAPictureShowTheNearestStandIn) {
     };
     for (const Case& c : cases) {
         StyleFixture fixture(kButtonPush, c.pictures);
-        VButtonSprite button;
+        VButtonSprite button(faces);
         ASSERT_EQ(button.CreateButton(fixture.style), nullptr);
         for (std::int32_t state = 0; state < kButtonStateCount; ++state) {
             button.SetState(state);
@@ -106,8 +72,9 @@ TEST(ButtonImages, StatesWithoutAPictureShowTheNearestStandIn) {
 }
 
 TEST(ButtonImages, ImageButtonsShowTheirOwnPictureOrTheFirstAndCopyIt) {
+    NoTrueTypeFaces faces;
     StyleFixture perState(kButtonImagePerState, {0, 2});
-    VButtonSprite button;
+    VButtonSprite button(faces);
     EXPECT_EQ(button.CreateButton(perState.style), nullptr);
     button.SetState(kStatePushed);
     EXPECT_EQ(ImageGetPixel(button.GetImage(), 0, 0), Mark(2));
@@ -116,7 +83,7 @@ TEST(ButtonImages, ImageButtonsShowTheirOwnPictureOrTheFirstAndCopyIt) {
     EXPECT_EQ(ImageGetPixel(button.GetImage(), 0, 0), Mark(0));
 
     StyleFixture single(kButtonImage, kAllStates);
-    VButtonSprite image;
+    VButtonSprite image(faces);
     EXPECT_EQ(image.CreateImageButton(single.style), 0);
     image.SetState(kStatePushed);
     EXPECT_EQ(ImageGetPixel(image.GetImage(), 0, 0), Mark(0));
@@ -124,10 +91,11 @@ TEST(ButtonImages, ImageButtonsShowTheirOwnPictureOrTheFirstAndCopyIt) {
 }
 
 TEST(ButtonImages, AStateImageThatCannotBeMadeIsReported) {
+    NoTrueTypeFaces faces;
     StyleFixture fixture(kButtonPush, {0});
     fixture.style.width = 1 << 16;  // too large for an image buffer
     fixture.style.height = 1 << 16;
-    VButtonSprite button;
+    VButtonSprite button(faces);
     EXPECT_STREQ(button.CreateButton(fixture.style), "画像バッファの生成に失敗しました。");
 }
 
@@ -299,7 +267,7 @@ TEST_F(Buttons, TheMaskDecidesTheHitAndCheckBoxesAreHitAnywhereInTheirImage) {
         StyleFixture fixture(c.type, {0});
         fixture.style.mask = mask;
         fixture.style.flags = c.flags;
-        VButtonSprite button;
+        VButtonSprite button(faces);
         ASSERT_EQ(button.CreateButton(fixture.style), nullptr);
         button.SetPosition(20, 20);
         EXPECT_TRUE(button.HitTest(22, 22));
@@ -307,6 +275,161 @@ TEST_F(Buttons, TheMaskDecidesTheHitAndCheckBoxesAreHitAnywhereInTheirImage) {
         EXPECT_FALSE(button.HitTest(31, 22));
     }
     ImageDeleteBuffer(mask);
+}
+
+// Text in the box font: the glyph of "A" at pen x 2 fills the box x 3 to 8, rows 0 to 11.
+TEST(ButtonText, EveryStateShowsTheTextOverItsPictureClippedToTheLayout) {
+    NoTrueTypeFaces faces;
+    StyleFixture fixture(kButtonPush, kAllStates, 20, 16);
+    for (StaticTextStyle& text : fixture.style.textStyles) {
+        text.text = u"A";
+        text.font.lfHeight = 16;
+        text.layout = {2, 0, 19, 5};  // rows 6 and below are outside
+        text.textColor = 0x0000FF;
+        text.shadowTransparency = kStyleInvisible;
+        text.borderTransparency = kStyleInvisible;
+        text.lineHeight = 16;
+    }
+    BoxFontButton button(faces);
+    ASSERT_EQ(button.CreateButton(fixture.style), nullptr);
+    EXPECT_EQ(std::u16string(button.GetText().GetText()), u"A");
+    const auto expectText = [&button](bool shown) {
+        for (std::int32_t state = 0; state < kButtonStateCount; ++state) {
+            button.SetState(state);
+            const ImageBuffer* image = button.GetImage();
+            // The glyph's coverage 255 of 256 over the picture: blue 0x10 + s + (0xEF − s) · 255 / 256.
+            EXPECT_EQ(ImageGetPixel(image, 4, 2), shown ? 0xFF0000FEu : Mark(state)) << state;
+            EXPECT_EQ(ImageGetPixel(image, 4, 8), Mark(state)) << state;   // clipped away
+            EXPECT_EQ(ImageGetPixel(image, 15, 2), Mark(state)) << state;  // beside the glyph
+        }
+    };
+    expectText(true);
+    button.SetText(VWideString(u""));
+    expectText(false);
+    button.SetText(VWideString(u"A"));
+    expectText(true);
+    button.SetFontFace(VWideString(u"Gothic;Mincho"));  // a button takes the name as it is
+    EXPECT_STREQ(button.lastFont.lfFaceName, "Gothic;Mincho");
+    expectText(true);
+
+    StyleFixture image(kButtonImage, {0});
+    BoxFontButton picture(faces);
+    ASSERT_EQ(picture.CreateButton(image.style), nullptr);
+    EXPECT_EQ(picture.RenderText(VWideString(u"A")), 1);
+    EXPECT_EQ(ImageGetPixel(picture.GetImage(), 4, 2), Mark(0));
+}
+
+TEST(ButtonSounds, EnteringAndPressingPlayTheirSoundsOnlyWhileEnabled) {
+    VStreamBuffer sink;
+    VWaveMixingServer mixer;
+    ASSERT_EQ(mixer.OpenMemoryStream(&sink, 50, 33, 44100, 2, 16), nullptr);
+    const WaveFormat format = MakePcmFormat(44100, 2, 16);
+    const std::vector<std::uint8_t> data(4 * 441, 0x11);
+    VWaveSound focus(&mixer);
+    VWaveSound pushed(&mixer);
+    for (VWaveSound* sound : {&focus, &pushed})
+        ASSERT_EQ(sound->SetSoundData(&format, nullptr, data.data(), static_cast<std::uint32_t>(data.size())),
+                  nullptr);
+    NoTrueTypeFaces faces;
+    StyleFixture fixture(kButtonPush, {0});
+    VButtonSprite button(faces);
+    ASSERT_EQ(button.CreateButton(fixture.style), nullptr);
+    button.SetFocusSound(&focus);
+    button.SetPushedSound(&pushed);
+    button.Enable(false);
+    button.OnMouseMove(0, 1, 1);
+    button.OnLButtonDown(0, 1, 1);
+    EXPECT_FALSE(focus.IsPlaying());
+    EXPECT_FALSE(pushed.IsPlaying());
+    button.Enable(true);
+    button.OnMouseMove(0, 1, 1);
+    EXPECT_TRUE(focus.IsPlaying());
+    EXPECT_FALSE(pushed.IsPlaying());
+    button.OnLButtonDown(0, 1, 1);
+    EXPECT_TRUE(pushed.IsPlaying());
+    // Both reach the output and end.
+    mixer.AdvanceMemoryStream(44100);
+    EXPECT_FALSE(focus.IsPlaying());
+    EXPECT_FALSE(pushed.IsPlaying());
+    std::vector<std::int16_t> mixed(sink.GetLength() / 2);
+    std::memcpy(mixed.data(), sink.GetReadBuffer(0).data, mixed.size() * 2);
+    EXPECT_NE(std::count_if(mixed.begin(), mixed.end(), [](std::int16_t v) { return v != 0; }), 0);
+}
+
+TEST(ButtonCursor, TheGivenCursorShowsOverAnEnabledButtonOnly) {
+    NoTrueTypeFaces faces;
+    StyleFixture fixture(kButtonPush, {0});
+    VButtonSprite button(faces);
+    ASSERT_EQ(button.CreateButton(fixture.style), nullptr);
+    platform::SetSystemCursor(platform::SystemCursor::kArrow);
+    EXPECT_FALSE(button.OnSetCursor(1, 1));  // none given: the window's
+    button.SetCursor(platform::SystemCursor::kHand);
+    button.Enable(false);
+    EXPECT_FALSE(button.OnSetCursor(1, 1));
+    EXPECT_EQ(platform::GetSystemCursor(), platform::SystemCursor::kArrow);
+    button.Enable(true);
+    EXPECT_TRUE(button.OnSetCursor(1, 1));
+    EXPECT_EQ(platform::GetSystemCursor(), platform::SystemCursor::kHand);
+    platform::SetSystemCursor(platform::SystemCursor::kArrow);
+}
+
+TEST_F(Buttons, TheShownStateIsMirroredByTheNearestStateWithAReflection) {
+    auto* mirror = new VAnimationSprite;
+    panel.AddControl(VWideString(u"mirror"), mirror);
+    VButtonSprite* box = Add(kButtonCheck);
+    VDescription description;
+    auto* reflection = new VDescription;
+    reflection->SetTag(u"status_reflection");
+    reflection->SetString(u"target", u"mirror");
+    for (const char16_t* state : {u"focus", u"pushed_focus", u"unknown"}) {
+        auto* child = new VDescription;
+        child->SetTag(state);
+        child->SetString(u"image", state);
+        reflection->AddChild(child);
+    }
+    description.AddChild(reflection);
+    EXPECT_EQ(box->SendCommand(description), 0);
+    EXPECT_EQ(box->GetReflectionTarget().Compare(u"mirror"), 0);
+    EXPECT_EQ(box->GetReflectionImageID(kStateFocus).Compare(u"focus"), 0);
+    EXPECT_EQ(box->GetReflectionImageID(kStatePushedFocus).Compare(u"pushed_focus"), 0);
+    EXPECT_EQ(box->GetReflectionImageID(kStateNormal).GetLength(), 0);
+
+    // What the creator resolved: an image for focus, an animation for pushed_focus.
+    const ImagePointer focusImage(FilledImage(kImageFormatAlphaRGB, 4, 4, 0xFF0000AAu));
+    VZRAnimation pushedFocus;
+    pushedFocus.AddFrameImage(FilledImage(kImageFormatRGB, 4, 4, 0xFF0000BBu));
+    pushedFocus.SetFrameSequence({0});
+    pushedFocus.SetTotalTime(100);
+    box->SetReflection(kStateFocus, {nullptr, focusImage.get()});
+    box->SetReflection(kStatePushedFocus, {&pushedFocus, nullptr});
+    const auto shown = [mirror]() -> std::uint32_t {
+        return mirror->GetImage() != nullptr ? ImageGetPixel(mirror->GetImage(), 0, 0) : 0u;
+    };
+    const struct {
+        void (*act)(VButtonSprite*);
+        std::int32_t displayed;
+        std::uint32_t mirrored;  // 0: no image
+    } steps[] = {
+        {[](VButtonSprite* b) { b->OnMouseMove(0, 1, 1); }, kStateFocus, 0xFF0000AAu},
+        {[](VButtonSprite* b) { b->SetCheck(true); }, kStatePushedFocus, 0xFF0000BBu},
+        {[](VButtonSprite* b) { b->OnMouseLeave(0, 30, 30); }, kStatePushed, 0xFF0000AAu},  // via focus
+        {[](VButtonSprite* b) { b->Enable(false); }, kStatePushDisabled, 0xFF0000AAu},      // via pushed
+        {[](VButtonSprite* b) { b->SetCheck(false); }, kStateDisabled, 0u},                 // via normal
+        {[](VButtonSprite* b) {
+             b->Enable(true);
+             b->OnLButtonDown(0, 1, 1);
+         },
+         kStateActivePushed, 0xFF0000BBu},  // via pushed_focus
+    };
+    for (const auto& step : steps) {
+        step.act(box);
+        EXPECT_EQ(box->GetDisplayedState(), step.displayed);
+        EXPECT_EQ(shown(), step.mirrored) << step.displayed;
+    }
+    EXPECT_EQ(mirror->GetAnimation(), &pushedFocus);
+    box->ResetImages();
+    EXPECT_EQ(box->GetReflectionTarget().GetLength(), 0);
+    mirror->DeleteImage();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "script/runtime/values/qurello_script.h"
 
 #include <atomic>
+#include <cassert>
 
 #include "foundation/object/ptr_array.h"
 #include "foundation/text/wide_string.h"
@@ -18,6 +19,9 @@ const char16_t* const* registeredNames[kQSMemberTableRows] = {};
 VQSContext* mainContext = nullptr;
 VWaveMixingServer* currentMixer = nullptr;
 VZRDrawImage* currentDrawDevice = nullptr;
+const VQSDeviceServices* deviceServices = nullptr;
+VWaveMixingServer* globalMixer = nullptr;
+VZRDrawImage* globalDrawDevice = nullptr;
 
 // What a script thread records about itself on its own system thread; every other thread keeps
 // the empty record.
@@ -72,6 +76,10 @@ void VQurelloScript::ReleaseGlobals() {
     playingList = nullptr;
     currentMixer = nullptr;
     currentDrawDevice = nullptr;
+    if (globalMixer != nullptr) deviceServices->deleteMixer(globalMixer);
+    if (globalDrawDevice != nullptr) deviceServices->deleteDrawDevice(globalDrawDevice);
+    globalMixer = nullptr;
+    globalDrawDevice = nullptr;
     if (scriptHeap != callerHeap) {
         tzkHeapDump(scriptHeap, 256);
         tzkHeapDestroy(scriptHeap);
@@ -138,20 +146,45 @@ VPtrArray* VQurelloScript::GetPlayingList() {
     return playingList;
 }
 
-// The sound mixer and the display device come with their own subsystems; until then creating
-// them yields none, exactly as when creation fails.
-VWaveMixingServer* VQurelloScript::CreateDirectSoundMixer(std::int32_t, std::int32_t, std::int32_t,
-                                                          std::int32_t, std::int32_t) {
-    return nullptr;
+void VQurelloScript::InstallDeviceServices(const VQSDeviceServices* services) {
+    // Devices made through one set of services are ended through the same set.
+    assert(globalMixer == nullptr && globalDrawDevice == nullptr);
+    deviceServices = services;
 }
 
-void VQurelloScript::CreateWaveOutMixer(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                                        std::int32_t) {}
+namespace {
 
-void VQurelloScript::CreateDrawDevice() {}
+// A failed opening leaves the global null, so the caller may try the other kind.
+void OpenGlobalMixer(bool directSound, std::int32_t bufferMs, std::int32_t quantumMs, std::int32_t frequency,
+                     std::int32_t channels, std::int32_t bitsPerSample) {
+    if (globalMixer != nullptr || deviceServices == nullptr) return;
+    globalMixer =
+        deviceServices->openMixer(directSound, bufferMs, quantumMs, frequency, channels, bitsPerSample);
+    if (globalMixer != nullptr) currentMixer = globalMixer;
+}
+
+}  // namespace
+
+VWaveMixingServer* VQurelloScript::CreateDirectSoundMixer(std::int32_t bufferMs, std::int32_t quantumMs,
+                                                          std::int32_t frequency, std::int32_t channels,
+                                                          std::int32_t bitsPerSample) {
+    OpenGlobalMixer(true, bufferMs, quantumMs, frequency, channels, bitsPerSample);
+    return globalMixer;
+}
+
+void VQurelloScript::CreateWaveOutMixer(std::int32_t bufferMs, std::int32_t quantumMs, std::int32_t frequency,
+                                        std::int32_t channels, std::int32_t bitsPerSample) {
+    OpenGlobalMixer(false, bufferMs, quantumMs, frequency, channels, bitsPerSample);
+}
+
+void VQurelloScript::CreateDrawDevice() {
+    if (globalDrawDevice != nullptr || deviceServices == nullptr) return;
+    globalDrawDevice = deviceServices->createDrawDevice();
+    if (globalDrawDevice != nullptr) currentDrawDevice = globalDrawDevice;
+}
 
 VZRDrawImage* VQurelloScript::GetDrawDevice() {
-    return nullptr;
+    return globalDrawDevice;
 }
 
 VWaveMixingServer* VQurelloScript::GetCurrentMixer() {

@@ -15,6 +15,19 @@ class VQSThread;
 class VWaveMixingServer;
 class VZRDrawImage;
 
+// How the run time makes and ends the global sound mixer and display device: those belong to the
+// sound and display subsystems, which the program installs at start-up (InstallDeviceServices).
+struct VQSDeviceServices {
+    // A mixer opened on DirectSound (directSound) or waveOut with the five values, or null.
+    VWaveMixingServer* (*openMixer)(bool directSound, std::int32_t bufferMs, std::int32_t quantumMs,
+                                    std::int32_t frequency, std::int32_t channels,
+                                    std::int32_t bitsPerSample);
+    void (*deleteMixer)(VWaveMixingServer* mixer);
+    // An initialised display device, or null.
+    VZRDrawImage* (*createDrawDevice)();
+    void (*deleteDrawDevice)(VZRDrawImage* device);
+};
+
 // Rows of the member-name tables, one per script type. Rows whose classes belong to later
 // subsystems are registered by them (RegisterMemberNames) before Initialize.
 enum VQSMemberTableRow : std::int32_t {
@@ -94,8 +107,9 @@ public:
     // Resources that are playing; changed under the global lock.
     static VPtrArray* GetPlayingList();
 
-    // The global sound mixer and display device. They come with the sound and display
-    // subsystems; until those exist creation yields none.
+    // The global sound mixer and display device, made through the installed services (none
+    // without them) and ended by the last Release.
+    static void InstallDeviceServices(const VQSDeviceServices* services);
     static VWaveMixingServer* CreateDirectSoundMixer(std::int32_t bufferMs, std::int32_t quantumMs,
                                                      std::int32_t frequency, std::int32_t channels,
                                                      std::int32_t bitsPerSample);

@@ -75,11 +75,12 @@ TEST(ImageCreateBuffer, SizesBeyond32BitsGiveNull) {
         std::uint32_t bpp;
     };
     const Case cases[] = {
-        {0x7FFFFFFF, 1, 32},  // row bytes
-        {0x20000000, 1, 32},  // row bytes exactly 2^31
-        {65536, 65536, 32},   // image size
-        {16, 0x7FFFFFFF, 8},  // rows + 1
-        {1, 0x8000000, 128},  // rows × row bytes
+        {0x7FFFFFFF, 1, 32},           // row bytes
+        {0x20000000, 1, 32},           // row bytes exactly 2^31
+        {65536, 65536, 32},            // image size
+        {16, 0x7FFFFFFF, 8},           // rows + 1
+        {1, 0x8000000, 128},           // rows × row bytes
+        {0x7FFFFFFF, 0x7FFFFFFF, 32},  // both sides: the product would not fit in 64 bits
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ImageCreateBuffer(kImageFormatRGB, c.width, c.height, c.bpp, 0), nullptr)

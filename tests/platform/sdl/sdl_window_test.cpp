@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/menu.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
 #include "platform/window_messages.h"
@@ -169,4 +170,31 @@ TEST_F(SdlWindow, AVirtualJoystickReachesTheWindowThatCapturedIt) {
     ReleaseJoystick(0);
     SDL_JoystickClose(joystick);
     SDL_JoystickDetachVirtual(index);
+}
+
+TEST_F(SdlWindow, APopupMenuIsDrawnInTheWindowAndAClickOnARowSendsItsCommand) {
+    const Uint32 id = SdlIdOfCaption();
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(TrackPopupMenu(window_, {{"Copy", 0xE122, true}}, Point{0, 0}));
+    std::vector<std::uint32_t> shown;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReadWindowPixels(window_, &shown, &width, &height));
+    EXPECT_EQ(shown[0] & 0xFFFFFF, 0x808080u);
+    EXPECT_EQ(shown[static_cast<std::size_t>(3 * width + 3)] & 0xFFFFFF, 0xF0F0F0u);
+    for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event click{};
+        click.type = type;
+        click.button.windowID = id;
+        click.button.button = SDL_BUTTON_LEFT;
+        click.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        click.button.x = 4;
+        click.button.y = 4;
+        ASSERT_EQ(SDL_PushEvent(&click), 1);
+    }
+    Message m;
+    ASSERT_TRUE(AwaitMessage(window_, WM_COMMAND, &m));
+    EXPECT_EQ(m.wParam, 0xE122u);
+    // The menu is gone: the picture shows again.
+    ASSERT_TRUE(ReadWindowPixels(window_, &shown, &width, &height));
+    EXPECT_EQ(shown[0] & 0xFFFFFF, 0u);
 }

@@ -108,13 +108,71 @@ TEST(QurelloScript, OnlyAScriptThreadHasACurrentContext) {
     EXPECT_EQ(VQurelloScript::GetCurrentContext(), nullptr);
 }
 
-TEST(QurelloScript, DevicesAreNoneUntilTheirSubsystemsExist) {
+// The devices belong to later subsystems: the run time only keeps them. The stand-ins below are
+// never dereferenced by it, so tokens serve as devices.
+struct FakeDevices {
+    int mixerOpenings = 0;
+    bool directSoundFails = true;
+    bool lastDirectSound = false;
+    std::int32_t lastBufferMs = 0;
+    int drawDevices = 0;
+} fake;
+alignas(8) char mixerToken;
+alignas(8) char drawToken;
+
+VWaveMixingServer* OpenFakeMixer(bool directSound, std::int32_t bufferMs, std::int32_t, std::int32_t,
+                                 std::int32_t, std::int32_t) {
+    ++fake.mixerOpenings;
+    fake.lastDirectSound = directSound;
+    fake.lastBufferMs = bufferMs;
+    if (directSound && fake.directSoundFails) return nullptr;
+    return reinterpret_cast<VWaveMixingServer*>(&mixerToken);
+}
+void DeleteFakeMixer(VWaveMixingServer*) {}
+VZRDrawImage* CreateFakeDrawDevice() {
+    ++fake.drawDevices;
+    return reinterpret_cast<VZRDrawImage*>(&drawToken);
+}
+void DeleteFakeDrawDevice(VZRDrawImage*) {}
+const VQSDeviceServices kFakeServices = {&OpenFakeMixer, &DeleteFakeMixer, &CreateFakeDrawDevice,
+                                         &DeleteFakeDrawDevice};
+
+TEST(QurelloScript, DevicesComeFromTheInstalledServicesOnce) {
+    // Without services nothing is made.
     EXPECT_EQ(VQurelloScript::CreateDirectSoundMixer(200, 33, 44100, 2, 16), nullptr);
     VQurelloScript::CreateWaveOutMixer(500, 33, 44100, 2, 16);
     VQurelloScript::CreateDrawDevice();
     EXPECT_EQ(VQurelloScript::GetDrawDevice(), nullptr);
     EXPECT_EQ(VQurelloScript::GetCurrentMixer(), nullptr);
     EXPECT_EQ(VQurelloScript::GetCurrentDrawDevice(), nullptr);
+
+    VQurelloScript::InstallDeviceServices(&kFakeServices);
+    // A failed DirectSound opening leaves no global mixer, so the caller falls back to waveOut.
+    EXPECT_EQ(VQurelloScript::CreateDirectSoundMixer(200, 33, 44100, 2, 16), nullptr);
+    EXPECT_TRUE(fake.lastDirectSound);
+    EXPECT_EQ(VQurelloScript::GetCurrentMixer(), nullptr);
+    VQurelloScript::CreateWaveOutMixer(500, 33, 44100, 2, 16);
+    EXPECT_FALSE(fake.lastDirectSound);
+    EXPECT_EQ(fake.lastBufferMs, 500);
+    auto* mixer = reinterpret_cast<VWaveMixingServer*>(&mixerToken);
+    EXPECT_EQ(VQurelloScript::GetCurrentMixer(), mixer);
+    // Once a global mixer exists it is the answer, and nothing more is opened.
+    fake.directSoundFails = false;
+    EXPECT_EQ(VQurelloScript::CreateDirectSoundMixer(200, 33, 44100, 2, 16), mixer);
+    VQurelloScript::CreateWaveOutMixer(500, 33, 44100, 2, 16);
+    EXPECT_EQ(fake.mixerOpenings, 2);
+
+    VQurelloScript::CreateDrawDevice();
+    VQurelloScript::CreateDrawDevice();
+    auto* device = reinterpret_cast<VZRDrawImage*>(&drawToken);
+    EXPECT_EQ(fake.drawDevices, 1);
+    EXPECT_EQ(VQurelloScript::GetDrawDevice(), device);
+    EXPECT_EQ(VQurelloScript::GetCurrentDrawDevice(), device);
+    // The current devices can be changed; the global ones stay.
+    VQurelloScript::SetCurrentDrawDevice(nullptr);
+    VQurelloScript::SetCurrentMixer(nullptr);
+    EXPECT_EQ(VQurelloScript::GetDrawDevice(), device);
+    EXPECT_EQ(VQurelloScript::CreateDirectSoundMixer(200, 33, 44100, 2, 16), mixer);
 }
 
 }  // namespace
