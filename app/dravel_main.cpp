@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "script/compiler/calculator.h"
 #include "script/compiler/string_tokenizer.h"
+#include "script/objects/resource/qs_resource.h"
 #include "script/objects/system/file/qs_file.h"
 #include "script/runtime/values/qurello_script.h"
 
@@ -120,6 +121,7 @@ int DravelMain(int argc, const char* const* argv) {
     RegisterImageFormatConverter();
     // Script classes give their member names before the run time sorts them.
     RegisterFileClass();
+    RegisterResourceClass();
     VQurelloScript::Initialize(0, nullptr);
     InstallScriptCalculator();
     InstallScriptTokenizer();

@@ -1,0 +1,21 @@
+// Test programs that run scripts using Resource register the class as the program does at
+// start-up, and play sound on the null output as a headless program does.
+#include <gtest/gtest.h>
+
+#include "platform/audio_output.h"
+#include "script/objects/resource/qs_resource.h"
+
+namespace {
+
+class ResourceClassEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        RegisterResourceClass();
+        platform::UseNullAudioOutput(true);
+    }
+};
+
+const testing::Environment* const kResourceClassEnvironment =
+    testing::AddGlobalTestEnvironment(new ResourceClassEnvironment);
+
+}  // namespace
