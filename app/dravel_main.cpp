@@ -16,7 +16,7 @@
 #include "platform/message_box.h"
 #include "script/compiler/calculator.h"
 #include "script/compiler/string_tokenizer.h"
-#include "script/objects/resource/qs_resource.h"
+#include "script/objects/visual/resource/qs_resource.h"
 #include "script/objects/system/file/qs_file.h"
 #include "script/runtime/values/qurello_script.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio_output.h"
-#include "script/objects/resource/qs_resource.h"
+#include "script/objects/visual/resource/qs_resource.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "script/objects/resource/volume_envelope.h"
+#include "script/objects/visual/resource/volume_envelope.h"
 
 #include <cassert>
 

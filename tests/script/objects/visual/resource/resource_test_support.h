@@ -12,7 +12,7 @@
 
 #include "foundation/file/memory_file.h"
 #include "foundation/stream/stream_buffer.h"
-#include "script/objects/resource/qs_resource.h"
+#include "script/objects/visual/resource/qs_resource.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_structure.h"
 #include "script/runtime/values/qurello_script.h"

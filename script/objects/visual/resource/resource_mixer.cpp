@@ -1,4 +1,4 @@
-#include "script/objects/resource/resource_mixer.h"
+#include "script/objects/visual/resource/resource_mixer.h"
 
 #include <cstring>
 #include <memory>

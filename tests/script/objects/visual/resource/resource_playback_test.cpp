@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "foundation/object/ptr_array.h"
-#include "script/objects/resource/sound_groups.h"
-#include "script/objects/resource/sound_resource.h"
+#include "script/objects/visual/resource/sound_groups.h"
+#include "script/objects/visual/resource/sound_resource.h"
 #include "sound/midi/midi_music.h"
-#include "tests/script/objects/resource/resource_test_support.h"
+#include "tests/script/objects/visual/resource/resource_test_support.h"
 #include "tests/sound/midi_test_support.h"
 
 // FluidSynth loads a soundfont's samples on OpenMP threads; the thread sanitizer cannot see that

@@ -3,7 +3,7 @@
 // hears the envelope too. Stopping always waits for the thread: it never outlives the points or the
 // held sound it works on.
 #include "platform/message_queue.h"
-#include "script/objects/resource/qs_resource.h"
+#include "script/objects/visual/resource/qs_resource.h"
 #include "sound/midi/midi_music.h"
 #include "sound/source/wave_sound.h"
 

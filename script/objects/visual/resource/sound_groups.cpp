@@ -1,10 +1,10 @@
-#include "script/objects/resource/sound_groups.h"
+#include "script/objects/visual/resource/sound_groups.h"
 
 #include <atomic>
 #include <cmath>
 
 #include "foundation/object/ptr_array.h"
-#include "script/objects/resource/qs_resource.h"
+#include "script/objects/visual/resource/qs_resource.h"
 #include "script/runtime/values/qurello_script.h"
 #include "sound/mixer/wave_mixing_server.h"
 

@@ -1,4 +1,4 @@
-#include "script/objects/resource/sound_resource.h"
+#include "script/objects/visual/resource/sound_resource.h"
 
 VQSSoundResource::~VQSSoundResource() {
     Close();

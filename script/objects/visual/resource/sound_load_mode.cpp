@@ -1,4 +1,4 @@
-#include "script/objects/resource/sound_load_mode.h"
+#include "script/objects/visual/resource/sound_load_mode.h"
 
 std::int32_t NormalizeStreamingThreshold(std::int32_t threshold) {
     return threshold < 0 ? kDefaultStreamingThreshold : threshold;

@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "graphics/media/media_loader.h"
-#include "script/objects/resource/sound_load_mode.h"
-#include "script/objects/resource/sound_resource.h"
+#include "script/objects/visual/resource/sound_load_mode.h"
+#include "script/objects/visual/resource/sound_resource.h"
 #include "sound/midi/midi_music.h"
-#include "tests/script/objects/resource/resource_test_support.h"
+#include "tests/script/objects/visual/resource/resource_test_support.h"
 #include "tests/sound/midi_test_support.h"
 
 namespace {

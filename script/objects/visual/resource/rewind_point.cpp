@@ -1,4 +1,4 @@
-#include "script/objects/resource/rewind_point.h"
+#include "script/objects/visual/resource/rewind_point.h"
 
 #include "codec/file/jvk_file.h"
 #include "codec/tag/tag_list.h"

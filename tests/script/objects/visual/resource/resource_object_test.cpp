@@ -7,11 +7,11 @@
 
 #include "foundation/text/narrow_string.h"
 #include "graphics/image/vzr_image.h"
-#include "script/objects/resource/resource_interface.h"
-#include "script/objects/resource/sound_resource.h"
+#include "script/objects/visual/resource/resource_interface.h"
+#include "script/objects/visual/resource/sound_resource.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/vm/qs_context.h"
-#include "tests/script/objects/resource/resource_test_support.h"
+#include "tests/script/objects/visual/resource/resource_test_support.h"
 #include "tests/support/temp_directory.h"
 
 namespace {

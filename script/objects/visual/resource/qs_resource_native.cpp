@@ -1,9 +1,9 @@
 // The native interface "VQS_RESOURCE_INTERFACE": entries for plug-in modules that forward to the
 // Resource's own operations, the Resource found in the word before the table.
 #include "foundation/core/text_compare.h"
-#include "script/objects/resource/qs_resource.h"
-#include "script/objects/resource/resource_interface.h"
-#include "script/objects/resource/sound_groups.h"
+#include "script/objects/visual/resource/qs_resource.h"
+#include "script/objects/visual/resource/resource_interface.h"
+#include "script/objects/visual/resource/sound_groups.h"
 #include "script/runtime/plugin/plugin_tables.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/clock.h"
 #include "script/runtime/vm/qs_context.h"
-#include "tests/script/objects/resource/resource_test_support.h"
+#include "tests/script/objects/visual/resource/resource_test_support.h"
 
 namespace {
 

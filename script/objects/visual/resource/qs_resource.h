@@ -15,7 +15,7 @@
 #include "foundation/text/wide_string.h"
 #include "foundation/thread/zrm_thread.h"
 #include "script/objects/frame/native_block.h"
-#include "script/objects/resource/volume_envelope.h"
+#include "script/objects/visual/resource/volume_envelope.h"
 #include "script/runtime/values/qs_object.h"
 #include "script/runtime/values/qs_reference.h"
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "script/objects/resource/rewind_point.h"
-#include "script/objects/resource/sound_load_mode.h"
-#include "script/objects/resource/volume_envelope.h"
+#include "script/objects/visual/resource/rewind_point.h"
+#include "script/objects/visual/resource/sound_load_mode.h"
+#include "script/objects/visual/resource/volume_envelope.h"
 
 namespace {
 

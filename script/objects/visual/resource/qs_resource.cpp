@@ -1,6 +1,6 @@
 // What a Resource holds: loading images, sounds and MIDI music from paths or file objects,
 // sharing another Resource's sound, taking over an engine object, and letting go of it again.
-#include "script/objects/resource/qs_resource.h"
+#include "script/objects/visual/resource/qs_resource.h"
 
 #include <memory>
 
@@ -8,10 +8,10 @@
 #include "foundation/file/raw_file.h"
 #include "foundation/text/narrow_string.h"
 #include "graphics/media/media_loader.h"
-#include "script/objects/resource/resource_mixer.h"
-#include "script/objects/resource/rewind_point.h"
-#include "script/objects/resource/sound_load_mode.h"
-#include "script/objects/resource/sound_resource.h"
+#include "script/objects/visual/resource/resource_mixer.h"
+#include "script/objects/visual/resource/rewind_point.h"
+#include "script/objects/visual/resource/sound_load_mode.h"
+#include "script/objects/visual/resource/sound_resource.h"
 #include "script/runtime/values/qurello_script.h"
 #include "script/runtime/vm/qs_context.h"
 #include "sound/midi/midi_music.h"

@@ -2,8 +2,8 @@
 // result pushed for the script.
 #include <vector>
 
-#include "script/objects/resource/qs_resource.h"
-#include "script/objects/resource/sound_groups.h"
+#include "script/objects/visual/resource/qs_resource.h"
+#include "script/objects/visual/resource/sound_groups.h"
 #include "script/objects/system/file/qs_file.h"
 #include "script/runtime/values/qs_array.h"
 #include "script/runtime/values/qs_element_array.h"

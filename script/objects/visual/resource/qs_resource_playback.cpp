@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "foundation/object/ptr_array.h"
-#include "script/objects/resource/qs_resource.h"
-#include "script/objects/resource/sound_groups.h"
-#include "script/objects/resource/sound_resource.h"
+#include "script/objects/visual/resource/qs_resource.h"
+#include "script/objects/visual/resource/sound_groups.h"
+#include "script/objects/visual/resource/sound_resource.h"
 #include "script/runtime/values/qurello_script.h"
 #include "sound/midi/midi_music.h"
 #include "sound/mixer/wave_mixing_server.h"
