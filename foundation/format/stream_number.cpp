@@ -3,7 +3,9 @@
 // most one full stop, or digits closed by a radix suffix O (8), T (10), H (16) or B (2) in either
 // case. A number starts with a digit or a full stop, so a hexadecimal value that starts with a
 // letter needs a leading 0.
+#include <charconv>
 #include <cstdint>
+#include <string>
 
 #include "foundation/format/stream_wide_string.h"
 
@@ -108,11 +110,15 @@ double VStreamWideString::GetRealNumber(std::int32_t radix) {
     double value = 0.0;
     double weight = 1.0;
     bool fraction = false;
+    // Decimal text is converted with one correct rounding: weights of 0.1, 0.01, … added digit by
+    // digit miss by a unit in the last place (0.75 would read as 0.7500000000000001).
+    std::string decimal;
     while (!IsAtEnd()) {
         const char16_t c = data_[position_];
         if (c == u'.') {
             if (fraction) break;
             fraction = true;
+            decimal += '.';
             ++position_;
             continue;
         }
@@ -124,7 +130,11 @@ double VStreamWideString::GetRealNumber(std::int32_t radix) {
         } else {
             value = value * radix + digit;
         }
+        decimal += static_cast<char>('0' + digit);
         ++position_;
+    }
+    if (radix == 10 && decimal.size() > (fraction ? 1u : 0u)) {
+        std::from_chars(decimal.data(), decimal.data() + decimal.size(), value, std::chars_format::fixed);
     }
     if (IsRadixSuffix(PeekChar())) ++position_;
     return negative ? -value : value;

@@ -173,6 +173,29 @@ TEST(VStreamWideString, RealNumbers) {
     }
 }
 
+// Decimal text reads as the nearest double, exactly: digit weights of 0.1, 0.01, … summed one by
+// one would be a unit off in the last place for many of these.
+TEST(VStreamWideString, DecimalRealsAreCorrectlyRounded) {
+    const struct {
+        const char16_t* text;
+        double value;
+    } cases[] = {
+        {u"0.75", 0.75},
+        {u"0.1", 0.1},
+        {u"2.675", 2.675},
+        {u"-0.3", -0.3},
+        {u"123.456", 123.456},
+        {u"0.000123", 0.000123},
+        {u"9007199254740993.0", 9007199254740992.0},
+        {u"5.", 5.0},
+        {u"12.5T", 12.5},
+    };
+    for (const auto& c : cases) {
+        VStreamWideString stream(c.text);
+        EXPECT_EQ(stream.GetRealNumber(0), c.value) << std::u16string(c.text).size();
+    }
+}
+
 TEST(VStreamWideString, SkipLineTakesEachKindOfLineEndOnce) {
     struct Case {
         const char16_t* text;
