@@ -16,6 +16,7 @@
 #include "script/compiler/calculator.h"
 #include "script/compiler/string_tokenizer.h"
 #include "script/objects/system/file/qs_file.h"
+#include "script/objects/tone/qs_tone_filter.h"
 #include "script/runtime/values/qurello_script.h"
 
 namespace {
@@ -119,6 +120,7 @@ int DravelMain(int argc, const char* const* argv) {
     RegisterImageFormatConverter();
     // Script classes give their member names before the run time sorts them.
     RegisterFileClass();
+    RegisterToneFilterClass();
     VQurelloScript::Initialize(0, nullptr);
     InstallScriptCalculator();
     InstallScriptTokenizer();
