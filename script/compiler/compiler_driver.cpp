@@ -6,6 +6,7 @@
 
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
+#include "script/compiler/token_text.h"
 #include "script/runtime/image/image_tables.h"
 #include "script/runtime/image/qs_instructions.h"
 
@@ -241,7 +242,8 @@ TZKError VQSCompiler::CompileStatement(VQSSourceStream* statement, std::int32_t 
     }
 
     statement->SetPosition(position);
-    const VWideString word = statement->GetToken(nullptr);
+    const TokenText token(statement, nullptr);
+    const VWideString& word = token.Get();
     const std::int32_t directive = FindDirective(word);
 
     // The block may have changed while the pattern macros ran.

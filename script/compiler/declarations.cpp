@@ -8,6 +8,7 @@
 #include "script/compiler/code_writer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
+#include "script/compiler/token_text.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_real.h"
 #include "script/runtime/values/qs_string.h"
@@ -167,7 +168,8 @@ TZKError VQSCompiler::CompileDeclareDef(VQSSourceStream* statement) {
 }
 
 TZKError VQSCompiler::CompileVariable(VQSSourceStream* statement) {
-    const VWideString typeName = statement->GetToken(nullptr);
+    const TokenText typeToken(statement, nullptr);
+    const VWideString& typeName = typeToken.Get();
     const std::int32_t tag = FindTypeTag(typeName.GetText());
     if (tag < 0) return ComposeMessage(ComposeNameText("'", typeName, "' は型名ではありません。"));
     const std::unique_ptr<VQSObject> prototype(MakePrototype(tag));

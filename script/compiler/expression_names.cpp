@@ -5,6 +5,7 @@
 #include "script/compiler/code_writer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
+#include "script/compiler/token_text.h"
 
 namespace {
 
@@ -62,8 +63,8 @@ bool VQSCompiler::FunctionHasThis() {
 TZKError VQSCompiler::CompileStorageClass(VQSSourceStream* stream, std::int32_t storageClass) {
     if (storageClass == kQSStorageThis && !FunctionHasThis()) return kNoThisMessage;
     if (stream->ReadCharOf(u".") != 0) {
-        const VWideString name = stream->GetToken(nullptr);
-        return CompileNameUse(stream, name, storageClass);
+        const TokenText name(stream, nullptr);
+        return CompileNameUse(stream, name.Get(), storageClass);
     }
     if (storageClass == kStorageAuto) return kAutoSpaceMessage;
     CodeWriter code(currentImage_);
