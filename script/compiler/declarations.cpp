@@ -140,10 +140,15 @@ TZKError VQSCompiler::AddNameOnce(VQSStrTagArray& table, const VWideString& name
     return copy == nullptr || table.AddTag(copy) < 0 ? kNoMemoryMessage : nullptr;
 }
 
+TZKError VQSCompiler::AddTypeName(const VWideString& name) {
+    NoteTypeInitial(name);
+    return AddNameOnce(typeNames_, name);
+}
+
 TZKError VQSCompiler::CompileDeclareType(VQSSourceStream* statement) {
     return ReadNameList(statement, "型名に不正な文字が使われています。",
                         "型名が , 記号で区切られていません。",
-                        [this](const VWideString& name) { return AddNameOnce(typeNames_, name); });
+                        [this](const VWideString& name) { return AddTypeName(name); });
 }
 
 TZKError VQSCompiler::CompileExternDef(VQSSourceStream* statement) {

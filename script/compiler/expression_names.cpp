@@ -25,8 +25,11 @@ constexpr const char16_t* kBuiltInTypeNames[] = {u"Reference", u"Array", u"Hash"
 
 std::int32_t VQSCompiler::FindTypeTag(const char16_t* name) const {
     if (name == nullptr || *name == 0) return -1;
-    const std::int32_t tag = typeNames_.FindTag(name);
-    if (tag >= 0) return tag;
+    // Most words are no type: their first unit already tells the table holds no name like them.
+    if (((typeInitials_ >> InitialBit(*name)) & 1) != 0) {
+        const std::int32_t tag = typeNames_.FindTag(name);
+        if (tag >= 0) return tag;
+    }
     const char16_t first = *name >= u'a' && *name <= u'z' ? static_cast<char16_t>(*name - 0x20) : *name;
     for (std::int32_t i = 0; i < 6; ++i) {
         if (kBuiltInTypeNames[i][0] == first && CompareWideTextNoCase(name, kBuiltInTypeNames[i]) == 0)
@@ -37,10 +40,15 @@ std::int32_t VQSCompiler::FindTypeTag(const char16_t* name) const {
 
 std::int32_t VQSCompiler::FindStorageClass(const VWideString& word) const {
     // The table holds the names in capitals: comparing without regard to ASCII case spares an
-    // upper-case copy of every word.
+    // upper-case copy of every word, and the length and the first letter settle most words.
+    const char16_t first = word.CharAt(0) >= u'a' && word.CharAt(0) <= u'z'
+                               ? static_cast<char16_t>(word.CharAt(0) - 0x20)
+                               : word.CharAt(0);
     for (std::int32_t storageClass = kQSStorageStack; storageClass <= kStorageAuto; ++storageClass) {
         const VWideString* name = storageClasses_.GetTag(storageClass);
-        if (name != nullptr && word.CompareNoCase(name->GetText()) == 0) return storageClass;
+        if (name != nullptr && name->GetLength() == word.GetLength() && name->CharAt(0) == first &&
+            word.CompareNoCase(name->GetText()) == 0)
+            return storageClass;
     }
     return -1;
 }
