@@ -31,8 +31,12 @@ std::int32_t VQSCompiler::FindTypeTag(const char16_t* name) const {
         if (tag >= 0) return tag;
     }
     const char16_t first = *name >= u'a' && *name <= u'z' ? static_cast<char16_t>(*name - 0x20) : *name;
+    const char16_t second =
+        name[1] >= u'A' && name[1] <= u'Z' ? static_cast<char16_t>(name[1] + 0x20) : name[1];
     for (std::int32_t i = 0; i < 6; ++i) {
-        if (kBuiltInTypeNames[i][0] == first && CompareWideTextNoCase(name, kBuiltInTypeNames[i]) == 0)
+        // The built-in names are written capital first, the rest small: two units settle most words.
+        if (kBuiltInTypeNames[i][0] == first && kBuiltInTypeNames[i][1] == second &&
+            CompareWideTextNoCase(name, kBuiltInTypeNames[i]) == 0)
             return i + 1;
     }
     return -1;
@@ -41,13 +45,13 @@ std::int32_t VQSCompiler::FindTypeTag(const char16_t* name) const {
 std::int32_t VQSCompiler::FindStorageClass(const VWideString& word) const {
     // The table holds the names in capitals: comparing without regard to ASCII case spares an
     // upper-case copy of every word, and the length and the first letter settle most words.
-    const char16_t first = word.CharAt(0) >= u'a' && word.CharAt(0) <= u'z'
-                               ? static_cast<char16_t>(word.CharAt(0) - 0x20)
-                               : word.CharAt(0);
+    if (word.IsEmpty()) return -1;
+    const char16_t unit = word.GetData()[0];
+    const char16_t first = unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 0x20) : unit;
     for (std::int32_t storageClass = kQSStorageStack; storageClass <= kStorageAuto; ++storageClass) {
         const VWideString* name = storageClasses_.GetTag(storageClass);
-        if (name != nullptr && name->GetLength() == word.GetLength() && name->CharAt(0) == first &&
-            word.CompareNoCase(name->GetText()) == 0)
+        if (name != nullptr && name->GetLength() == word.GetLength() && name->GetData()[0] == first &&
+            word.CompareNoCase(name->GetData()) == 0)
             return storageClass;
     }
     return -1;
