@@ -384,7 +384,8 @@ TZKError VQSCompiler::ApplyPatternMacros(VQSSourceStream* statement, std::uint32
 TZKError VQSCompiler::RunHandler(StatementHandler handler, VQSSourceStream* statement) {
     const TZKError error = (this->*handler)(statement);
     if (error != nullptr) return error;
-    const VWideString token = statement->GetToken(nullptr);
+    const TokenText rest(statement, nullptr);
+    const VWideString& token = rest.Get();
     if (token.IsEmpty()) return nullptr;
     VString message("ステートメントの末尾に謎の構文 '");
     message.Append(VString::VStringFromWideText(token.GetText(), token.GetLength()));

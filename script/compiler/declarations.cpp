@@ -2,6 +2,7 @@
 // scope, compile-time constants and data tables. Only variables emit code: globals and data are
 // recorded in the images, constants stay in the compiler.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "foundation/stream/file_object.h"
@@ -189,9 +190,10 @@ TZKError VQSCompiler::CompileVariable(VQSSourceStream* statement) {
         std::int32_t kind = kTokenNone;
         declarator.name = statement->GetToken(&kind);
         if (kind != kTokenWord) return kBadVariableNameMessage;
-        VWideString token = statement->GetToken(nullptr);
-        const bool equals = IsToken(token, u"=");
-        if (equals || IsToken(token, u":=")) {
+        // The token after the name, and after an initial value the one after that.
+        std::optional<TokenText> after(std::in_place, statement, nullptr);
+        const bool equals = IsToken(after->Get(), u"=");
+        if (equals || IsToken(after->Get(), u":=")) {
             if (equals) {
                 if (TZKError stop = ReportWarning(
                         "変数の初期値の指定に = が用いられています。:= を使ってください（推奨）。",
@@ -212,15 +214,15 @@ TZKError VQSCompiler::CompileVariable(VQSSourceStream* statement) {
                 declarator.text = TextSince(*statement, start);
                 declarator.hasText = true;
             }
-            token = statement->GetToken(nullptr);
+            after.emplace(statement, nullptr);
         }
         if (!declarator.constant) {
             declarator.value.reset(prototype->Duplicate());
             if (declarator.value == nullptr) return kNoMemoryMessage;
         }
         declarators.push_back(std::move(declarator));
-        if (token.IsEmpty()) break;
-        if (!IsToken(token, u",")) return "変数が , 記号で区切られていません。";
+        if (after->Get().IsEmpty()) break;
+        if (!IsToken(after->Get(), u",")) return "変数が , 記号で区切られていません。";
     }
 
     for (Declarator& declarator : declarators) {

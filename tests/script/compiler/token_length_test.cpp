@@ -15,7 +15,7 @@ TEST(TokenLength, NamesOfEveryLengthCompileAndRun) {
         const std::u16string name = u"n" + std::u16string(length - 1, u'x');
         const std::u16string source = u"Structure T" + name + u"\n  Integer m" + name + u"\nEndStruct\n" +
                                       u"Variable Integer g" + name + u" := 40\n" + u"Function f" + name +
-                                      u"(Integer a)\n  Return a + 1\nEndFunc\n" +
+                                      u"(Integer p" + name + u")\n  Return p" + name + u" + 1\nEndFunc\n" +
                                       u"Function main(Array args)\n  Integer " + name + u" := 1\n  T" + name +
                                       u" s\n  s.m" + name + u" := " + name + u"\n  Return GLOBAL.g" + name +
                                       u" + f" + name + u"(s.m" + name + u")\nEndFunc\n";
