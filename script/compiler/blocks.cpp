@@ -33,7 +33,7 @@ bool IsIfBranch(std::int32_t kind) {
 }
 
 void ClearLocals(CompilerBlock* block) {
-    block->localNames.RemoveAll();
+    block->RemoveLocalNames();
     block->localPrototypes.DeleteAll();
 }
 
@@ -44,7 +44,7 @@ TZKError AddLocal(CompilerBlock* block, VQSObject* prototype, const VWideString&
         return kNoMemoryMessage;
     }
     auto* text = new VWideString(name);
-    if (text == nullptr || block->localNames.AddTag(text) < 0) return kNoMemoryMessage;
+    if (text == nullptr || block->AddLocalName(text) < 0) return kNoMemoryMessage;
     return nullptr;
 }
 

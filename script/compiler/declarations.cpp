@@ -127,7 +127,7 @@ TZKError VQSCompiler::AppendLocal(CompilerBlock* block, VQSObject* prototype, co
         delete text;
         return kNoMemoryMessage;
     }
-    if (block->localNames.AddTag(text) < 0) {  // the table has deleted the name
+    if (block->AddLocalName(text) < 0) {  // the table has deleted the name
         block->localPrototypes.DeleteRange(block->localPrototypes.GetCount() - 1, 1);
         return kNoMemoryMessage;
     }
@@ -282,7 +282,7 @@ TZKError VQSCompiler::DeclareLocal(std::int32_t tag, const VWideString& typeName
     std::unique_ptr<VQSObject> owned(value);
     CompilerBlock* block = controlBlocks_.GetFromTop(0);
     if (block == nullptr) return kInternalErrorMessage;
-    if (block->localNames.FindTag(name.GetText()) >= 0) {
+    if (block->FindLocalName(name.GetText()) >= 0) {
         return ComposeMessage(ComposeNameText("局所変数 '", name, "' は既に定義されています。"));
     }
     CodeWriter code(currentImage_);

@@ -61,7 +61,7 @@ std::int32_t VQSCompiler::FindLocalVariable(const char16_t* name) {
     const CompilerBlock* block = controlBlocks_.GetFromTop(0);
     while (block != nullptr) {
         // Frames of the enclosing blocks, down to the function's own, lie below this one's.
-        const std::int32_t number = block->localNames.FindTag(name);
+        const std::int32_t number = block->FindLocalName(name);
         if (number >= 0) return block->localBase + number;
         block = block->outerScope;
     }

@@ -40,7 +40,7 @@ TZKError VQSCompiler::DeclareParameters(CompilerBlock* block, const VPtrArray& t
             return kNoMemoryMessage;
         }
         auto* localName = new VWideString(name != nullptr ? name->GetText() : u"");
-        if (localName == nullptr || block->localNames.AddTag(localName) < 0) return kNoMemoryMessage;
+        if (localName == nullptr || block->AddLocalName(localName) < 0) return kNoMemoryMessage;
     }
     return code.GetResult();
 }
