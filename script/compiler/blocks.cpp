@@ -3,6 +3,7 @@
 // displacement and its operand position waits in the block (anchor or fixups) until the target
 // is reached.
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "foundation/format/format_node.h"
@@ -21,6 +22,25 @@ constexpr std::int32_t kLeaveSize = 1;
 
 constexpr const char16_t* kIfPattern = u" (%x) [&!Then& (%x)] [&!Else& (%x)]\\";
 
+// Whether the rest of the statement holds "then" or "else" in any letter case, anywhere (in
+// quotes and inside names too): only such an If may have branches on its own line, and it goes
+// through the If pattern; any other If is a plain condition.
+bool MayHaveBranches(const VQSSourceStream& statement) {
+    const char16_t* text = statement.GetText();
+    const auto length = static_cast<std::uint32_t>(statement.GetLength());
+    for (std::uint32_t i = statement.GetPosition(); i + 4 <= length; ++i) {
+        char16_t folded[4];
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            const char16_t c = text[i + k];
+            folded[k] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c;
+        }
+        if (std::char_traits<char16_t>::compare(folded, u"then", 4) == 0 ||
+            std::char_traits<char16_t>::compare(folded, u"else", 4) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool IsBlank(const VWideString& text) {
     for (std::int32_t i = 0; i < text.GetLength(); ++i) {
         if (text.CharAt(i) > 32) return false;
@@ -33,7 +53,7 @@ bool IsIfBranch(std::int32_t kind) {
 }
 
 void ClearLocals(CompilerBlock* block) {
-    block->localNames.RemoveAll();
+    block->RemoveLocalNames();
     block->localPrototypes.DeleteAll();
 }
 
@@ -44,7 +64,7 @@ TZKError AddLocal(CompilerBlock* block, VQSObject* prototype, const VWideString&
         return kNoMemoryMessage;
     }
     auto* text = new VWideString(name);
-    if (text == nullptr || block->localNames.AddTag(text) < 0) return kNoMemoryMessage;
+    if (text == nullptr || block->AddLocalName(text) < 0) return kNoMemoryMessage;
     return nullptr;
 }
 
@@ -205,6 +225,13 @@ TZKError VQSCompiler::CompileText(const VWideString& text) {
 TZKError VQSCompiler::CompileIf(VQSSourceStream* statement) {
     if (currentBlockKind_ == kStatementData) return "Data ブロックの中で If 文が記述されています。";
 
+    // The pattern would take the whole rest as the condition: it is compiled where it stands.
+    if (!MayHaveBranches(*statement)) {
+        if (TZKError error = CompileExpression(statement, 0, nullptr)) return error;
+        CompilerBlock* block = PushControlBlock(kStatementIf, true);
+        if (block == nullptr) return kNoMemoryMessage;
+        return EmitJump(kJumpWhenFalse, 0, &block->anchor);
+    }
     if (ifPattern_ == nullptr) {
         auto root = std::make_unique<VFormatNode>();
         VStreamWideString pattern(kIfPattern);

@@ -55,6 +55,8 @@ TZKError VQSCompiler::Initialize(VQSExecutionImage* target, const char* sourceNa
     warningCount_ = 0;
     forPasses_ = 0;
     FillNames(typeNames_, kTypeNames);
+    typeInitials_ = 0;
+    for (std::int32_t tag = 0; tag < typeNames_.GetCount(); ++tag) NoteTypeInitial(*typeNames_.GetTag(tag));
     FillNames(storageClasses_, kStorageClasses);
     return nullptr;
 }

@@ -316,6 +316,17 @@ private:
     static TZKError AppendLocal(CompilerBlock* block, VQSObject* prototype, const VWideString& name);
     // Adds the name to the table unless the table holds it already.
     static TZKError AddNameOnce(VQSStrTagArray& table, const VWideString& name);
+    // Adds a type name once, keeping the initials in step.
+    TZKError AddTypeName(const VWideString& name);
+    // The bit of typeInitials_ that a first unit stands for.
+    static std::uint32_t InitialBit(char16_t first) { return first & 63u; }
+    void NoteTypeInitial(const VWideString& name) {
+        typeInitials_ |= std::uint64_t{1} << InitialBit(name.CharAt(0));
+    }
+
+    // A bit for the first unit (InitialBit) of every name in typeNames_, so that FindTypeTag passes
+    // over most words without searching the table; a set bit may stand for several units.
+    std::uint64_t typeInitials_ = 0;
 
     std::int32_t includeDepth_ = 0;
 

@@ -1,11 +1,13 @@
 // The line reader, the statement dispatcher and the end checks of the compiler.
 #include <array>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <string>
 
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
+#include "script/compiler/token_text.h"
 #include "script/runtime/image/image_tables.h"
 #include "script/runtime/image/qs_instructions.h"
 
@@ -36,27 +38,34 @@ char16_t FoldCase(char16_t c) {
     return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
 }
 
+// The longest name of both tables, with room to spare.
+constexpr std::int32_t kLongestName = 15;
+using NamesByLength = std::array<std::uint64_t, kLongestName + 1>;
+
+// For each length, a bit for every name of that length (bit i for name i).
 template <std::size_t N>
-constexpr std::array<std::int32_t, N> LengthsOf(const char16_t* const (&names)[N]) {
-    std::array<std::int32_t, N> lengths{};
+constexpr NamesByLength MakeNamesByLength(const char16_t* const (&names)[N]) {
+    static_assert(N <= 64);
+    NamesByLength masks{};
     for (std::size_t i = 0; i < N; ++i)
-        lengths[i] = static_cast<std::int32_t>(std::char_traits<char16_t>::length(names[i]));
-    return lengths;
+        masks.at(std::char_traits<char16_t>::length(names[i])) |= std::uint64_t{1} << i;
+    return masks;
 }
 
-constexpr auto kDirectiveLengths = LengthsOf(kDirectiveNames);
-constexpr auto kStatementKeywordLengths = LengthsOf(kStatementKeywords);
+constexpr NamesByLength kDirectivesByLength = MakeNamesByLength(kDirectiveNames);
+constexpr NamesByLength kStatementKeywordsByLength = MakeNamesByLength(kStatementKeywords);
 
-// Every statement is looked up in both tables: the length and the first letter settle most
-// candidates cheaply.
+// Every statement is looked up in both tables: only the names of the word's length are looked at,
+// and their first letter settles most of them cheaply.
 template <std::size_t N>
-std::int32_t FindNoCase(const char16_t* const (&names)[N], const std::array<std::int32_t, N>& lengths,
+std::int32_t FindNoCase(const char16_t* const (&names)[N], const NamesByLength& byLength,
                         const VWideString& word) {
     const std::int32_t length = word.GetLength();
+    if (length > kLongestName) return -1;
     const char16_t first = FoldCase(word.CharAt(0));
-    for (std::size_t i = 0; i < N; ++i) {
-        if (lengths[i] == length && FoldCase(names[i][0]) == first && word.CompareNoCase(names[i]) == 0)
-            return static_cast<std::int32_t>(i);
+    for (std::uint64_t candidates = byLength[length]; candidates != 0; candidates &= candidates - 1) {
+        const int i = std::countr_zero(candidates);
+        if (FoldCase(names[i][0]) == first && word.CompareNoCase(names[i]) == 0) return i;
     }
     return -1;
 }
@@ -116,11 +125,11 @@ void TrimEnd(VQSSourceStream* statement) {
 
 std::int32_t VQSCompiler::FindDirective(const VWideString& word) {
     // Every directive starts with "@", which ordinary statements never do.
-    return word.CharAt(0) == u'@' ? FindNoCase(kDirectiveNames, kDirectiveLengths, word) : -1;
+    return word.CharAt(0) == u'@' ? FindNoCase(kDirectiveNames, kDirectivesByLength, word) : -1;
 }
 
 std::int32_t VQSCompiler::FindStatementKeyword(const VWideString& word) {
-    return FindNoCase(kStatementKeywords, kStatementKeywordLengths, word);
+    return FindNoCase(kStatementKeywords, kStatementKeywordsByLength, word);
 }
 
 TZKError VQSCompiler::Compile(VQSSourceStream* source, const char* sourceName) {
@@ -241,7 +250,8 @@ TZKError VQSCompiler::CompileStatement(VQSSourceStream* statement, std::int32_t 
     }
 
     statement->SetPosition(position);
-    const VWideString word = statement->GetToken(nullptr);
+    const TokenText token(statement, nullptr);
+    const VWideString& word = token.Get();
     const std::int32_t directive = FindDirective(word);
 
     // The block may have changed while the pattern macros ran.
@@ -374,7 +384,8 @@ TZKError VQSCompiler::ApplyPatternMacros(VQSSourceStream* statement, std::uint32
 TZKError VQSCompiler::RunHandler(StatementHandler handler, VQSSourceStream* statement) {
     const TZKError error = (this->*handler)(statement);
     if (error != nullptr) return error;
-    const VWideString token = statement->GetToken(nullptr);
+    const TokenText rest(statement, nullptr);
+    const VWideString& token = rest.Get();
     if (token.IsEmpty()) return nullptr;
     VString message("ステートメントの末尾に謎の構文 '");
     message.Append(VString::VStringFromWideText(token.GetText(), token.GetLength()));

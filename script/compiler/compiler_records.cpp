@@ -23,6 +23,28 @@ bool VWideStringArray::AddCopy(const VWideString& text) {
     return false;
 }
 
+namespace {
+
+std::uint64_t InitialBit(char16_t first) {
+    return std::uint64_t{1} << (first & 63u);
+}
+
+}  // namespace
+
+std::int32_t CompilerBlock::AddLocalName(VWideString* localName) {
+    if (localName != nullptr) localInitials_ |= InitialBit(localName->CharAt(0));
+    return localNames.AddTag(localName);
+}
+
+std::int32_t CompilerBlock::FindLocalName(const char16_t* text) const {
+    return (localInitials_ & InitialBit(text[0])) != 0 ? localNames.FindTag(text) : -1;
+}
+
+void CompilerBlock::RemoveLocalNames() {
+    localNames.RemoveAll();
+    localInitials_ = 0;
+}
+
 MacroRecord::MacroRecord() = default;
 
 MacroRecord::~MacroRecord() {

@@ -127,7 +127,13 @@ public:
     std::int32_t anchor = 0;
     VPtrArray fixups;  // int32 code positions of jump operands
     VObjArray<VQSObject> localPrototypes;
-    VQSStrTagArray localNames;
+    VQSStrTagArray localNames;  // changed only through the three calls below
+    // Appends a local's name, taken by the table also when it cannot keep it (null: numbered but
+    // never found): its number, or -1.
+    std::int32_t AddLocalName(VWideString* localName);
+    // The number of the local with exactly this name, or -1.
+    std::int32_t FindLocalName(const char16_t* text) const;
+    void RemoveLocalNames();
     VQSCompilerRecordArray labels;  // "Function" blocks: LabelRecord values
 
     // Fixed when the block is pushed, from the blocks below it, which cannot change while this one
@@ -136,6 +142,11 @@ public:
     std::int32_t localBase = 0;           // locals of the enclosing blocks of the same function
     bool inDefinition = false;            // this block or one below is a Structure or a Function
     bool inCatch = false;                 // this block or one below is a Catch
+
+private:
+    // A bit for the first unit (modulo 64) of every local name, so that a search passes over the
+    // block for most names that are not its own.
+    std::uint64_t localInitials_ = 0;
 };
 
 // The result of VQSCompiler::ScanOperator.

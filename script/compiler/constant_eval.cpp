@@ -65,6 +65,8 @@ VQSObject* VQSCompiler::GetPredefinedMacro(const char16_t* name) {
         }
     }
     if (TZKObject* value = constants_.FindValue(name)) return static_cast<VQSObject*>(value);
+    // The names below all begin with "@", which hardly any other word does.
+    if (name[0] != u'@') return nullptr;
     if (CompareWideTextNoCase(name, u"@macromode") == 0) return &mode_;
     if (CompareWideTextNoCase(name, u"@linenum") == 0) {
         lineNumber_.SetValue(currentLine_);
@@ -336,7 +338,8 @@ TZKError VQSCompiler::EvaluateIndex(std::unique_ptr<VQSObject>* value, VQSSource
 }
 
 bool VQSCompiler::IsCompileWord(const VWideString& word) {
-    return word.Compare(u"@") == 0 || CompareWideTextNoCase(word.GetText(), u"@compile") == 0;
+    if (word.IsEmpty() || word.GetData()[0] != u'@') return false;
+    return word.GetLength() == 1 || CompareWideTextNoCase(word.GetData(), u"@compile") == 0;
 }
 
 TZKError VQSCompiler::ReadTextArgument(VWideString* text, VQSSourceStream* stream, const VWideString& word,

@@ -2,12 +2,14 @@
 // scope, compile-time constants and data tables. Only variables emit code: globals and data are
 // recorded in the images, constants stay in the compiler.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "foundation/stream/file_object.h"
 #include "script/compiler/code_writer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
+#include "script/compiler/token_text.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_real.h"
 #include "script/runtime/values/qs_string.h"
@@ -125,7 +127,7 @@ TZKError VQSCompiler::AppendLocal(CompilerBlock* block, VQSObject* prototype, co
         delete text;
         return kNoMemoryMessage;
     }
-    if (block->localNames.AddTag(text) < 0) {  // the table has deleted the name
+    if (block->AddLocalName(text) < 0) {  // the table has deleted the name
         block->localPrototypes.DeleteRange(block->localPrototypes.GetCount() - 1, 1);
         return kNoMemoryMessage;
     }
@@ -139,10 +141,15 @@ TZKError VQSCompiler::AddNameOnce(VQSStrTagArray& table, const VWideString& name
     return copy == nullptr || table.AddTag(copy) < 0 ? kNoMemoryMessage : nullptr;
 }
 
+TZKError VQSCompiler::AddTypeName(const VWideString& name) {
+    NoteTypeInitial(name);
+    return AddNameOnce(typeNames_, name);
+}
+
 TZKError VQSCompiler::CompileDeclareType(VQSSourceStream* statement) {
     return ReadNameList(statement, "型名に不正な文字が使われています。",
                         "型名が , 記号で区切られていません。",
-                        [this](const VWideString& name) { return AddNameOnce(typeNames_, name); });
+                        [this](const VWideString& name) { return AddTypeName(name); });
 }
 
 TZKError VQSCompiler::CompileExternDef(VQSSourceStream* statement) {
@@ -167,7 +174,8 @@ TZKError VQSCompiler::CompileDeclareDef(VQSSourceStream* statement) {
 }
 
 TZKError VQSCompiler::CompileVariable(VQSSourceStream* statement) {
-    const VWideString typeName = statement->GetToken(nullptr);
+    const TokenText typeToken(statement, nullptr);
+    const VWideString& typeName = typeToken.Get();
     const std::int32_t tag = FindTypeTag(typeName.GetText());
     if (tag < 0) return ComposeMessage(ComposeNameText("'", typeName, "' は型名ではありません。"));
     const std::unique_ptr<VQSObject> prototype(MakePrototype(tag));
@@ -182,9 +190,10 @@ TZKError VQSCompiler::CompileVariable(VQSSourceStream* statement) {
         std::int32_t kind = kTokenNone;
         declarator.name = statement->GetToken(&kind);
         if (kind != kTokenWord) return kBadVariableNameMessage;
-        VWideString token = statement->GetToken(nullptr);
-        const bool equals = IsToken(token, u"=");
-        if (equals || IsToken(token, u":=")) {
+        // The token after the name, and after an initial value the one after that.
+        std::optional<TokenText> after(std::in_place, statement, nullptr);
+        const bool equals = IsToken(after->Get(), u"=");
+        if (equals || IsToken(after->Get(), u":=")) {
             if (equals) {
                 if (TZKError stop = ReportWarning(
                         "変数の初期値の指定に = が用いられています。:= を使ってください（推奨）。",
@@ -205,15 +214,15 @@ TZKError VQSCompiler::CompileVariable(VQSSourceStream* statement) {
                 declarator.text = TextSince(*statement, start);
                 declarator.hasText = true;
             }
-            token = statement->GetToken(nullptr);
+            after.emplace(statement, nullptr);
         }
         if (!declarator.constant) {
             declarator.value.reset(prototype->Duplicate());
             if (declarator.value == nullptr) return kNoMemoryMessage;
         }
         declarators.push_back(std::move(declarator));
-        if (token.IsEmpty()) break;
-        if (!IsToken(token, u",")) return "変数が , 記号で区切られていません。";
+        if (after->Get().IsEmpty()) break;
+        if (!IsToken(after->Get(), u",")) return "変数が , 記号で区切られていません。";
     }
 
     for (Declarator& declarator : declarators) {
@@ -273,7 +282,7 @@ TZKError VQSCompiler::DeclareLocal(std::int32_t tag, const VWideString& typeName
     std::unique_ptr<VQSObject> owned(value);
     CompilerBlock* block = controlBlocks_.GetFromTop(0);
     if (block == nullptr) return kInternalErrorMessage;
-    if (block->localNames.FindTag(name.GetText()) >= 0) {
+    if (block->FindLocalName(name.GetText()) >= 0) {
         return ComposeMessage(ComposeNameText("局所変数 '", name, "' は既に定義されています。"));
     }
     CodeWriter code(currentImage_);

@@ -6,6 +6,7 @@
 #include "script/compiler/code_writer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
+#include "script/compiler/token_text.h"
 #include "script/runtime/values/qs_real.h"
 #include "script/runtime/values/qs_reference.h"
 
@@ -90,15 +91,15 @@ TZKError VQSCompiler::CompileOperator(VQSSourceStream* stream, const OperatorInf
             break;
         case OperatorInfo::kMember: {
             std::int32_t kind = kTokenNone;
-            const VWideString name = stream->GetToken(&kind);
+            const TokenText name(stream, &kind);
             if (kind != kTokenWord) return "不正なメンバ名が指定されています。";
             if (stream->ReadCharOf(u"(") != 0) {
                 std::int32_t count = 0;
                 if (TZKError error = CompileArgumentList(&count, stream)) return error;
                 // The object itself is the first argument.
-                code.Byte(kOpCall).Byte(kCallMember).Int32(count + 1).ConstString(name);
+                code.Byte(kOpCall).Byte(kCallMember).Int32(count + 1).ConstString(name.Get());
             } else {
-                code.Byte(kOpElement).Byte(kLoadName).ConstString(name);
+                code.Byte(kOpElement).Byte(kLoadName).ConstString(name.Get());
             }
             break;
         }
@@ -176,8 +177,8 @@ TZKError VQSCompiler::CompileOperand(VQSSourceStream* stream, const char16_t* te
             break;
     }
     std::int32_t kind = kTokenNone;
-    const VWideString word = stream->GetToken(&kind);
-    return CompileWord(stream, word, kind, terminators);
+    const TokenText word(stream, &kind);
+    return CompileWord(stream, word.Get(), kind, terminators);
 }
 
 TZKError VQSCompiler::CompileWord(VQSSourceStream* stream, const VWideString& word, std::int32_t kind,

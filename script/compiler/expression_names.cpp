@@ -5,6 +5,7 @@
 #include "script/compiler/code_writer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
+#include "script/compiler/token_text.h"
 
 namespace {
 
@@ -24,11 +25,18 @@ constexpr const char16_t* kBuiltInTypeNames[] = {u"Reference", u"Array", u"Hash"
 
 std::int32_t VQSCompiler::FindTypeTag(const char16_t* name) const {
     if (name == nullptr || *name == 0) return -1;
-    const std::int32_t tag = typeNames_.FindTag(name);
-    if (tag >= 0) return tag;
+    // Most words are no type: their first unit already tells the table holds no name like them.
+    if (((typeInitials_ >> InitialBit(*name)) & 1) != 0) {
+        const std::int32_t tag = typeNames_.FindTag(name);
+        if (tag >= 0) return tag;
+    }
     const char16_t first = *name >= u'a' && *name <= u'z' ? static_cast<char16_t>(*name - 0x20) : *name;
+    const char16_t second =
+        name[1] >= u'A' && name[1] <= u'Z' ? static_cast<char16_t>(name[1] + 0x20) : name[1];
     for (std::int32_t i = 0; i < 6; ++i) {
-        if (kBuiltInTypeNames[i][0] == first && CompareWideTextNoCase(name, kBuiltInTypeNames[i]) == 0)
+        // The built-in names are written capital first, the rest small: two units settle most words.
+        if (kBuiltInTypeNames[i][0] == first && kBuiltInTypeNames[i][1] == second &&
+            CompareWideTextNoCase(name, kBuiltInTypeNames[i]) == 0)
             return i + 1;
     }
     return -1;
@@ -36,10 +44,15 @@ std::int32_t VQSCompiler::FindTypeTag(const char16_t* name) const {
 
 std::int32_t VQSCompiler::FindStorageClass(const VWideString& word) const {
     // The table holds the names in capitals: comparing without regard to ASCII case spares an
-    // upper-case copy of every word.
+    // upper-case copy of every word, and the length and the first letter settle most words.
+    if (word.IsEmpty()) return -1;
+    const char16_t unit = word.GetData()[0];
+    const char16_t first = unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 0x20) : unit;
     for (std::int32_t storageClass = kQSStorageStack; storageClass <= kStorageAuto; ++storageClass) {
         const VWideString* name = storageClasses_.GetTag(storageClass);
-        if (name != nullptr && word.CompareNoCase(name->GetText()) == 0) return storageClass;
+        if (name != nullptr && name->GetLength() == word.GetLength() && name->GetData()[0] == first &&
+            word.CompareNoCase(name->GetData()) == 0)
+            return storageClass;
     }
     return -1;
 }
@@ -48,7 +61,7 @@ std::int32_t VQSCompiler::FindLocalVariable(const char16_t* name) {
     const CompilerBlock* block = controlBlocks_.GetFromTop(0);
     while (block != nullptr) {
         // Frames of the enclosing blocks, down to the function's own, lie below this one's.
-        const std::int32_t number = block->localNames.FindTag(name);
+        const std::int32_t number = block->FindLocalName(name);
         if (number >= 0) return block->localBase + number;
         block = block->outerScope;
     }
@@ -62,8 +75,8 @@ bool VQSCompiler::FunctionHasThis() {
 TZKError VQSCompiler::CompileStorageClass(VQSSourceStream* stream, std::int32_t storageClass) {
     if (storageClass == kQSStorageThis && !FunctionHasThis()) return kNoThisMessage;
     if (stream->ReadCharOf(u".") != 0) {
-        const VWideString name = stream->GetToken(nullptr);
-        return CompileNameUse(stream, name, storageClass);
+        const TokenText name(stream, nullptr);
+        return CompileNameUse(stream, name.Get(), storageClass);
     }
     if (storageClass == kStorageAuto) return kAutoSpaceMessage;
     CodeWriter code(currentImage_);

@@ -67,7 +67,7 @@ TZKError VQSCompiler::CompileStructure(VQSSourceStream* statement) {
             constructor.GetText(), static_cast<std::int32_t>(targetImage_->GetCodeLength()))) {
         return error;
     }
-    if (TZKError error = AddNameOnce(typeNames_, name)) return error;
+    if (TZKError error = AddTypeName(name)) return error;
 
     CodeWriter code(currentImage_);
     code.Byte(kOpEnter).String(constructor).Int32(1).Byte(kQSTypeReference).String(VWideString(u"this"));

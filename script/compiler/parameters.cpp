@@ -3,17 +3,18 @@
 #include "script/compiler/code_writer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
+#include "script/compiler/token_text.h"
 #include "script/runtime/image/image_tables.h"
 
 TZKError VQSCompiler::ParseParameterList(VQSSourceStream* stream, VPtrArray* types, VWideStringArray* names) {
     return ReadBracketedList(stream, u')', "関数の引数が , 記号で区切られていません。", [&]() -> TZKError {
-        const VWideString type = stream->GetToken(nullptr);
-        const std::int32_t tag = FindTypeTag(type.GetText());
-        if (tag < 0) return ComposeMessage(ComposeNameText("'", type, "' は不正な型名です。"));
+        const TokenText type(stream, nullptr);
+        const std::int32_t tag = FindTypeTag(type.Get().GetText());
+        if (tag < 0) return ComposeMessage(ComposeNameText("'", type.Get(), "' は不正な型名です。"));
         std::int32_t kind = kTokenNone;
-        const VWideString name = stream->GetToken(&kind);
+        const TokenText name(stream, &kind);
         if (kind != kTokenWord) return "引数名に不正な文字が使用されています。";
-        if (!names->AddCopy(name)) return kNoMemoryMessage;
+        if (!names->AddCopy(name.Get())) return kNoMemoryMessage;
         return AddListNumber(*types, tag) ? nullptr : kNoMemoryMessage;
     });
 }
@@ -39,7 +40,7 @@ TZKError VQSCompiler::DeclareParameters(CompilerBlock* block, const VPtrArray& t
             return kNoMemoryMessage;
         }
         auto* localName = new VWideString(name != nullptr ? name->GetText() : u"");
-        if (localName == nullptr || block->localNames.AddTag(localName) < 0) return kNoMemoryMessage;
+        if (localName == nullptr || block->AddLocalName(localName) < 0) return kNoMemoryMessage;
     }
     return code.GetResult();
 }
