@@ -12,11 +12,18 @@ constexpr std::uint32_t kThreshold[kContextTreeMaxDepth] = {1, 8, 16, 32};
 
 }  // namespace
 
-bool JVKOPContextTree::Prepare() {
+bool JVKOPContextTree::Prepare(bool pairIndex) {
     if (!nodes_.Reserve(kContextTreeMaxNodes) || !history_.Reserve(kHistorySize + kMaxMatchLength) ||
         !positions_.Reserve(256 * 256)) {
         return false;
     }
+    if (pairIndex && (!pairHeads_.Reserve(256 * 256) || !pairLinks_.Reserve(kHistorySize) ||
+                      !occurrences_.Reserve(kHistorySize))) {
+        return false;
+    }
+    pairIndex_ = pairIndex;
+    if (pairIndex) std::memset(pairHeads_.Get(), 0, 256 * 256 * sizeof(std::uint64_t));
+    appended_ = 0;
     std::memset(ring_, 0, sizeof ring_);
     ringPosition_ = 0;
     root_.Initialize();
@@ -47,11 +54,24 @@ JVKOPFrequencyModel* JVKOPContextTree::FindModel(const std::uint8_t* ring, std::
 void JVKOPContextTree::Append(std::uint8_t c) {
     ring_[ringPosition_] = c;
     ringPosition_ = (ringPosition_ + 1) & 3;
-    positions_[c * 256u + indexCount_[c]] = length_;
+    positions_[c * 256u + (indexCount_[c] & 0xFF)] = length_;
+    if (pairIndex_) occurrences_[length_] = indexCount_[c];
     ++indexCount_[c];
     history_[length_] = c;
     if (length_ < kMaxMatchLength) history_[kHistorySize + length_] = c;
+    if (pairIndex_ && appended_ != 0) LinkPair(static_cast<std::uint16_t>(length_ - 1));
     ++length_;
+    ++appended_;
+}
+
+void JVKOPContextTree::LinkPair(std::uint16_t position) {
+    // The byte at the position and the one just stored after it.
+    const std::uint64_t place = appended_ - 1;
+    const std::uint32_t pair = history_[position] * 256u + history_[(position + 1u) & kHistoryMask];
+    const std::uint64_t previous = pairHeads_[pair];
+    const std::uint64_t back = place - (previous - 1);
+    pairLinks_[position] = previous != 0 && back < kHistorySize ? static_cast<std::uint16_t>(back) : 0;
+    pairHeads_[pair] = place + 1;
 }
 
 void JVKOPContextTree::Grow(JVKOPFrequencyModel* model, std::int32_t depth, std::uint8_t c) {

@@ -1,6 +1,8 @@
 // The state shared by the context-tree byte coder and decoder: the last four bytes, the tree of
 // context models under an order-0 root, the 64 KiB history of produced bytes and, per byte value,
-// the last 256 history positions at which it was stored.
+// the last 256 history positions at which it was stored. An encoder also keeps a pair index: for
+// each pair of consecutive bytes the places where it begins, newest first, so that a copy search
+// visits only the occurrences of the last byte that the input continues.
 #pragma once
 #include <cstdint>
 
@@ -16,8 +18,9 @@ constexpr std::uint32_t kMaxMatchLength = 255;
 
 class JVKOPContextTree {
 public:
-    // Allocates the tables once and empties the dictionary: false when memory cannot be had.
-    bool Prepare();
+    // Allocates the tables once and empties the dictionary, with the pair index when asked: false
+    // when memory cannot be had.
+    bool Prepare(bool pairIndex = false);
 
     // The model for the next byte in the current context and its depth (0 = the root).
     JVKOPFrequencyModel* FindModel(std::int32_t* depth) { return FindModel(ring_, ringPosition_, depth); }
@@ -36,6 +39,22 @@ public:
     std::uint32_t GetOccurrence(std::uint8_t c, std::uint32_t back) const {
         return positions_[c * 256u + ((indexCount_[c] - back) & 0xFF)];
     }
+    // The bytes stored since Prepare; places below are counted the same way, 0 the first byte.
+    std::uint64_t GetAppendedCount() const { return appended_; }
+    bool HasPairIndex() const { return pairIndex_; }
+    // The newest place at which the two bytes follow each other, plus one; 0 when they never
+    // did. The place may since have left the history.
+    std::uint64_t FindPair(std::uint8_t first, std::uint8_t second) const {
+        return pairHeads_[first * 256u + second];
+    }
+    // How far back from the place at the history position its pair began before, 0 when not
+    // within the history's size.
+    std::uint16_t GetPairLink(std::uint32_t position) const { return pairLinks_[position]; }
+    // How many occurrences ago of its byte the byte at the history position was stored (1 = the
+    // most recent): what GetOccurrence calls `back`, while the place is still in the history.
+    std::uint16_t GetOccurrenceBack(std::uint32_t position) const {
+        return static_cast<std::uint16_t>(indexCount_[history_[position]] - occurrences_[position]);
+    }
     // The history; positions up to kHistorySize + kMaxMatchLength may be read without masking,
     // the bytes past the end mirroring the first ones.
     const std::uint8_t* GetHistory() const { return history_.Get(); }
@@ -45,6 +64,10 @@ public:
     std::uint32_t GetNodeCount() const { return nodeCount_; }
 
 private:
+    // Enters the place at the history position, now followed by the byte just stored, in the pair
+    // index.
+    void LinkPair(std::uint16_t position);
+
     std::uint8_t ring_[4] = {};
     std::uint32_t ringPosition_ = 0;
     JVKOPFrequencyModel root_;
@@ -52,6 +75,14 @@ private:
     std::uint32_t nodeCount_ = 0;
     VHeapBlock<std::uint8_t> history_;
     std::uint16_t length_ = 0;
-    std::uint8_t indexCount_[256] = {};
+    // Per byte value, how often it was stored (modulo 2^16; the low 8 bits index its positions).
+    std::uint16_t indexCount_[256] = {};
     VHeapBlock<std::uint32_t> positions_;
+    std::uint64_t appended_ = 0;
+    // The pair index (when kept): per pair its newest place plus one, per history position the
+    // link back to the previous place of its pair and its byte's count before it was stored.
+    bool pairIndex_ = false;
+    VHeapBlock<std::uint64_t> pairHeads_;
+    VHeapBlock<std::uint16_t> pairLinks_;
+    VHeapBlock<std::uint16_t> occurrences_;
 };

@@ -29,7 +29,27 @@ constexpr std::int32_t kUnlimitedCost = INT_MAX;
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "CommonPrefix counts bytes from the low end");
 
-JVKOPMatch FindLongestCopy(const JVKOPContextTree& tree, const std::uint8_t* input, std::uint32_t limit) {
+namespace {
+
+// Weighs a candidate copy from after the history position, `distance` bytes from the end.
+bool TryCandidate(const std::uint8_t* history, std::uint32_t position, std::uint32_t distance,
+                  const std::uint8_t* input, std::uint32_t limit, std::uint32_t kind, JVKOPMatch* best) {
+    const std::uint32_t most = limit < distance ? limit : distance;
+    if (most <= best->length) return false;
+    // The mirror past the end lets the copy source run on without wrapping.
+    const std::uint8_t* source = history + ((position + 1) & kHistoryMask);
+    // Only a candidate that matches one byte past the best so far can beat it.
+    if (source[best->length] != input[best->length]) return false;
+    const std::uint32_t t = CommonPrefix(input, source, most);
+    if (t <= best->length) return false;
+    *best = {t, kind};
+    // Nothing is longer than the limit: later candidates cannot win.
+    return t == limit;
+}
+
+// Every listed occurrence of the last byte, newest first, up to the first that the history no
+// longer holds.
+JVKOPMatch ScanOccurrences(const JVKOPContextTree& tree, const std::uint8_t* input, std::uint32_t limit) {
     const std::uint8_t* history = tree.GetHistory();
     const std::uint8_t g = tree.GetLastByte();
     const std::uint16_t length = tree.GetHistoryLength();
@@ -37,27 +57,48 @@ JVKOPMatch FindLongestCopy(const JVKOPContextTree& tree, const std::uint8_t* inp
     for (std::uint32_t j = 1; j <= 255; ++j) {
         const std::uint32_t p = tree.GetOccurrence(g, j);
         if (history[p] != g) break;
-        const std::uint32_t distance = (length - p - 1) & kHistoryMask;
-        const std::uint32_t most = limit < distance ? limit : distance;
-        if (most <= best.length) continue;
-        // The mirror past the end lets the copy source run on without wrapping.
-        const std::uint8_t* source = history + ((p + 1) & kHistoryMask);
-        // Only a candidate that matches one byte past the best so far can beat it.
-        if (source[best.length] != input[best.length]) continue;
-        const std::uint32_t t = CommonPrefix(input, source, most);
-        if (t > best.length) {
-            best = {t, j};
-            // Nothing is longer than the limit: later candidates cannot win.
-            if (t == limit) break;
-        }
+        if (TryCandidate(history, p, (length - p - 1) & kHistoryMask, input, limit, j, &best)) break;
     }
     return best;
+}
+
+// The same candidates through the pair index: only the occurrences of the last byte that the
+// input's first byte follows can give a copy. The scan's other candidates are the places that
+// left the history, which either end it or repeat a position already weighed with a smaller
+// kind, and so never win; the pair chain meets the occurrences in the same order.
+JVKOPMatch WalkPairs(const JVKOPContextTree& tree, const std::uint8_t* input, std::uint32_t limit) {
+    const std::uint8_t* history = tree.GetHistory();
+    const std::uint64_t end = tree.GetAppendedCount();
+    JVKOPMatch best = {0, 0};
+    std::uint64_t head = tree.FindPair(tree.GetLastByte(), input[0]);
+    if (head == 0) return best;
+    for (std::uint64_t place = head - 1; end - place <= kHistorySize;) {
+        const auto position = static_cast<std::uint32_t>(place & kHistoryMask);
+        const std::uint32_t kind = tree.GetOccurrenceBack(position);
+        if (kind == 0 || kind > 255) break;
+        if (TryCandidate(history, position, static_cast<std::uint32_t>(end - place - 1), input, limit, kind,
+                         &best))
+            break;
+        const std::uint16_t link = tree.GetPairLink(position);
+        if (link == 0) break;
+        place -= link;
+    }
+    return best;
+}
+
+}  // namespace
+
+JVKOPMatch FindLongestCopy(const JVKOPContextTree& tree, const std::uint8_t* input, std::uint32_t limit) {
+    // Before the first byte the last byte is the empty history's zero, which no pair records.
+    if (limit == 0) return {0, 0};
+    if (!tree.HasPairIndex() || tree.GetAppendedCount() == 0) return ScanOccurrences(tree, input, limit);
+    return WalkPairs(tree, input, limit);
 }
 
 std::int32_t JVKOPEncodeContext::PrepareJVKOPCodeEncoding(std::uint32_t options) {
     encode_ = nullptr;
     finish_ = nullptr;
-    if (!contextTree_.Prepare() || !models_.Reserve(kArithmeticModels)) return 1;
+    if (!contextTree_.Prepare(true) || !models_.Reserve(kArithmeticModels)) return 1;
     models_[kLowByteModel].Initialize();
     models_[kHighByteModel].Initialize();
     models_[kRunModel].Initialize();
