@@ -112,27 +112,31 @@ std::int32_t JVKOPEncodeContext::PrepareJVKOPCodeEncoding(std::uint32_t options)
     return 0;
 }
 
-std::int32_t JVKOPEncodeContext::EstimateLiteralCost(const std::uint8_t* bytes, std::uint32_t count) {
+bool JVKOPEncodeContext::LiteralsCostAtLeast(const JVKOPFrequencyModel* first, const std::uint8_t* bytes,
+                                             std::uint32_t count, std::int32_t bound) {
     JVKOPContextTree& tree = contextTree_;
     const JVKOPFrequencyModel* root = tree.GetRoot();
     std::uint8_t ring[4];
     std::memcpy(ring, tree.GetRing(), sizeof ring);
     std::uint32_t position = tree.GetRingPosition();
     std::int32_t cost = 0;
+    const JVKOPFrequencyModel* model = first;
     for (std::uint32_t t = 0; t < count; ++t) {
         const std::uint8_t b = bytes[t];
-        std::int32_t depth;
-        const JVKOPFrequencyModel* model = tree.FindModel(ring, position, &depth);
         const std::int32_t index = model->FindSymbol(b);
         if (index >= 0) {
             cost += model->EstimateEntryCodeLength(index);
         } else {
             cost += model->EstimateCodeLength(kEscapeSymbol) + root->EstimateCodeLength(b);
         }
+        // Costs only grow: the rest of the bytes cannot change the answer.
+        if (cost >= bound) return true;
         ring[position] = b;
         position = (position + 1) & 3;
+        std::int32_t depth;
+        if (t + 1 < count) model = tree.FindModel(ring, position, &depth);
     }
-    return cost;
+    return cost >= bound;
 }
 
 std::uint32_t JVKOPEncodeContext::EncodeJVKOPCodeBytes(const void* bytes, std::uint32_t count) {
@@ -170,7 +174,7 @@ std::uint32_t JVKOPEncodeContext::EncodeJVKOPCodeBytes(const void* bytes, std::u
             const bool takeRun = copyCost >= runCost;
             const std::uint32_t kind = takeRun ? 0 : copy.kind;
             const std::uint32_t length = takeRun ? run : copy.length;
-            if (EstimateLiteralCost(in + i, length) >= (takeRun ? runCost : copyCost)) {
+            if (LiteralsCostAtLeast(model, in + i, length, takeRun ? runCost : copyCost)) {
                 EncodeArithmeticValue(model, kEscapeSymbol);
                 if (model != root) EncodeArithmeticValue(root, kEscapeSymbol);
                 EncodeArithmeticValue(kindModel, static_cast<std::int32_t>(kind));
