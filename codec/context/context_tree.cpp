@@ -17,8 +17,7 @@ bool JVKOPContextTree::Prepare(bool pairIndex) {
         !positions_.Reserve(256 * 256)) {
         return false;
     }
-    if (pairIndex && (!pairHeads_.Reserve(256 * 256) || !pairLinks_.Reserve(kHistorySize) ||
-                      !occurrences_.Reserve(kHistorySize))) {
+    if (pairIndex && (!pairHeads_.Reserve(256 * 256) || !pairPlaces_.Reserve(kHistorySize))) {
         return false;
     }
     pairIndex_ = pairIndex;
@@ -55,7 +54,7 @@ void JVKOPContextTree::Append(std::uint8_t c) {
     ring_[ringPosition_] = c;
     ringPosition_ = (ringPosition_ + 1) & 3;
     positions_[c * 256u + (indexCount_[c] & 0xFF)] = length_;
-    if (pairIndex_) occurrences_[length_] = indexCount_[c];
+    if (pairIndex_) pairPlaces_[length_].countBefore = indexCount_[c];
     ++indexCount_[c];
     history_[length_] = c;
     if (length_ < kMaxMatchLength) history_[kHistorySize + length_] = c;
@@ -70,7 +69,7 @@ void JVKOPContextTree::LinkPair(std::uint16_t position) {
     const std::uint32_t pair = history_[position] * 256u + history_[(position + 1u) & kHistoryMask];
     const std::uint64_t previous = pairHeads_[pair];
     const std::uint64_t back = place - (previous - 1);
-    pairLinks_[position] = previous != 0 && back < kHistorySize ? static_cast<std::uint16_t>(back) : 0;
+    pairPlaces_[position].link = previous != 0 && back < kHistorySize ? static_cast<std::uint16_t>(back) : 0;
     pairHeads_[pair] = place + 1;
 }
 

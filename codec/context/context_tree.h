@@ -16,6 +16,14 @@ constexpr std::uint32_t kHistoryMask = 0xFFFF;
 // The longest copy or run, and so the most history bytes one comparison reads.
 constexpr std::uint32_t kMaxMatchLength = 255;
 
+// A place in the pair index: read together while walking a pair's places.
+struct JVKOPPairPlace {
+    // How far back the place's pair began before, 0 when not within the history's size.
+    std::uint16_t link;
+    // Its byte's stored count (GetStoredCount) before it was stored.
+    std::uint16_t countBefore;
+};
+
 class JVKOPContextTree {
 public:
     // Allocates the tables once and empties the dictionary, with the pair index when asked: false
@@ -47,14 +55,11 @@ public:
     std::uint64_t FindPair(std::uint8_t first, std::uint8_t second) const {
         return pairHeads_[first * 256u + second];
     }
-    // How far back from the place at the history position its pair began before, 0 when not
-    // within the history's size.
-    std::uint16_t GetPairLink(std::uint32_t position) const { return pairLinks_[position]; }
-    // How many occurrences ago of its byte the byte at the history position was stored (1 = the
-    // most recent): what GetOccurrence calls `back`, while the place is still in the history.
-    std::uint16_t GetOccurrenceBack(std::uint32_t position) const {
-        return static_cast<std::uint16_t>(indexCount_[history_[position]] - occurrences_[position]);
-    }
+    // The pair index's entry for the place at the history position, while the history holds it.
+    const JVKOPPairPlace& GetPairPlace(std::uint32_t position) const { return pairPlaces_[position]; }
+    // How often the byte was stored, modulo 2^16: an occurrence stored when the count was n lies
+    // (count - n) occurrences ago, what GetOccurrence calls `back`.
+    std::uint16_t GetStoredCount(std::uint8_t c) const { return indexCount_[c]; }
     // The history; positions up to kHistorySize + kMaxMatchLength may be read without masking,
     // the bytes past the end mirroring the first ones.
     const std::uint8_t* GetHistory() const { return history_.Get(); }
@@ -79,10 +84,9 @@ private:
     std::uint16_t indexCount_[256] = {};
     VHeapBlock<std::uint32_t> positions_;
     std::uint64_t appended_ = 0;
-    // The pair index (when kept): per pair its newest place plus one, per history position the
-    // link back to the previous place of its pair and its byte's count before it was stored.
+    // The pair index (when kept): per pair its newest place plus one, per history position its
+    // place's entry.
     bool pairIndex_ = false;
     VHeapBlock<std::uint64_t> pairHeads_;
-    VHeapBlock<std::uint16_t> pairLinks_;
-    VHeapBlock<std::uint16_t> occurrences_;
+    VHeapBlock<JVKOPPairPlace> pairPlaces_;
 };

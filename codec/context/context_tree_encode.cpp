@@ -69,19 +69,22 @@ JVKOPMatch ScanOccurrences(const JVKOPContextTree& tree, const std::uint8_t* inp
 JVKOPMatch WalkPairs(const JVKOPContextTree& tree, const std::uint8_t* input, std::uint32_t limit) {
     const std::uint8_t* history = tree.GetHistory();
     const std::uint64_t end = tree.GetAppendedCount();
+    const std::uint8_t g = tree.GetLastByte();
+    const std::uint16_t stored = tree.GetStoredCount(g);
     JVKOPMatch best = {0, 0};
-    std::uint64_t head = tree.FindPair(tree.GetLastByte(), input[0]);
+    const std::uint64_t head = tree.FindPair(g, input[0]);
     if (head == 0) return best;
     for (std::uint64_t place = head - 1; end - place <= kHistorySize;) {
         const auto position = static_cast<std::uint32_t>(place & kHistoryMask);
-        const std::uint32_t kind = tree.GetOccurrenceBack(position);
+        const JVKOPPairPlace entry = tree.GetPairPlace(position);
+        // A place 2^16 occurrences back wraps to 0: it is as far out of reach as any past 255.
+        const auto kind = static_cast<std::uint16_t>(stored - entry.countBefore);
         if (kind == 0 || kind > 255) break;
         if (TryCandidate(history, position, static_cast<std::uint32_t>(end - place - 1), input, limit, kind,
                          &best))
             break;
-        const std::uint16_t link = tree.GetPairLink(position);
-        if (link == 0) break;
-        place -= link;
+        if (entry.link == 0) break;
+        place -= entry.link;
     }
     return best;
 }
