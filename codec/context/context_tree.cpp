@@ -53,6 +53,31 @@ JVKOPFrequencyModel* JVKOPContextTree::FindModel(const std::uint8_t* ring, std::
 void JVKOPContextTree::Append(std::uint8_t c) {
     ring_[ringPosition_] = c;
     ringPosition_ = (ringPosition_ + 1) & 3;
+    Store(c);
+}
+
+void JVKOPContextTree::AppendBytes(const std::uint8_t* bytes, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) Store(bytes[i]);
+    // Only the last four bytes stay in the ring.
+    for (std::uint32_t i = count < 4 ? 0 : count - 4; i < count; ++i) {
+        ring_[ringPosition_] = bytes[i];
+        ringPosition_ = (ringPosition_ + 1) & 3;
+    }
+}
+
+void JVKOPContextTree::CopyOut(std::uint32_t position, std::uint8_t* out, std::uint32_t count) const {
+    assert(position < kHistorySize && count <= kMaxMatchLength);
+    // A copy that starts where the next byte goes reads what that place held before.
+    std::uint32_t distance = (length_ - position) & kHistoryMask;
+    if (distance == 0) distance = kHistorySize;
+    const std::uint32_t direct = count < distance ? count : distance;
+    // The mirror past the end holds what a wrapped read needs.
+    std::memcpy(out, history_.Get() + position, direct);
+    // Past the end of the history the copy reads the bytes it stores itself.
+    for (std::uint32_t i = direct; i < count; ++i) out[i] = out[i - distance];
+}
+
+void JVKOPContextTree::Store(std::uint8_t c) {
     positions_[c * 256u + (indexCount_[c] & 0xFF)] = length_;
     if (pairIndex_) pairPlaces_[length_].countBefore = indexCount_[c];
     ++indexCount_[c];

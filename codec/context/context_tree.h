@@ -36,6 +36,11 @@ public:
     JVKOPFrequencyModel* FindModel(const std::uint8_t* ring, std::uint32_t position, std::int32_t* depth);
     // Stores the byte in the ring, the history and the position index.
     void Append(std::uint8_t c);
+    // The same for each of the bytes in turn.
+    void AppendBytes(const std::uint8_t* bytes, std::uint32_t count);
+    // The `count` bytes (at most kMaxMatchLength) that a copy from the history position stores
+    // byte by byte, the later ones reading what the earlier ones stored.
+    void CopyOut(std::uint32_t position, std::uint8_t* out, std::uint32_t count) const;
     // After a literal coded with the model of that depth (and appended): counts the byte under the
     // model and creates at most one node model along the new context once the count is reached.
     void Grow(JVKOPFrequencyModel* model, std::int32_t depth, std::uint8_t c);
@@ -69,6 +74,8 @@ public:
     std::uint32_t GetNodeCount() const { return nodeCount_; }
 
 private:
+    // Append without the ring.
+    void Store(std::uint8_t c);
     // Enters the place at the history position, now followed by the byte just stored, in the pair
     // index.
     void LinkPair(std::uint16_t position);

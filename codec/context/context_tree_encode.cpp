@@ -183,7 +183,7 @@ std::uint32_t JVKOPEncodeContext::EncodeJVKOPCodeBytes(const void* bytes, std::u
                 EncodeArithmeticValue(kindModel, static_cast<std::int32_t>(kind));
                 EncodeArithmeticValue(kind != 0 ? copyLengthModel : runLengthModel,
                                       static_cast<std::int32_t>(length));
-                for (std::uint32_t t = 0; t < length; ++t) tree.Append(in[i + t]);
+                tree.AppendBytes(in + i, length);
                 i += length;
                 continue;
             }
