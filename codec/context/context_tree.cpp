@@ -30,7 +30,7 @@ bool JVKOPContextTree::Prepare(bool pairIndex) {
     std::memset(history_.Get(), 0, kHistorySize + kMaxMatchLength);
     length_ = 0;
     std::memset(indexCount_, 0, sizeof indexCount_);
-    std::memset(positions_.Get(), 0, 256 * 256 * sizeof(std::uint32_t));
+    std::memset(positions_.Get(), 0, 256 * 256 * sizeof(std::uint16_t));
     return true;
 }
 

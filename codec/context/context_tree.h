@@ -89,7 +89,7 @@ private:
     std::uint16_t length_ = 0;
     // Per byte value, how often it was stored (modulo 2^16; the low 8 bits index its positions).
     std::uint16_t indexCount_[256] = {};
-    VHeapBlock<std::uint32_t> positions_;
+    VHeapBlock<std::uint16_t> positions_;
     std::uint64_t appended_ = 0;
     // The pair index (when kept): per pair its newest place plus one, per history position its
     // place's entry.
