@@ -51,13 +51,32 @@ JVKOPFrequencyModel* JVKOPContextTree::FindModel(const std::uint8_t* ring, std::
 }
 
 void JVKOPContextTree::Append(std::uint8_t c) {
-    ring_[ringPosition_] = c;
-    ringPosition_ = (ringPosition_ + 1) & 3;
-    Store(c);
+    AppendBytes(&c, 1);
 }
 
 void JVKOPContextTree::AppendBytes(const std::uint8_t* bytes, std::uint32_t count) {
-    for (std::uint32_t i = 0; i < count; ++i) Store(bytes[i]);
+    // The stores below may alias any member, so the counters live in locals for the stretch.
+    std::uint16_t length = length_;
+    std::uint64_t appended = appended_;
+    std::uint8_t* history = history_.Get();
+    std::uint16_t* positions = positions_.Get();
+    const bool pairIndex = pairIndex_;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint8_t c = bytes[i];
+        const std::uint16_t stored = indexCount_[c];
+        positions[c * 256u + (stored & 0xFF)] = length;
+        indexCount_[c] = static_cast<std::uint16_t>(stored + 1);
+        history[length] = c;
+        if (length < kMaxMatchLength) history[kHistorySize + length] = c;
+        if (pairIndex) {
+            pairPlaces_[length].countBefore = stored;
+            if (appended != 0) LinkPair(static_cast<std::uint16_t>(length - 1), appended - 1);
+        }
+        ++length;
+        ++appended;
+    }
+    length_ = length;
+    appended_ = appended;
     // Only the last four bytes stay in the ring.
     for (std::uint32_t i = count < 4 ? 0 : count - 4; i < count; ++i) {
         ring_[ringPosition_] = bytes[i];
@@ -77,20 +96,8 @@ void JVKOPContextTree::CopyOut(std::uint32_t position, std::uint8_t* out, std::u
     for (std::uint32_t i = direct; i < count; ++i) out[i] = out[i - distance];
 }
 
-void JVKOPContextTree::Store(std::uint8_t c) {
-    positions_[c * 256u + (indexCount_[c] & 0xFF)] = length_;
-    if (pairIndex_) pairPlaces_[length_].countBefore = indexCount_[c];
-    ++indexCount_[c];
-    history_[length_] = c;
-    if (length_ < kMaxMatchLength) history_[kHistorySize + length_] = c;
-    if (pairIndex_ && appended_ != 0) LinkPair(static_cast<std::uint16_t>(length_ - 1));
-    ++length_;
-    ++appended_;
-}
-
-void JVKOPContextTree::LinkPair(std::uint16_t position) {
+void JVKOPContextTree::LinkPair(std::uint16_t position, std::uint64_t place) {
     // The byte at the position and the one just stored after it.
-    const std::uint64_t place = appended_ - 1;
     const std::uint32_t pair = history_[position] * 256u + history_[(position + 1u) & kHistoryMask];
     const std::uint64_t previous = pairHeads_[pair];
     const std::uint64_t back = place - (previous - 1);
