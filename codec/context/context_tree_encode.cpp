@@ -8,6 +8,8 @@
 
 namespace {
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "CommonPrefix counts bytes from the low end");
+
 // The length of the common prefix of two byte strings, at most `limit`, compared a word at a time.
 std::uint32_t CommonPrefix(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t limit) {
     std::uint32_t t = 0;
@@ -24,12 +26,6 @@ std::uint32_t CommonPrefix(const std::uint8_t* a, const std::uint8_t* b, std::ui
 }
 
 constexpr std::int32_t kUnlimitedCost = INT_MAX;
-
-}  // namespace
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "CommonPrefix counts bytes from the low end");
-
-namespace {
 
 // Weighs a candidate copy from after the history position, `distance` bytes from the end.
 bool TryCandidate(const std::uint8_t* history, std::uint32_t position, std::uint32_t distance,
@@ -92,8 +88,8 @@ JVKOPMatch WalkPairs(const JVKOPContextTree& tree, const std::uint8_t* input, st
 }  // namespace
 
 JVKOPMatch FindLongestCopy(const JVKOPContextTree& tree, const std::uint8_t* input, std::uint32_t limit) {
-    // Before the first byte the last byte is the empty history's zero, which no pair records.
     if (limit == 0) return {0, 0};
+    // Before the first byte the last byte is the empty history's zero, which no pair records.
     if (!tree.HasPairIndex() || tree.GetAppendedCount() == 0) return ScanOccurrences(tree, input, limit);
     return WalkPairs(tree, input, limit);
 }
