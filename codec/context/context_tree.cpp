@@ -12,11 +12,17 @@ constexpr std::uint32_t kThreshold[kContextTreeMaxDepth] = {1, 8, 16, 32};
 
 }  // namespace
 
-bool JVKOPContextTree::Prepare() {
+bool JVKOPContextTree::Prepare(bool pairIndex) {
     if (!nodes_.Reserve(kContextTreeMaxNodes) || !history_.Reserve(kHistorySize + kMaxMatchLength) ||
         !positions_.Reserve(256 * 256)) {
         return false;
     }
+    if (pairIndex && (!pairHeads_.Reserve(256 * 256) || !pairPlaces_.Reserve(kHistorySize))) {
+        return false;
+    }
+    pairIndex_ = pairIndex;
+    if (pairIndex) std::memset(pairHeads_.Get(), 0, 256 * 256 * sizeof(std::uint64_t));
+    appended_ = 0;
     std::memset(ring_, 0, sizeof ring_);
     ringPosition_ = 0;
     root_.Initialize();
@@ -24,7 +30,7 @@ bool JVKOPContextTree::Prepare() {
     std::memset(history_.Get(), 0, kHistorySize + kMaxMatchLength);
     length_ = 0;
     std::memset(indexCount_, 0, sizeof indexCount_);
-    std::memset(positions_.Get(), 0, 256 * 256 * sizeof(std::uint32_t));
+    std::memset(positions_.Get(), 0, 256 * 256 * sizeof(std::uint16_t));
     return true;
 }
 
@@ -45,13 +51,58 @@ JVKOPFrequencyModel* JVKOPContextTree::FindModel(const std::uint8_t* ring, std::
 }
 
 void JVKOPContextTree::Append(std::uint8_t c) {
-    ring_[ringPosition_] = c;
-    ringPosition_ = (ringPosition_ + 1) & 3;
-    positions_[c * 256u + indexCount_[c]] = length_;
-    ++indexCount_[c];
-    history_[length_] = c;
-    if (length_ < kMaxMatchLength) history_[kHistorySize + length_] = c;
-    ++length_;
+    AppendBytes(&c, 1);
+}
+
+void JVKOPContextTree::AppendBytes(const std::uint8_t* bytes, std::uint32_t count) {
+    // The stores below may alias any member, so the counters live in locals for the stretch.
+    std::uint16_t length = length_;
+    std::uint64_t appended = appended_;
+    std::uint8_t* history = history_.Get();
+    std::uint16_t* positions = positions_.Get();
+    const bool pairIndex = pairIndex_;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint8_t c = bytes[i];
+        const std::uint16_t stored = indexCount_[c];
+        positions[c * 256u + (stored & 0xFF)] = length;
+        indexCount_[c] = static_cast<std::uint16_t>(stored + 1);
+        history[length] = c;
+        if (length < kMaxMatchLength) history[kHistorySize + length] = c;
+        if (pairIndex) {
+            pairPlaces_[length].countBefore = stored;
+            if (appended != 0) LinkPair(static_cast<std::uint16_t>(length - 1), appended - 1);
+        }
+        ++length;
+        ++appended;
+    }
+    length_ = length;
+    appended_ = appended;
+    // Only the last four bytes stay in the ring.
+    for (std::uint32_t i = count < 4 ? 0 : count - 4; i < count; ++i) {
+        ring_[ringPosition_] = bytes[i];
+        ringPosition_ = (ringPosition_ + 1) & 3;
+    }
+}
+
+void JVKOPContextTree::CopyOut(std::uint32_t position, std::uint8_t* out, std::uint32_t count) const {
+    assert(position < kHistorySize && count <= kMaxMatchLength);
+    // A copy that starts where the next byte goes reads what that place held before.
+    std::uint32_t distance = (length_ - position) & kHistoryMask;
+    if (distance == 0) distance = kHistorySize;
+    const std::uint32_t direct = count < distance ? count : distance;
+    // The mirror past the end holds what a wrapped read needs.
+    std::memcpy(out, history_.Get() + position, direct);
+    // Past the end of the history the copy reads the bytes it stores itself.
+    for (std::uint32_t i = direct; i < count; ++i) out[i] = out[i - distance];
+}
+
+void JVKOPContextTree::LinkPair(std::uint16_t position, std::uint64_t place) {
+    // The byte at the position and the one just stored after it.
+    const std::uint32_t pair = history_[position] * 256u + history_[(position + 1u) & kHistoryMask];
+    const std::uint64_t previous = pairHeads_[pair];
+    const std::uint64_t back = place - (previous - 1);
+    pairPlaces_[position].link = previous != 0 && back < kHistorySize ? static_cast<std::uint16_t>(back) : 0;
+    pairHeads_[pair] = place + 1;
 }
 
 void JVKOPContextTree::Grow(JVKOPFrequencyModel* model, std::int32_t depth, std::uint8_t c) {

@@ -1,5 +1,7 @@
 // The decoder of the context-tree byte code: literals from the context models, and copies and
 // runs from the history after an escape from the root.
+#include <cstring>
+
 #include "codec/context/decode_context.h"
 #include "codec/context/model_block.h"
 
@@ -25,24 +27,21 @@ std::int32_t JVKOPDecodeContext::PrepareJVKOPCodeDecoding() {
 std::uint32_t JVKOPDecodeContext::DecodeJVKOPCodeBytes(void* destination, std::uint32_t count) {
     auto* out = static_cast<std::uint8_t*>(destination);
     JVKOPContextTree& tree = contextTree_;
-    const std::uint8_t* history = tree.GetHistory();
     std::uint32_t produced = 0;
     if (endFlag_) return 0;
     while (produced < count) {
         if (pendingLength_ != 0) {
             const std::uint32_t wanted = count - produced;
             const std::uint32_t t = pendingLength_ < wanted ? pendingLength_ : wanted;
-            for (std::uint32_t i = 0; i < t; ++i) {
-                std::uint8_t c;
-                if (matchPosition_ < 0) {
-                    c = tree.GetLastByte();
-                } else {
-                    c = history[matchPosition_];
-                    matchPosition_ = (matchPosition_ + 1) & kHistoryMask;
-                }
-                tree.Append(c);
-                out[produced++] = c;
+            std::uint8_t* at = out + produced;
+            if (matchPosition_ < 0) {
+                std::memset(at, tree.GetLastByte(), t);
+            } else {
+                tree.CopyOut(static_cast<std::uint32_t>(matchPosition_), at, t);
+                matchPosition_ = static_cast<std::int32_t>((matchPosition_ + t) & kHistoryMask);
             }
+            tree.AppendBytes(at, t);
+            produced += t;
             pendingLength_ -= t;
             continue;
         }

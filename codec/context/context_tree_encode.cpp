@@ -8,6 +8,8 @@
 
 namespace {
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "CommonPrefix counts bytes from the low end");
+
 // The length of the common prefix of two byte strings, at most `limit`, compared a word at a time.
 std::uint32_t CommonPrefix(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t limit) {
     std::uint32_t t = 0;
@@ -25,11 +27,25 @@ std::uint32_t CommonPrefix(const std::uint8_t* a, const std::uint8_t* b, std::ui
 
 constexpr std::int32_t kUnlimitedCost = INT_MAX;
 
-}  // namespace
+// Weighs a candidate copy from after the history position, `distance` bytes from the end.
+bool TryCandidate(const std::uint8_t* history, std::uint32_t position, std::uint32_t distance,
+                  const std::uint8_t* input, std::uint32_t limit, std::uint32_t kind, JVKOPMatch* best) {
+    const std::uint32_t most = limit < distance ? limit : distance;
+    if (most <= best->length) return false;
+    // The mirror past the end lets the copy source run on without wrapping.
+    const std::uint8_t* source = history + ((position + 1) & kHistoryMask);
+    // Only a candidate that matches one byte past the best so far can beat it.
+    if (source[best->length] != input[best->length]) return false;
+    const std::uint32_t t = CommonPrefix(input, source, most);
+    if (t <= best->length) return false;
+    *best = {t, kind};
+    // Nothing is longer than the limit: later candidates cannot win.
+    return t == limit;
+}
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "CommonPrefix counts bytes from the low end");
-
-JVKOPMatch FindLongestCopy(const JVKOPContextTree& tree, const std::uint8_t* input, std::uint32_t limit) {
+// Every listed occurrence of the last byte, newest first, up to the first that the history no
+// longer holds.
+JVKOPMatch ScanOccurrences(const JVKOPContextTree& tree, const std::uint8_t* input, std::uint32_t limit) {
     const std::uint8_t* history = tree.GetHistory();
     const std::uint8_t g = tree.GetLastByte();
     const std::uint16_t length = tree.GetHistoryLength();
@@ -37,27 +53,51 @@ JVKOPMatch FindLongestCopy(const JVKOPContextTree& tree, const std::uint8_t* inp
     for (std::uint32_t j = 1; j <= 255; ++j) {
         const std::uint32_t p = tree.GetOccurrence(g, j);
         if (history[p] != g) break;
-        const std::uint32_t distance = (length - p - 1) & kHistoryMask;
-        const std::uint32_t most = limit < distance ? limit : distance;
-        if (most <= best.length) continue;
-        // The mirror past the end lets the copy source run on without wrapping.
-        const std::uint8_t* source = history + ((p + 1) & kHistoryMask);
-        // Only a candidate that matches one byte past the best so far can beat it.
-        if (source[best.length] != input[best.length]) continue;
-        const std::uint32_t t = CommonPrefix(input, source, most);
-        if (t > best.length) {
-            best = {t, j};
-            // Nothing is longer than the limit: later candidates cannot win.
-            if (t == limit) break;
-        }
+        if (TryCandidate(history, p, (length - p - 1) & kHistoryMask, input, limit, j, &best)) break;
     }
     return best;
+}
+
+// The same candidates through the pair index: only the occurrences of the last byte that the
+// input's first byte follows can give a copy. The scan's other candidates are the places that
+// left the history, which either end it or repeat a position already weighed with a smaller
+// kind, and so never win; the pair chain meets the occurrences in the same order.
+JVKOPMatch WalkPairs(const JVKOPContextTree& tree, const std::uint8_t* input, std::uint32_t limit) {
+    const std::uint8_t* history = tree.GetHistory();
+    const std::uint64_t end = tree.GetAppendedCount();
+    const std::uint8_t g = tree.GetLastByte();
+    const std::uint16_t stored = tree.GetStoredCount(g);
+    JVKOPMatch best = {0, 0};
+    const std::uint64_t head = tree.FindPair(g, input[0]);
+    if (head == 0) return best;
+    for (std::uint64_t place = head - 1; end - place <= kHistorySize;) {
+        const auto position = static_cast<std::uint32_t>(place & kHistoryMask);
+        const JVKOPPairPlace entry = tree.GetPairPlace(position);
+        // A place 2^16 occurrences back wraps to 0: it is as far out of reach as any past 255.
+        const auto kind = static_cast<std::uint16_t>(stored - entry.countBefore);
+        if (kind == 0 || kind > 255) break;
+        if (TryCandidate(history, position, static_cast<std::uint32_t>(end - place - 1), input, limit, kind,
+                         &best))
+            break;
+        if (entry.link == 0) break;
+        place -= entry.link;
+    }
+    return best;
+}
+
+}  // namespace
+
+JVKOPMatch FindLongestCopy(const JVKOPContextTree& tree, const std::uint8_t* input, std::uint32_t limit) {
+    if (limit == 0) return {0, 0};
+    // Before the first byte the last byte is the empty history's zero, which no pair records.
+    if (!tree.HasPairIndex() || tree.GetAppendedCount() == 0) return ScanOccurrences(tree, input, limit);
+    return WalkPairs(tree, input, limit);
 }
 
 std::int32_t JVKOPEncodeContext::PrepareJVKOPCodeEncoding(std::uint32_t options) {
     encode_ = nullptr;
     finish_ = nullptr;
-    if (!contextTree_.Prepare() || !models_.Reserve(kArithmeticModels)) return 1;
+    if (!contextTree_.Prepare(true) || !models_.Reserve(kArithmeticModels)) return 1;
     models_[kLowByteModel].Initialize();
     models_[kHighByteModel].Initialize();
     models_[kRunModel].Initialize();
@@ -71,27 +111,31 @@ std::int32_t JVKOPEncodeContext::PrepareJVKOPCodeEncoding(std::uint32_t options)
     return 0;
 }
 
-std::int32_t JVKOPEncodeContext::EstimateLiteralCost(const std::uint8_t* bytes, std::uint32_t count) {
+bool JVKOPEncodeContext::LiteralsCostAtLeast(const JVKOPFrequencyModel* first, const std::uint8_t* bytes,
+                                             std::uint32_t count, std::int32_t bound) {
     JVKOPContextTree& tree = contextTree_;
     const JVKOPFrequencyModel* root = tree.GetRoot();
     std::uint8_t ring[4];
     std::memcpy(ring, tree.GetRing(), sizeof ring);
     std::uint32_t position = tree.GetRingPosition();
     std::int32_t cost = 0;
+    const JVKOPFrequencyModel* model = first;
     for (std::uint32_t t = 0; t < count; ++t) {
         const std::uint8_t b = bytes[t];
-        std::int32_t depth;
-        const JVKOPFrequencyModel* model = tree.FindModel(ring, position, &depth);
         const std::int32_t index = model->FindSymbol(b);
         if (index >= 0) {
             cost += model->EstimateEntryCodeLength(index);
         } else {
             cost += model->EstimateCodeLength(kEscapeSymbol) + root->EstimateCodeLength(b);
         }
+        // Costs only grow: the rest of the bytes cannot change the answer.
+        if (cost >= bound) return true;
         ring[position] = b;
         position = (position + 1) & 3;
+        std::int32_t depth;
+        if (t + 1 < count) model = tree.FindModel(ring, position, &depth);
     }
-    return cost;
+    return cost >= bound;
 }
 
 std::uint32_t JVKOPEncodeContext::EncodeJVKOPCodeBytes(const void* bytes, std::uint32_t count) {
@@ -129,13 +173,13 @@ std::uint32_t JVKOPEncodeContext::EncodeJVKOPCodeBytes(const void* bytes, std::u
             const bool takeRun = copyCost >= runCost;
             const std::uint32_t kind = takeRun ? 0 : copy.kind;
             const std::uint32_t length = takeRun ? run : copy.length;
-            if (EstimateLiteralCost(in + i, length) >= (takeRun ? runCost : copyCost)) {
+            if (LiteralsCostAtLeast(model, in + i, length, takeRun ? runCost : copyCost)) {
                 EncodeArithmeticValue(model, kEscapeSymbol);
                 if (model != root) EncodeArithmeticValue(root, kEscapeSymbol);
                 EncodeArithmeticValue(kindModel, static_cast<std::int32_t>(kind));
                 EncodeArithmeticValue(kind != 0 ? copyLengthModel : runLengthModel,
                                       static_cast<std::int32_t>(length));
-                for (std::uint32_t t = 0; t < length; ++t) tree.Append(in[i + t]);
+                tree.AppendBytes(in + i, length);
                 i += length;
                 continue;
             }

@@ -118,12 +118,14 @@ private:
     std::int32_t WriteCodeWord(const JVKOPHuffmanTree& tree, std::int32_t node);
     std::int32_t WriteTreeSymbol(JVKOPHuffmanTree* tree, std::int32_t leaf, std::uint32_t value,
                                  bool gammaValues);
-    // Settles a bit shifted out of the delay register.
-    void SettleBit(std::uint32_t bit);
+    // Settles the n bits shifted out of the delay register, first bit most significant.
+    void SettleBits(std::uint32_t bits, std::int32_t n);
     // Writes a bit followed by `count` copies of another.
     void WriteRepeatedBits(std::uint32_t first, std::int32_t count, std::uint32_t repeated);
-    // The bits of a literal coding of the bytes from the current context, with no model changed.
-    std::int32_t EstimateLiteralCost(const std::uint8_t* bytes, std::uint32_t count);
+    // Whether a literal coding of the bytes from the current context, with no model changed,
+    // takes at least `bound` bits; the first model is the current context's.
+    bool LiteralsCostAtLeast(const JVKOPFrequencyModel* first, const std::uint8_t* bytes, std::uint32_t count,
+                             std::int32_t bound);
 
     // Output.
     std::int32_t bitsInWord_ = 0;

@@ -4,6 +4,7 @@
 
 #include "codec/context/encode_context.h"
 #include "codec/context/model_block.h"
+#include "codec/model/total_division.h"
 
 std::int32_t JVKOPEncodeContext::PrepareHuffmanEncoding(std::int32_t treePerByte) {
     encode_ = nullptr;
@@ -115,23 +116,33 @@ void JVKOPEncodeContext::WriteRepeatedBits(std::uint32_t first, std::int32_t cou
     }
 }
 
-void JVKOPEncodeContext::SettleBit(std::uint32_t bit) {
-    if (bit != 0) {
-        // The first bit out of the delay register is always a 0, so a group is held here.
-        assert(pending_ >= 0);
-        ++pending_;
-        return;
+void JVKOPEncodeContext::SettleBits(std::uint32_t bits, std::int32_t n) {
+    // Each 0 bit releases the held-back group and is held back itself; 1 bits join the group.
+    while (n > 0) {
+        const std::uint32_t aligned = bits << (32 - n);
+        const std::int32_t ones = __builtin_clz(~aligned);
+        if (ones > 0) {
+            // The first bit out of the delay register is always a 0, so a group is held here.
+            assert(pending_ >= 0);
+            pending_ += ones;
+            n -= ones;
+            continue;
+        }
+        const std::int32_t zeros = aligned == 0 ? n : __builtin_clz(aligned);
+        if (pending_ >= 0) WriteRepeatedBits(0, pending_, 1);
+        // The zeros but the last are released at once, each a group without ones.
+        if (zeros > 1) PutBits(0, zeros - 1);
+        pending_ = 0;
+        n -= zeros;
     }
-    if (pending_ >= 0) WriteRepeatedBits(0, pending_, 1);
-    pending_ = 0;
 }
 
 void JVKOPEncodeContext::EncodeArithmeticSymbol(JVKOPFrequencyModel* model, std::int32_t index,
                                                 std::uint32_t cumulative) {
     const std::uint32_t total = model->GetTotal();
     const std::uint32_t frequency = model->GetEntry(index).frequency;
-    low_ += (cumulative * range_ + total - 1) / total;
-    range_ = range_ * frequency / total;
+    low_ += DivideByTotal(cumulative * range_ + total - 1, total);
+    range_ = DivideByTotal(range_ * frequency, total);
     assert(range_ != 0);
     if ((low_ & 0x10000) != 0) {
         low_ &= 0xFFFF;
@@ -143,13 +154,15 @@ void JVKOPEncodeContext::EncodeArithmeticSymbol(JVKOPFrequencyModel* model, std:
             pending_ = pending_ == 0 ? -1 : 0;
         }
     }
-    while ((range_ & 0x8000) == 0) {
-        delay_ = delay_ << 1 | (low_ >> 15 & 1);
-        low_ = low_ << 1 & 0xFFFF;
-        range_ <<= 1;
-        const std::uint32_t out = delay_ >> 16 & 1;
-        delay_ &= 0xFFFF;
-        SettleBit(out);
+    // The delay register and the low end shift as one 32-bit register; the bits leaving its top
+    // settle in order.
+    const std::int32_t shift = __builtin_clz(range_) - 16;
+    if (shift > 0) {
+        const std::uint32_t joined = delay_ << 16 | low_;
+        SettleBits(joined >> (32 - shift), shift);
+        delay_ = joined << shift >> 16;
+        low_ = joined << shift & 0xFFFF;
+        range_ <<= shift;
     }
     model->IncreaseFrequency(index);
 }
