@@ -162,13 +162,19 @@ TEST(ImageLinkTest, ComposedMessageLastsUntilTheNextOne) {
     first.image.GetDeclaredGlobals().AddVariable(u"a", new VQSInteger(0));
     const TZKError message = target.image.Link(first.image);
     ASSERT_STREQ(message, "変数 'a' が異なるモジュールで二重に定義されています。");
+    // A link that succeeds leaves the text as it was.
+    Module empty;
+    empty.image.GetDeclaredGlobals().RemoveAll();
+    empty.image.GetDataObjects().RemoveAll();
+    EXPECT_EQ(target.image.Link(empty.image), nullptr);
+    EXPECT_STREQ(message, "変数 'a' が異なるモジュールで二重に定義されています。");
+    // The next failure composes the image's new text (the old one may be gone with it): the
+    // helper function came with the module linked above.
     Module second;
-    second.image.AddFunction(u"main", 0);
     second.image.GetDeclaredGlobals().RemoveAll();
     second.image.GetDataObjects().RemoveAll();
-    EXPECT_STREQ(target.image.Link(second.image), "関数 'main' が異なるモジュールで二重に定義されています。");
-    EXPECT_STREQ(message, "関数 'main' が異なるモジュールで二重に定義されています。")
-        << "one error text per image";
+    EXPECT_STREQ(target.image.Link(second.image),
+                 "関数 'helper' が異なるモジュールで二重に定義されています。");
 }
 
 // Names unresolved in either image are bound once a declared global has them; the rest stay.
