@@ -21,6 +21,11 @@ bool ReadSwitch(const VDescription& element, const char16_t* name, bool current)
 
 }  // namespace
 
+std::int32_t VSpriteInterface::DeleteImage() {
+    m_pFormLink = nullptr;
+    return VSpriteServer::DeleteImage();
+}
+
 VSpriteInterface* VSpriteInterfaceCast(TZKObject* object) {
     if (object == nullptr) return nullptr;
     return static_cast<VSpriteInterface*>(object->DynamicCast("VSpriteInterface"));

@@ -21,6 +21,8 @@ constexpr std::uint32_t kAttributeHitTransparency = 0x08;
 constexpr std::uint32_t kAttributeModalFirst = 0x10;
 constexpr std::uint32_t kAttributeModalEnd = 0x20;
 
+class VFormResourceManager;
+
 class VSpriteInterface : public VSpriteServer {
     TZK_DECLARE_CLASS(VSpriteInterface, VSpriteServer)
 public:
@@ -108,6 +110,11 @@ public:
     void SetKeyInput(bool on) { m_bKeyInput = on; }
     bool IsWheelInput() const { return m_bWheelInput; }
     void SetWheelInput(bool on) { m_bWheelInput = on; }
+    // The skin that built this form, through which its controls resolve image references later;
+    // null for none, and again once the image is released.
+    VFormResourceManager* GetFormResourceManager() const { return m_pFormLink; }
+    void SetFormResourceManager(VFormResourceManager* skin) { m_pFormLink = skin; }
+    std::int32_t DeleteImage() override;
 
 protected:
     using MouseHandler = bool (VSpriteInterface::*)(std::uint32_t, std::int32_t, std::int32_t);
@@ -137,6 +144,7 @@ private:
     VSpriteInterface* m_pCapture = nullptr;  // child, not owned
     std::vector<IndexEntry> m_index;
     std::int32_t m_nControlCounter = 0;
+    VFormResourceManager* m_pFormLink = nullptr;  // not owned
 };
 
 // The object as that class, or null.

@@ -112,6 +112,7 @@ std::int32_t VFormResourceManager::CreateFormPage(VSpriteInterface* form, const 
     param.ptRevCenter = {0, 0};
     param.rHorzUnit = param.rVertUnit = 1.0f;
     form->SetParameter(param);
+    form->SetFormResourceManager(this);
     return 0;
 }
 

@@ -360,3 +360,15 @@ TEST(SkinForm, AListViewTakesTheElementsSize) {
         EXPECT_EQ(list->GetImage()->height, c.height);
     }
 }
+
+// A built form keeps the skin that built it until its image goes.
+TEST(SkinForm, AFormKeepsItsSkinUntilItsImageGoes) {
+    FormSkin skin;
+    ASSERT_EQ(skin.result, nullptr);
+    VSpriteInterface form;
+    EXPECT_EQ(form.GetFormResourceManager(), nullptr);
+    ASSERT_EQ(skin.Build(u"backed", &form), 0);
+    EXPECT_EQ(form.GetFormResourceManager(), &skin.skin);
+    form.DeleteImage();
+    EXPECT_EQ(form.GetFormResourceManager(), nullptr);
+}
