@@ -34,7 +34,8 @@ public:
     void ShowList(bool show);
 
     bool IsOpen() const { return m_bOpen; }
-    // The copy given to Create, with the sizes computed for the parts.
+    // The copy given to Create, with the sizes computed for the parts; its image pointers were
+    // the caller's and may be gone (the parts copied what they show).
     const ComboListStyle& GetStyle() const { return m_style; }
     // The parts (owned by the combo's sprite tree), null when missing.
     VTextEditSprite* GetEdit() const { return m_pEdit; }
