@@ -57,7 +57,6 @@ std::unique_ptr<VSpriteInterface> BuildPlain(VFormResourceManager& skin, VSprite
 
 using Skin = VFormResourceManager;
 
-// Combo lists come with their control.
 constexpr VControlKind kControlKinds[] = {
     {u"image", &BuildPlain<&Skin::CreateImage>},
     {u"static_frame",
@@ -73,7 +72,7 @@ constexpr VControlKind kControlKinds[] = {
     {u"edit_text",
      &BuildStyled<EditTextStyle, &ParseWithBlock<EditTextStyle, &ParseEditTextStyle>, &Skin::CreateEditText>},
     {u"list_view", &BuildStyled<ListViewStyle, &ParseList, &Skin::CreateListView>},
-    {u"combo_list", nullptr},
+    {u"combo_list", &BuildStyled<ComboListStyle, &ParseComboListStyle, &Skin::CreateComboList>},
     {u"object", &BuildPlain<&Skin::CreateObject>},
 };
 

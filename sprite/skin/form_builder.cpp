@@ -4,6 +4,7 @@
 
 #include "sprite/animation/animation_sprite.h"
 #include "sprite/button/button_sprite.h"
+#include "sprite/combo/combo_list_sprite.h"
 #include "sprite/edit/text_edit_sprite.h"
 #include "sprite/list/list_view_sprite.h"
 #include "sprite/progress/progress_bar_sprite.h"
@@ -290,6 +291,16 @@ std::unique_ptr<VSpriteInterface> VFormResourceManager::CreateListView(VSpriteIn
     std::unique_ptr<VListViewSprite> list(new VListViewSprite);
     if (list == nullptr || list->Create(style) != 0) return nullptr;
     return list;
+}
+
+std::unique_ptr<VSpriteInterface> VFormResourceManager::CreateComboList(VSpriteInterface*,
+                                                                        const VDescription& element,
+                                                                        ComboListStyle& style) {
+    style.width = ReadExtent(element, u"width", kDefaultControlSide);
+    style.height = ReadExtent(element, u"height", kDefaultControlSide);
+    std::unique_ptr<VComboListSprite> combo(new VComboListSprite(*this));
+    if (combo == nullptr || combo->Create(style) != 0) return nullptr;
+    return combo;
 }
 
 std::unique_ptr<VSpriteInterface> VFormResourceManager::CreateObject(VSpriteInterface*,

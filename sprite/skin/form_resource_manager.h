@@ -85,6 +85,9 @@ public:
     virtual std::unique_ptr<VSpriteInterface> CreateListView(VSpriteInterface* parent,
                                                              const VDescription& element,
                                                              ListViewStyle& style);
+    virtual std::unique_ptr<VSpriteInterface> CreateComboList(VSpriteInterface* parent,
+                                                              const VDescription& element,
+                                                              ComboListStyle& style);
     virtual std::unique_ptr<VSpriteInterface> CreateObject(VSpriteInterface* parent,
                                                            const VDescription& element);
 

@@ -65,7 +65,7 @@ TEST(SkinMessages, EveryProblemIsReportedWithItsText) {
         {"", R"~(<scroll_bar style="frame"/>)~", {"scroll_bar スタイル : normal タグが見つかりません。"}},
         {"", R"~(<edit_text style="nowhere"/>)~", {"edit_text : nowhere スタイルが見つかりません。"}},
         {"", R"~(<list_view style="nowhere"/>)~", {"list_view : nowhere スタイルが見つかりません。"}},
-        {"", R"~(<combo_list/>)~", {"combo_list : このコントロールは使用できません。"}},
+        {"", R"~(<combo_list/>)~", {"combo_list :  スタイルが見つかりません。"}},
         // Nothing is said of tags that ask for no control, nor of a good frame beside a bad one.
         {"",
          R"~(<label><command/></label><static_frame style="frame"/><image rsrc="x"/>)~",
