@@ -14,12 +14,11 @@ ImageSize SizeOf(const ImageBufferInfo* image) {
     return image != nullptr ? ImageSize{image->width, image->height} : ImageSize{0, 0};
 }
 
-// A vertical bar of the length: the down arrow ends it and the track fills what the arrows leave.
+// A vertical bar of the width and length.
 void FitScrollBar(ScrollBarStyle& style, std::int32_t width, std::int32_t length) {
     style.width = width;
-    style.height = length;
-    style.downY = length - style.downButton.height;
-    style.trackLength = std::max(0, length - style.downButton.height - style.upButton.height);
+    style.horizontal = 0;
+    SetScrollBarLength(style, length);
 }
 
 }  // namespace

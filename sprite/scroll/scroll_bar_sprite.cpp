@@ -28,6 +28,15 @@ bool Contains(const ImageRect& r, ImagePoint p) {
 
 }  // namespace
 
+void SetScrollBarLength(ScrollBarStyle& style, std::int32_t length) {
+    const bool horizontal = style.horizontal != 0;
+    (horizontal ? style.width : style.height) = length;
+    const std::int32_t down = horizontal ? style.downButton.width : style.downButton.height;
+    const std::int32_t up = horizontal ? style.upButton.width : style.upButton.height;
+    (horizontal ? style.downX : style.downY) = length - down;
+    style.trackLength = std::max(0, length - down - up);
+}
+
 VScrollBarSprite::VScrollBarSprite(const VFontFaceCatalog& catalog)
     : m_prevArrow(catalog), m_nextArrow(catalog) {}
 

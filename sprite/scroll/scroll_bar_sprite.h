@@ -130,3 +130,7 @@ private:
     std::optional<platform::SystemCursor> m_cursor;
     VSpriteInterface* m_pTarget = nullptr;  // not owned
 };
+
+// Makes the style's bar `length` long along its direction: the down arrow ends it and the track
+// takes what the two arrows leave (none when they leave nothing).
+void SetScrollBarLength(ScrollBarStyle& style, std::int32_t length);

@@ -14,7 +14,6 @@ using VControlBuilder = std::unique_ptr<VSpriteInterface> (*)(VFormResourceManag
 
 struct VControlKind {
     const char16_t* tag;
-    // Null for a kind of control that this build cannot make.
     VControlBuilder build;
 };
 

@@ -142,12 +142,6 @@ std::unique_ptr<VSpriteInterface> VFormResourceManager::CreateControlOfType(VSpr
                                                                             const VDescription& element) {
     const VControlKind* kind = FindControlKind(element.GetTag());
     if (kind == nullptr) return nullptr;
-    if (kind->build == nullptr) {
-        VString message = Narrow(element.GetTag());
-        message.AppendText(kSkinControlUnavailable);
-        OnError(message.GetText());
-        return nullptr;
-    }
     std::unique_ptr<VSpriteInterface> control = kind->build(*this, parent, element);
     if (control == nullptr) return nullptr;
     if (const VDescription* command = element.GetChildByTag(0, u"command")) control->SendCommand(*command);
@@ -248,14 +242,9 @@ std::unique_ptr<VSpriteInterface> VFormResourceManager::CreateButton(VSpriteInte
 std::unique_ptr<VSpriteInterface> VFormResourceManager::CreateScrollBar(VSpriteInterface* parent,
                                                                         const VDescription& element,
                                                                         ScrollBarStyle& style) {
-    // The length along the bar comes from `width` in either direction; the down arrow ends it.
+    // The length along the bar comes from `width` in either direction.
     const bool horizontal = style.horizontal != 0;
-    std::int32_t& length = horizontal ? style.width : style.height;
-    length = ReadExtent(element, u"width", length);
-    const std::int32_t down = horizontal ? style.downButton.width : style.downButton.height;
-    const std::int32_t up = horizontal ? style.upButton.width : style.upButton.height;
-    (horizontal ? style.downX : style.downY) = length - down;
-    style.trackLength = std::max(0, length - down - up);
+    SetScrollBarLength(style, ReadExtent(element, u"width", horizontal ? style.width : style.height));
     std::unique_ptr<VScrollBarSprite> bar(new VScrollBarSprite(*this));
     if (bar == nullptr || bar->CreateScrollBar(style) != nullptr) return nullptr;
     // "list_VSB" scrolls the control "list" (vertical bars), "list_HSB" horizontal ones.

@@ -21,5 +21,3 @@ inline constexpr const char kSkinPageMissing[] = " ページ識別子が見つ�
 inline constexpr const char kSkinNestingTooDeep[] = "object : ネスト回数が１６回を超えました。";
 // More nested forms under one form than kMaxNestedForms.
 inline constexpr const char kSkinTooManyForms[] = "object : 入れ子のフォームが多すぎます。";
-// A control kind that this build cannot make yet.
-inline constexpr const char kSkinControlUnavailable[] = " : このコントロールは使用できません。";
