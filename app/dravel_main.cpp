@@ -17,6 +17,7 @@
 #include "script/compiler/calculator.h"
 #include "script/compiler/string_tokenizer.h"
 #include "script/objects/visual/resource/qs_resource.h"
+#include "script/objects/visual/resource_manager/qs_resource_manager.h"
 #include "script/objects/system/file/qs_file.h"
 #include "script/runtime/values/qurello_script.h"
 
@@ -122,6 +123,7 @@ int DravelMain(int argc, const char* const* argv) {
     // Script classes give their member names before the run time sorts them.
     RegisterFileClass();
     RegisterResourceClass();
+    RegisterResourceManagerClass();
     VQurelloScript::Initialize(0, nullptr);
     InstallScriptCalculator();
     InstallScriptTokenizer();

@@ -1,9 +1,10 @@
-// Test programs that run scripts using Resource register the class as the program does at
-// start-up, and play sound on the null output as a headless program does.
+// Test programs that run scripts using Resource and ResourceManager register the classes as the
+// program does at start-up, and play sound on the null output as a headless program does.
 #include <gtest/gtest.h>
 
 #include "platform/audio_output.h"
 #include "script/objects/visual/resource/qs_resource.h"
+#include "script/objects/visual/resource_manager/qs_resource_manager.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ class ResourceClassEnvironment : public testing::Environment {
 public:
     void SetUp() override {
         RegisterResourceClass();
+        RegisterResourceManagerClass();
         platform::UseNullAudioOutput(true);
     }
 };
