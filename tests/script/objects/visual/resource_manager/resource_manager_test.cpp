@@ -10,6 +10,8 @@
 #include "script/objects/visual/resource/qs_resource.h"
 #include "script/objects/visual/resource_manager/form_sprite.h"
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
+#include "script/runtime/values/qs_element_array.h"
+#include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_string.h"
 #include "script/runtime/vm/qs_context.h"
 #include "tests/script/objects/visual/resource/resource_test_support.h"
@@ -281,6 +283,55 @@ TEST(ResourceManagerForm, AnIdThatIsNoFormLeavesTheSpriteAlone) {
     EXPECT_EQ(sprite.form.GetSpriteCount(), 0);
     EXPECT_EQ(sprite.manager, nullptr);
     EXPECT_EQ(sprite.namedControls.size(), 1u);
+}
+
+// A script value of the type "Sprite"; with a face it gives the form sprite as its form face.
+class ScriptSprite : public VQSObject {
+public:
+    explicit ScriptSprite(FormSprite* face) : face_(face) {}
+    const char16_t* GetTypeName() const override { return u"Sprite"; }
+    VQSObject* Duplicate() override { return new ScriptSprite(face_); }
+    TZKError Assign(VQSValueServices*, VQSObject*) override { return "no"; }
+    TZKError UnaryOperate(VQSValueServices*, std::int32_t) override { return "no"; }
+    TZKError BinaryOperate(VQSValueServices*, std::int32_t, VQSObject*) override { return "no"; }
+    TZKError Compare(VQSValueServices*, std::int32_t*, std::int32_t, VQSObject*) override { return "no"; }
+    void* GetInterface(const char16_t* name) override {
+        if (face_ != nullptr && std::u16string(name) == kFormSpriteInterface)
+            return static_cast<VQSFormSprite*>(face_);
+        return VQSObject::GetInterface(name);
+    }
+
+private:
+    FormSprite* face_;
+};
+
+TEST(ResourceManagerForm, TheMemberBuildsOnASpriteThatGivesItsFormFace) {
+    VQSResourceManager manager;
+    auto file = FileWith(FirstSkin());
+    ASSERT_EQ(manager.LoadSkinFromFile(file.get()), 0);
+    VQSContext context;
+    FormSprite face;
+    const auto call = [&](FormSprite* spriteFace, const char16_t* id, std::int64_t* result) {
+        VQSElementArray arguments;
+        arguments.Add(new VQSInteger(0));  // stands for the manager in entry 0
+        arguments.Add(new ScriptSprite(spriteFace));
+        arguments.Add(context.NewStringValue(id));
+        const TZKError error = manager.CallMemberFunction(&context, 2, &arguments);
+        if (error == nullptr) {
+            const std::unique_ptr<VQSObject> value(context.PopObject());
+            *result = static_cast<VQSInteger*>(value.get())->GetValue();
+        }
+        return error;
+    };
+    std::int64_t result = -1;
+    EXPECT_STREQ(call(nullptr, u"main", &result), "この Sprite にはフォームを組み立てられません。");
+    ASSERT_EQ(call(&face, u"none", &result), nullptr);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(face.manager, nullptr);
+    ASSERT_EQ(call(&face, u"main", &result), nullptr);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(face.formId, u"main");
+    EXPECT_EQ(face.form.GetSpriteCount(), 2);
 }
 
 }  // namespace
