@@ -17,6 +17,7 @@
 #include "script/compiler/calculator.h"
 #include "script/compiler/string_tokenizer.h"
 #include "script/objects/visual/resource/qs_resource.h"
+#include "script/objects/visual/resource_manager/qs_resource_manager.h"
 #include "script/objects/system/file/qs_file.h"
 #include "script/objects/visual/tone/qs_tone_filter.h"
 #include "script/runtime/values/qurello_script.h"
@@ -124,6 +125,7 @@ int DravelMain(int argc, const char* const* argv) {
     RegisterFileClass();
     RegisterResourceClass();
     RegisterToneFilterClass();
+    RegisterResourceManagerClass();
     VQurelloScript::Initialize(0, nullptr);
     InstallScriptCalculator();
     InstallScriptTokenizer();
