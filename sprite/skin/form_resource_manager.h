@@ -107,6 +107,7 @@ public:
     bool IsTrueTypeFace(const char* face) const override;
 
     std::int32_t GetResourceCount() const { return resources_.GetCount(); }
+    TZKObject* GetResourceAt(std::int32_t index) const { return resources_.GetValueAt(index); }
     std::int32_t GetStyleCount() const { return styles_.GetCount(); }
     std::int32_t GetPageCount() const { return pages_.GetCount(); }
     std::int32_t GetNestingDepth() const { return nestingDepth_; }

@@ -16,7 +16,9 @@
 #include "script/runtime/vm/qs_context.h"
 #include "sound/midi/midi_music.h"
 
-VQSResource::VQSResource(TZKObject* held) : held_(held) {}
+VQSResource::VQSResource(TZKObject* held) {
+    Borrow(held);
+}
 
 VQSResource::~VQSResource() {
     ReleaseResource();
@@ -160,6 +162,7 @@ void VQSResource::ReleaseResource() {
     StopVolumeEnvelope();
     if (IsSoundPlaying()) StopPlaying();
     LeavePlayingList();
+    EndBorrowing();
     if (kind_ != kNothingOwned) delete held_;
     kind_ = kNothingOwned;
     held_ = nullptr;
@@ -168,5 +171,5 @@ void VQSResource::ReleaseResource() {
 }
 
 void VQSResource::CopyBorrowedFrom(const VQSResource& source) {
-    if (source.kind_ == kNothingOwned) held_ = source.held_;
+    if (source.kind_ == kNothingOwned) Borrow(source.held_);
 }

@@ -109,6 +109,9 @@ public:
 
     std::int32_t GetKind() const { return kind_; }
     TZKObject* GetHeldObject() const { return held_; }
+    // The owner of an object that Resources may borrow (a skin's pictures and sounds, copied from
+    // its variables) calls this before deleting it: every Resource that borrows it lets it go.
+    static void ForgetBorrowedObject(const TZKObject* object);
     const VWideString& GetFileName() const { return fileName_; }
     std::int32_t GetPlayGroup() const { return playGroup_.load(); }
     std::int32_t GetStreamingThreshold() const { return threshold_; }
@@ -159,6 +162,9 @@ private:
     void FinishVolumeEnvelope();
     // Copies the held pointer of a source that only borrows it.
     void CopyBorrowedFrom(const VQSResource& source);
+    // Borrows the object (null: nothing), known to ForgetBorrowedObject until ReleaseResource.
+    void Borrow(TZKObject* object);
+    void EndBorrowing();
 
     std::int32_t kind_ = kNothingOwned;
     // Read by the envelope thread.

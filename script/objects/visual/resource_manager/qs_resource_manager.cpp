@@ -14,6 +14,8 @@ VQSResourceManager::~VQSResourceManager() {
 
 void VQSResourceManager::DeleteAllContents() {
     RemoveAll();
+    // Copies of the variables may still borrow the skin's objects: they let go before those go.
+    for (std::int32_t i = 0; i < GetResourceCount(); ++i) VQSResource::ForgetBorrowedObject(GetResourceAt(i));
     DeleteContents();
     path_.FreeBuffer();
 }

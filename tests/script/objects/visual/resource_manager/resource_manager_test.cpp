@@ -123,6 +123,34 @@ TEST_F(SkinFiles, ANewSkinOrAReleaseLeavesNothingOfTheOldOne) {
     EXPECT_TRUE(manager.GetSkinPath().IsEmpty());
 }
 
+// A copy of a skin's Resource borrows the skin's object: it lets go when the skin deletes it,
+// instead of holding a pointer to freed memory.
+TEST_F(SkinFiles, CopiesOfTheSkinsResourcesLetGoWhenTheSkinDoes) {
+    std::unique_ptr<VQSObject> kept;
+    {
+        VQSResourceManager manager;
+        ASSERT_EQ(manager.LoadSkinFile(first.c_str(), nullptr), 0);
+        std::unique_ptr<VQSObject> picture(Variable(manager, 0)->Duplicate());
+        kept.reset(Variable(manager, 1)->Duplicate());
+        {
+            // A copy that goes first leaves nothing behind.
+            std::unique_ptr<VQSObject> brief(Variable(manager, 0)->Duplicate());
+        }
+        auto* borrowed = static_cast<VQSResource*>(picture.get());
+        ASSERT_EQ(borrowed->GetHeldObject(), manager.FindResource(VWideString(u"pic")));
+        manager.DeleteAllContents();
+        EXPECT_EQ(borrowed->GetHeldObject(), nullptr);
+        std::unique_ptr<VQSObject> info(borrowed->MakeInfo());
+        EXPECT_EQ(IntegerMembers(info.get())[u"nImageWidth"], 0);
+        EXPECT_EQ(static_cast<VQSResource*>(kept.get())->GetHeldObject(), nullptr);
+        ASSERT_EQ(manager.LoadSkinFile(first.c_str(), nullptr), 0);
+        kept.reset(Variable(manager, 1)->Duplicate());
+        ASSERT_NE(static_cast<VQSResource*>(kept.get())->GetHeldObject(), nullptr);
+    }
+    // The manager's end is a deletion too.
+    EXPECT_EQ(static_cast<VQSResource*>(kept.get())->GetHeldObject(), nullptr);
+}
+
 TEST_F(SkinFiles, ASkinThatCannotBeReadGivesOne) {
     const struct {
         const char* what;
