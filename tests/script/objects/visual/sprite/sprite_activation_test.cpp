@@ -60,7 +60,8 @@ TEST(SpriteActivation, LoopModesPlaceTheClockOnTheCurve) {
         {"once, part way", 0, {400}, 400, 400, true},
         {"once, to the end", 0, {400, 600}, 1000, 1000, false},
         {"repeat wraps", 1, {1500}, 500, 500, true},
-        {"back and forth on the way back", 2, {1500}, 500, 1500, true},
+        {"back and forth, half way back", 2, {1500}, 500, 1500, true},
+        {"back and forth on the way back", 2, {1250}, 750, 1250, true},
         {"back and forth on the way out again", 2, {2250}, 250, 250, true},
         {"unknown mode rests at the end", 5, {3000}, 1000, 3000, true},
     };
