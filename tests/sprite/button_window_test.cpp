@@ -12,15 +12,7 @@
 #include "platform/window_messages.h"
 #include "sprite/window/window_sprite_interface.h"
 #include "tests/sprite/button_support.h"
-
-namespace {
-
-void Pump() {
-    platform::Message m;
-    while (platform::PeekMessage(&m, {}, true)) platform::DispatchMessage(m);
-}
-
-}  // namespace
+#include "tests/sprite/window_picture.h"
 
 TEST(ButtonWindow, APressedButtonShowsItsTextOverThePressedPicture) {
     ASSERT_TRUE(platform::UseWindowBackend("headless"));
@@ -49,21 +41,17 @@ TEST(ButtonWindow, APressedButtonShowsItsTextOverThePressedPicture) {
         window.AttachInterface(&tree);
         ASSERT_EQ(window.Create("button", 0, 0, 0, 0, 40, 20), nullptr);
         platform::ShowWindow(window.GetHandle(), 1);
-        Pump();
+        PumpMessages();
         platform::headless::Mouse(window.GetHandle(), platform::WM_MOUSEMOVE, 20, 8);
-        Pump();
+        PumpMessages();
         EXPECT_EQ(button->GetDisplayedState(), kStateFocus);
         platform::headless::Mouse(window.GetHandle(), platform::WM_LBUTTONDOWN, 20, 8);
-        Pump();
+        PumpMessages();
         EXPECT_EQ(button->GetDisplayedState(), kStateActivePushed);
 
-        std::vector<std::uint32_t> pixels;
-        int w = 0, h = 0;
-        ASSERT_TRUE(platform::ReadWindowPixels(window.GetHandle(), &pixels, &w, &h));
-        ASSERT_EQ(w, 40);
-        const auto at = [&](std::int32_t x, std::int32_t y) {
-            return pixels[static_cast<std::size_t>(y * w + x)] & 0xFFFFFFu;
-        };
+        WindowPicture picture;
+        ASSERT_TRUE(picture.Read(window.GetHandle()));
+        ASSERT_EQ(picture.width, 40);
         // The button covers x 5 to 34 and y 2 to 17; the glyph's box, x 3 to 8 and rows 0 to 11
         // of the button, is blue over the picture: 0x16 + (0xFF − 0x16) · 255 / 256 = 0xFE, and
         // in its smoothed left column, at coverage 128, 0x16 + 0xE9 · 128 / 256 = 0x8A.
@@ -75,12 +63,10 @@ TEST(ButtonWindow, APressedButtonShowsItsTextOverThePressedPicture) {
             {8, 2, 0x00008Au},  {9, 2, 0x0000FEu},   {13, 13, 0x0000FEu}, {7, 5, 0x000016u},
             {14, 5, 0x000016u}, {10, 14, 0x000016u}, {20, 8, 0x000016u},
         };
-        for (const auto& c : cases) EXPECT_EQ(at(c.x, c.y), c.colour) << c.x << "," << c.y;
-        std::uint64_t hash = 14695981039346656037u;
-        for (const std::uint32_t p : pixels) hash = (hash ^ (p & 0xFFFFFF)) * 1099511628211u;
-        EXPECT_EQ(hash, 9342134754163720549u);
+        for (const auto& c : cases) EXPECT_EQ(picture.At(c.x, c.y), c.colour) << c.x << "," << c.y;
+        EXPECT_EQ(picture.Hash(), 9342134754163720549u);
         window.Destroy();
-        Pump();
+        PumpMessages();
     }
     platform::UseRealClock();
 }

@@ -13,6 +13,7 @@
 #include "platform/window_messages.h"
 #include "sprite/window/window_sprite_interface.h"
 #include "tests/sprite/combo_list_support.h"
+#include "tests/sprite/window_picture.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
     }
     void TearDown() override {
         if (window.GetHandle() != 0) window.Destroy();
-        Pump();
+        PumpMessages();
         platform::UseRealClock();
     }
     void Open(std::int32_t type) {
@@ -39,26 +40,22 @@ protected:
         window.AttachInterface(&tree);
         ASSERT_EQ(window.Create("combo", 0, 0, 0, 0, 120, 100), nullptr);
         platform::ShowWindow(window.GetHandle(), 1);
-        Pump();
-    }
-    static void Pump() {
-        platform::Message m;
-        while (platform::PeekMessage(&m, {}, true)) platform::DispatchMessage(m);
+        PumpMessages();
     }
     void Click(std::int32_t x, std::int32_t y) {
         platform::headless::Mouse(window.GetHandle(), platform::WM_LBUTTONDOWN, x, y);
         platform::headless::Mouse(window.GetHandle(), platform::WM_LBUTTONUP, x, y);
-        Pump();
+        PumpMessages();
     }
     void Press(std::uint32_t key) {
         platform::headless::Key(window.GetHandle(), key, true);
-        Pump();
+        PumpMessages();
         platform::headless::Key(window.GetHandle(), key, false);
-        Pump();
+        PumpMessages();
     }
     void Type(const std::u16string& text) {
         platform::headless::Text(window.GetHandle(), text);
-        Pump();
+        PumpMessages();
     }
     std::u16string Text() const {
         const VWideString text = combo->GetText();
@@ -115,15 +112,11 @@ TEST_F(ComboWindow, ShowsItsPartsOnScreen) {
     Open(kComboList);
     combo->SetText(VWideString(u"ab"));
     combo->GetList()->SelectOnly(1);
-    Pump();
-    std::vector<std::uint32_t> pixels;
-    int w = 0, h = 0;
-    ASSERT_TRUE(platform::ReadWindowPixels(window.GetHandle(), &pixels, &w, &h));
-    ASSERT_EQ(w, 120);
-    ASSERT_EQ(h, 100);
-    const auto at = [&](std::int32_t x, std::int32_t y) {
-        return pixels[static_cast<std::size_t>(y * w + x)] & 0xFFFFFFu;
-    };
+    PumpMessages();
+    WindowPicture picture;
+    ASSERT_TRUE(picture.Read(window.GetHandle()));
+    ASSERT_EQ(picture.width, 120);
+    ASSERT_EQ(picture.height, 100);
     const struct {
         std::int32_t x, y;
         std::uint32_t colour;
@@ -171,8 +164,6 @@ TEST_F(ComboWindow, ShowsItsPartsOnScreen) {
         {118, 51, ThumbColour(kThumbDisabled) & 0xFFFFFF},
         {111, 52, TrackColour(kThumbDisabled) & 0xFFFFFF},
     };
-    for (const auto& c : cases) EXPECT_EQ(at(c.x, c.y), c.colour) << c.x << "," << c.y;
-    std::uint64_t hash = 14695981039346656037u;
-    for (const std::uint32_t p : pixels) hash = (hash ^ (p & 0xFFFFFF)) * 1099511628211u;
-    EXPECT_EQ(hash, 8131331592830778069u);
+    for (const auto& c : cases) EXPECT_EQ(picture.At(c.x, c.y), c.colour) << c.x << "," << c.y;
+    EXPECT_EQ(picture.Hash(), 8131331592830778069u);
 }

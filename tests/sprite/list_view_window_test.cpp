@@ -13,15 +13,11 @@
 #include "platform/window_messages.h"
 #include "sprite/window/window_sprite_interface.h"
 #include "tests/sprite/list_view_support.h"
+#include "tests/sprite/window_picture.h"
 
 namespace {
 
 using namespace list_view_test;
-
-void Pump() {
-    platform::Message m;
-    while (platform::PeekMessage(&m, {}, true)) platform::DispatchMessage(m);
-}
 
 std::vector<Notification> TakeCommands(VWindowSpriteInterface& tree) {
     std::vector<Notification> taken;
@@ -57,42 +53,38 @@ TEST(ListViewWindow, InputReachesTheListAndItsRowsTheWindow) {
         window.AttachInterface(&tree);
         ASSERT_EQ(window.Create("list", 0, 0, 0, 0, 120, 80), nullptr);
         platform::ShowWindow(window.GetHandle(), 1);
-        Pump();
+        PumpMessages();
         const platform::WindowHandle h = window.GetHandle();
 
         platform::headless::Mouse(h, platform::WM_LBUTTONDOWN, 20, 10 + 16 + 4);  // row 1
         platform::headless::Mouse(h, platform::WM_LBUTTONUP, 20, 10 + 16 + 4);
-        Pump();
+        PumpMessages();
         EXPECT_EQ(TakeCommands(tree), (std::vector<Notification>{{0, 1}, {2, 1}}));
         EXPECT_EQ(tree.GetFocus(), list);
         platform::headless::Key(h, platform::VK_SHIFT, true);
         platform::headless::Mouse(h, platform::WM_LBUTTONDOWN, 20, 10 + 48 + 4);  // row 3
         platform::headless::Mouse(h, platform::WM_LBUTTONUP, 20, 10 + 48 + 4);
         platform::headless::Key(h, platform::VK_SHIFT, false);
-        Pump();
+        PumpMessages();
         EXPECT_EQ(TakeCommands(tree), (std::vector<Notification>{{0, 3}, {2, 3}}));
         EXPECT_EQ(list->GetSelectedCount(), 3);
         platform::headless::Key(h, platform::VK_DOWN, true);
         platform::headless::Key(h, platform::VK_DOWN, false);
         platform::headless::Key(h, platform::VK_SPACE, true);
         platform::headless::Key(h, platform::VK_SPACE, false);
-        Pump();
+        PumpMessages();
         EXPECT_EQ(TakeCommands(tree), (std::vector<Notification>{{0, 4}}));
         // Row 4 is the fifth: the list scrolled to keep it in view.
         EXPECT_EQ(list->GetHoverRow(), 4);
         EXPECT_EQ(list->GetVertScrollPos(), 1);
         platform::headless::Wheel(h, 20, 20, 120);
-        Pump();
+        PumpMessages();
         EXPECT_EQ(list->GetVertScrollPos(), 2);
         EXPECT_TRUE(TakeCommands(tree).empty());
 
-        std::vector<std::uint32_t> pixels;
-        int w = 0, h2 = 0;
-        ASSERT_TRUE(platform::ReadWindowPixels(h, &pixels, &w, &h2));
-        ASSERT_EQ(w, 120);
-        const auto at = [&](std::int32_t x, std::int32_t y) {
-            return pixels[static_cast<std::size_t>(y * w + x)] & 0xFFFFFFu;
-        };
+        WindowPicture picture;
+        ASSERT_TRUE(picture.Read(h));
+        ASSERT_EQ(picture.width, 120);
         // Rows 2 and 3 at y 10 and 26 are plain again; row 4 at y 42 is selected and hovered, row 5
         // at 58 plain. Each letter is a 6 × 12 box from x 19.
         const struct {
@@ -111,19 +103,17 @@ TEST(ListViewWindow, InputReachesTheListAndItsRowsTheWindow) {
             {105, 74, 0u},
             {110, 40, 0u},
         };
-        for (const auto& c : cases) EXPECT_EQ(at(c.x, c.y), c.colour) << c.x << "," << c.y;
+        for (const auto& c : cases) EXPECT_EQ(picture.At(c.x, c.y), c.colour) << c.x << "," << c.y;
         // What the window got piece by piece is what the whole list draws at once.
         list->Invalidate(nullptr);
         list->Refresh();
         for (std::int32_t y = 0; y < 64; ++y)
             for (std::int32_t x = 0; x < 100; ++x)
-                ASSERT_EQ(at(10 + x, 10 + y), ImageGetPixel(list->GetImage(), x, y) & 0xFFFFFFu)
+                ASSERT_EQ(picture.At(10 + x, 10 + y), ImageGetPixel(list->GetImage(), x, y) & 0xFFFFFFu)
                     << x << "," << y;
-        std::uint64_t hash = 14695981039346656037u;
-        for (const std::uint32_t p : pixels) hash = (hash ^ (p & 0xFFFFFF)) * 1099511628211u;
-        EXPECT_EQ(hash, 14920293952091776173u);
+        EXPECT_EQ(picture.Hash(), 14920293952091776173u);
         window.Destroy();
-        Pump();
+        PumpMessages();
     }
     platform::UseRealClock();
 }

@@ -13,13 +13,9 @@
 #include "sprite/progress/static_frame_sprite.h"
 #include "sprite/window/window_sprite_interface.h"
 #include "tests/sprite/sprite_support.h"
+#include "tests/sprite/window_picture.h"
 
 namespace {
-
-void Pump() {
-    platform::Message m;
-    while (platform::PeekMessage(&m, {}, true)) platform::DispatchMessage(m);
-}
 
 ImageBuffer* Opaque(std::int32_t width, std::int32_t height, std::uint32_t colour) {
     return FilledImage(kImageFormatAlphaRGB, width, height, 0xFF000000u | colour);
@@ -68,29 +64,23 @@ TEST(ProgressWindow, AMovedBarAndAFrameReachTheWindow) {
         window.AttachInterface(&tree);
         ASSERT_EQ(window.Create("progress", 0, 0, 0, 0, 64, 40), nullptr);
         platform::ShowWindow(window.GetHandle(), 1);
-        Pump();
+        PumpMessages();
         bar->SetPos(50);  // 2 + 12 · 50 / 100 = 8 bar pixels
-        Pump();
+        PumpMessages();
 
-        std::vector<std::uint32_t> pixels;
-        int w = 0, h = 0;
-        ASSERT_TRUE(platform::ReadWindowPixels(window.GetHandle(), &pixels, &w, &h));
-        ASSERT_EQ(w, 64);
-        const auto at = [&](std::int32_t x, std::int32_t y) {
-            return pixels[static_cast<std::size_t>(y * w + x)] & 0xFFFFFFu;
-        };
+        WindowPicture picture;
+        ASSERT_TRUE(picture.Read(window.GetHandle()));
+        ASSERT_EQ(picture.width, 64);
         const struct {
             std::int32_t x, y;
             std::uint32_t colour;
         } cases[] = {{0, 0, 0x100000u},   {20, 12, 0x500000u}, {35, 25, 0x900000u},
                      {36, 0, 0u},         {7, 31, 0x001000u},  {14, 31, 0x002000u},
                      {15, 31, 0x000020u}, {29, 31, 0x000030u}, {14, 35, 0x000020u}};
-        for (const auto& c : cases) EXPECT_EQ(at(c.x, c.y), c.colour) << c.x << "," << c.y;
-        std::uint64_t hash = 14695981039346656037u;
-        for (const std::uint32_t p : pixels) hash = (hash ^ (p & 0xFFFFFF)) * 1099511628211u;
-        EXPECT_EQ(hash, 2557265694387300645u);
+        for (const auto& c : cases) EXPECT_EQ(picture.At(c.x, c.y), c.colour) << c.x << "," << c.y;
+        EXPECT_EQ(picture.Hash(), 2557265694387300645u);
         window.Destroy();
-        Pump();
+        PumpMessages();
     }
     for (ImageBuffer* p : pieces) ImageRelease(p);
     platform::UseRealClock();

@@ -12,15 +12,7 @@
 #include "platform/window_messages.h"
 #include "sprite/window/window_sprite_interface.h"
 #include "tests/sprite/scroll_bar_support.h"
-
-namespace {
-
-void Pump() {
-    platform::Message m;
-    while (platform::PeekMessage(&m, {}, true)) platform::DispatchMessage(m);
-}
-
-}  // namespace
+#include "tests/sprite/window_picture.h"
 
 TEST(ScrollBarWindow, HeldArrowAndWheelMoveTheThumbOnScreenAndQueueTheirSteps) {
     ASSERT_TRUE(platform::UseWindowBackend("headless"));
@@ -42,18 +34,18 @@ TEST(ScrollBarWindow, HeldArrowAndWheelMoveTheThumbOnScreenAndQueueTheirSteps) {
         window.AttachInterface(&tree);
         ASSERT_EQ(window.Create("scroll", 0, 0, 0, 0, 24, 250), nullptr);
         platform::ShowWindow(window.GetHandle(), 1);
-        Pump();
+        PumpMessages();
 
         // The next arrow held for 1250 ms in ticks of 250: one repeat at 1200, one step on release.
         platform::headless::Mouse(window.GetHandle(), platform::WM_LBUTTONDOWN, 9, 239);
-        Pump();
+        PumpMessages();
         for (int tick = 0; tick < 5; ++tick) {
             platform::AdvanceVirtualClock(250);
             window.SendMessage(platform::WM_TIMER, kSpriteTimerId, 0);
         }
         platform::headless::Mouse(window.GetHandle(), platform::WM_LBUTTONUP, 9, 239);
         platform::headless::Wheel(window.GetHandle(), 9, 100, -120);
-        Pump();
+        PumpMessages();
         EXPECT_EQ(bar->GetPos(), 96);
         const struct {
             std::int32_t notification, parameter;
@@ -66,13 +58,9 @@ TEST(ScrollBarWindow, HeldArrowAndWheelMoveTheThumbOnScreenAndQueueTheirSteps) {
             EXPECT_EQ(command.nParameter, q.parameter);
         }
 
-        std::vector<std::uint32_t> pixels;
-        int w = 0, h = 0;
-        ASSERT_TRUE(platform::ReadWindowPixels(window.GetHandle(), &pixels, &w, &h));
-        ASSERT_EQ(w, 24);
-        const auto at = [&](std::int32_t x, std::int32_t y) {
-            return pixels[static_cast<std::size_t>(y * w + x)] & 0xFFFFFFu;
-        };
+        WindowPicture picture;
+        ASSERT_TRUE(picture.Read(window.GetHandle()));
+        ASSERT_EQ(picture.width, 24);
         // The bar lies at x 4 to 13; position 96 puts the thumb (bar x 1 to 8) at rows
         // 12 + 96 · 200 / 100 = 204 to 223; the released next arrow keeps the focus.
         const struct {
@@ -93,12 +81,10 @@ TEST(ScrollBarWindow, HeldArrowAndWheelMoveTheThumbOnScreenAndQueueTheirSteps) {
             {12, 224, 0x100000u},
             {9, 233, 0x100000u},
         };
-        for (const auto& c : cases) EXPECT_EQ(at(c.x, c.y), c.colour) << c.x << "," << c.y;
-        std::uint64_t hash = 14695981039346656037u;
-        for (const std::uint32_t p : pixels) hash = (hash ^ (p & 0xFFFFFF)) * 1099511628211u;
-        EXPECT_EQ(hash, 5275036591763686937u);
+        for (const auto& c : cases) EXPECT_EQ(picture.At(c.x, c.y), c.colour) << c.x << "," << c.y;
+        EXPECT_EQ(picture.Hash(), 5275036591763686937u);
         window.Destroy();
-        Pump();
+        PumpMessages();
     }
     platform::UseRealClock();
 }

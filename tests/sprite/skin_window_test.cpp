@@ -12,6 +12,7 @@
 #include "platform/message_queue.h"
 #include "sprite/window/window_sprite_interface.h"
 #include "tests/sprite/skin_fixtures.h"
+#include "tests/sprite/window_picture.h"
 
 namespace {
 
@@ -43,11 +44,6 @@ std::uint32_t Where(std::int32_t x, std::int32_t y) {
     return static_cast<std::uint32_t>(x << 16 | y << 8 | 0x10);
 }
 
-void Pump() {
-    platform::Message m;
-    while (platform::PeekMessage(&m, {}, true)) platform::DispatchMessage(m);
-}
-
 }  // namespace
 
 TEST(SkinWindow, ABuiltFormReachesTheWindow) {
@@ -73,16 +69,12 @@ TEST(SkinWindow, ABuiltFormReachesTheWindow) {
         window.AttachInterface(&tree);
         ASSERT_EQ(window.Create("skin", 0, 0, 0, 0, 48, 32), nullptr);
         platform::ShowWindow(window.GetHandle(), 1);
-        Pump();
+        PumpMessages();
 
-        std::vector<std::uint32_t> pixels;
-        int w = 0, h = 0;
-        ASSERT_TRUE(platform::ReadWindowPixels(window.GetHandle(), &pixels, &w, &h));
-        ASSERT_EQ(w, 48);
-        ASSERT_EQ(h, 32);
-        const auto at = [&](std::int32_t x, std::int32_t y) {
-            return pixels[static_cast<std::size_t>(y * w + x)] & 0xFFFFFFu;
-        };
+        WindowPicture picture;
+        ASSERT_TRUE(picture.Read(window.GetHandle()));
+        ASSERT_EQ(picture.width, 48);
+        ASSERT_EQ(picture.height, 32);
         const struct {
             std::int32_t x, y;
             std::uint32_t colour;
@@ -94,12 +86,10 @@ TEST(SkinWindow, ABuiltFormReachesTheWindow) {
             {41, 3, 0x00AAAAu},  {42, 2, 0x102030u},   {40, 4, 0x102030u},   {40, 20, 0xFFFF00u},
             {44, 22, 0xFFFF00u},
         };
-        for (const auto& c : cases) EXPECT_EQ(at(c.x, c.y), c.colour) << c.x << "," << c.y;
-        std::uint64_t hash = 14695981039346656037u;
-        for (const std::uint32_t p : pixels) hash = (hash ^ (p & 0xFFFFFF)) * 1099511628211u;
-        EXPECT_EQ(hash, 674822545437692485u);
+        for (const auto& c : cases) EXPECT_EQ(picture.At(c.x, c.y), c.colour) << c.x << "," << c.y;
+        EXPECT_EQ(picture.Hash(), 674822545437692485u);
         window.Destroy();
-        Pump();
+        PumpMessages();
     }
     platform::UseRealClock();
 }
