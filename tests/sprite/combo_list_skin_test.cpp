@@ -28,10 +28,7 @@ TEST(SkinCombo, AComboListElementBuildsOneOfItsSize) {
                                  FileItem("drop.bmp", kJVKOPEncodingRaw, SolidBitmap(14, 18, 0xFF0000))}));
     ASSERT_EQ(skin.result, nullptr);
     VSpriteInterface form;
-    const VDescription* page = skin.skin.FindPage(VWideString(u"main"));
-    ASSERT_NE(page, nullptr);
-    ASSERT_EQ(skin.skin.CreateFormPage(&form, *page), 0);
-    skin.skin.CreateControls(&form, *page);
+    ASSERT_EQ(skin.Build(u"main", &form), 0);
     EXPECT_EQ(skin.skin.errors, std::vector<std::string>{"combo_list : none スタイルが見つかりません。"});
     EXPECT_EQ(form.FindSpriteByID(VWideString(u"nothing"), false), nullptr);
     EXPECT_EQ(form.FindSpriteByID(VWideString(u"noedit"), false), nullptr);

@@ -75,6 +75,15 @@ struct LoadedSkin {
         VDescription document;
         return skin.LoadResource(&other, &document);
     }
+    // Builds the form of the id into the sprite interface: CreateFormPage's result, or -1 when
+    // the skin has no such form.
+    std::int32_t Build(const char16_t* id, VSpriteInterface* form) {
+        const VDescription* page = skin.FindPage(VWideString(id));
+        if (page == nullptr) return -1;
+        const std::int32_t made = skin.CreateFormPage(form, *page);
+        if (made == 0) skin.CreateControls(form, *page);
+        return made;
+    }
 
     Bytes bytes;
     VMemoryFile file;

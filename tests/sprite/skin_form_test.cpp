@@ -57,14 +57,6 @@ struct FormSkin : LoadedSkin {
         : LoadedSkin(
               SkinArchive(kForms, {FileItem("grid.bmp", kJVKOPEncodingCode, BitmapEntry(6, 4, Where)),
                                    FileItem("bar.bmp", kJVKOPEncodingRaw, SolidBitmap(2, 5, 0x00FF00))})) {}
-    // Builds the form into the sprite interface: CreateFormPage's result.
-    std::int32_t Build(const char16_t* id, VSpriteInterface* form) {
-        const VDescription* page = skin.FindPage(VWideString(id));
-        EXPECT_NE(page, nullptr);
-        const std::int32_t made = skin.CreateFormPage(form, *page);
-        if (made == 0) skin.CreateControls(form, *page);
-        return made;
-    }
     VZRAnimation* Resource(const char16_t* id) {
         return TZKDynamicCast<VZRAnimation>(skin.FindResource(VWideString(id)), "VZRAnimation");
     }
@@ -264,10 +256,7 @@ TEST(SkinForm, ATextEditTakesTheElementsSizeAndText) {
                                 {}));
     ASSERT_EQ(skin.result, nullptr);
     VSpriteInterface form;
-    const VDescription* page = skin.skin.FindPage(VWideString(u"main"));
-    ASSERT_NE(page, nullptr);
-    ASSERT_EQ(skin.skin.CreateFormPage(&form, *page), 0);
-    skin.skin.CreateControls(&form, *page);
+    ASSERT_EQ(skin.Build(u"main", &form), 0);
     EXPECT_TRUE(skin.skin.errors.empty()) << (skin.skin.errors.empty() ? "" : skin.skin.errors[0]);
     auto* name = As<VTextEditSprite>(form.FindSpriteByID(VWideString(u"name"), false), "VTextEditSprite");
     ASSERT_NE(name, nullptr);
@@ -308,10 +297,7 @@ TEST(SkinForm, AScrollBarTakesItsLengthAndTheControlItsIdNames) {
                                  FileItem("down.bmp", kJVKOPEncodingRaw, SolidBitmap(9, 14, 0xFFFF00))}));
     ASSERT_EQ(skin.result, nullptr);
     VSpriteInterface form;
-    const VDescription* page = skin.skin.FindPage(VWideString(u"main"));
-    ASSERT_NE(page, nullptr);
-    ASSERT_EQ(skin.skin.CreateFormPage(&form, *page), 0);
-    skin.skin.CreateControls(&form, *page);
+    ASSERT_EQ(skin.Build(u"main", &form), 0);
     EXPECT_TRUE(skin.skin.errors.empty()) << (skin.skin.errors.empty() ? "" : skin.skin.errors[0]);
     auto* linked =
         As<VScrollBarSprite>(form.FindSpriteByID(VWideString(u"list_VSB"), false), "VScrollBarSprite");
@@ -343,10 +329,7 @@ TEST(SkinForm, AListViewTakesTheElementsSize) {
                                 {}));
     ASSERT_EQ(skin.result, nullptr);
     VSpriteInterface form;
-    const VDescription* page = skin.skin.FindPage(VWideString(u"main"));
-    ASSERT_NE(page, nullptr);
-    ASSERT_EQ(skin.skin.CreateFormPage(&form, *page), 0);
-    skin.skin.CreateControls(&form, *page);
+    ASSERT_EQ(skin.Build(u"main", &form), 0);
     EXPECT_TRUE(skin.skin.errors.empty()) << (skin.skin.errors.empty() ? "" : skin.skin.errors[0]);
     const struct {
         const char16_t* id;
