@@ -2,6 +2,7 @@
 // (or String) result pushed for the script.
 #include "foundation/core/text_compare.h"
 #include "foundation/text/narrow_string.h"
+#include "script/objects/frame/member_arguments.h"
 #include "script/objects/system/file/qs_file.h"
 #include "script/runtime/values/qs_array.h"
 #include "script/runtime/values/qs_element_array.h"
@@ -53,11 +54,6 @@ const char16_t* const kFileMemberNames[] = {
 };
 static_assert(sizeof kFileMemberNames / sizeof kFileMemberNames[0] == VQSFile::kMemberCount + 1);
 
-// Script arguments k give the counts k + 1 (entry 0 is the File).
-TZKError CheckScriptArguments(VQSElementArray* arguments, std::int32_t least, std::int32_t most) {
-    return VQSContext::CheckArgumentCount(arguments, least + 1, least == most ? 0 : most + 1);
-}
-
 // The value of an argument after references; null when it is missing.
 VQSObject* ArgumentValue(VQSElementArray* arguments, std::int32_t index) {
     return index < arguments->GetCount() ? VQSObject::GetRealObject(arguments->GetAt(index)) : nullptr;
@@ -71,11 +67,6 @@ std::int64_t OutcomeValue(TZKError error) {
 
 TZKError PushOutcome(VQSContext* context, TZKError error) {
     PushIntegerResult(context, OutcomeValue(error));
-    return nullptr;
-}
-
-TZKError PushNumber(VQSContext* context, std::int64_t value) {
-    PushIntegerResult(context, value);
     return nullptr;
 }
 
@@ -129,58 +120,60 @@ TZKError VQSFile::CallMemberFunction(VQSValueServices* context, std::int32_t num
 }
 
 TZKError VQSFile::MemberOpen(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 2)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 2)) return error;
     VWideString path;
     std::int32_t flags = 0;
     if (TZKError error = VQSContext::GetArgString(&path, arguments, 1, nullptr)) return error;
     if (TZKError error = VQSContext::GetArgInteger(&flags, arguments, 2, kFileRead | kFileShareRead))
         return error;
-    return PushNumber(context, OpenFile(path.GetText(), static_cast<std::uint32_t>(flags), context));
+    return PushIntegerMemberResult(context,
+                                   OpenFile(path.GetText(), static_cast<std::uint32_t>(flags), context));
 }
 
 TZKError VQSFile::MemberCreateMemoryFile(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 1)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 0, 1)) return error;
     std::int32_t capacity = 0;
     if (TZKError error = VQSContext::GetArgInteger(&capacity, arguments, 1, 0x4000)) return error;
     // A negative capacity asks for nothing: the file grows as it is written.
     OpenMemoryFile(capacity > 0 ? static_cast<std::uint32_t>(capacity) : 0);
-    return PushNumber(context, 0);
+    return PushIntegerMemberResult(context, 0);
 }
 
 TZKError VQSFile::MemberClose(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
-    return PushNumber(context, CloseFile());
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
+    return PushIntegerMemberResult(context, CloseFile());
 }
 
 TZKError VQSFile::MemberOpenArchive(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
-    return PushNumber(context, AttachArchive());
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
+    return PushIntegerMemberResult(context, AttachArchive());
 }
 
 TZKError VQSFile::MemberCloseArchive(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
-    return PushNumber(context, DetachArchive());
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
+    return PushIntegerMemberResult(context, DetachArchive());
 }
 
 TZKError VQSFile::MemberOpenArchiveFile(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 3, 3)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 3, 3)) return error;
     VWideString path;
     VWideString password;
     std::int32_t streaming = 0;
     if (TZKError error = VQSContext::GetArgString(&path, arguments, 1, nullptr)) return error;
     if (TZKError error = VQSContext::GetArgString(&password, arguments, 2, nullptr)) return error;
     if (TZKError error = VQSContext::GetArgInteger(&streaming, arguments, 3, 0)) return error;
-    return PushNumber(context, DescendArchiveFile(AnsiArgument(path).GetText(),
-                                                  AnsiArgument(password).GetText(), streaming != 0));
+    return PushIntegerMemberResult(
+        context,
+        DescendArchiveFile(AnsiArgument(path).GetText(), AnsiArgument(password).GetText(), streaming != 0));
 }
 
 TZKError VQSFile::MemberCloseArchiveFile(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
-    return PushNumber(context, AscendArchiveFile());
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
+    return PushIntegerMemberResult(context, AscendArchiveFile());
 }
 
 TZKError VQSFile::MemberGetCharacterEncoding(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
     const char* name = GetEncodingName();
     VWideString text;
     if (name != nullptr && !text.AssignNarrowText(name)) return kNoMemoryText;
@@ -189,72 +182,72 @@ TZKError VQSFile::MemberGetCharacterEncoding(VQSContext* context, VQSElementArra
 }
 
 TZKError VQSFile::MemberSetCharacterEncoding(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 1)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 1)) return error;
     VWideString name;
     if (TZKError error = VQSContext::GetArgString(&name, arguments, 1, nullptr)) return error;
-    return PushNumber(context, SelectEncoding(AnsiArgument(name).GetText()));
+    return PushIntegerMemberResult(context, SelectEncoding(AnsiArgument(name).GetText()));
 }
 
 TZKError VQSFile::MemberIsEndOfFile(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
-    return PushNumber(context, IsEndOfStream() ? kQSTrue : kQSFalse);
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
+    return PushIntegerMemberResult(context, IsEndOfStream() ? kQSTrue : kQSFalse);
 }
 
 TZKError VQSFile::MemberSetEndOfFile(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 1)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 1)) return error;
     TruncateHere();
-    return PushNumber(context, 0);
+    return PushIntegerMemberResult(context, 0);
 }
 
 TZKError VQSFile::MemberGetLength(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
-    return PushNumber(context, GetLength64());
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
+    return PushIntegerMemberResult(context, GetLength64());
 }
 
 TZKError VQSFile::MemberGetPosition(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
-    return PushNumber(context, GetPosition64());
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
+    return PushIntegerMemberResult(context, GetPosition64());
 }
 
 TZKError VQSFile::MemberSeek(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 2)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 2)) return error;
     std::int64_t position = 0;
     std::int32_t origin = 0;
     if (TZKError error = VQSContext::GetArgInteger64(&position, arguments, 1, 0)) return error;
     if (TZKError error = VQSContext::GetArgInteger(&origin, arguments, 2, 0)) return error;
-    return PushNumber(context, Seek64(position, origin));
+    return PushIntegerMemberResult(context, Seek64(position, origin));
 }
 
 TZKError VQSFile::MemberReadText(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 1)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 1)) return error;
     VQSObject* target = ArgumentValue(arguments, 1);
     if (target == nullptr) return kNoTarget;
     return PushOutcome(context, ReadTextLine(target));
 }
 
 TZKError VQSFile::MemberWriteText(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 1)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 1)) return error;
     VQSObject* value = ArgumentValue(arguments, 1);
     if (value == nullptr) return kNoValue;
-    return PushNumber(context, WriteTextLine(value));
+    return PushIntegerMemberResult(context, WriteTextLine(value));
 }
 
 TZKError VQSFile::MemberRead(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 2)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 2)) return error;
     VQSObject* target = ArgumentValue(arguments, 1);
     if (target == nullptr) return kNoTarget;
     std::int32_t length = 0;
     if (TZKError error = VQSContext::GetArgInteger(&length, arguments, 2, 0)) return error;
-    return PushNumber(context, ReadBinary(target, length));
+    return PushIntegerMemberResult(context, ReadBinary(target, length));
 }
 
 TZKError VQSFile::MemberWrite(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 2)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 2)) return error;
     VQSObject* value = ArgumentValue(arguments, 1);
     if (value == nullptr) return kNoValue;
     std::int32_t length = 0;
     if (TZKError error = VQSContext::GetArgInteger(&length, arguments, 2, 0)) return error;
-    return PushNumber(context, WriteBinary(value, length));
+    return PushIntegerMemberResult(context, WriteBinary(value, length));
 }
 
 TZKError VQSFile::AssignLoaded(VQSContext* context, VQSObject* target, VQSObject* loaded) {
@@ -268,7 +261,7 @@ TZKError VQSFile::AssignLoaded(VQSContext* context, VQSObject* target, VQSObject
 }
 
 TZKError VQSFile::MemberLoadContextTitle(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 1)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 1)) return error;
     VQSObject* loaded = nullptr;
     TZKError error = ReadContextTitle(&loaded, context);
     if (error == nullptr) error = AssignLoaded(context, ArgumentValue(arguments, 1), loaded);
@@ -276,7 +269,7 @@ TZKError VQSFile::MemberLoadContextTitle(VQSContext* context, VQSElementArray* a
 }
 
 TZKError VQSFile::MemberLoadObject(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 1)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 1)) return error;
     VQSObject* loaded = nullptr;
     TZKError error = ReadSavedObject(&loaded, context);
     if (error == nullptr) error = AssignLoaded(context, ArgumentValue(arguments, 1), loaded);
@@ -286,12 +279,12 @@ TZKError VQSFile::MemberLoadObject(VQSContext* context, VQSElementArray* argumen
 // Loading replaces every variable, possibly this File's own: nothing of this object is touched
 // after the load.
 TZKError VQSFile::MemberLoadContext(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
     return PushOutcome(context, CloseAndLoadContext(context));
 }
 
 TZKError VQSFile::MemberSaveThumbnailImage(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 3)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 3)) return error;
     VQSObject* sprite = VQSContext::GetArgObject(arguments, 1, u"Sprite");
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -302,37 +295,37 @@ TZKError VQSFile::MemberSaveThumbnailImage(VQSContext* context, VQSElementArray*
 }
 
 TZKError VQSFile::MemberSaveObject(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 2)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 2)) return error;
     VQSObject* value = ArgumentValue(arguments, 1);
     if (value == nullptr) return kNoObject;
     return PushOutcome(context, WriteSavedObject(value, ArgumentValue(arguments, 2), context));
 }
 
 TZKError VQSFile::MemberSaveContext(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 1)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 0, 1)) return error;
     return PushOutcome(context, WriteSavedContext(ArgumentValue(arguments, 1), context));
 }
 
 TZKError VQSFile::MemberDumpObject(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 1)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 1)) return error;
     VQSObject* value = ArgumentValue(arguments, 1);
     if (value == nullptr) return kNoObject;
-    return PushNumber(context, WriteObjectDump(value, context));
+    return PushIntegerMemberResult(context, WriteObjectDump(value, context));
 }
 
 TZKError VQSFile::MemberDumpContext(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
-    return PushNumber(context, WriteContextDump(context));
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
+    return PushIntegerMemberResult(context, WriteContextDump(context));
 }
 
 TZKError VQSFile::MemberIsExisting(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 1)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 1)) return error;
     VWideString path;
     if (TZKError error = VQSContext::GetArgString(&path, arguments, 1, nullptr)) return error;
     TZKFileObject* file = context->OpenFile(path.GetText(), 0);
     const bool exists = file != nullptr;
     delete file;
-    return PushNumber(context, exists ? kQSTrue : kQSFalse);
+    return PushIntegerMemberResult(context, exists ? kQSTrue : kQSFalse);
 }
 
 void RegisterFileClass() {

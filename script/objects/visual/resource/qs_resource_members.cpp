@@ -2,6 +2,7 @@
 // result pushed for the script.
 #include <vector>
 
+#include "script/objects/frame/member_arguments.h"
 #include "script/objects/visual/resource/qs_resource.h"
 #include "script/objects/visual/resource/sound_groups.h"
 #include "script/objects/system/file/qs_file.h"
@@ -48,16 +49,6 @@ const char16_t* const kResourceMemberNames[] = {
     nullptr,
 };
 static_assert(sizeof kResourceMemberNames / sizeof kResourceMemberNames[0] == VQSResource::kMemberCount + 1);
-
-// Script arguments k give the counts k + 1 (entry 0 is the Resource).
-TZKError CheckScriptArguments(VQSElementArray* arguments, std::int32_t least, std::int32_t most) {
-    return VQSContext::CheckArgumentCount(arguments, least + 1, least == most ? 0 : most + 1);
-}
-
-TZKError PushNumber(VQSContext* context, std::int64_t value) {
-    PushIntegerResult(context, value);
-    return nullptr;
-}
 
 TZKError PushValue(VQSContext* context, VQSObject* value) {
     if (value == nullptr) return kNoMemoryText;
@@ -122,92 +113,94 @@ TZKError VQSResource::CallMemberFunction(VQSValueServices* context, std::int32_t
 }
 
 TZKError VQSResource::MemberLoadImage(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 1)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 1)) return error;
     SourceArgument source;
     if (TZKError error = ReadSourceArgument(arguments, &source)) return error;
-    if (source.file == nullptr) return PushNumber(context, LoadImageFile(source.path.GetText(), context));
-    return PushNumber(context, LoadImageFromFile(source.file));
+    if (source.file == nullptr)
+        return PushIntegerMemberResult(context, LoadImageFile(source.path.GetText(), context));
+    return PushIntegerMemberResult(context, LoadImageFromFile(source.file));
 }
 
 TZKError VQSResource::MemberLoadSound(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 2)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 2)) return error;
     SourceArgument source;
     std::int32_t threshold = -1;
     if (TZKError error = ReadSourceArgument(arguments, &source)) return error;
     if (TZKError error = VQSContext::GetArgInteger(&threshold, arguments, 2, -1)) return error;
     if (source.file == nullptr)
-        return PushNumber(context, LoadSoundFile(source.path.GetText(), threshold, context));
-    return PushNumber(context, LoadSoundFromFile(source.file, threshold));
+        return PushIntegerMemberResult(context, LoadSoundFile(source.path.GetText(), threshold, context));
+    return PushIntegerMemberResult(context, LoadSoundFromFile(source.file, threshold));
 }
 
 TZKError VQSResource::MemberLoadMidi(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 1)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 1)) return error;
     SourceArgument source;
     if (TZKError error = ReadSourceArgument(arguments, &source)) return error;
-    if (source.file == nullptr) return PushNumber(context, LoadMidiFile(source.path.GetText(), context));
-    return PushNumber(context, LoadMidiFromFile(source.file));
+    if (source.file == nullptr)
+        return PushIntegerMemberResult(context, LoadMidiFile(source.path.GetText(), context));
+    return PushIntegerMemberResult(context, LoadMidiFromFile(source.file));
 }
 
 TZKError VQSResource::MemberRelease(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
     ReleaseResource();
-    return PushNumber(context, 0);
+    return PushIntegerMemberResult(context, 0);
 }
 
 TZKError VQSResource::MemberAttachSound(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 1)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 1)) return error;
     VQSObject* value = VQSContext::GetArgObject(arguments, 1, u"Resource");
     VQSResource* other = TZKDynamicCast<VQSResource>(value, "VQSResource");
-    if (other == nullptr) return PushNumber(context, 1);
-    return PushNumber(context, ResourceResultCode(AttachSoundSource(other)));
+    if (other == nullptr) return PushIntegerMemberResult(context, 1);
+    return PushIntegerMemberResult(context, ResourceResultCode(AttachSoundSource(other)));
 }
 
 TZKError VQSResource::MemberPlay(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 2)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 0, 2)) return error;
     std::int32_t loopPoint = -1;
     std::int32_t group = 0;
     if (TZKError error = VQSContext::GetArgInteger(&loopPoint, arguments, 1, -1)) return error;
     if (TZKError error = VQSContext::GetArgInteger(&group, arguments, 2, 0)) return error;
-    return PushNumber(context, ResourceResultCode(StartPlaying(loopPoint, group)));
+    return PushIntegerMemberResult(context, ResourceResultCode(StartPlaying(loopPoint, group)));
 }
 
 TZKError VQSResource::MemberPlayFrom(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 5)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 0, 5)) return error;
     std::int32_t values[5] = {0, -1, 0, -1, 0};
     for (std::int32_t i = 0; i < 5; ++i) {
         if (TZKError error = VQSContext::GetArgInteger(&values[i], arguments, i + 1, values[i])) return error;
     }
-    return PushNumber(context, ResourceResultCode(StartPlayingFrom(values[0], values[1], values[2] != 0,
-                                                                   values[3], values[4])));
+    return PushIntegerMemberResult(context, ResourceResultCode(StartPlayingFrom(
+                                                values[0], values[1], values[2] != 0, values[3], values[4])));
 }
 
 TZKError VQSResource::MemberSetRewindingPortion(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 3)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 0, 3)) return error;
     std::int32_t values[3] = {-1, -1, 0};
     for (std::int32_t i = 0; i < 3; ++i) {
         if (TZKError error = VQSContext::GetArgInteger(&values[i], arguments, i + 1, values[i])) return error;
     }
-    return PushNumber(context, SetRewindingRange(values[0], values[1], values[2] != 0));
+    return PushIntegerMemberResult(context, SetRewindingRange(values[0], values[1], values[2] != 0));
 }
 
 TZKError VQSResource::MemberStop(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
     StopVolumeEnvelope();
-    return PushNumber(context, StopPlaying());
+    return PushIntegerMemberResult(context, StopPlaying());
 }
 
 TZKError VQSResource::MemberPause(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
-    return PushNumber(context, ResourceResultCode(PausePlaying()));
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
+    return PushIntegerMemberResult(context, ResourceResultCode(PausePlaying()));
 }
 
 TZKError VQSResource::MemberRestart(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
-    return PushNumber(context, ResourceResultCode(RestartPlaying()));
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
+    return PushIntegerMemberResult(context, ResourceResultCode(RestartPlaying()));
 }
 
 TZKError VQSResource::MemberGetVolume(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 2, 2)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 2, 2)) return error;
     VQSReal* left = RealArgument(arguments, 1);
     VQSReal* right = RealArgument(arguments, 2);
     if (left == nullptr || right == nullptr) return kWrongArgumentType;
@@ -216,51 +209,52 @@ TZKError VQSResource::MemberGetVolume(VQSContext* context, VQSElementArray* argu
     GetChannelVolume(&leftVolume, &rightVolume);
     left->SetValue(leftVolume);
     right->SetValue(rightVolume);
-    return PushNumber(context, 0);
+    return PushIntegerMemberResult(context, 0);
 }
 
 TZKError VQSResource::MemberSetVolume(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 2, 2)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 2, 2)) return error;
     double left = 0.0;
     double right = 0.0;
     if (TZKError error = VQSContext::GetArgReal(&left, arguments, 1, 0.0)) return error;
     if (TZKError error = VQSContext::GetArgReal(&right, arguments, 2, 0.0)) return error;
-    return PushNumber(context, SetChannelVolume(static_cast<float>(left), static_cast<float>(right)));
+    return PushIntegerMemberResult(context,
+                                   SetChannelVolume(static_cast<float>(left), static_cast<float>(right)));
 }
 
 TZKError VQSResource::MemberGetTotalVolume(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 1)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 1)) return error;
     std::int32_t group = 0;
     if (TZKError error = VQSContext::GetArgInteger(&group, arguments, 1, 0)) return error;
     return PushValue(context, context->NewRealValue(GetGroupVolume(group)));
 }
 
 TZKError VQSResource::MemberSetTotalVolume(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 2, 2)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 2, 2)) return error;
     std::int32_t group = 0;
     double volume = 0.0;
     if (TZKError error = VQSContext::GetArgInteger(&group, arguments, 1, 0)) return error;
     if (TZKError error = VQSContext::GetArgReal(&volume, arguments, 2, 0.0)) return error;
-    return PushNumber(context, SetGroupVolume(group, static_cast<float>(volume)));
+    return PushIntegerMemberResult(context, SetGroupVolume(group, static_cast<float>(volume)));
 }
 
 TZKError VQSResource::MemberIsPlaying(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
-    return PushNumber(context, IsSoundPlaying() ? kQSTrue : kQSFalse);
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
+    return PushIntegerMemberResult(context, IsSoundPlaying() ? kQSTrue : kQSFalse);
 }
 
 TZKError VQSResource::MemberGetPlayingPosition(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
-    return PushNumber(context, static_cast<std::int32_t>(GetPlayPosition()));
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
+    return PushIntegerMemberResult(context, static_cast<std::int32_t>(GetPlayPosition()));
 }
 
 TZKError VQSResource::MemberGetInfo(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
     return PushValue(context, MakeInfo());
 }
 
 TZKError VQSResource::MemberSetVolumeEnvelope(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 2, 2)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 2, 2)) return error;
     VQSArray* array = VQSArrayCast(VQSContext::GetArgObject(arguments, 1, u"Array"));
     if (array == nullptr) return kNoArgument;
     std::int32_t duration = 0;
@@ -274,19 +268,19 @@ TZKError VQSResource::MemberSetVolumeEnvelope(VQSContext* context, VQSElementArr
         points.push_back(
             {static_cast<float>(point->GetReal(u"x", 1.0)), static_cast<float>(point->GetReal(u"y", 1.0))});
     }
-    return PushNumber(context,
-                      StartVolumeEnvelope(points.data(), static_cast<std::int32_t>(points.size()), duration));
+    return PushIntegerMemberResult(
+        context, StartVolumeEnvelope(points.data(), static_cast<std::int32_t>(points.size()), duration));
 }
 
 TZKError VQSResource::MemberCancelVolumeEnvelope(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
     StopVolumeEnvelope();
-    return PushNumber(context, 0);
+    return PushIntegerMemberResult(context, 0);
 }
 
 TZKError VQSResource::MemberIsPendingEnvelope(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0, 0)) return error;
-    return PushNumber(context, IsEnvelopeRunning() ? kQSTrue : kQSFalse);
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
+    return PushIntegerMemberResult(context, IsEnvelopeRunning() ? kQSTrue : kQSFalse);
 }
 
 void RegisterResourceClass() {

@@ -1,5 +1,6 @@
 // The script members of ResourceManager: argument checks, the call of the manager's operation,
 // and the Integer result pushed for the script.
+#include "script/objects/frame/member_arguments.h"
 #include "script/objects/system/file/qs_file.h"
 #include "script/objects/visual/resource_manager/form_sprite.h"
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
@@ -29,16 +30,6 @@ const char16_t* const kResourceManagerMemberNames[] = {
 static_assert(sizeof kResourceManagerMemberNames / sizeof kResourceManagerMemberNames[0] ==
               VQSResourceManager::kMemberCount + 1);
 
-// Script arguments k give the count k + 1 (entry 0 is the manager).
-TZKError CheckScriptArguments(VQSElementArray* arguments, std::int32_t count) {
-    return VQSContext::CheckArgumentCount(arguments, count + 1, 0);
-}
-
-TZKError PushNumber(VQSContext* context, std::int64_t value) {
-    PushIntegerResult(context, value);
-    return nullptr;
-}
-
 }  // namespace
 
 TZKError VQSResourceManager::GetMemberFunctionIndex(VQSValueServices*, std::int32_t* number,
@@ -60,26 +51,26 @@ TZKError VQSResourceManager::CallMemberFunction(VQSValueServices* context, std::
 }
 
 TZKError VQSResourceManager::MemberLoadResource(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 1)) return error;
     if (VQSObject* value = VQSContext::GetArgObject(arguments, 1, u"File")) {
         VQSFile* file = VQSFileCast(value);
         TZKFileObject* current = file != nullptr ? file->GetCurrentFile() : nullptr;
         if (current == nullptr) return kNotStringArgument;
-        return PushNumber(context, LoadSkinFromFile(current));
+        return PushIntegerMemberResult(context, LoadSkinFromFile(current));
     }
     VWideString path;
     if (TZKError error = VQSContext::GetArgString(&path, arguments, 1, nullptr)) return error;
-    return PushNumber(context, LoadSkinFile(path.GetText(), context));
+    return PushIntegerMemberResult(context, LoadSkinFile(path.GetText(), context));
 }
 
 TZKError VQSResourceManager::MemberDeleteContents(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 0)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
     DeleteAllContents();
-    return PushNumber(context, 0);
+    return PushIntegerMemberResult(context, 0);
 }
 
 TZKError VQSResourceManager::MemberCreateFormPage(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 2)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 2, 2)) return error;
     VQSObject* sprite = VQSContext::GetArgObject(arguments, 1, u"Sprite");
     if (sprite == nullptr) return kNoSprite;
     VWideString formId;
@@ -87,7 +78,7 @@ TZKError VQSResourceManager::MemberCreateFormPage(VQSContext* context, VQSElemen
     // Only a Sprite that gives its form face can take a form.
     auto* face = static_cast<VQSFormSprite*>(sprite->GetInterface(kFormSpriteInterface));
     if (face == nullptr) return kNoFormSprite;
-    return PushNumber(context, BuildFormPage(face, formId));
+    return PushIntegerMemberResult(context, BuildFormPage(face, formId));
 }
 
 void RegisterResourceManagerClass() {

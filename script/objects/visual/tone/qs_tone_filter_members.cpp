@@ -1,4 +1,5 @@
 // The script members of ToneFilter: argument checks, the table operation, and the Integer result.
+#include "script/objects/frame/member_arguments.h"
 #include "script/objects/visual/tone/qs_tone_filter.h"
 #include "script/runtime/values/qs_element_array.h"
 #include "script/runtime/values/qs_member_table.h"
@@ -17,16 +18,6 @@ const char16_t* const kToneFilterMemberNames[] = {
 };
 static_assert(sizeof kToneFilterMemberNames / sizeof kToneFilterMemberNames[0] ==
               VQSToneFilter::kMemberCount + 1);
-
-// Script arguments k give the counts k + 1 (entry 0 is the filter).
-TZKError CheckScriptArguments(VQSElementArray* arguments, std::int32_t least, std::int32_t most) {
-    return VQSContext::CheckArgumentCount(arguments, least + 1, least == most ? 0 : most + 1);
-}
-
-TZKError PushNumber(VQSContext* context, std::int64_t value) {
-    PushIntegerResult(context, value);
-    return nullptr;
-}
 
 }  // namespace
 
@@ -49,32 +40,32 @@ TZKError VQSToneFilter::CallMemberFunction(VQSValueServices* context, std::int32
 }
 
 TZKError VQSToneFilter::MemberLoadFilterFile(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 1, 1)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 1, 1)) return error;
     VWideString path;
     if (TZKError error = VQSContext::GetArgString(&path, arguments, 1, nullptr)) return error;
-    return PushNumber(context, ReadFilterFile(path.GetText(), context));
+    return PushIntegerMemberResult(context, ReadFilterFile(path.GetText(), context));
 }
 
 TZKError VQSToneFilter::MemberSetGeneralTone(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 8, 9)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 8, 9)) return error;
     // Parameter and curve type for red, green, blue and alpha, then the flags.
     std::int32_t values[9];
     for (std::int32_t k = 0; k < 9; ++k)
         if (TZKError error = VQSContext::GetArgInteger(&values[k], arguments, k + 1, 0)) return error;
     MakeGeneralTone(values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7],
                     static_cast<std::uint32_t>(values[8]));
-    return PushNumber(context, 0);
+    return PushIntegerMemberResult(context, 0);
 }
 
 TZKError VQSToneFilter::MemberMorphingFilter(VQSContext* context, VQSElementArray* arguments) {
-    if (TZKError error = CheckScriptArguments(arguments, 3, 3)) return error;
+    if (TZKError error = CheckMemberArguments(arguments, 3, 3)) return error;
     const VQSToneFilter* a = VQSToneFilterCast(VQSContext::GetArgObject(arguments, 1, u"ToneFilter"));
     const VQSToneFilter* b = VQSToneFilterCast(VQSContext::GetArgObject(arguments, 2, u"ToneFilter"));
     if (a == nullptr || b == nullptr) return "引数に ToneFilter オブジェクトが渡されていません。";
     std::int32_t degree = 0;
     if (TZKError error = VQSContext::GetArgInteger(&degree, arguments, 3, 0)) return error;
     MorphTables(*a, *b, degree);
-    return PushNumber(context, 0);
+    return PushIntegerMemberResult(context, 0);
 }
 
 void RegisterToneFilterClass() {
