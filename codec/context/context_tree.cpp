@@ -55,33 +55,42 @@ void JVKOPContextTree::Append(std::uint8_t c) {
 }
 
 void JVKOPContextTree::AppendBytes(const std::uint8_t* bytes, std::uint32_t count) {
-    // The stores below may alias any member, so the counters live in locals for the stretch.
-    std::uint16_t length = length_;
-    std::uint64_t appended = appended_;
+    assert(count <= kMaxMatchLength);
+    const std::uint16_t start = length_;
     std::uint8_t* history = history_.Get();
+    // The history in at most two pieces around its end, and the mirror of its first bytes past it.
+    const std::uint32_t first = count < kHistorySize - start ? count : kHistorySize - start;
+    std::memcpy(history + start, bytes, first);
+    std::memcpy(history, bytes + first, count - first);
+    if (start < kMaxMatchLength) {
+        const std::uint32_t mirrored = kMaxMatchLength - start;
+        std::memcpy(history + kHistorySize + start, bytes, first < mirrored ? first : mirrored);
+    }
+    std::memcpy(history + kHistorySize, bytes + first, count - first);
+    // The position index; the stores below may alias any member, so the counters live in locals.
     std::uint16_t* positions = positions_.Get();
+    std::uint16_t length = start;
+    const std::uint64_t appended = appended_;
     const bool pairIndex = pairIndex_;
-    for (std::uint32_t i = 0; i < count; ++i) {
+    for (std::uint32_t i = 0; i < count; ++i, ++length) {
         const std::uint8_t c = bytes[i];
         const std::uint16_t stored = indexCount_[c];
         positions[c * 256u + (stored & 0xFF)] = length;
         indexCount_[c] = static_cast<std::uint16_t>(stored + 1);
-        history[length] = c;
-        if (length < kMaxMatchLength) history[kHistorySize + length] = c;
         if (pairIndex) {
             pairPlaces_[length].countBefore = stored;
-            if (appended != 0) LinkPair(static_cast<std::uint16_t>(length - 1), appended - 1);
+            if (appended + i != 0) LinkPair(static_cast<std::uint16_t>(length - 1), appended + i - 1);
         }
-        ++length;
-        ++appended;
     }
     length_ = length;
-    appended_ = appended;
+    appended_ = appended + count;
     // Only the last four bytes stay in the ring.
+    std::uint32_t ring = ringPosition_;
     for (std::uint32_t i = count < 4 ? 0 : count - 4; i < count; ++i) {
-        ring_[ringPosition_] = bytes[i];
-        ringPosition_ = (ringPosition_ + 1) & 3;
+        ring_[ring] = bytes[i];
+        ring = (ring + 1) & 3;
     }
+    ringPosition_ = ring;
 }
 
 void JVKOPContextTree::CopyOut(std::uint32_t position, std::uint8_t* out, std::uint32_t count) const {

@@ -115,7 +115,7 @@ std::int32_t JVKOPDecodeContext::ReadBit() {
     return bit != 0 ? -1 : 0;
 }
 
-bool JVKOPDecodeContext::TryReadBits(std::int32_t n, std::uint32_t* value) {
+bool JVKOPDecodeContext::ReadBitsAcrossWord(std::int32_t n, std::uint32_t* value) {
     assert(n >= 0 && n <= 32);
     if (n <= bitsLeft_) {
         *value = n == 0 ? 0 : word_ >> (32 - n);

@@ -6,6 +6,7 @@
 // Decoders never read past their input: an input that ends, or that cannot have come from the
 // encoder, gives a short count.
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -138,7 +139,18 @@ private:
         std::memcpy(&word, bytes, 4);
         return __builtin_bswap32(word);
     }
-    bool TryReadBits(std::int32_t n, std::uint32_t* value);
+    // The next n (0..32) bits, first bit most significant: false when the input ends first. Inline
+    // while the bit word holds them, since the arithmetic decoders take a few bits every symbol.
+    bool TryReadBits(std::int32_t n, std::uint32_t* value) {
+        assert(n >= 0 && n <= 32);
+        if (n == 0 || n >= bitsLeft_) return ReadBitsAcrossWord(n, value);
+        *value = word_ >> (32 - n);
+        word_ <<= n;
+        bitsLeft_ -= n;
+        return true;
+    }
+    // The same where the bits reach into the next word, or take the whole rest of this one.
+    bool ReadBitsAcrossWord(std::int32_t n, std::uint32_t* value);
     // A symbol of the tree; a new value is read as a gamma code when asked.
     std::uint32_t DecodeTreeSymbol(JVKOPHuffmanTree* tree, bool gammaValues);
     // The leaf that the coming bits reach, walking down from the children starting at firstChild;

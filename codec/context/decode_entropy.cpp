@@ -151,14 +151,8 @@ std::int32_t JVKOPDecodeContext::DecodeArithmeticIndex(const JVKOPFrequencyModel
     // division is quicker; a corrupt one may hold any 32-bit value and needs 64 bits.
     const std::uint64_t v = code_ <= 0xFFFF ? code_ * total / range_ : std::uint64_t{code_} * total / range_;
     if (v >= total) return -1;
-    std::uint32_t low = 0;
-    std::int32_t index = 0;
-    for (;;) {
-        const std::uint32_t frequency = model->GetEntry(index).frequency;
-        if (v < low + frequency) break;
-        low += frequency;
-        ++index;
-    }
+    std::uint32_t low;
+    const std::int32_t index = model->FindTarget(static_cast<std::uint32_t>(v), &low);
     const std::uint32_t frequency = model->GetEntry(index).frequency;
     std::uint32_t range = DivideByTotal(range_ * frequency, total);
     if (range == 0) return -1;

@@ -9,6 +9,10 @@ constexpr std::int32_t kEscapeSymbol = -1;
 constexpr std::uint32_t kFrequencyTotalLimit = 0x2000;
 constexpr std::int32_t kFrequencyEntryCount = 257;
 constexpr std::int32_t kFrequencyChildCount = 128;
+// Entries are summed in blocks of this many, so that a search skips whole blocks.
+constexpr std::int32_t kFrequencyBlockSize = 16;
+constexpr std::int32_t kFrequencyBlockCount =
+    (kFrequencyEntryCount + kFrequencyBlockSize - 1) / kFrequencyBlockSize;
 
 struct JVKOPFrequencyEntry {
     std::uint16_t frequency;
@@ -35,6 +39,9 @@ public:
     std::int32_t FindSymbol(std::int32_t symbol) const;
     // The same, with the sum of the frequencies of the entries before it.
     std::int32_t FindSymbol(std::int32_t symbol, std::uint32_t* cumulative) const;
+    // The index of the entry whose share of the total holds the target (below the total), with
+    // the sum of the frequencies of the entries before it.
+    std::int32_t FindTarget(std::uint32_t target, std::uint32_t* cumulative) const;
     // Appends the symbol with frequency 1 (no halving).
     void AddSymbol(std::int32_t symbol);
     // Doublings of the symbol's frequency needed to reach the total: its cost in whole bits. The
@@ -50,6 +57,9 @@ public:
     const JVKOPFrequencyChild& GetChild(std::int32_t slot) const { return children_[slot]; }
 
 private:
+    // Sums the blocks again from the entries.
+    void SumBlocks();
+
     std::uint32_t total_;
     std::uint32_t count_;
     JVKOPFrequencyEntry entries_[kFrequencyEntryCount];
@@ -57,4 +67,6 @@ private:
     // The entry of each symbol (the escape at 0, byte b at b + 1), -1 when it is not listed: kept
     // with every move so that coders find a symbol without a scan.
     std::int16_t positions_[kFrequencyEntryCount];
+    // The sum of each block of entries, 0 for the blocks past the count.
+    std::uint16_t blockTotals_[kFrequencyBlockCount];
 };
