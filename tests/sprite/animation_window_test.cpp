@@ -14,6 +14,7 @@
 #include "sprite/shape/filter_sprite.h"
 #include "sprite/window/window_sprite_interface.h"
 #include "tests/sprite/sprite_support.h"
+#include "tests/support/message_pump.h"
 
 namespace {
 
@@ -59,16 +60,12 @@ protected:
         window.AttachInterface(&tree);
         ASSERT_EQ(window.Create("animation", 0, 0, 0, 0, kSide, kSide), nullptr);
         platform::ShowWindow(window.GetHandle(), 1);
-        Pump();
+        PumpMessages();
     }
     void TearDown() override {
         if (window.GetHandle() != 0) window.Destroy();
-        Pump();
+        PumpMessages();
         platform::UseRealClock();
-    }
-    static void Pump() {
-        platform::Message m;
-        while (platform::PeekMessage(&m, {}, true)) platform::DispatchMessage(m);
     }
     // Every pixel the window shows against the hand-composed picture of the frame.
     void ExpectWindowShows(std::int32_t frame) {
@@ -101,7 +98,7 @@ TEST_F(AnimatedWindow, TimerTicksOnTheVirtualClockStepThroughTheFramesAndTheFilt
     for (const Tick& tick : ticks) {
         platform::AdvanceVirtualClock(tick.gap);
         window.SendMessage(platform::WM_TIMER, kSpriteTimerId, 0);
-        Pump();
+        PumpMessages();
         ExpectWindowShows(tick.frame);
     }
 }

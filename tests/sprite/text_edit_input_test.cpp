@@ -16,7 +16,7 @@ protected:
         platform::headless::Mouse(Handle(), platform::WM_MOUSEMOVE, x, y);
         platform::headless::Mouse(Handle(), platform::WM_RBUTTONDOWN, x, y);
         platform::headless::Mouse(Handle(), platform::WM_RBUTTONUP, x, y);
-        Pump();
+        PumpMessages();
     }
 };
 
@@ -27,7 +27,7 @@ TEST_F(EditInput, ACommittedCompositionIsInsertedOnceAsOneEdit) {
     Type(u"ab");
     EXPECT_TRUE(platform::headless::IsTextInputOn(Handle()));
     platform::headless::Composition(Handle(), u"か");
-    Pump();
+    PumpMessages();
     EXPECT_TRUE(edit->IsComposing());
     EXPECT_FALSE(edit->GetCaret().IsVisible());
     // The input method's window sits at the caret: x 16, the line's top.
@@ -35,10 +35,10 @@ TEST_F(EditInput, ACommittedCompositionIsInsertedOnceAsOneEdit) {
     EXPECT_EQ(place.left, 16);
     EXPECT_EQ(place.top, 0);
     platform::headless::Composition(Handle(), u"かん");
-    Pump();
+    PumpMessages();
     EXPECT_EQ(Text(), u"ab");
     platform::headless::Text(Handle(), u"漢字");
-    Pump();
+    PumpMessages();
     EXPECT_FALSE(edit->IsComposing());
     EXPECT_TRUE(edit->GetCaret().IsVisible());
     EXPECT_EQ(Text(), u"ab漢字");
@@ -54,10 +54,10 @@ TEST_F(EditInput, ACommittedCompositionIsInsertedOnceAsOneEdit) {
 TEST_F(EditInput, ACompositionIntoAReadOnlyEditInsertsNothing) {
     Open(PlainEditStyle(false), kEditReadOnly);
     platform::headless::Composition(Handle(), u"か");
-    Pump();
+    PumpMessages();
     EXPECT_FALSE(edit->IsComposing());
     platform::headless::Text(Handle(), u"蚊");
-    Pump();
+    PumpMessages();
     EXPECT_EQ(Text(), u"");
 }
 
@@ -67,7 +67,7 @@ TEST_F(EditInput, ACompositionRespectsTheLimit) {
     Type(u"a");
     platform::headless::Composition(Handle(), u"かな");
     platform::headless::Text(Handle(), u"仮名文字");
-    Pump();
+    PumpMessages();
     EXPECT_EQ(Text(), u"a仮名");
 }
 
@@ -112,7 +112,7 @@ TEST_F(EditInput, ThePopupMenuOffersWhatCanBeDoneAndRunsTheChoice) {
     EXPECT_EQ(menu.items, items);
     EXPECT_EQ(menu.client, (platform::Point{10, 5}));
     ASSERT_TRUE(platform::headless::ChoosePopupMenuItem(Handle(), kEditCommandCut));
-    Pump();
+    PumpMessages();
     EXPECT_EQ(Text(), u"cd");
     EXPECT_EQ(Clipboard(), u"ab");
     EXPECT_FALSE(platform::headless::GetPopupMenu(Handle(), &menu));
@@ -135,7 +135,7 @@ TEST_F(EditInput, AReadOnlyEditsMenuEnablesOnlyCopy) {
     // A delete command that arrives anyway is refused by the edit.
     EXPECT_FALSE(edit->OnKeyMessage(nullptr, platform::WM_COMMAND, kEditCommandClear, 0));
     ASSERT_TRUE(platform::headless::ChoosePopupMenuItem(Handle(), kEditCommandCopy));
-    Pump();
+    PumpMessages();
     EXPECT_EQ(Clipboard(), u"bc");
     EXPECT_EQ(Text(), u"abcd");
 }
@@ -159,10 +159,10 @@ TEST_F(EditInput, ADragSelectsCharactersFromThePress) {
     SetText(u"abcdef");
     platform::headless::Mouse(Handle(), platform::WM_LBUTTONDOWN, 9, 4);
     platform::headless::Mouse(Handle(), platform::WM_MOUSEMOVE, 30, 4);
-    Pump();
+    PumpMessages();
     EXPECT_EQ(edit->GetMouseMode(), 1);
     platform::headless::Mouse(Handle(), platform::WM_LBUTTONUP, 30, 4);
-    Pump();
+    PumpMessages();
     EXPECT_EQ(edit->GetMouseMode(), 0);
     EXPECT_EQ(Selection(), std::make_pair(1, 4));
 }

@@ -181,7 +181,7 @@ TEST_F(EditLayout, ARenderedEditShowsItsFrameTextSelectionAndCaret) {
     EXPECT_EQ(edit->GetImage()->width, 40);
     Type(u"ab");
     edit->SetSelection(0, 1);
-    Pump();
+    PumpMessages();
 
     std::vector<std::uint32_t> pixels;
     int w = 0, h = 0;

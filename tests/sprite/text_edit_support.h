@@ -15,6 +15,7 @@
 #include "platform/window_messages.h"
 #include "sprite/edit/text_edit_sprite.h"
 #include "sprite/window/window_sprite_interface.h"
+#include "tests/support/message_pump.h"
 
 class BoxEdit : public VTextEditSprite {
 protected:
@@ -52,7 +53,7 @@ protected:
     }
     void TearDown() override {
         if (window.GetHandle() != 0) window.Destroy();
-        Pump();
+        PumpMessages();
         platform::UseRealClock();
     }
     // An edit of the style, with the options, focused in a window of the style's size; a second
@@ -74,30 +75,26 @@ protected:
             window.AttachInterface(&tree);
             ASSERT_EQ(window.Create("edit", 0, 0, 0, 0, style.width, style.height), nullptr);
             platform::ShowWindow(window.GetHandle(), 1);
-            Pump();
+            PumpMessages();
         }
         tree.SetFocus(edit);
-        Pump();
-    }
-    static void Pump() {
-        platform::Message m;
-        while (platform::PeekMessage(&m, {}, true)) platform::DispatchMessage(m);
+        PumpMessages();
     }
     platform::WindowHandle Handle() const { return window.GetHandle(); }
     // A key pressed and released, with the modifier (0: none) held around it.
     void Press(std::uint32_t key, std::uint32_t modifier = 0) {
         // The key state is the user's at once: each change is handled before the next.
         if (modifier != 0) platform::headless::Key(Handle(), modifier, true);
-        Pump();
+        PumpMessages();
         platform::headless::Key(Handle(), key, true);
-        Pump();
+        PumpMessages();
         platform::headless::Key(Handle(), key, false);
         if (modifier != 0) platform::headless::Key(Handle(), modifier, false);
-        Pump();
+        PumpMessages();
     }
     void Type(const std::u16string& text) {
         platform::headless::Text(Handle(), text);
-        Pump();
+        PumpMessages();
     }
     std::u16string Text() const {
         const VWideString text = edit->GetText();

@@ -1,18 +1,12 @@
-// What the window tests of sprites share: running the thread's queued messages, and the picture
-// a headless window presented, read pixel by pixel and hashed.
+// The picture a headless window presented, read pixel by pixel and hashed, for the window tests
+// of sprites (which also run the thread's queued messages).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "platform/message_queue.h"
 #include "platform/window.h"
-
-// Dispatches every message queued for the calling thread.
-inline void PumpMessages() {
-    platform::Message m;
-    while (platform::PeekMessage(&m, {}, true)) platform::DispatchMessage(m);
-}
+#include "tests/support/message_pump.h"
 
 // The last picture a window presented, as 0xRRGGBB values.
 struct WindowPicture {

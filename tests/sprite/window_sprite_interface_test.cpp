@@ -20,6 +20,7 @@
 #include "platform/window_messages.h"
 #include "tests/sprite/composed_scene.h"
 #include "tests/sprite/sprite_support.h"
+#include "tests/support/message_pump.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ protected:
     }
     void TearDown() override {
         if (window.GetHandle() != 0) window.Destroy();
-        Pump();
+        PumpMessages();
         platform::UseRealClock();
     }
     void Open(std::int32_t width, std::int32_t height) {
@@ -70,11 +71,7 @@ protected:
         window.AttachInterface(&tree);
         ASSERT_EQ(window.Create("sprites", 0, 0, 0, 0, width, height), nullptr);
         platform::ShowWindow(window.GetHandle(), 1);
-        Pump();
-    }
-    static void Pump() {
-        platform::Message m;
-        while (platform::PeekMessage(&m, {}, true)) platform::DispatchMessage(m);
+        PumpMessages();
     }
     VWindowSpriteInterface tree;
     VWindow window;
@@ -107,7 +104,7 @@ TEST_F(WindowTree, NotificationsAreQueuedWithTheirFullIdOrDroppedWithTheQueueOff
     EXPECT_EQ(tree.GetCommand(&command, 0, true), kCommandTimeout);
     tree.EnableCommandQueue(true);
     platform::headless::Mouse(window.GetHandle(), platform::WM_LBUTTONDOWN, 5, 5);
-    Pump();
+    PumpMessages();
     ASSERT_EQ(tree.GetCommand(&command, 0, true), 0);
     EXPECT_EQ(command.strFullID.Compare(u"dlg\\ok"), 0);
     EXPECT_EQ(command.strID.Compare(u"ok"), 0);
@@ -131,9 +128,9 @@ TEST_F(WindowTree, AStretchedBufferMapsMovesAndInvalidations) {
     const ImagePoint at{0, 0};
     const ImageSize size{640, 480};
     tree.SetDisplayRect(&at, &size);
-    Pump();
+    PumpMessages();
     platform::headless::Mouse(window.GetHandle(), platform::WM_MOUSEMOVE, 100, 50);
-    Pump();
+    PumpMessages();
     ASSERT_EQ(button->moves.size(), 1u);
     EXPECT_EQ(button->moves[0].x, 50);  // in the tree's coordinates, the button's parent
     EXPECT_EQ(button->moves[0].y, 25);
@@ -159,14 +156,14 @@ TEST_F(WindowTree, TabMovesTheFocusForwardAndShiftTabBackwards) {
     platform::headless::Key(h, platform::VK_TAB, false);
     platform::headless::Key(h, platform::VK_TAB, true);
     platform::headless::Key(h, platform::VK_TAB, false);
-    Pump();
+    PumpMessages();
     EXPECT_EQ(tree.GetFocus(), b);
     platform::headless::Key(h, platform::VK_SHIFT, true);
     platform::headless::Key(h, platform::VK_TAB, true);
-    Pump();
+    PumpMessages();
     platform::headless::Key(h, platform::VK_TAB, false);
     platform::headless::Key(h, platform::VK_SHIFT, false);
-    Pump();
+    PumpMessages();
     EXPECT_EQ(tree.GetFocus(), a);
 }
 
@@ -207,7 +204,7 @@ TEST_F(WindowTree, WorkFromAnotherThreadRunsOnTheWindowThreadThroughTheQueue) {
         done = true;
     });
     while (!done) {
-        Pump();
+        PumpMessages();
         std::this_thread::yield();
     }
     caller.join();
@@ -279,7 +276,7 @@ TEST_F(WindowTree, AComposedSceneIsPaintedIncrementallyIntoTheWindow) {
     window.AttachInterface(&tree);
     ComposedScene scene(&tree);
     platform::ShowWindow(window.GetHandle(), 1);
-    Pump();
+    PumpMessages();
     const auto windowHash = [this] {
         std::vector<std::uint32_t> pixels;
         int w = 0, h = 0;
@@ -299,7 +296,7 @@ TEST_F(WindowTree, AComposedSceneIsPaintedIncrementallyIntoTheWindow) {
     platform::Rect update;
     ASSERT_TRUE(window.GetUpdateRect(&update));
     EXPECT_LT(update.Width() * update.Height(), ComposedScene::kWidth * ComposedScene::kHeight);
-    Pump();
+    PumpMessages();
     // The window shows what a full composition of the moved scene gives.
     VSpriteServer full;
     ComposedScene fresh(&full);

@@ -14,6 +14,7 @@
 #include "platform/message_queue.h"
 #include "platform/window_messages.h"
 #include "tests/graphics/window/message_recording.h"
+#include "tests/support/message_pump.h"
 
 using platform::DisplayMode;
 using platform::Point;
@@ -41,7 +42,7 @@ protected:
         UseModes(kDesktopModes);
     }
     void TearDown() override {
-        Pump();
+        PumpMessages();
         platform::ChangeDisplayMode(nullptr);
         UseModes(kDesktopModes);
         platform::ClipCursor(nullptr);
@@ -49,10 +50,6 @@ protected:
     static void UseModes(const std::vector<DisplayMode>& modes) {
         platform::headless::SetDisplay(modes, kDesktop,
                                        {{Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1040}, true}});
-    }
-    static void Pump() {
-        platform::Message m;
-        while (platform::PeekMessage(&m, {}, true)) platform::DispatchMessage(m);
     }
     static Rect WindowRect(const VWindow& w) {
         Rect r;
@@ -81,7 +78,7 @@ TEST_F(GameWindow, AWindowedDisplayGetsAClientAreaOfItsSizeCentredOnTheScreen) {
     EXPECT_EQ(window.GetOptionalFuncFlag(), kGameWindowBlackBackground);
     // The user sizes the window: the client area goes back to the display's size.
     platform::headless::MoveWindowByUser(window.GetHandle(), Rect{10, 20, 500, 400});
-    Pump();
+    PumpMessages();
     EXPECT_EQ(WindowRect(window), (Rect{10, 20, 650, 500}));
     // A display point maps to the screen unscaled, and back.
     Point p{5, 6};
@@ -168,16 +165,16 @@ TEST_F(GameWindow, LosingTheForegroundInFullScreenGivesTheModeBackAndWinningItTa
     MessageRecording face;
     window.AttachInterface(&face);
     ASSERT_EQ(window.CreateGameWindow("game", kGameWindowFullScreen, 800, 600, 0, 0, nullptr), nullptr);
-    Pump();
+    PumpMessages();
     face.activations.clear();
     ASSERT_EQ(platform::GetDisplayMode(), (DisplayMode{800, 600, 32, 60}));
     platform::headless::Activate(window.GetHandle(), false);  // another program comes to the front
-    Pump();
+    PumpMessages();
     EXPECT_FALSE(window.IsWindowActive());
     EXPECT_EQ(platform::GetDisplayMode(), kDesktop);
     EXPECT_TRUE(window.GetStyle() & platform::WS_MINIMIZE);
     platform::headless::Activate(window.GetHandle(), true);
-    Pump();
+    PumpMessages();
     EXPECT_TRUE(window.IsWindowActive());
     EXPECT_EQ(platform::GetDisplayMode(), (DisplayMode{800, 600, 32, 60}));
     EXPECT_FALSE(window.GetStyle() & platform::WS_MINIMIZE);
@@ -191,14 +188,14 @@ TEST_F(GameWindow, AnExclusiveWindowStaysActiveAndTakesTheForegroundBack) {
     CountingGameWindow window;
     ASSERT_EQ(window.CreateGameWindow("game", kGameWindowExclusive, 320, 240, 0, 0, nullptr), nullptr);
     EXPECT_TRUE(window.GetExStyle() & platform::WS_EX_TOPMOST);
-    Pump();
+    PumpMessages();
     platform::headless::Activate(window.GetHandle(), false);
     platform::Message m;
     // The deactivation posts the timer message that brings the window back.
     while (platform::PeekMessage(&m, {}, true)) platform::DispatchMessage(m);
     EXPECT_TRUE(window.IsWindowActive());
     EXPECT_EQ(window.deactivated, 1);
-    Pump();
+    PumpMessages();
     EXPECT_EQ(platform::GetActiveWindow(), window.GetHandle());
     ASSERT_EQ(window.ChangeCooperationLevel(0), nullptr);
     EXPECT_FALSE(window.GetExStyle() & platform::WS_EX_TOPMOST);
@@ -209,7 +206,7 @@ TEST_F(GameWindow, TheCooperationLevelSwitchesFullScreenAndTheCursorClip) {
     VGameWindow window;
     const Point corner{100, 100};
     ASSERT_EQ(window.CreateGameWindow("game", 0, 640, 480, 0, 0, &corner), nullptr);
-    Pump();
+    PumpMessages();
     ASSERT_EQ(window.ChangeCooperationLevel(kGameWindowFullScreen), nullptr);
     EXPECT_EQ(platform::GetDisplayMode(), (DisplayMode{640, 480, 32, 60}));
     EXPECT_EQ(WindowRect(window), (Rect{0, 0, 640, 480}));
@@ -243,7 +240,7 @@ TEST_F(GameWindow, SystemCommandsPassOnlyAsTheOptionsAllow) {
     MessageRecording face;
     window.AttachInterface(&face);
     ASSERT_EQ(window.CreateGameWindow("game", 0, 320, 240, 0, 0, nullptr), nullptr);
-    Pump();
+    PumpMessages();
     struct Case {
         std::int32_t options;
         std::uintptr_t command;
@@ -278,7 +275,7 @@ TEST_F(GameWindow, SystemCommandsPassOnlyAsTheOptionsAllow) {
     window.SetOptionalFuncFlag(kGameWindowCloseBox);
     face.seen.clear();
     platform::headless::Close(window.GetHandle());
-    Pump();
+    PumpMessages();
     EXPECT_EQ(std::count(face.seen.begin(), face.seen.end(), platform::WM_CLOSE), 1);
     EXPECT_TRUE(platform::IsWindow(window.GetHandle()));
     window.CloseGameWindow();
@@ -287,7 +284,7 @@ TEST_F(GameWindow, SystemCommandsPassOnlyAsTheOptionsAllow) {
 TEST_F(GameWindow, OptionsFromAnotherThreadTakeEffectWhenTheWindowsThreadHandlesThem) {
     VGameWindow window;
     ASSERT_EQ(window.CreateGameWindow("game", 0, 320, 240, 0, 0, nullptr), nullptr);
-    Pump();
+    PumpMessages();
     std::atomic<bool> done{false};
     std::thread other([&] {
         window.SetOptionalFuncFlag(kGameWindowCloseBox | kGameWindowImeEnabled | kGameWindowOpenIme);
@@ -296,7 +293,7 @@ TEST_F(GameWindow, OptionsFromAnotherThreadTakeEffectWhenTheWindowsThreadHandles
     // Only the window's thread applies them: nothing has changed yet.
     EXPECT_EQ(window.GetOptionalFuncFlag(), kGameWindowBlackBackground);
     while (!done) {
-        Pump();
+        PumpMessages();
         std::this_thread::yield();
     }
     other.join();

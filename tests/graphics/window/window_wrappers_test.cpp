@@ -13,6 +13,7 @@
 #include "platform/message_queue.h"
 #include "platform/window_messages.h"
 #include "message_recording.h"
+#include "tests/support/message_pump.h"
 
 using platform::Rect;
 
@@ -23,10 +24,6 @@ constexpr std::uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
 class WindowWrappers : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(platform::UseWindowBackend("headless")); }
-    static void Pump() {
-        platform::Message m;
-        while (platform::PeekMessage(&m, {}, true)) platform::DispatchMessage(m);
-    }
     // The pixel (x, y) of a back image, top-left origin.
     static std::uint32_t& At(platform::Surface* dc, int x, int y) {
         return reinterpret_cast<std::uint32_t*>(dc->Bits() + (dc->Height() - 1 - y) * dc->Stride())[x];
@@ -65,10 +62,10 @@ TEST_F(WindowWrappers, AClassDecidesDoubleClicksTheCloseCommandTheCursorAndTheBa
         MessageRecording face;
         VWindow window(&face);
         ASSERT_EQ(window.Create(c.className, "w", 0, 0, 0, 0, 8, 8), nullptr);
-        Pump();
+        PumpMessages();
         face.seen.clear();
         platform::headless::Mouse(window.GetHandle(), platform::WM_LBUTTONDBLCLK, 1, 1);
-        Pump();
+        PumpMessages();
         EXPECT_EQ(face.seen, (std::vector<std::uint32_t>{c.doubleClick}));
         face.seen.clear();
         window.SendMessage(platform::WM_SYSCOMMAND, platform::SC_CLOSE, 0);
@@ -127,7 +124,7 @@ TEST_F(WindowWrappers, SettingTheIconChangesTheClassAndTellsTheWindow) {
 TEST_F(WindowWrappers, AShapeIsKeptAndShownAndGivenBack) {
     VWindow window;
     ASSERT_EQ(window.Create("w", 0, 0, 0, 0, 20, 10), nullptr);
-    Pump();
+    PumpMessages();
     EXPECT_FALSE(window.GetWindowRgn(nullptr));
     const std::vector<Rect> shape = {{0, 0, 10, 10}, {10, 5, 20, 10}};
     ASSERT_TRUE(window.SetWindowRgn(&shape, true));
@@ -173,7 +170,7 @@ TEST_F(WindowWrappers, PaintingDrawsOnTheBackImageAndShowsItWhenItEnds) {
     ASSERT_TRUE(VWindow::RegisterWindowClass("painted", 0, 0, platform::SystemCursor::kArrow, &red));
     VWindow window;
     ASSERT_EQ(window.Create("painted", "w", 0, 0, 0, 0, 6, 4), nullptr);
-    Pump();
+    PumpMessages();
     platform::Surface* dc = window.GetDC();
     ASSERT_NE(dc, nullptr);
     for (int y = 0; y < 4; ++y) {
@@ -211,7 +208,7 @@ TEST_F(WindowWrappers, PaintingDrawsOnTheBackImageAndShowsItWhenItEnds) {
 TEST_F(WindowWrappers, ScrollingMovesThePixelsAndInvalidatesTheUncoveredStrip) {
     VWindow window;
     ASSERT_EQ(window.Create("w", 0, 0, 0, 0, 6, 5), nullptr);
-    Pump();
+    PumpMessages();
     const auto fill = [&] {
         platform::Surface* dc = window.GetDC();
         for (int y = 0; y < 5; ++y) {
