@@ -33,12 +33,13 @@ VDeviceSettings ReadDeviceSettings(const VDescription& document, const VQSEnviro
     settings.createDrawDevice = element(u"direct_draw").GetInteger(u"create", 1) >= 1;
 
     const VDescription& mixer = element(u"sound_mixer");
-    settings.quantumMs = mixer.GetInteger(u"quantum_time", 33);
-    settings.samplesPerSecond = mixer.GetInteger(u"frequency", 44100);
-    settings.channels = mixer.GetInteger(u"channels", 2);
-    settings.bitsPerSample = mixer.GetInteger(u"bits_per_sample", 16);
+    settings.quantumMs = mixer.GetInteger(u"quantum_time", kDefaultMixerQuantumMs);
+    settings.samplesPerSecond = mixer.GetInteger(u"frequency", kDefaultMixerSamplesPerSec);
+    settings.channels = mixer.GetInteger(u"channels", kDefaultMixerChannels);
+    settings.bitsPerSample = mixer.GetInteger(u"bits_per_sample", kDefaultMixerBitsPerSample);
     settings.directSound = mixer.GetInteger(u"direct_sound", 1) >= 1;
-    settings.bufferingMs = mixer.GetInteger(u"buffering_time", settings.directSound ? 200 : 500);
+    settings.bufferingMs = mixer.GetInteger(
+        u"buffering_time", settings.directSound ? kDefaultMixerBufferMs : kDefaultWaveOutBufferMs);
     return settings;
 }
 
@@ -69,7 +70,7 @@ void CreateDevices(const VDeviceSettings& settings, const VDeviceCreators& creat
     }
     if (creators.createDirectSoundMixer(settings.bufferingMs, settings.quantumMs, settings.samplesPerSecond,
                                         settings.channels, settings.bitsPerSample) == nullptr) {
-        creators.createWaveOutMixer(kWaveOutFallbackBufferingMs, settings.quantumMs,
-                                    settings.samplesPerSecond, settings.channels, settings.bitsPerSample);
+        creators.createWaveOutMixer(kDefaultWaveOutBufferMs, settings.quantumMs, settings.samplesPerSecond,
+                                    settings.channels, settings.bitsPerSample);
     }
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "sound/mixer/mixer_defaults.h"
+
 class VDescription;
 class VQSEnvironment;
 class VWaveMixingServer;
@@ -14,16 +16,12 @@ struct VDeviceSettings {
     bool keepDisplayMode = false;
     bool createDrawDevice = true;
     bool directSound = true;  // DirectSound first; else waveOut only
-    std::int32_t bufferingMs = 200;
-    std::int32_t quantumMs = 33;
-    std::int32_t samplesPerSecond = 44100;
-    std::int32_t channels = 2;
-    std::int32_t bitsPerSample = 16;
+    std::int32_t bufferingMs = kDefaultMixerBufferMs;
+    std::int32_t quantumMs = kDefaultMixerQuantumMs;
+    std::int32_t samplesPerSecond = kDefaultMixerSamplesPerSec;
+    std::int32_t channels = kDefaultMixerChannels;
+    std::int32_t bitsPerSample = kDefaultMixerBitsPerSample;
 };
-
-// The waveOut mixer that stands in for a DirectSound mixer that did not open buffers this long,
-// whatever the settings say.
-constexpr std::int32_t kWaveOutFallbackBufferingMs = 500;
 
 // Read from a document whose first "config" element holds the settings (an absent one counts as
 // empty); the display's defaults are the environment's display request.
