@@ -21,6 +21,7 @@
 #include "script/objects/visual/sprite/qs_sprite.h"
 #include "script/objects/system/file/qs_file.h"
 #include "script/objects/visual/tone/qs_tone_filter.h"
+#include "script/objects/visual/window/qs_window.h"
 #include "script/runtime/values/qurello_script.h"
 
 namespace {
@@ -128,6 +129,7 @@ int DravelMain(int argc, const char* const* argv) {
     RegisterToneFilterClass();
     RegisterResourceManagerClass();
     RegisterSpriteClass();
+    RegisterWindowClass();
     VQurelloScript::Initialize(0, nullptr);
     InstallScriptCalculator();
     InstallScriptTokenizer();

@@ -7,6 +7,7 @@
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
 #include "script/objects/visual/sprite/qs_sprite.h"
 #include "script/objects/visual/tone/qs_tone_filter.h"
+#include "script/objects/visual/window/qs_window.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ public:
         RegisterToneFilterClass();
         RegisterResourceManagerClass();
         RegisterSpriteClass();
+        RegisterWindowClass();
         platform::UseNullAudioOutput(true);
     }
 };
