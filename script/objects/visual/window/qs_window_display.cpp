@@ -57,7 +57,8 @@ std::int32_t VQSWindow::OpenDisplay(const char* caption, std::int32_t flags, std
                                     platform::IconHandle icon) {
     // A size outside what an image may have is refused before anything changes.
     if (!IsDisplaySide(width) || !IsDisplaySide(height)) return 1;
-    CloseDisplayWindow();
+    // An open display closes first; a closed one keeps its pending input filter for this one.
+    if (tree_ != nullptr) CloseDisplayWindow();
     caption_.AssignText(caption != nullptr ? caption : "");
     flags_ = flags;
     width_ = width;
@@ -94,7 +95,7 @@ std::int32_t VQSWindow::OpenDisplay(const char* caption, std::int32_t flags, std
 std::int32_t VQSWindow::OpenDisplayOnInterface(std::uint32_t format, std::int32_t width, std::int32_t height,
                                                std::int32_t depth) {
     if (!IsDisplaySide(width) || !IsDisplaySide(height)) return 1;
-    CloseDisplayWindow();
+    if (tree_ != nullptr) CloseDisplayWindow();
     width_ = width;
     height_ = height;
     depth_ = depth;
