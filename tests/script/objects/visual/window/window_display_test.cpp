@@ -168,6 +168,26 @@ TEST_F(WindowDisplay, ALargerViewKeepsTheDisplaySizeAndStretchesTheImage) {
     window.CloseDisplayWindow();
 }
 
+TEST_F(WindowDisplay, TheDisplayModeFlagChangesAlsoInFullScreenAndTheLevelStays) {
+    VQSWindow window;
+    EXPECT_EQ(window.SetDisplayModeChangeable(false), 1);  // no window
+    EXPECT_EQ(window.SetCooperationLevel(kGameWindowFullScreen), 1);
+    ASSERT_EQ(Open(window, 640, 480), 0);
+    EXPECT_TRUE(window.GetGameWindow()->GetChangeDisplayModeFlag());
+    ASSERT_EQ(window.SetCooperationLevel(kGameWindowFullScreen), 0);
+    EXPECT_TRUE(platform::headless::IsFullScreen(Handle(window)));
+    EXPECT_EQ(window.SetDisplayModeChangeable(false), 0);
+    EXPECT_FALSE(window.GetGameWindow()->GetChangeDisplayModeFlag());
+    EXPECT_EQ(window.GetGameWindow()->GetCooperationLevel(), kGameWindowFullScreen);
+    EXPECT_TRUE(platform::headless::IsFullScreen(Handle(window)));
+    // Scaled into the desktop's mode, the display is stretched into the screen.
+    EXPECT_TRUE(window.GetWindowInterface()->IsStretched());
+    ASSERT_EQ(window.SetCooperationLevel(0), 0);
+    EXPECT_FALSE(platform::headless::IsFullScreen(Handle(window)));
+    EXPECT_FALSE(window.GetWindowInterface()->IsStretched());
+    window.CloseDisplayWindow();
+}
+
 // A red 16 × 8 block at (10, 5) on the Window's black background.
 TEST_F(WindowDisplay, AChildSpriteIsComposedIntoTheShownFrame) {
     VQSWindow window;
