@@ -42,6 +42,7 @@ std::int32_t VQSWindow::CreateDisplay(VQSContext* context, const VWideString* ca
         values[2] = environment_->GetDisplayHeight();
         values[3] = environment_->GetDisplayDepth();
         values[4] = environment_->GetDisplayFrequency();
+        // The configuration's icon is a handle of the window layer, as its image loader gives it.
         icon = reinterpret_cast<platform::IconHandle>(environment_->GetIcon());
     }
     if (caption != nullptr) text.AssignWideText(caption->GetText());
