@@ -6,6 +6,8 @@
 #include <string>
 
 #include "foundation/stream/stream_buffer.h"
+#include "script/runtime/values/qs_element_array.h"
+#include "script/runtime/values/qs_str_tag_array.h"
 #include "script/objects/visual/sprite/qs_sprite.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qurello_script.h"
@@ -38,6 +40,65 @@ TEST(SpriteValue, NumbersTheResourceMembersFirstAndItsOwnFrom21) {
     EXPECT_STREQ(sprite.GetMemberFunctionIndex(&context, &number, u"getinfo"), kSpriteUnknownMember);
     EXPECT_STREQ(sprite.CallMemberFunction(&context, 96, nullptr), kSpriteUnknownMember);
     EXPECT_STREQ(sprite.CallMemberFunction(&context, -1, nullptr), kSpriteUnknownMember);
+}
+
+// A class derived from the Sprite with two members of its own, joined in either order; its
+// GetInfo hides the Sprite's.
+class JoinedSprite : public VQSSprite {
+public:
+    explicit JoinedSprite(VQSMemberOrder order) : order_(order) {
+        for (const char16_t* name : {u"Ping", u"GetInfo"}) names_.AddTag(new VWideString(name));
+    }
+    TZKError GetMemberFunctionIndex(VQSValueServices* context, std::int32_t* number,
+                                    const char16_t* name) override {
+        return FindJoinedMember(context, number, name, order_, &names_, 2, kOwnText);
+    }
+    TZKError CallMemberFunction(VQSValueServices* context, std::int32_t number,
+                                VQSElementArray* arguments) override {
+        static constexpr VQSMemberHandler<JoinedSprite, VQSContext> kHandlers[] = {&JoinedSprite::Ping,
+                                                                                   &JoinedSprite::Ping};
+        return CallJoinedMember(this, kHandlers, order_, context, number, arguments, kOwnText);
+    }
+    static constexpr const char* kOwnText = "定義されていない Joined 型のメンバ関数を呼び出しています。";
+
+private:
+    TZKError Ping(VQSContext*, VQSElementArray*) { return "ping"; }
+    VQSMemberOrder order_;
+    VQSStrTagArray names_;
+};
+
+TEST(SpriteValue, DerivedClassesPutTheirMembersBeforeOrAfterTheSpritesNumbers) {
+    VQSContext context;
+    const struct {
+        VQSMemberOrder order;
+        std::int32_t ping, info, drawText, loadImage;
+    } cases[] = {
+        {VQSMemberOrder::kOwnFirst, 0, 1, 2 + 53, 2 + 0},
+        {VQSMemberOrder::kBaseFirst, 96, 97, 53, 0},
+    };
+    for (const auto& c : cases) {
+        JoinedSprite sprite(c.order);
+        std::int32_t number = -1;
+        ASSERT_EQ(sprite.GetMemberFunctionIndex(&context, &number, u"Ping"), nullptr);
+        EXPECT_EQ(number, c.ping);
+        ASSERT_EQ(sprite.GetMemberFunctionIndex(&context, &number, u"GetInfo"), nullptr);
+        EXPECT_EQ(number, c.info);
+        ASSERT_EQ(sprite.GetMemberFunctionIndex(&context, &number, u"DrawText"), nullptr);
+        EXPECT_EQ(number, c.drawText);
+        ASSERT_EQ(sprite.GetMemberFunctionIndex(&context, &number, u"LoadImage"), nullptr);
+        EXPECT_EQ(number, c.loadImage);
+        EXPECT_STREQ(sprite.GetMemberFunctionIndex(&context, &number, u"Nothing"), JoinedSprite::kOwnText);
+        // Own numbers reach the own handlers, the others the Sprite's members (which count the
+        // arguments first).
+        VQSElementArray arguments;
+        arguments.Add(&sprite);
+        EXPECT_STREQ(sprite.CallMemberFunction(&context, c.ping, &arguments), "ping");
+        EXPECT_STREQ(sprite.CallMemberFunction(&context, c.drawText, &arguments),
+                     "関数の引数の数が一致しません。");
+        EXPECT_STREQ(sprite.CallMemberFunction(&context, -1, &arguments), JoinedSprite::kOwnText);
+        EXPECT_STREQ(sprite.CallMemberFunction(&context, 98, &arguments), JoinedSprite::kOwnText);
+        arguments.RemoveAt(0, 1);
+    }
 }
 
 TEST(SpriteValue, AnswersTheScriptsQuestionsWithItsOwnTexts) {
