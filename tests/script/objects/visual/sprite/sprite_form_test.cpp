@@ -13,9 +13,13 @@
 #include "script/runtime/values/qs_string.h"
 #include "script/runtime/vm/qs_context.h"
 #include "tests/script/objects/visual/resource/resource_test_support.h"
+#include "tests/script/objects/visual/sprite/sprite_test_support.h"
 #include "tests/sprite/skin_fixtures.h"
 
 namespace {
+
+using sprite_test::Call;
+using sprite_test::Text;
 
 constexpr char kSkin[] = R"~(<?xml version="1.0" encoding="shift_jis"?>
 <skin>
@@ -49,26 +53,6 @@ TEST(SpriteForm, TheSkinBuildsItsControlsOnTheSprite) {
     sprite.ReleaseResource();
     EXPECT_EQ(sprite.GetSpriteCount(), 0);
     EXPECT_TRUE(sprite.GetFormPageName().IsEmpty());
-}
-
-// Calls the member by name with the script arguments and gives its result; the Sprite itself is
-// argument 0 and stays the caller's.
-std::unique_ptr<VQSObject> Call(VQSSprite* sprite, VQSContext* context, const char16_t* name,
-                                std::initializer_list<VQSObject*> arguments) {
-    std::int32_t number = -1;
-    EXPECT_EQ(sprite->GetMemberFunctionIndex(context, &number, name), nullptr);
-    VQSElementArray list;
-    list.Add(sprite);
-    for (VQSObject* argument : arguments) list.Add(argument);
-    EXPECT_EQ(sprite->CallMemberFunction(context, number, &list), nullptr);
-    list.RemoveAt(0, 1);
-    return std::unique_ptr<VQSObject>(context->PopObject());
-}
-
-VQSString* Text(const char16_t* text) {
-    auto* string = new VQSString;
-    string->GetText().AssignText(text);
-    return string;
 }
 
 // What the members set on the form's controls is recorded, saved with the sprite and applied
