@@ -18,6 +18,19 @@ VQSWindow* firstWindow = nullptr;
 VQSWindow* lastWindow = nullptr;
 std::int32_t windowCount = 0;
 
+// The main window's tree as the sprites take it: set with the list, read under a lock of its own,
+// since sprites are also changed and deleted where the global lock may not be taken (inside the
+// reference lock). Nothing else is locked while it is held.
+platform::CriticalSection mainTreeLock;
+std::shared_ptr<VQSWindowTree> mainTree;
+
+// After each change of the list, under the global lock.
+void UpdateMainTree() {
+    std::shared_ptr<VQSWindowTree> tree = firstWindow != nullptr ? firstWindow->HoldTree() : nullptr;
+    platform::CriticalSectionGuard guard(mainTreeLock);
+    mainTree.swap(tree);
+}
+
 // The trees this thread acquired as the main window's lock, innermost last: each stays alive until
 // its release, even when its Window closes meanwhile.
 thread_local std::vector<std::shared_ptr<VQSWindowTree>> acquiredTrees;
@@ -25,8 +38,8 @@ thread_local std::vector<std::shared_ptr<VQSWindowTree>> acquiredTrees;
 VQSSpriteTreeLock* AcquireMainLock() {
     std::shared_ptr<VQSWindowTree> tree;
     {
-        VQSGlobalLock lock;
-        if (firstWindow != nullptr) tree = firstWindow->HoldTree();
+        platform::CriticalSectionGuard guard(mainTreeLock);
+        tree = mainTree;
     }
     if (tree == nullptr) return nullptr;
     acquiredTrees.push_back(tree);
@@ -52,8 +65,12 @@ VQSWindow::VQSWindow() {
     SetAttributeFlags(GetAttributeFlags() | kAttributeTabStop);
 }
 
+// A Window may be deleted inside the script locks (by the reference that owns it); the close takes
+// the global lock and waits for the window thread, so they are let go meanwhile.
 VQSWindow::~VQSWindow() {
+    const VQSHeldLocks held = VQurelloScript::LeaveHeldLocks();
     CloseDisplayWindow();
+    VQurelloScript::ReenterHeldLocks(held);
 }
 
 const char16_t* VQSWindow::GetTypeName() const {
@@ -90,6 +107,7 @@ void VQSWindow::JoinWindowList() {
     lastWindow = this;
     listed_ = true;
     ++windowCount;
+    UpdateMainTree();
 }
 
 void VQSWindow::LeaveWindowList() {
@@ -105,6 +123,7 @@ void VQSWindow::LeaveListLocked() {
     listed_ = false;
     --windowCount;
     QS_ASSERT(windowCount >= 0);
+    UpdateMainTree();
 }
 
 VQSWindow* VQSWindow::GetMainWindow() {
@@ -148,9 +167,13 @@ void VQSWindow::FreeAllThreadLockRecords() {
     VQSWindowTree::FreeAllThreadLockRecords();
 }
 
+void InstallWindowLockSource() {
+    InstallSpriteLockSource(&kMainLockSource);
+}
+
 void RegisterWindowClass() {
     VQurelloScript::RegisterMemberNames(kQSMembersWindow, GetWindowMemberNames());
     RegisterBuiltinClass(u"Window", [](VQSContext*) -> VQSObject* { return new VQSWindow; });
-    InstallSpriteLockSource(&kMainLockSource);
+    InstallWindowLockSource();
     VQSThread::SetEndHook(&VQSWindow::FreeAllThreadLockRecords);
 }

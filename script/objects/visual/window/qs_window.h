@@ -228,5 +228,8 @@ private:
 // the Window the source of the sprite lock and of the script threads' end hook. Before
 // VQurelloScript::Initialize.
 void RegisterWindowClass();
+// Makes the window list the source of the sprites' lock (sprite_lock.h), as RegisterWindowClass
+// does.
+void InstallWindowLockSource();
 // The Window's member names in number order, null-terminated.
 const char16_t* const* GetWindowMemberNames();

@@ -31,7 +31,10 @@ namespace {
 
 class WindowDisplay : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(platform::UseWindowBackend("headless")); }
+    void SetUp() override {
+        ASSERT_TRUE(platform::UseWindowBackend("headless"));
+        InstallWindowLockSource();
+    }
     void TearDown() override { EXPECT_EQ(VQSWindow::GetWindowCount(), 0); }
 
     static std::int32_t Open(VQSWindow& window, std::int32_t width, std::int32_t height) {

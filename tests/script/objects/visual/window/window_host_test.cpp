@@ -21,6 +21,7 @@ struct HostCase {
 
 TEST(WindowHost, TheScreenWindowClosesWhenMainReturns) {
     ASSERT_TRUE(platform::UseWindowBackend("headless"));
+    InstallWindowLockSource();
     const HostCase cases[] = {
         {"a screen that main left locked twice",
          "DeclareType Window\nWindow screen\nFunction main(Array args)\n"

@@ -26,6 +26,7 @@ class WindowMembers : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(platform::UseWindowBackend("headless"));
+        InstallWindowLockSource();
         context.SetState(VQSContext::kRunning);
     }
     void TearDown() override { window.CloseDisplayWindow(); }

@@ -43,6 +43,7 @@ bool AwaitScene(WindowPicture* picture) {
 
 TEST(WindowScript, TheFrameOfAScriptsSceneShowsItsSprite) {
     ASSERT_TRUE(platform::UseWindowBackend("headless"));
+    InstallWindowLockSource();
     VRawFile file;
     ASSERT_EQ(file.Open(ScenePath().c_str(), kFileRead | kFileShareRead), 0);
     VQSSourceStream source;

@@ -18,6 +18,7 @@ TEST(WindowOnSdl, OpensARealWindowShowsAChildAndCloses) {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display";
     if (!platform::UseWindowBackend("sdl")) GTEST_SKIP() << "another window backend runs in this process";
+    InstallWindowLockSource();
     VQSWindow window;
     ASSERT_EQ(window.OpenDisplay("qurello script window", 0, 64, 48, 0, 0, 0), 0);
     const platform::WindowHandle handle = window.GetGameWindow()->GetHandle();
