@@ -56,7 +56,7 @@ std::int32_t VQSWindow::CreateDisplay(VQSContext* context, const VWideString* ca
 std::int32_t VQSWindow::OpenDisplay(const char* caption, std::int32_t flags, std::int32_t width,
                                     std::int32_t height, std::int32_t depth, std::int32_t frequency,
                                     platform::IconHandle icon) {
-    // A size outside what an image may have is refused before anything changes.
+    // A size that no display may have is refused before anything changes.
     if (!IsDisplaySide(width) || !IsDisplaySide(height)) return 1;
     // An open display closes first; a closed one keeps its pending input filter for this one.
     if (tree_ != nullptr) CloseDisplayWindow();
@@ -69,7 +69,10 @@ std::int32_t VQSWindow::OpenDisplay(const char* caption, std::int32_t flags, std
     icon_ = icon;
     std::unique_ptr<VGameWindow> gameWindow = CreateGameWindow();
     std::unique_ptr<VInterface> windowInterface = CreateWindowInterface();
-    if (gameWindow == nullptr || windowInterface == nullptr) return 1;
+    if (gameWindow == nullptr || windowInterface == nullptr) {
+        CloseDisplayWindow();
+        return 1;
+    }
     windowInterface->SetDisplayObject(VQurelloScript::GetDrawDevice());
     gameWindow->AttachInterface(windowInterface.get());
     if (environment_ != nullptr) gameWindow->SetChangeDisplayModeFlag(!environment_->GetKeepDisplayMode());
@@ -103,7 +106,10 @@ std::int32_t VQSWindow::OpenDisplayOnInterface(std::uint32_t format, std::int32_
     height_ = height;
     depth_ = depth;
     std::unique_ptr<VInterface> windowInterface = CreateWindowInterface();
-    if (windowInterface == nullptr) return 1;
+    if (windowInterface == nullptr) {
+        CloseDisplayWindow();
+        return 1;
+    }
     if (!AttachDisplay(std::move(windowInterface), format)) {
         CloseDisplayWindow();
         return 1;
