@@ -19,6 +19,7 @@
 #include "script/objects/visual/resource/qs_resource.h"
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
 #include "script/objects/visual/sprite/qs_sprite.h"
+#include "script/objects/visual/super/qs_super_sprite.h"
 #include "script/objects/system/file/qs_file.h"
 #include "script/objects/visual/tone/qs_tone_filter.h"
 #include "script/runtime/values/qurello_script.h"
@@ -125,6 +126,7 @@ int DravelMain(int argc, const char* const* argv) {
     // Script classes give their member names before the run time sorts them.
     RegisterFileClass();
     RegisterResourceClass();
+    RegisterSuperSpriteClass();
     RegisterToneFilterClass();
     RegisterResourceManagerClass();
     RegisterSpriteClass();

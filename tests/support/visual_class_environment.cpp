@@ -6,6 +6,7 @@
 #include "script/objects/visual/resource/qs_resource.h"
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
 #include "script/objects/visual/sprite/qs_sprite.h"
+#include "script/objects/visual/super/qs_super_sprite.h"
 #include "script/objects/visual/tone/qs_tone_filter.h"
 
 namespace {
@@ -14,6 +15,7 @@ class VisualClassEnvironment : public testing::Environment {
 public:
     void SetUp() override {
         RegisterResourceClass();
+        RegisterSuperSpriteClass();
         RegisterToneFilterClass();
         RegisterResourceManagerClass();
         RegisterSpriteClass();
