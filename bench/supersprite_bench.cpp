@@ -74,6 +74,18 @@ void PlainBlit(benchmark::State& state) {
     });
 }
 
+// The same at half transparency: what fading the picture out costs by itself.
+void PlainFadedBlit(benchmark::State& state) {
+    Scene scene;
+    RunFrames(state, [&] {
+        ImageDrawContext* ctx = scene.Draw();
+        ImageTransferParam param{};
+        param.source = scene.Image();
+        param.transparency = 128;
+        if (ctx->operations.prepareTransfer(ctx, &param) == kDrawDone) ctx->operations.transfer(ctx);
+    });
+}
+
 void Nothing(benchmark::State& state) {
     Scene scene;
     const ImageTransferParam& transfer = *scene.Source().transfer;
@@ -223,10 +235,16 @@ void Compare(const BenchMeasures& measures) {
     if (blit == measures.end() || blit->second.realTime <= 0) return;
     std::printf("\nper frame, 800 x 600 (target under 4 ms each once built):\n");
     for (const auto& [name, measure] : measures) {
-        if (name.find("Build") != std::string::npos || name == "PlainBlit") continue;
+        if (name.find("Build") != std::string::npos || name.find("Plain") == 0) continue;
         std::printf("%-28s %8.3f ms  %6.2fx a plain blit%s\n", name.c_str(), measure.realTime,
                     measure.realTime / blit->second.realTime, measure.realTime < 4.0 ? "" : "  OVER TARGET");
     }
+    const auto faded = measures.find("PlainFadedBlit");
+    const auto shading = measures.find("Shading/10");
+    if (faded != measures.end() && shading != measures.end())
+        std::printf(
+            "ShadingOff fading out / a plain faded blit of the same image: %.2fx (the blit alone %.3f ms)\n",
+            shading->second.realTime / faded->second.realTime, faded->second.realTime);
     const auto filter = measures.find("Filter/3");
     const auto loop = measures.find("FilterLoop");
     if (filter != measures.end() && loop != measures.end() && filter->second.realTime > 0)
@@ -242,6 +260,7 @@ void Compare(const BenchMeasures& measures) {
 }  // namespace
 
 BENCHMARK(PlainBlit)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainFadedBlit)->Unit(benchmark::kMillisecond);
 BENCHMARK(Nothing)->Unit(benchmark::kMillisecond);
 BENCHMARK(TileImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(Filter)

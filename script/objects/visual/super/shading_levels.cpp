@@ -1,8 +1,61 @@
 #include "script/objects/visual/super/shading_levels.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "codec/frame/frame_arithmetic.h"
+
+namespace {
+
+// The picture of an image of the same format and size, row by row.
+void CopyRows(ImageBuffer* destination, const ImageBufferInfo* source) {
+    const auto bytes = static_cast<std::size_t>((std::int64_t{source->width} * source->bitsPerPixel + 7) / 8);
+    for (std::int32_t y = 0; y < source->height; ++y)
+        std::memcpy(destination->lineTable[y], source->pixels + std::int64_t{y} * source->pitch, bytes);
+}
+
+// The blend of two bytes at the transparency of the second's complement, and of a byte with white;
+// both sums stay below 2^16, so two bytes held 16 bits apart blend in one product.
+constexpr std::uint32_t kLanes = 0x00FF00FF;
+
+std::uint32_t BlendLanes(std::uint32_t a, std::uint32_t b, std::uint32_t t) {
+    return ((a & kLanes) * t + (b & kLanes) * (256 - t)) >> 8 & kLanes;
+}
+
+std::uint32_t WhitenLanes(std::uint32_t v, std::uint32_t w) {
+    return (v * w + kLanes * (256 - w)) >> 8 & kLanes;
+}
+
+// One pass over images of whole-byte channels: each byte of the lower level blended with the
+// upper one at its transparency, then with white at its own.
+void BlendLevels(ImageBuffer* work, const ImageBuffer* lower, const ImageBuffer* upper,
+                 std::int32_t transparency, std::int32_t whiteTransparency) {
+    const auto t = static_cast<std::uint32_t>(transparency);
+    const auto w = static_cast<std::uint32_t>(whiteTransparency);
+    const std::int32_t bytes = work->width * static_cast<std::int32_t>(work->bitsPerPixel / 8);
+    for (std::int32_t y = 0; y < work->height; ++y) {
+        const std::uint8_t* a = lower->lineTable[y];
+        const std::uint8_t* b = upper->lineTable[y];
+        std::uint8_t* out = work->lineTable[y];
+        std::int32_t k = 0;
+        // Four bytes at a time as two pairs of lanes.
+        for (; k + 4 <= bytes; k += 4) {
+            std::uint32_t p, q;
+            std::memcpy(&p, a + k, 4);
+            std::memcpy(&q, b + k, 4);
+            const std::uint32_t even = WhitenLanes(BlendLanes(p, q, t), w);
+            const std::uint32_t odd = WhitenLanes(BlendLanes(p >> 8, q >> 8, t), w);
+            const std::uint32_t v = even | odd << 8;
+            std::memcpy(out + k, &v, 4);
+        }
+        for (; k < bytes; ++k) {
+            const std::uint32_t v = (a[k] * t + b[k] * (256 - t)) >> 8;
+            out[k] = static_cast<std::uint8_t>((v * w + 255 * (256 - w)) >> 8);
+        }
+    }
+}
+
+}  // namespace
 
 VSuperShading::VSuperShading() : draw_(ImageCreateDrawContext()) {}
 
@@ -41,7 +94,7 @@ bool VSuperShading::MakeLevels(const ImageBufferInfo* image, std::int32_t upTo) 
         if (IsCurrent(n)) continue;
         ImageBuffer* level = levels_[n].GetImage();
         if (n == 0) {
-            CopyImagePixels(level, image);
+            CopyRows(level, image);
         } else {
             SmoothImage(level, levels_[n - 1].GetImage(), nullptr);
             for (std::int32_t pass = 1; pass < kPassesPerLevel; ++pass) SmoothImage(level, nullptr, nullptr);
@@ -55,21 +108,28 @@ ImageBuffer* VSuperShading::Compose(const ImageBufferInfo* image, std::int32_t d
     const VShadingBlend blend = ShadingBlendAt(degree);
     if (draw_ == nullptr || !MakeLevels(image, blend.level + 1)) return nullptr;
     ImageBuffer* work = work_.GetImage();
-    CopyImagePixels(work, levels_[blend.level].GetImage());
+    const ImageBuffer* lower = levels_[blend.level].GetImage();
+    const ImageBuffer* upper = levels_[blend.level + 1].GetImage();
+    const auto whiteTransparency = light ? static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                                               256 - std::int64_t{degree} * degree / 256, 0, 256))
+                                         : 256;
+    if (work->bitsPerPixel == 24 || work->bitsPerPixel == 32) {
+        BlendLevels(work, lower, upper, blend.transparency, whiteTransparency);
+        return work;
+    }
+    // Other depths through the drawing context: the level, the next over it, then the white.
+    CopyRows(work, lower);
     ImageDrawContext* ctx = draw_.get();
     if (ctx->operations.setTarget(ctx, work, nullptr, nullptr) != 0) return nullptr;
     ImageTransferParam param{};
-    param.source = levels_[blend.level + 1].GetImage();
+    param.source = upper;
     param.transparency = static_cast<std::uint32_t>(blend.transparency);
     if (blend.transparency < 256 && ctx->operations.prepareTransfer(ctx, &param) == kDrawDone)
         ctx->operations.transfer(ctx);
-    if (light) {
-        const auto whiteTransparency = static_cast<std::int32_t>(
-            std::clamp<std::int64_t>(256 - std::int64_t{degree} * degree / 256, 0, 256));
-        const ImageRect all{0, 0, work->width - 1, work->height - 1};
-        if (ctx->operations.rectangle(ctx, &all, 0xFFFFFF, whiteTransparency, kShapeBlend) == 0)
-            ctx->operations.fillShape(ctx);
-    }
+    const ImageRect all{0, 0, work->width - 1, work->height - 1};
+    if (whiteTransparency < 256 &&
+        ctx->operations.rectangle(ctx, &all, 0xFFFFFF, whiteTransparency, kShapeBlend) == 0)
+        ctx->operations.fillShape(ctx);
     return work;
 }
 

@@ -51,6 +51,17 @@ TEST(SuperShadingLevels, AreBuiltOnDemandAndBlendToTheDegree) {
     EXPECT_FALSE(SamePixels(shading.GetLevel(1), image));
     work = shading.Compose(image, 255, false);
     EXPECT_TRUE(SamePixels(work, shading.GetLevel(4)));  // all of level 4
+    // Between two levels every byte is blended on its own: level 1 at 126/256 over level 2.
+    work = shading.Compose(image, 96, false);
+    for (const ImagePoint p : {ImagePoint{0, 0}, ImagePoint{5, 9}, ImagePoint{15, 15}}) {
+        const std::uint32_t lower = ImageGetPixel(shading.GetLevel(1), p.x, p.y);
+        const std::uint32_t upper = ImageGetPixel(shading.GetLevel(2), p.x, p.y);
+        const std::uint32_t pixel = ImageGetPixel(work, p.x, p.y);
+        for (int shift = 0; shift < 32; shift += 8)
+            EXPECT_EQ(pixel >> shift & 0xFF,
+                      ((lower >> shift & 0xFF) * 126 + (upper >> shift & 0xFF) * 130) >> 8)
+                << p.x << "," << p.y << " byte " << shift / 8;
+    }
     // Each level is 16 smoothing passes of the one below.
     ImageBuffer* expected = ImageDuplicateBuffer(shading.GetLevel(1), 0);
     for (int pass = 0; pass < VSuperShading::kPassesPerLevel; ++pass) SmoothImage(expected, nullptr, nullptr);
