@@ -86,7 +86,8 @@ VSmashPieces CutSmashPieces(const ImageBufferInfo* image, const VSuperEffectPara
         const ImageRect inclusive{r.left, r.top, r.right - 1, r.bottom - 1};
         piece->piece.CreateClipImage(image, &inclusive);
         const std::int32_t w = r.right - r.left, h = r.bottom - r.top;
-        if (maskImage != nullptr) {
+        // Only an 8-bit image can be composed as a mask; another still gives the piece size.
+        if (maskImage != nullptr && maskImage->bitsPerPixel == 8) {
             const ImageRect part{0, 0, w - 1, h - 1};
             piece->mask.CreateClipImage(maskImage, &part);
             piece->work.CreateImage(kImageFormatAlpha | kImageFormatRGB, w, h, 32, 0);

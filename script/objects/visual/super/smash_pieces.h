@@ -48,7 +48,8 @@ std::vector<ImageRect> SmashPieceRects(std::int32_t width, std::int32_t height, 
                                        std::int32_t meshDivision);
 
 // The pieces of the image: of the mesh size square, or of the mask's size when the effect's
-// record holds a mask image. Each is moved to time 0 with its mask composed for degree 0.
+// record holds a mask image (composed as the mask when it has 8 bits). Each is moved to time 0 with its mask
+// composed for degree 0.
 VSmashPieces CutSmashPieces(const ImageBufferInfo* image, const VSuperEffectParam& param, bool threeD,
                             std::uint32_t seed);
 

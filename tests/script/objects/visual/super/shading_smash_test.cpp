@@ -253,6 +253,14 @@ TEST(SuperSmashDrawing, AMaskDissolvesThePiecesInsteadOfFading) {
         EXPECT_EQ(canvas.At(3, 4), kBackground);
     }
     ImageRelease(mask);
+    // A mask of another depth cannot be composed: it only sizes the pieces, which then fade.
+    ImageBuffer* colour = ImageCreateBuffer(kImageFormatRGB, 4, 4, 32, 0);
+    param.image = colour;
+    const VSmashPieces plain = CutSmashPieces(image, param, false, 1);
+    ASSERT_EQ(plain.size(), 4u);
+    EXPECT_FALSE(plain[0]->HasMask());
+    EXPECT_EQ(SmashPieceTransparency(*plain[0], 128), 64);
+    ImageRelease(colour);
     ImageRelease(image);
 }
 
