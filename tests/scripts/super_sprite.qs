@@ -1,5 +1,5 @@
-; SuperSprite from a script: installing effects from an EffectParam structure (with a Resource
-; that the effect keeps), MeshWarp meshes checked against their arrays, the wrong
+; SuperSprite from a script: installing effects from an EffectParam structure (a Sprite lending
+; its image as the smash mask, kept by the effect), the degree, MeshWarp meshes checked against their arrays, the wrong
 ; arguments' messages, and an effect kept in a save file.
 
 DeclareType File
@@ -15,9 +15,10 @@ Structure EffectParam
   Real rSmashPower
 EndStruct
 
-; Installs a smash effect with a Resource (a Sprite) that only this function holds.
+; Installs a smash effect whose mask is a Sprite that only this function holds.
 Function InstallSmash(SuperSprite sprite)
   Sprite mask
+  mask.CreateSprite(1, 16, 16)
   EffectParam param
   param.strType := "smashparticle2d"
   param.rSmashPower := 120.0
@@ -26,6 +27,9 @@ EndFunc
 
 Function main(Array args)
   SuperSprite sprite
+  If sprite.CreateSprite(1, 64, 32) != 0
+    Return "CreateSprite"
+  EndIf
   EffectParam param
   param.strType := "FILTERWHITE"
   param.nInterval := 100
@@ -33,12 +37,17 @@ Function main(Array args)
   If sprite.SetEffectParameter(param) != 0
     Return "SetEffectParameter"
   EndIf
+  ; The effect's degree is the Sprite's blend degree.
+  sprite.SetBlendDegree(100)
+  If sprite.GetBlendDegree() != 100
+    Return "the effect keeps its degree"
+  EndIf
   param.strType := "no such effect"
   If sprite.SetEffectParameter(param) != 0
     Return "an unknown effect is Nothing"
   EndIf
   If InstallSmash(sprite) != 0
-    Return "an effect with a Resource"
+    Return "a Sprite lends its image"
   EndIf
   Try
     sprite.SetEffectParameter(5)
