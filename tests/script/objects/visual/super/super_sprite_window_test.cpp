@@ -3,6 +3,7 @@
 // degree the steps reached, then pinned by its hash.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "graphics/window/window.h"
@@ -18,8 +19,16 @@ namespace {
 
 constexpr std::int32_t kWidth = 24, kHeight = 16;
 constexpr std::uint32_t kBack = 0x202020;
-constexpr std::uint32_t kImage = 0x403020;
-const ImageRect kPlaced{4, 5, 13, 12};  // the 10 × 8 image at (4, 5)
+const ImagePoint kPlaced{4, 5};  // where the 10 × 8 image lies
+constexpr std::int32_t kImageWidth = 10, kImageHeight = 8;
+
+// A distinct colour for every pixel of the image.
+std::uint32_t ImageAt(std::int32_t u, std::int32_t v) {
+    return 0x400000u | static_cast<std::uint32_t>(u * 16) << 8 | static_cast<std::uint32_t>(v * 16);
+}
+bool InImage(std::int32_t u, std::int32_t v) {
+    return u >= 0 && v >= 0 && u < kImageWidth && v < kImageHeight;
+}
 
 std::uint32_t AddSaturated(std::uint32_t colour, std::int32_t add) {
     std::uint32_t out = 0;
@@ -40,15 +49,12 @@ protected:
         tree.SetVisible(true);
         ImageRect all{0, 0, kWidth - 1, kHeight - 1};
         tree.Invalidate(&all);
-        sprite.CreateImage(kImageFormatRGB, 10, 8, 32, 0);
-        ImageFill(sprite.GetImage(), kImage);
-        sprite.SetPosition(kPlaced.left, kPlaced.top);
+        sprite.CreateImage(kImageFormatRGB, kImageWidth, kImageHeight, 32, 0);
+        for (std::int32_t v = 0; v < kImageHeight; ++v)
+            for (std::int32_t u = 0; u < kImageWidth; ++u)
+                ImageSetPixel(sprite.GetImage(), u, v, ImageAt(u, v));
+        sprite.SetPosition(kPlaced.x, kPlaced.y);
         sprite.SetVisible(true);
-        VSuperEffectParam param;
-        param.type = kEffectFilterLight;
-        param.interval = 100;
-        param.degreeStep = 16;
-        sprite.ApplyEffect(param);
         tree.AddSprite(0, &sprite);
         window.AttachInterface(&tree);
         ASSERT_EQ(window.Create("super", 0, 0, 0, 0, kWidth, kHeight), nullptr);
@@ -62,8 +68,9 @@ protected:
         platform::UseRealClock();
         SetGlobalAnimationFlags(7, 0xFFFFFFFF);
     }
-    // Every pixel against the image lightened by the degree over the background; the hash.
-    std::uint64_t ExpectWindowShows(std::int32_t degree) {
+    // Every pixel against the hand-computed picture (image coordinates relative to the placed
+    // image; the background where it answers kBack); the hash of what the window shows.
+    std::uint64_t ExpectWindowShows(const std::function<std::uint32_t(std::int32_t, std::int32_t)>& picture) {
         std::vector<std::uint32_t> pixels;
         int w = 0, h = 0;
         EXPECT_TRUE(platform::ReadWindowPixels(window.GetHandle(), &pixels, &w, &h));
@@ -72,10 +79,8 @@ protected:
         std::uint64_t hash = 14695981039346656037u;
         for (std::int32_t y = 0; y < h; ++y)
             for (std::int32_t x = 0; x < w; ++x) {
-                const bool inside =
-                    x >= kPlaced.left && x <= kPlaced.right && y >= kPlaced.top && y <= kPlaced.bottom;
                 const std::uint32_t pixel = pixels[static_cast<std::size_t>(y * w + x)] & 0xFFFFFF;
-                EXPECT_EQ(pixel, inside ? AddSaturated(kImage, degree) : kBack) << "at " << x << ", " << y;
+                EXPECT_EQ(pixel, picture(x - kPlaced.x, y - kPlaced.y)) << "at " << x << ", " << y;
                 hash = (hash ^ pixel) * 1099511628211u;
             }
         return hash;
@@ -92,24 +97,61 @@ protected:
 };
 
 TEST_F(SuperSpriteWindow, TimerTicksStepTheFilterDegreeAndTheWindowShowsIt) {
+    VSuperEffectParam param;
+    param.type = kEffectFilterLight;
+    param.interval = 100;
+    param.degreeStep = 16;
+    sprite.ApplyEffect(param);
+    const auto lightened = [](std::int32_t degree) {
+        return [degree](std::int32_t u, std::int32_t v) {
+            return InImage(u, v) ? AddSaturated(ImageAt(u, v), degree) : kBack;
+        };
+    };
     const struct {
         std::uint32_t gap;
         std::int32_t degree;
         std::uint64_t hash;
     } ticks[] = {
-        {0, 0, 9945061027037430053u},   {350, 48, 4855830764027446053u},  {40, 48, 4855830764027446053u},
-        {60, 64, 2371094477546316069u}, {1000, 224, 126601166879418837u},
+        {0, 0, 14372083640189726501u},  {350, 48, 1536949719767164453u},   {40, 48, 1536949719767164453u},
+        {60, 64, 5174579340194653989u}, {1000, 224, 8777338248228890777u},
     };
     for (const auto& tick : ticks) {
-        if (tick.gap != 0) Tick(tick.gap);
+        Tick(tick.gap);
         EXPECT_EQ(sprite.GetBlendDegreeValue(), tick.degree);
-        EXPECT_EQ(ExpectWindowShows(tick.degree), tick.hash) << "at degree " << tick.degree;
+        EXPECT_EQ(ExpectWindowShows(lightened(tick.degree)), tick.hash) << "at degree " << tick.degree;
     }
     // With effect animation off the next step sets the degree back to 0.
     SetGlobalAnimationFlags(0, 4);
     Tick(100);
     EXPECT_EQ(sprite.GetBlendDegreeValue(), 0);
-    ExpectWindowShows(0);
+    ExpectWindowShows(lightened(0));
+}
+
+TEST_F(SuperSpriteWindow, TimerTicksScrollTheTilesAcrossTheView) {
+    VSuperEffectParam param;
+    param.type = kEffectTileImage;
+    param.interval = 100;
+    param.speed = {3, -5};
+    param.view = {20, 11};
+    sprite.ApplyEffect(param);
+    const struct {
+        std::uint32_t gap;
+        ImagePoint offset;
+        std::uint64_t hash;
+    } ticks[] = {{0, {0, 0}, 3393865999794882725u},
+                 {100, {-7, -5}, 14160946497771213541u},
+                 {350, {-8, -4}, 500480778844960037u}};
+    for (const auto& tick : ticks) {
+        Tick(tick.gap);
+        EXPECT_EQ(sprite.GetScrollOffset().x, tick.offset.x);
+        EXPECT_EQ(sprite.GetScrollOffset().y, tick.offset.y);
+        const ImagePoint o = tick.offset;
+        const std::uint64_t hash = ExpectWindowShows([o](std::int32_t u, std::int32_t v) {
+            if (u < 0 || v < 0 || u >= 20 || v >= 11) return kBack;
+            return ImageAt((u - o.x) % kImageWidth, (v - o.y) % kImageHeight);
+        });
+        EXPECT_EQ(hash, tick.hash) << "at offset " << o.x << ", " << o.y;
+    }
 }
 
 }  // namespace
