@@ -101,6 +101,8 @@ public:
     std::int32_t FlushCharacters();
     // Deletes every character and puts the cursor at the area's start: 0.
     std::int32_t ClearCharacters();
+    // Deletes every character; the cursor stays.
+    void DeleteCharacters() { DeleteCharactersFrom(0); }
     // Forgets the characters without deleting them (the host let go of its children).
     void ForgetCharacters() { m_characters.clear(); }
     bool IsPending() const { return m_nFirstPending < GetCharacterCount(); }
