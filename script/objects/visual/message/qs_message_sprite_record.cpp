@@ -62,8 +62,8 @@ bool ReadStyle(TZKFileObject* file, VDescription* style) {
 }  // namespace
 
 std::int32_t VQSMessageSprite::LinkElements() {
-    const std::int32_t linked = VQSSprite::LinkElements();
-    return m_styleReference.LinkElements() != 0 ? 1 : linked;
+    VQSSprite::LinkElements();
+    return m_styleReference.LinkElements();
 }
 
 void VQSMessageSprite::ReleaseReference(VQSValueServices* context) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "script/objects/visual/message/message_text.h"
+#include "graphics/image/vzr_image.h"
 #include "sprite/skin/form_resource_manager.h"
 #include "tests/script/objects/visual/message/message_support.h"
 
@@ -56,6 +57,22 @@ TEST(MessageLayout, TextAndTagsPlaceCharacters) {
             EXPECT_EQ(f.Rest(static_cast<std::int32_t>(i)).y, c.rests[i].y) << i;
         }
     }
+}
+
+TEST(MessageLayout, VerticalWritingStartsAtTheAreasRight) {
+    MessageFixture f;
+    f.message.ReplaceCurrentStyle(*MakeStyle({{u"arrange", u"align", u"top"}}));
+    f.message.ClearCharacters();
+    EXPECT_EQ(f.message.GetCursor().x, 184);
+    // A pending centring does not move a vertical column.
+    EXPECT_EQ(f.message.ParseMessage(VWideString(u"\\center:あい")), 10);
+    ASSERT_EQ(f.message.GetCharacterCount(), 2);
+    // The turned 12 × 14 boxes, one under the other.
+    EXPECT_EQ(f.Image(0).width, 12);
+    EXPECT_EQ(f.Rest(0).x, 192);
+    EXPECT_EQ(f.Rest(0).y, 8);
+    EXPECT_EQ(f.Rest(1).x, 192);
+    EXPECT_EQ(f.Rest(1).y, 24);
 }
 
 TEST(MessageLayout, AFullAreaStopsAtTheRunOrTagThatDidNotFit) {
@@ -166,6 +183,28 @@ TEST(MessageLayout, AttachedStyleRestoresColoursSizeAndLineHeight) {
     // An unknown style name changes nothing.
     EXPECT_EQ(f.message.SetFontStyle(VWideString(u"none")), 1);
     EXPECT_EQ(f.message.SetFontStyle(VWideString()), 0);
+}
+
+TEST(MessageLayout, InlineImagesSitOnTheLineAsOneCharacter) {
+    MessageFixture f;
+    VFormResourceManager source;
+    auto picture = std::make_unique<VZRImage>();
+    ASSERT_NE(picture->CreateImage(kImageFormatAlphaRGB, 10, 20, 32, 0), nullptr);
+    ImageFill(picture->GetImage(), 0xFF00FF00);
+    source.AddResource(VWideString(u"face"), std::move(picture));
+    f.message.SetStyleSource(&source);
+    f.message.SetDefaultSpeed(10, 0, 256);
+    // An unknown id shows nothing; the image's bottom sits on the line's bottom.
+    EXPECT_EQ(f.message.ParseMessage(VWideString(u"a\\x;face:\\x;none:b")), 18);
+    ASSERT_EQ(f.message.GetCharacterCount(), 3);
+    EXPECT_EQ(f.Image(1).width, 10);
+    EXPECT_EQ(f.Rest(1).x, 13);
+    EXPECT_EQ(f.Rest(1).y, 6);
+    EXPECT_EQ(f.Rest(2).x, 22);
+    EXPECT_EQ(f.message.GetCharacter(2)->m_nStartTime, 20);
+    // The character holds its own copy: the skin may let its image go.
+    source.DeleteContents();
+    EXPECT_EQ(f.Image(1).width, 10);
 }
 
 }  // namespace
