@@ -6,6 +6,8 @@
 #include "script/objects/visual/resource/qs_resource.h"
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
 #include "script/objects/visual/sprite/qs_sprite.h"
+#include "script/objects/visual/particle/qs_particle_sprite.h"
+#include "script/objects/visual/movie/qs_movie_sprite.h"
 #include "script/objects/visual/tone/qs_tone_filter.h"
 
 namespace {
@@ -17,6 +19,8 @@ public:
         RegisterToneFilterClass();
         RegisterResourceManagerClass();
         RegisterSpriteClass();
+        RegisterParticleSpriteClass();
+        RegisterMovieSpriteClass();
         platform::UseNullAudioOutput(true);
     }
 };

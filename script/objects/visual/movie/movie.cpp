@@ -99,13 +99,14 @@ bool VQSMovie::IsPlaying() {
 }
 
 std::uint32_t VQSMovie::GetCurrentFrame() const {
+    if (state_ == kClosed) return 0;
     return state_ == kPlaying ? player_.GetShownFrame() : player_.GetCurrentFrameIndex();
 }
 
 std::uint32_t VQSMovie::GetTotalFrame() const {
-    return player_.GetFrameCount();
+    return state_ == kClosed ? 0 : player_.GetFrameCount();
 }
 
 std::uint32_t VQSMovie::GetTotalTime() const {
-    return player_.GetTotalTime();
+    return state_ == kClosed ? 0 : player_.GetTotalTime();
 }

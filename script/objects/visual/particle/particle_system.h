@@ -51,6 +51,12 @@ public:
     // The mask image is not owned (null: none). The precomputed points are made again.
     void SetMask(const ImageBufferInfo* image, const ParticleMask& mask);
     const ParticleMask& GetMask() const { return mask_; }
+    // The record alone, without an image or points (until SetMask gives the image again).
+    void SetMaskRecord(const ParticleMask& mask) {
+        maskImage_ = nullptr;
+        mask_ = mask;
+        points_.clear();
+    }
     const std::vector<float>& GetGenerationPoints() const { return points_; }
 
     // --- life ---
