@@ -3,10 +3,10 @@
 //   server: one frame's tick plus the redraw of the cloud (target under 4 ms), beside the same
 //   2,000 images drawn as plain untransformed transfers into the same kind of draw context (what a
 //   user would write instead).
-// - A 640 × 480 movie of 30 frames a second played by the movie's player thread with the frames
-//   handed to an image sprite and the server redrawn, as fast as the frames come (no waits): the
-//   frames presented per second (target: at least the movie's own 30 on the one core the player
-//   uses), beside decoding the same movie with the animation reader alone.
+// - A 640 × 480 movie of 30 frames a second played in real time by the movie's player thread,
+//   decoding on demand on that one thread, with the frames handed to an image sprite and the
+//   server redrawn: the frames presented per second (target: the movie's own 30, none skipped),
+//   beside decoding the same movie as fast as the animation reader alone can (the headroom).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -137,16 +137,14 @@ const std::vector<std::uint8_t>& Movie() {
         std::vector<TestImage> frames = PanningFrames(kWidth, kHeight, 32, kMovieFrames);
         AnimationSettings settings{LossyInfo(kWidth, kHeight, 32, 1, kJVKLossyDCT, 0x00040101)};
         settings.keyFrameInterval = 15;
-        settings.group = 3;
-        // So short that no frame waits: the player runs as fast as it can decode and present.
-        settings.totalTime = 1;
+        settings.totalTime = static_cast<std::uint32_t>(kMovieFrames * 1000 / kMovieRate);
         return WriteAnimation(frames, settings);
     }();
     return bytes;
 }
 
-// Hands each frame to an image sprite of a server and redraws it, as the movie sprite's window
-// would.
+// Hands each frame to an image sprite of a server and redraws it, as the movie sprite and its
+// window would.
 class ServerSink : public VQSMovieFrameSink {
 public:
     ServerSink() {
@@ -155,10 +153,11 @@ public:
         sprite->SetVisible(true);
         server.AddSprite(0, sprite);
     }
+    // A copy of the frame, as the movie sprite makes one.
     bool ShowFrame(const ImageBufferInfo* image, std::int32_t) override {
-        sprite->AttachImage(const_cast<ImageBuffer*>(static_cast<const ImageBuffer*>(image)));
+        sprite->AttachImage(image != nullptr ? ImageDuplicateBuffer(image, 0) : nullptr);
         server.Refresh();
-        ++presented;
+        if (image != nullptr) ++presented;
         return true;
     }
     void PresentIntoWindow(const ImageBufferInfo*) override {}
@@ -228,5 +227,7 @@ BENCHMARK(MoviePresented)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReaderAlone)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    // The movie is written before any timing starts.
+    Movie();
     return RunBenchmarks(argc, argv, Compare);
 }
