@@ -155,13 +155,16 @@ public:
     }
     // A copy of the frame, as the movie sprite makes one.
     bool ShowFrame(const ImageBufferInfo* image, std::int32_t) override {
-        sprite->AttachImage(image != nullptr ? ImageDuplicateBuffer(image, 0) : nullptr);
+        OwnedImage copy(image != nullptr ? ImageDuplicateBuffer(image, 0) : nullptr);
+        sprite->AttachImage(copy.get());
+        shown.swap(copy);
         server.Refresh();
         if (image != nullptr) ++presented;
         return true;
     }
     void PresentIntoWindow(const ImageBufferInfo*) override {}
 
+    OwnedImage shown;  // borrowed by the sprite
     VSpriteServer server;
     VImageSprite* sprite;
     std::uint64_t presented = 0;

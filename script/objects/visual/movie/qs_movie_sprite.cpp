@@ -36,13 +36,12 @@ VQSObject* VQSMovieSprite::Duplicate() {
 bool VQSMovieSprite::ShowFrame(const ImageBufferInfo* frame, std::int32_t lockMilliseconds) {
     // The player decodes the next frame into the buffer it hands over while the window may be
     // drawing this one, so the sprite shows a copy of its own, made before the lock is taken.
-    ImageBuffer* copy = frame != nullptr ? ImageDuplicateBuffer(frame, 0) : nullptr;
+    OwnedImage copy(frame != nullptr ? ImageDuplicateBuffer(frame, 0) : nullptr);
     const std::int32_t locked = LockMainSpriteTree(lockMilliseconds);
-    if (locked != 0 && locked != kNoSpriteWindow) {
-        if (copy != nullptr) ImageRelease(copy);
-        return false;
-    }
-    AttachImage(copy);
+    if (locked != 0 && locked != kNoSpriteWindow) return false;
+    AttachImage(copy.get());
+    // The copy shown before goes once the lock is left: nothing draws it any more.
+    shownFrame_.swap(copy);
     if (locked == 0) UnlockMainSpriteTree();
     return true;
 }

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "codec/animation/owned_image.h"
 #include "foundation/text/wide_string.h"
 #include "script/objects/visual/movie/movie.h"
 #include "script/objects/visual/sprite/qs_sprite.h"
@@ -76,6 +77,9 @@ private:
     // The movie's sound volume from the stored volumes and the group.
     void ApplySoundVolume();
 
+    // The copy of the frame that the sprite shows (borrowed by its image part); changed under the
+    // sprite lock. Declared before the movie, whose close still hands over an empty frame.
+    OwnedImage shownFrame_;
     VQSMovie movie_{this};
     VWideString movieName_;
     float leftVolume_ = 1.0f;
