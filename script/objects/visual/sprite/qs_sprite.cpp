@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "codec/file/jvk_records.h"
 #include "graphics/animation/vzr_animation.h"
 #include "graphics/tone/alpha_compose.h"
 #include "platform/debug_output.h"
@@ -151,6 +152,12 @@ std::int32_t VQSSprite::LoadImageFile(const char16_t* path, VQSContext* context)
 
 void VQSSprite::ReleaseResource() {
     VQSSpriteLockScope lock(VQSSpriteLockScope::kTree);
+    if (restoring_) {
+        // A reload replaces only the image and the Resource part; the record's other fields stay.
+        DeleteImage();
+        VQSResource::ReleaseResource();
+        return;
+    }
     DeleteFormControls(*this);
     VAnimationSprite::SetAttributeFlags(GetAttributeFlags() & ~kAttributeTabStop);
     DeleteImage();
@@ -164,6 +171,16 @@ void VQSSprite::ReleaseResource() {
     alphaResource_.DetachFromTarget();
     formManager_.DetachFromTarget();
     if (childAttributes_) childAttributes_->RemoveAllEntries();
+}
+
+bool VQSSprite::CreateOwnImage(std::int32_t format, std::int32_t width, std::int32_t height) {
+    if (!IsImageSizeAllowed(width, height)) return false;
+    const std::uint32_t bits = format == static_cast<std::int32_t>(kImageFormatGrey) ? 8 : 32;
+    if (CreateImage(static_cast<std::uint32_t>(format), width, height, bits, 0) == nullptr) return false;
+    createdFormat_ = format;
+    createdWidth_ = width;
+    createdHeight_ = height;
+    return true;
 }
 
 bool VQSSprite::HasCreatedImage() const {
@@ -201,6 +218,21 @@ void VQSSprite::SetAlphaImageResource(ImageBuffer* image, std::int32_t degree) {
         }
     }
     Invalidate(nullptr);
+}
+
+void VQSSprite::AttachToneFilter(VQSToneFilter* filter) {
+    toneFilter_ = filter;
+    if (filter != nullptr)
+        toneFilterReference_.LinkTarget(filter, nullptr);
+    else
+        toneFilterReference_.DetachFromTarget();
+    Invalidate(nullptr);
+}
+
+std::uint32_t VQSSprite::ModifyAnimationFlags(std::uint32_t set, std::uint32_t mask) {
+    const std::uint32_t flags = set | (GetGlobalAnimationFlags() & ~mask);
+    SetGlobalAnimationFlags(flags, ~std::uint32_t{0});
+    return flags;
 }
 
 // --- the tree ---

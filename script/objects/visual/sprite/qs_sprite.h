@@ -21,6 +21,7 @@
 #include "graphics/image/vzr_image.h"
 #include "script/objects/frame/member_numbering.h"
 #include "script/objects/frame/native_block.h"
+#include "script/objects/frame/shown_image.h"
 #include "script/objects/visual/resource/qs_resource.h"
 #include "script/objects/visual/resource_manager/form_sprite.h"
 #include "script/objects/visual/sprite/sprite_activation.h"
@@ -41,7 +42,8 @@ inline constexpr char kSpriteUnknownMember[] =
 class VQSSprite : public VQSResource,
                   public VAnimationSprite,
                   public VSpriteActivationTarget,
-                  public VQSFormSprite {
+                  public VQSFormSprite,
+                  public VQSShownImage {
     TZK_DECLARE_CLASS2(VQSSprite, VQSResource, VAnimationSprite)
 public:
     // The Sprite's own members; the Resource's come first, so they are numbered from 21.
@@ -79,7 +81,7 @@ public:
     TZKError Load(TZKFileObject* file, VQSValueServices* context) override;
     std::int32_t DumpObject(VStreamBuffer* buffer, std::int32_t depth, VQSValueServices* context) override;
     // "VQS_SPRITE_INTERFACE" in any letter case gives the native entry table, "VQSFormSprite" the
-    // form part; other names as the Resource.
+    // form part, "VQSShownImage" the image part; other names as the Resource.
     void* GetInterface(const char16_t* name) override;
 
     // --- the engine sprite's operations that the Sprite replaces ---
@@ -124,6 +126,13 @@ public:
     virtual std::int32_t LockSprites(std::int32_t milliseconds);
     virtual void UnlockSprites();
 
+    // The tone filter applied after each redraw (null removes it); the sprite is invalidated.
+    void AttachToneFilter(VQSToneFilter* filter);
+    // True while an animation is attached and its loop counter is not 0.
+    bool IsDuringAnimation() const { return GetAnimation() != nullptr && GetLoopCounter() != 0; }
+    // The process-wide animation flags become set OR (flags AND NOT mask); the new flags.
+    static std::uint32_t ModifyAnimationFlags(std::uint32_t set, std::uint32_t mask);
+
     // --- the activation ---
     void BeginActivationSteps(const std::int32_t* durations, std::int32_t count, std::int32_t loopMode);
     void FlushActivationState();
@@ -142,10 +151,18 @@ public:
     void GetDrawingParameter(VSpriteParam* param) override;
     void SetDrawingParameter(const VSpriteParam& param) override;
 
+    // VQSShownImage: the own image, for a save file's thumbnail.
+    ImageBuffer* GetShownImage() override { return GetImage(); }
+
     // --- VQSFormSprite ---
     VSpriteInterface* GetFormInterface() override;
     void SetFormPage(const VWideString& formId, VQSResourceManager* manager) override;
     void ClearNamedControls() override;
+
+    // An own image of the format and size (8 bits per pixel for the grey format 2, else 32),
+    // remembered for saving; false, with nothing made, for a size no image may have or without
+    // memory.
+    bool CreateOwnImage(std::int32_t format, std::int32_t width, std::int32_t height);
 
     // --- what the drawing members and derived classes read ---
     // True while the sprite shows an image it made itself (CreateSprite, an alpha image's 32-bit
@@ -265,6 +282,18 @@ private:
 
     // A copy of the other sprite's shown image and its drawing parameters.
     void CopyShownImage(VQSSprite& source);
+    // After a load: shows the saved image again, rebuilds the form page, re-applies the recorded
+    // attributes of its controls.
+    void ShowSavedImage();
+    void RebuildFormPage();
+    void ApplyChildAttributes();
+    // Shows the image or animation of that name from the form manager's skin on the control.
+    void ShowNamedImage(VSpriteInterface* control, const VWideString& name);
+    // The scroll members: a control's value by path (0 when not found), or sets it.
+    TZKError ReadScrollValue(VQSContext* context, VQSElementArray* arguments,
+                             std::int32_t (VSpriteInterface::*get)() const);
+    TZKError WriteScrollValue(VQSContext* context, VQSElementArray* arguments,
+                              void (VSpriteInterface::*set)(std::int32_t));
     // Records a control's attribute under its path for re-applying after a load.
     void RecordChildAttribute(const VWideString& path, const char16_t* name, std::int32_t value);
     void RecordChildAttribute(const VWideString& path, const char16_t* name, const VWideString& text);
@@ -293,6 +322,16 @@ private:
     VQSReference toneFilterReference_;
     std::unique_ptr<VQSHash> childAttributes_;
     VRenderContextPtr drawingContext_;
+    // The frame animation as the record left it, restarted on commit.
+    struct SavedAnimation {
+        std::int32_t loopCounter = -1;
+        std::int32_t position = 0;
+        std::int32_t loopStart = 0;
+        std::int32_t loopEnd = -1;
+        std::uint32_t endTime = 0;
+    } savedAnimation_;
+    // Set while Load reloads the Resource part's file.
+    bool restoring_ = false;
     VQSNativeBlock spriteNative_;
 };
 

@@ -2,7 +2,6 @@
 // drawing into its own image.
 #include <memory>
 
-#include "codec/file/jvk_records.h"
 #include "graphics/animation/vzr_animation.h"
 #include "graphics/draw/draw_context.h"
 #include "graphics/font/font_object.h"
@@ -27,11 +26,6 @@ constexpr const char* kNoSpriteParam = "引数に SpriteParam 構造体が指定
 constexpr const char* kNoRect = "引数に Rect 構造体が指定されていません。";
 constexpr const char* kNoDrawTextParam = "引数に DrawTextParam 構造体が指定されていません。";
 constexpr const char* kSpriteCycle = "スプライトを自分自身または親のスプライトに追加することはできません。";
-
-// The grey format is drawn from 8-bit values; every other format gets 32 bits.
-constexpr std::uint32_t BitsForFormat(std::int32_t format) {
-    return format == static_cast<std::int32_t>(kImageFormatGrey) ? 8 : 32;
-}
 
 // DrawText's layout flags and alignment.
 constexpr std::int32_t kTextVertical = 0x01;
@@ -195,13 +189,7 @@ TZKError VQSSprite::MemberCreateSprite(VQSContext* context, VQSElementArray* arg
     VQSSpriteLockScope lock;
     ReleaseResource();
     // A size beyond what any image may have makes nothing rather than exhausting memory.
-    if (!IsImageSizeAllowed(width, height)) return PushIntegerMemberResult(context, 1);
-    if (CreateImage(static_cast<std::uint32_t>(format), width, height, BitsForFormat(format), 0) == nullptr)
-        return PushIntegerMemberResult(context, 1);
-    createdFormat_ = format;
-    createdWidth_ = width;
-    createdHeight_ = height;
-    return PushIntegerMemberResult(context, 0);
+    return PushIntegerMemberResult(context, CreateOwnImage(format, width, height) ? 0 : 1);
 }
 
 TZKError VQSSprite::MemberSetBackColor(VQSContext* context, VQSElementArray* arguments) {
