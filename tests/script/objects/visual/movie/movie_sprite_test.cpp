@@ -29,11 +29,11 @@ std::u16string Wide(const std::string& path) {
     return std::u16string(path.begin(), path.end());
 }
 
-// The marker each test frame carries: frame i has i in the first byte of pixel (3, 4) of the
-// picture, which the player keeps bottom-up (its row 4 is the image's row 11).
+// The marker each test frame carries: frame i has i in the first byte of pixel (3, 4), where the
+// sprite's image shows it (its rows top first).
 std::int32_t FrameMarker(const ImageBuffer* image) {
     if (image == nullptr) return -1;
-    return image->pixels[(image->height - 1 - 4) * static_cast<std::intptr_t>(image->pitch) + 3 * 4];
+    return image->pixels[4 * static_cast<std::intptr_t>(image->pitch) + 3 * 4];
 }
 
 class MovieSpriteTest : public ::testing::Test {
