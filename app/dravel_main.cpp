@@ -21,6 +21,8 @@
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
 #include "script/objects/visual/sprite/qs_sprite.h"
 #include "script/objects/visual/super/qs_super_sprite.h"
+#include "script/objects/visual/particle/qs_particle_sprite.h"
+#include "script/objects/visual/movie/qs_movie_sprite.h"
 #include "script/objects/system/file/qs_file.h"
 #include "script/objects/visual/tone/qs_tone_filter.h"
 #include "script/runtime/values/qurello_script.h"
@@ -132,6 +134,8 @@ int DravelMain(int argc, const char* const* argv) {
     RegisterResourceManagerClass();
     RegisterSpriteClass();
     RegisterMessageSpriteClass();
+    RegisterParticleSpriteClass();
+    RegisterMovieSpriteClass();
     VQurelloScript::Initialize(0, nullptr);
     InstallScriptCalculator();
     InstallScriptTokenizer();

@@ -8,6 +8,8 @@
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
 #include "script/objects/visual/sprite/qs_sprite.h"
 #include "script/objects/visual/super/qs_super_sprite.h"
+#include "script/objects/visual/particle/qs_particle_sprite.h"
+#include "script/objects/visual/movie/qs_movie_sprite.h"
 #include "script/objects/visual/tone/qs_tone_filter.h"
 
 namespace {
@@ -21,6 +23,8 @@ public:
         RegisterResourceManagerClass();
         RegisterSpriteClass();
         RegisterMessageSpriteClass();
+        RegisterParticleSpriteClass();
+        RegisterMovieSpriteClass();
         platform::UseNullAudioOutput(true);
     }
 };
