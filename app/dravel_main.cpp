@@ -16,9 +16,13 @@
 #include "platform/message_box.h"
 #include "script/compiler/calculator.h"
 #include "script/compiler/string_tokenizer.h"
+#include "script/objects/visual/message/qs_message_sprite.h"
 #include "script/objects/visual/resource/qs_resource.h"
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
 #include "script/objects/visual/sprite/qs_sprite.h"
+#include "script/objects/visual/super/qs_super_sprite.h"
+#include "script/objects/visual/particle/qs_particle_sprite.h"
+#include "script/objects/visual/movie/qs_movie_sprite.h"
 #include "script/objects/system/file/qs_file.h"
 #include "script/objects/visual/tone/qs_tone_filter.h"
 #include "script/objects/visual/window/qs_window.h"
@@ -126,9 +130,13 @@ int DravelMain(int argc, const char* const* argv) {
     // Script classes give their member names before the run time sorts them.
     RegisterFileClass();
     RegisterResourceClass();
+    RegisterSuperSpriteClass();
     RegisterToneFilterClass();
     RegisterResourceManagerClass();
     RegisterSpriteClass();
+    RegisterMessageSpriteClass();
+    RegisterParticleSpriteClass();
+    RegisterMovieSpriteClass();
     RegisterWindowClass();
     VQurelloScript::Initialize(0, nullptr);
     InstallScriptCalculator();

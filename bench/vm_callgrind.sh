@@ -19,9 +19,15 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# instructions command...: the instructions callgrind counts for the command.
+# instructions command...: the instructions callgrind counts for the command. dravel's are
+# counted only inside the run loop: its start-up probes the sound devices, which executes a
+# different number of instructions from run to run and would swamp the difference.
 instructions() {
-    valgrind --tool=callgrind --callgrind-out-file="$work/out" "$@" >/dev/null 2>"$work/log"
+    case $1 in
+    "$dravel") collect=--toggle-collect='VQSContext::Run(int)' ;;
+    *) collect=--collect-atstart=yes ;;
+    esac
+    valgrind --tool=callgrind "$collect" --callgrind-out-file="$work/out" "$@" >/dev/null 2>"$work/log"
     awk '/^totals:/ { print $2 }' "$work/out"
 }
 

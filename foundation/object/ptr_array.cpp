@@ -90,7 +90,8 @@ std::int32_t VPtrArray::AddGrowing(void* pointer) {
 bool VPtrArray::InsertAt(std::int32_t index, void* pointer) {
     if (index < 0) return false;
     const std::uint32_t at = static_cast<std::uint32_t>(index);
-    if (at >= count_) return SetAt(index, pointer);
+    if (at == count_) return Add(pointer) >= 0;
+    if (at > count_) return SetAt(index, pointer);
     const std::uint32_t old = count_;
     if (old >= kMaxSlots || !SetSize(static_cast<std::int32_t>(old + 1))) return false;
     std::memmove(data_ + at + 1, data_ + at, (old - at) * sizeof(void*));

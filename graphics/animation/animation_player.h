@@ -57,6 +57,9 @@ public:
     // Milliseconds since the play began: from the sound's play position once it moves, else from
     // the clock.
     std::uint32_t GetPlayTime();
+    // The source the sound device pulls the animation's sound from, and that device (null: none).
+    VWaveStreamBuffer* GetSoundStream() { return &source_; }
+    VWaveOutDevice* GetSoundDevice() const { return sound_; }
 
 private:
     // The sound source that the device pulls the queued blocks from.

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio_output.h"
+#include "script/objects/visual/message/qs_message_sprite.h"
 #include "script/objects/visual/resource/qs_resource.h"
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
 #include "script/objects/visual/sprite/qs_sprite.h"
+#include "script/objects/visual/super/qs_super_sprite.h"
+#include "script/objects/visual/particle/qs_particle_sprite.h"
+#include "script/objects/visual/movie/qs_movie_sprite.h"
 #include "script/objects/visual/tone/qs_tone_filter.h"
 #include "script/objects/visual/window/qs_window.h"
 
@@ -15,9 +19,13 @@ class VisualClassEnvironment : public testing::Environment {
 public:
     void SetUp() override {
         RegisterResourceClass();
+        RegisterSuperSpriteClass();
         RegisterToneFilterClass();
         RegisterResourceManagerClass();
         RegisterSpriteClass();
+        RegisterMessageSpriteClass();
+        RegisterParticleSpriteClass();
+        RegisterMovieSpriteClass();
         RegisterWindowClass();
         platform::UseNullAudioOutput(true);
     }

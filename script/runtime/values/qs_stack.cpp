@@ -214,14 +214,11 @@ TZKError VQSStack::AddVariable(const char16_t* name, VQSObject* value) {
         GetElements().RemoveAt(GetHeight() - 1);
         return kNoMemoryText;
     }
-    if (space->thisEntry < 0 && copy != nullptr && CompareWideText(copy->GetText(), u"this") == 0)
+    if (space->thisEntry < 0 && copy != nullptr && *copy->GetText() == u't' &&
+        CompareWideText(copy->GetText(), u"this") == 0)
         space->thisEntry = entry;
     space->variableEnd = GetHeight();
     return nullptr;
-}
-
-TZKError VQSStack::Push(VQSObject* value) {
-    return GetElements().Add(value) >= 0 ? nullptr : kNoMemoryText;
 }
 
 // Namespace by namespace from the top, as the functions would have returned: the heap finds the

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/core/error.h"
 #include "foundation/object/obj_array.h"
 #include "foundation/text/wide_string.h"
 #include "script/runtime/values/qs_array.h"
@@ -86,7 +87,7 @@ public:
     // failure the caller keeps it).
     TZKError AddVariable(const char16_t* name, VQSObject* value);
     // Appends the value as the new top slot; the stack owns it (on failure the caller keeps it).
-    TZKError Push(VQSObject* value);
+    TZKError Push(VQSObject* value) { return GetElements().Add(value) >= 0 ? nullptr : kNoMemoryText; }
     // The top value, given up by the stack; null when empty or below the current namespace's base.
     VQSObject* Pop() {
         VQSElementArray& slots = GetElements();

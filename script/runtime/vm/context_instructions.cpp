@@ -44,6 +44,40 @@ bool BindsAsParameter(std::uint8_t type, VQSObject* argument) {
            (type == kQSTypeInteger && static_cast<VQSInteger*>(argument)->GetMask() == VQSInteger::kFullMask);
 }
 
+// Moves the call's arguments from the stack's top into the empty argument array, the first argument
+// first; false when the current namespace does not hold that many values. They move in one piece
+// when it does; otherwise they are taken one by one, the last first, up to the first slot that
+// cannot give one.
+bool TakeCallArguments(VQSContext* context, std::int32_t count) {
+    VQSElementArray& arguments = *context->GetArguments();
+    VQSStack& stack = context->GetStack();
+    QS_ASSERT(arguments.GetCount() == 0);
+    VQSElementArray& slots = stack.GetElements();
+    const VQSStack::VNamespace* space = stack.GetCurrentNamespace();
+    const std::int32_t first = stack.GetHeight() - count;
+    if (count >= 0 && first >= (space != nullptr ? space->base : 0)) {
+        std::int32_t moved = 0;
+        while (moved < count && slots.GetAt(first + moved) != nullptr &&
+               arguments.Add(slots.GetAt(first + moved)) >= 0) {
+            ++moved;
+        }
+        if (moved == count) {
+            slots.RemoveAt(first, count);
+            return true;
+        }
+        arguments.RemoveAt(0, moved);
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        VQSObject* value = stack.Pop();
+        if (value == nullptr) return false;
+        if (!arguments.InsertAt(0, value)) {
+            context->FreeObject(value);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 VQSObject* VQSContext::NewOperandString(const VQSDecodedText& text) {
@@ -363,11 +397,7 @@ TZKError VQSContext::ExecuteCall(VQSDecodedInstruction& instruction) {
 
     ReleaseArguments();
     VQSElementArray& arguments = *GetArguments();
-    for (std::int32_t i = 0; i < count; ++i) {
-        VQSObject* value = stack_.Pop();
-        if (value == nullptr) return "関数呼出し命令で引数が取得できませんでした。";
-        arguments.InsertAt(0, value);
-    }
+    if (!TakeCallArguments(this, count)) return "関数呼出し命令で引数が取得できませんでした。";
 
     if (tailCall) {
         // The caller's variables go away before the callee runs: what it receives of them are
@@ -577,6 +607,18 @@ TZKError VQSContext::ExecuteCompare(const VQSDecodedInstruction& instruction) {
     std::int32_t result = 0;
     const TZKError error = left->Compare(this, &result, code, realRight);
     left.reset();
+    if (error != nullptr) return error;
+    // A right operand that is a temporary Integer nothing points at becomes the result, as the
+    // pools would hand it out again at once.
+    VQSObject* operand = right.get();
+    if (operand->GetTypeTag() == kQSTypeInteger && operand->IsPoolable() &&
+        operand->GetFirstReferrer() == nullptr && operand->GetOperationResult() == nullptr) {
+        auto* integer = static_cast<VQSInteger*>(operand);
+        integer->SetContainer(nullptr, 0);
+        integer->SetMask(VQSInteger::kFullMask);
+        integer->SetValue(result);
+        return PushValue(right.release());
+    }
     right.reset();
-    return error != nullptr ? error : PushValue(NewIntegerValue(result));
+    return PushValue(NewIntegerValue(result));
 }

@@ -119,6 +119,51 @@ TEST_F(CallTest, ExportFailureBecomesTheRunsMessage) {
     EXPECT_EQ(Message(Run(u"main")), "関数の引数の数が一致しません。");
 }
 
+// A call takes its arguments from the top of the calling function's own slots, the first argument
+// lowest; it never reaches below them, into the return address and the frames further out.
+TEST_F(CallTest, ArgumentsComeFromTheTopOfTheCallersSlots) {
+    struct Case {
+        std::int32_t loaded;
+        std::int32_t count;
+        const char* message;
+        std::int64_t result;
+    };
+    const Case cases[] = {
+        {2, 2, nullptr, 12},
+        {3, 2, nullptr, 23},
+        {1, 2, "関数呼出し命令で引数が取得できませんでした。", 0},
+    };
+    for (const Case& c : cases) {
+        VQSExecutionImage image;
+        VQSContext context;
+        QSAssembler code(&image);
+        code.SetConstantNames(true);
+        code.Function(u"main");
+        code.Enter(u"main");
+        for (std::int32_t i = 1; i <= c.loaded; ++i) code.LoadInteger(i);
+        code.Call(kCallGlobal, c.count, u"h");
+        code.Return();
+        code.Function(u"h");
+        code.Enter(u"h", {{kInteger, u"a"}, {kInteger, u"b"}});
+        code.LoadName(kStack, u"a");
+        code.LoadInteger(10);
+        code.Binary(2);
+        code.LoadName(kStack, u"b");
+        code.Binary(0);
+        code.Return();
+        ASSERT_EQ(code.Finish(), nullptr);
+        ASSERT_EQ(context.AttachImage(&image, true), nullptr);
+        VQSObjectList none;
+        const TZKError error = context.CallFunction(*image.FindFunction(u"main"), &none);
+        if (c.message != nullptr) {
+            EXPECT_EQ(Message(error), c.message) << c.loaded;
+            continue;
+        }
+        ASSERT_EQ(error, nullptr) << c.loaded;
+        EXPECT_EQ(IntegerOf(context.GetResult()), c.result) << c.loaded;
+    }
+}
+
 // Return with a tail call from the function that native code entered: there is no return address
 // to hand on, so the call is an ordinary one and its result is the run's result.
 TEST_F(CallTest, TailCallFromTheOutermostFunctionIsMadeAsAnOrdinaryCall) {

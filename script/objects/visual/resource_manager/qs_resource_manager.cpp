@@ -8,6 +8,10 @@
 #include "script/objects/visual/resource_manager/form_sprite.h"
 #include "script/runtime/vm/qs_context.h"
 
+VQSResourceManager::VQSResourceManager() {
+    SetTypeTag(kQSTypeObject);
+}
+
 VQSResourceManager::~VQSResourceManager() {
     DeleteAllContents();
 }

@@ -20,7 +20,8 @@ class VQSResourceManager : public VQSGlobal, public VFormResourceManager {
 public:
     static constexpr std::int32_t kMemberCount = 3;
 
-    VQSResourceManager() = default;
+    // A class object (type tag 0), though built on a variable space: saved values name the class.
+    VQSResourceManager();
     ~VQSResourceManager() override;
 
     // --- value operations; the others are the variable space's ---

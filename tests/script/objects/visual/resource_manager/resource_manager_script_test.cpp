@@ -77,6 +77,30 @@ TEST_F(ScriptSkin, ReachesTheSkinsResourcesByIdAfterEitherKindOfLoad) {
     EXPECT_EQ(Run(u"  ResourceManager skin\n  Return skin.LoadResource(args[0] + \".none\")"), "Integer 1");
 }
 
+// A saved game that holds a skin comes back with it: the ResourceManager is saved as an object of
+// its class, reads its skin again, and the run goes on after SaveContext.
+TEST_F(ScriptSkin, ASavedGameComesBackWithItsSkin) {
+    EXPECT_EQ(Run(uR"(  ResourceManager skin
+  If skin.LoadResource(args[0]) != 0
+    Return "by path"
+  EndIf
+  File f
+  f.CreateMemoryFile()
+  Integer saved := f.SaveContext("skin")
+  If f.GetLength() == 0
+    ; Here after the load below.
+    If saved != 0 lor skin["pic"].GetInfo()["nImageWidth"] != 5
+      Return "the skin after the load"
+    EndIf
+    Return 0
+  EndIf
+  skin.DeleteContents()
+  f.Seek(0)
+  f.LoadContext()
+  Return "LoadContext did not resume the saved run")"),
+              "Integer 0");
+}
+
 TEST_F(ScriptSkin, RefusedCallsGiveTheirTexts) {
     const struct {
         const char16_t* call;

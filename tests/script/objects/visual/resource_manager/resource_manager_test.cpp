@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,26 @@ TEST_F(SkinFiles, TheRecordIsThePathAndLoadingItReadsTheSkinAgain) {
     ASSERT_EQ(loaded.Load(&record, &context), nullptr);
     EXPECT_EQ(VariableNames(loaded), (std::vector<std::u16string>{u"pic", u"tone"}));
     EXPECT_EQ(loaded.GetSkinPath().GetText(), first);
+}
+
+// Saved as a value (inside a saved game), a ResourceManager is written as an object of its class,
+// not as the variable space it is built on, and comes back as a ResourceManager with its skin.
+TEST_F(SkinFiles, SavedAsAValueItComesBackAsAResourceManager) {
+    VQSContext context;
+    VQSResourceManager saved;
+    ASSERT_EQ(saved.LoadSkinFile(first.c_str(), nullptr), 0);
+    VMemoryFile record;
+    record.Create(0);
+    ASSERT_EQ(context.SaveObject(&record, &saved), nullptr);
+    EXPECT_EQ(RecordBytes(&record).at(0), 0);  // the type tag of a class object
+    record.Seek(0, kSeekBegin);
+    VQSObject* loaded = nullptr;
+    ASSERT_EQ(context.LoadObject(&record, &loaded), nullptr);
+    std::unique_ptr<VQSObject> owned(loaded);
+    auto* manager = dynamic_cast<VQSResourceManager*>(loaded);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetSkinPath().GetText(), first);
+    EXPECT_EQ(VariableNames(*manager), (std::vector<std::u16string>{u"pic", u"tone"}));
 }
 
 TEST_F(SkinFiles, ARecordWithoutASkinThatLoadsReleasesOrFails) {
