@@ -20,6 +20,7 @@
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
 #include "script/objects/visual/sprite/qs_sprite.h"
 #include "script/objects/system/file/qs_file.h"
+#include "script/objects/visual/input/qs_input_filter.h"
 #include "script/objects/visual/tone/qs_tone_filter.h"
 #include "script/objects/visual/window/qs_window.h"
 #include "script/runtime/values/qurello_script.h"
@@ -127,6 +128,7 @@ int DravelMain(int argc, const char* const* argv) {
     RegisterFileClass();
     RegisterResourceClass();
     RegisterToneFilterClass();
+    RegisterInputFilterClass();
     RegisterResourceManagerClass();
     RegisterSpriteClass();
     RegisterWindowClass();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio_output.h"
+#include "script/objects/visual/input/qs_input_filter.h"
 #include "script/objects/visual/resource/qs_resource.h"
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
 #include "script/objects/visual/sprite/qs_sprite.h"
@@ -16,6 +17,7 @@ public:
     void SetUp() override {
         RegisterResourceClass();
         RegisterToneFilterClass();
+        RegisterInputFilterClass();
         RegisterResourceManagerClass();
         RegisterSpriteClass();
         RegisterWindowClass();
