@@ -1,6 +1,6 @@
 // A script opens a headless Window, binds an InputFilter to it in either mode, before or after the
-// display opens, and reads the commands of keys pressed on the window; the script's state with a
-// bound filter is kept in a save file.
+// display opens, and reads the commands of keys pressed on the window; the script's state kept in a
+// save file and loaded again binds the filter as it was.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,14 +83,26 @@ Function main(Array args)
     Return "a key without assignment queues nothing"
   EndIf
 
-  ; The state of a script with a bound filter is kept: the filter's Window reference has a path.
-  File save
-  save.CreateMemoryFile()
-  If save.SaveContext() != 0
+  ; The script's state is kept with the bound filter; loaded, the filter binds again as it was.
+  File f
+  f.CreateMemoryFile()
+  Integer saved := f.SaveContext("input")
+  If f.GetLength() == 0
+    If saved != 0 lor Pressed(filter, 90) != "fire"
+      Return "a loaded filter binds to its Window again"
+    EndIf
+    screen.CloseDisplay()
+    Return 0
+  EndIf
+  If saved != 0
     Return "a context with a bound filter saves"
   EndIf
-  screen.CloseDisplay()
-  Return 0
+  filter.CloseFilter()
+  f.Seek(0)
+  String heading
+  f.LoadContextTitle(heading)
+  f.LoadContext()
+  Return "LoadContext did not resume the saved run"
 EndFunc
 )";
 
