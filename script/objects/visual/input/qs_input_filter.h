@@ -69,7 +69,7 @@ public:
     // This filter's settings and table become the other's (unbinding this one); 1 without memory.
     std::int32_t CopyConfiguration(VInputFilter& other);
 
-    // --- binding (qs_input_filter_binding.cpp) ---
+    // --- binding (qs_input_filter_window.cpp, qs_input_filter_binding.cpp) ---
     // Binds to the Window in the mode (kAttachGameWindow or kAttachInterface); a Window whose
     // display is not open binds the filter when it opens. The Window reference is linked to the
     // holder (the script's value that stands for the Window, so that the reference can be saved),
@@ -93,7 +93,6 @@ public:
     void OnAttachWindow(VWindow* window) override;
 
     std::int32_t GetAttachMode() const { return attachMode_; }
-    VQSObject* GetWindowObject() const { return window_.GetTarget(); }
 
 private:
     TZKError MemberLoadInputFilter(VQSContext* context, VQSElementArray* arguments);
