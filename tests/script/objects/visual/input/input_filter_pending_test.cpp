@@ -6,8 +6,10 @@
 
 #include "graphics/gamewindow/game_window.h"
 #include "platform/window.h"
+#include "script/objects/visual/input/input_filter_interface.h"
 #include "script/objects/visual/input/qs_input_filter.h"
 #include "script/objects/visual/window/qs_window.h"
+#include "script/runtime/plugin/plugin_tables.h"
 
 namespace {
 
@@ -73,6 +75,20 @@ TEST_F(InputFilterPending, AFilterThatWentElsewhereIsNotBoundByTheWindowItWaited
     gone.reset();
     ASSERT_EQ(Open(waiting), 0);
     EXPECT_EQ(waiting.GetGameWindow()->GetInputFilter(), nullptr);
+}
+
+TEST_F(InputFilterPending, APlugInOpensTheFilterOnAWindowThroughItsTable) {
+    VQSInputFilter filter;
+    auto* table =
+        static_cast<VQS_INPUT_FILTER_INTERFACE*>(filter.GetInterface(u"VQS_INPUT_FILTER_INTERFACE"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->OpenFilter(table, 1, GetObjectTable(&waiting)), 0);  // deferred
+    ASSERT_EQ(Open(waiting), 0);
+    EXPECT_EQ(filter.GetWindow(), waiting.GetGameWindow());
+    EXPECT_NE(filter.GetWindowInterface(), nullptr);
+    EXPECT_EQ(table->CloseFilter(table), 0);
+    EXPECT_EQ(filter.GetWindow(), nullptr);
+    EXPECT_EQ(filter.GetAttachMode(), VQSInputFilter::kClosed);
 }
 
 }  // namespace
