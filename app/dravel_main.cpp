@@ -24,6 +24,7 @@
 #include "script/objects/visual/particle/qs_particle_sprite.h"
 #include "script/objects/visual/movie/qs_movie_sprite.h"
 #include "script/objects/system/file/qs_file.h"
+#include "script/objects/visual/input/qs_input_filter.h"
 #include "script/objects/visual/tone/qs_tone_filter.h"
 #include "script/objects/visual/window/qs_window.h"
 #include "script/runtime/values/qurello_script.h"
@@ -132,6 +133,7 @@ int DravelMain(int argc, const char* const* argv) {
     RegisterResourceClass();
     RegisterSuperSpriteClass();
     RegisterToneFilterClass();
+    RegisterInputFilterClass();
     RegisterResourceManagerClass();
     RegisterSpriteClass();
     RegisterMessageSpriteClass();

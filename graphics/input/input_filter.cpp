@@ -277,6 +277,11 @@ int VInputFilter::FlushInputQueue(std::int32_t limit) {
     return 0;
 }
 
+std::int32_t VInputFilter::GetQueueLimit() {
+    platform::CriticalSectionGuard guard(m_lock);
+    return m_queueLimit;
+}
+
 // Settings.
 
 int VInputFilter::SetJoyMouse(std::int32_t baseX, std::int32_t baseY, std::int32_t threshold) {

@@ -123,6 +123,7 @@ public:
     int GetInputEvent(VInputEvent* event, std::uint32_t timeoutMs, bool waitForMessages);
     // Empties the queue and sets its limit (0: no queueing; a negative limit counts as 0).
     int FlushInputQueue(std::int32_t limit);
+    std::int32_t GetQueueLimit();
     // Maps one event, queues a mapped press and updates the virtual sticks; true when the event
     // had an assignment.
     bool QueueInputEvent(const VInputEvent& event, bool pressed);
@@ -136,6 +137,8 @@ public:
     int FlushJoyButtonPushed(std::int32_t deviceNumber, std::int32_t key);
 
     std::int32_t GetShiftState() const { return m_shiftState; }
+    // Bit n while joystick n is captured.
+    std::uint32_t GetCapturedJoysticks() const { return m_joyCapture; }
     void Lock() { m_lock.Enter(); }
     void Unlock() { m_lock.Leave(); }
 
@@ -182,7 +185,7 @@ private:
     VInputKeyQueue m_queue;
     std::int32_t m_queueLimit = 0;
     platform::Event m_inputEvent{true, false};   // set while the queue is not empty
-    std::atomic<std::uint32_t> m_joyCapture{0};  // bit 1: joystick 0 captured, bit 2: joystick 1
+    std::atomic<std::uint32_t> m_joyCapture{0};  // bit n: joystick n captured
     float m_joyThreshold = 0.01f;
     float m_joyPosition[2][3] = {};
     std::int32_t m_joyState[2][kInputJoyKeyCount] = {};

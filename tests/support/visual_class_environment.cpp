@@ -4,6 +4,7 @@
 
 #include "platform/audio_output.h"
 #include "script/objects/visual/message/qs_message_sprite.h"
+#include "script/objects/visual/input/qs_input_filter.h"
 #include "script/objects/visual/resource/qs_resource.h"
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
 #include "script/objects/visual/sprite/qs_sprite.h"
@@ -21,6 +22,7 @@ public:
         RegisterResourceClass();
         RegisterSuperSpriteClass();
         RegisterToneFilterClass();
+        RegisterInputFilterClass();
         RegisterResourceManagerClass();
         RegisterSpriteClass();
         RegisterMessageSpriteClass();
