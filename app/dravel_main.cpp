@@ -18,6 +18,7 @@
 #include "script/compiler/string_tokenizer.h"
 #include "script/objects/visual/resource/qs_resource.h"
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
+#include "script/objects/visual/sprite/qs_sprite.h"
 #include "script/objects/system/file/qs_file.h"
 #include "script/objects/visual/tone/qs_tone_filter.h"
 #include "script/runtime/values/qurello_script.h"
@@ -126,6 +127,7 @@ int DravelMain(int argc, const char* const* argv) {
     RegisterResourceClass();
     RegisterToneFilterClass();
     RegisterResourceManagerClass();
+    RegisterSpriteClass();
     VQurelloScript::Initialize(0, nullptr);
     InstallScriptCalculator();
     InstallScriptTokenizer();

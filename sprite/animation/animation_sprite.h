@@ -39,6 +39,8 @@ public:
     std::int32_t GetLoopCounter() const { return m_nLoopCounter; }
     std::uint32_t GetCurrentTime() const { return m_nCurrentTime; }
     std::uint32_t GetEndTime() const { return m_nEndTime; }
+    std::int32_t GetLoopStartFrame() const { return m_nLoopStart; }
+    std::int32_t GetLoopEndFrame() const { return m_nLoopEnd; }
 
 private:
     // Attaches the frame image shown at the sequence position.

@@ -67,6 +67,8 @@ public:
     std::int32_t FindSpriteIndex(const VSprite* sprite) const;
     // The previous setting.
     bool EnableDynamicMode(bool enable);
+    // The setting itself; IsDynamicMode also asks whether the sprite can draw that way.
+    bool IsDynamicModeEnabled() const { return m_bDynamic; }
     std::uint32_t GetBackColor() const { return m_rgbBackColor; }
     void SetBackColor(std::uint32_t colour, bool fill) {
         m_rgbBackColor = colour;

@@ -5,6 +5,7 @@
 #include "platform/audio_output.h"
 #include "script/objects/visual/resource/qs_resource.h"
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
+#include "script/objects/visual/sprite/qs_sprite.h"
 #include "script/objects/visual/tone/qs_tone_filter.h"
 
 namespace {
@@ -15,6 +16,7 @@ public:
         RegisterResourceClass();
         RegisterToneFilterClass();
         RegisterResourceManagerClass();
+        RegisterSpriteClass();
         platform::UseNullAudioOutput(true);
     }
 };

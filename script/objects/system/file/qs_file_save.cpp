@@ -1,6 +1,7 @@
 // Save files through a File: an optional bitmap thumbnail, then a record container holding the
 // heading value (uncompressed, so that a load screen reads it cheaply) and one value or the whole
 // context, coded with the byte coder.
+#include <cstdlib>
 #include <memory>
 
 #include "codec/context/decode_context.h"
@@ -8,6 +9,11 @@
 #include "foundation/core/little_endian.h"
 #include "foundation/file/memory_file.h"
 #include "foundation/file/qpx_file.h"
+#include "codec/file/jvk_records.h"
+#include "graphics/draw/draw_context.h"
+#include "graphics/draw/image_transfer.h"
+#include "script/objects/frame/shown_image.h"
+#include "script/objects/system/file/bitmap_file.h"
 #include "script/objects/system/file/qs_file.h"
 #include "script/objects/system/file/save_file_layout.h"
 #include "script/runtime/values/qs_record_io.h"
@@ -128,10 +134,38 @@ bool OnScriptThread() {
 
 }  // namespace
 
-// The thumbnail shows the sprite's own image, which only the Sprite class can give. This build
-// has no Sprite class, so no object qualifies: the request is refused as one without a sprite.
-TZKError VQSFile::WriteThumbnailImage(VQSObject*, std::int32_t, std::int32_t) {
-    return kRefused;
+// The thumbnail is the sprite's own image drawn scaled into a 32-bit bitmap file (bottom row
+// first) at the current position.
+TZKError VQSFile::WriteThumbnailImage(VQSObject* sprite, std::int32_t width, std::int32_t height) {
+    auto* shown =
+        sprite != nullptr ? static_cast<VQSShownImage*>(sprite->GetInterface(kShownImageInterface)) : nullptr;
+    const ImageBuffer* image = shown != nullptr ? shown->GetShownImage() : nullptr;
+    if (image == nullptr || image->width == 0 || image->height == 0 || !CanWrite()) return kRefused;
+    float scale[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    if (width == 0 || height == 0) {
+        width = image->width;
+        height = std::abs(image->height);
+    } else {
+        scale[0] = (static_cast<float>(width) + 0.5f) / static_cast<float>(image->width);
+        scale[3] = (static_cast<float>(height) + 0.5f) / static_cast<float>(image->height);
+    }
+    // A thumbnail is never larger than an image may be: refused before anything is allocated.
+    if (width < 0 || height < 0 || !IsImageSizeAllowed(width, height)) return kRefused;
+    std::unique_ptr<ImageBuffer, ImageBufferReleaser> thumbnail(
+        ImageCreateBuffer(kImageFormatRGB, width, height, 32, 0));
+    if (!thumbnail) return kRefused;
+    // Drawn into the reversed rows, the picture ends up bottom row first in memory.
+    ImageFlipVertical(thumbnail.get());
+    ImageDrawContextPointer draw(ImageCreateDrawContext());
+    if (!draw || ImageDrawSetTarget(draw.get(), thumbnail.get(), nullptr, nullptr) != 0) return kRefused;
+    ImageTransferParam transfer{};
+    transfer.flags = kDrawSmooth;
+    transfer.source = image;
+    transfer.matrix = scale;
+    if (ImageDrawPrepareTransfer(draw.get(), &transfer) == kDrawDone) draw->operations.transfer(draw.get());
+    draw.reset();
+    ImageFlipVertical(thumbnail.get());
+    return WriteBitmapFile(current_, *thumbnail) ? nullptr : kRefused;
 }
 
 TZKError VQSFile::WriteSavedObject(VQSObject* value, VQSObject* heading, VQSContext* context) {
