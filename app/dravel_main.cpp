@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "script/compiler/calculator.h"
 #include "script/compiler/string_tokenizer.h"
+#include "script/objects/visual/message/qs_message_sprite.h"
 #include "script/objects/visual/resource/qs_resource.h"
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
 #include "script/objects/visual/sprite/qs_sprite.h"
@@ -128,6 +129,7 @@ int DravelMain(int argc, const char* const* argv) {
     RegisterToneFilterClass();
     RegisterResourceManagerClass();
     RegisterSpriteClass();
+    RegisterMessageSpriteClass();
     VQurelloScript::Initialize(0, nullptr);
     InstallScriptCalculator();
     InstallScriptTokenizer();

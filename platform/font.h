@@ -56,6 +56,9 @@ public:
 std::string MapFaceName(std::string_view faceName);
 // Whether the system has an outline (scalable) face of that family, the name mapped as above.
 bool IsOutlineFace(std::string_view faceName);
+// Whether the face nearest to that name has a bold form of its own (else bold is drawn from the
+// regular outlines).
+bool HasBoldFace(std::string_view faceName);
 // The face nearest to the request; null when the font libraries or every face are missing.
 std::unique_ptr<Font> OpenFont(const FontRequest& request);
 // A font with fixed metrics for tests: characters below U+0100 are half the size wide, others the

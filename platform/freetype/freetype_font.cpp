@@ -192,6 +192,15 @@ bool SetSize(const FreeTypeLibrary& ft, FT_Face face, const FontRequest& request
 
 }  // namespace
 
+bool HasBoldFace(std::string_view faceName) {
+    const FreeTypeLibrary* ft = LoadFreeTypeLibrary();
+    FontRequest request;
+    request.faceName = std::string(faceName);
+    request.weight = kBoldWeight;
+    FaceMatch match;
+    return ft != nullptr && MatchFace(*ft, request, &match) && match.bold;
+}
+
 std::unique_ptr<Font> OpenFont(const FontRequest& request) {
     const FreeTypeLibrary* ft = LoadFreeTypeLibrary();
     if (ft == nullptr) return nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio_output.h"
+#include "script/objects/visual/message/qs_message_sprite.h"
 #include "script/objects/visual/resource/qs_resource.h"
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
 #include "script/objects/visual/sprite/qs_sprite.h"
@@ -17,6 +18,7 @@ public:
         RegisterToneFilterClass();
         RegisterResourceManagerClass();
         RegisterSpriteClass();
+        RegisterMessageSpriteClass();
         platform::UseNullAudioOutput(true);
     }
 };
