@@ -4,8 +4,9 @@
 // and sound devices created, and runs the script's main with the remaining arguments.
 //
 // A packaged program carries its configuration and image in a resource block (resource_block.h):
-// start-up takes them before any file, and then every argument reaches main. The window search of the
-// single-instance check and the closing of the script's "screen" window come with the display.
+// start-up takes them before any file, and then every argument reaches main. When main returns, the
+// script's "screen" window is closed. The window search of the single-instance check comes with the
+// display.
 #pragma once
 #include <cstdint>
 

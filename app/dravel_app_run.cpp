@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/directory.h"
 #include "platform/save_file_dialog.h"
+#include "script/objects/visual/window/qs_window.h"
 #include "script/runtime/vm/context_dump_writer.h"
 #include "script/runtime/values/qs_string.h"
 #include "script/runtime/values/qurello_script.h"
@@ -17,6 +18,21 @@ namespace {
 
 constexpr const char* kDumpFileVariable = "QURELLO_DUMP_FILE";
 constexpr std::uint32_t kCrashLockTimeoutMs = 1000;
+// Enough releases to let go of every hold that the main thread may still have on the tree.
+constexpr std::int32_t kMaxScreenUnlocks = 100;
+
+// The script's "screen" window, when it is one, closes with the run: its tree is emptied under
+// the lock (which waits for the window thread and other script threads to leave it), every hold
+// this thread still has is let go, and the display closes.
+void CloseScreenWindow(VQSExecutionImage* image) {
+    VQSWindow* screen = VQSWindowCast(VQSObject::GetRealObject(image->FindVariable(u"screen")));
+    if (screen == nullptr) return;
+    screen->LockSpriteTree(-1);
+    if (VWindowSpriteInterface* tree = screen->GetWindowInterface()) tree->DetachAllSprites();
+    for (std::int32_t i = 0; i < kMaxScreenUnlocks && screen->UnlockSpriteTree() == 0; ++i) {
+    }
+    screen->CloseDisplayWindow();
+}
 
 }  // namespace
 
@@ -39,6 +55,7 @@ TZKError VDravelApp::Run() {
     }
     // A failure keeps its message, whose text may lie in the context.
     if (error != nullptr) errorText_.AssignText(GetErrorMessage(error));
+    CloseScreenWindow(&image_);
 
     SetExceptionLogHook(nullptr);
     VQurelloScript::SetMainContext(nullptr);

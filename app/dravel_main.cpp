@@ -22,6 +22,7 @@
 #include "script/objects/visual/sprite/qs_sprite.h"
 #include "script/objects/system/file/qs_file.h"
 #include "script/objects/visual/tone/qs_tone_filter.h"
+#include "script/objects/visual/window/qs_window.h"
 #include "script/runtime/values/qurello_script.h"
 
 namespace {
@@ -130,6 +131,7 @@ int DravelMain(int argc, const char* const* argv) {
     RegisterResourceManagerClass();
     RegisterSpriteClass();
     RegisterMessageSpriteClass();
+    RegisterWindowClass();
     VQurelloScript::Initialize(0, nullptr);
     InstallScriptCalculator();
     InstallScriptTokenizer();

@@ -8,6 +8,7 @@
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
 #include "script/objects/visual/sprite/qs_sprite.h"
 #include "script/objects/visual/tone/qs_tone_filter.h"
+#include "script/objects/visual/window/qs_window.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ public:
         RegisterResourceManagerClass();
         RegisterSpriteClass();
         RegisterMessageSpriteClass();
+        RegisterWindowClass();
         platform::UseNullAudioOutput(true);
     }
 };

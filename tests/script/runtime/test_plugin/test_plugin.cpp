@@ -1,15 +1,16 @@
 // A plug-in library for the run-time tests, written as a library author writes one: it includes
-// the public plug-in headers (the run time's and the File's interface) and nothing else of the
-// engine. It counts its starts, stops and deleted objects; makes "Counter" objects, a number with
-// members that reach their arguments through the value tables, and "Faulty" objects whose
-// operations fault; exports plain functions that scripts call natively; and writes through a
-// File's native interface.
+// the public plug-in headers (the run time's, the File's and the Window's interface) and nothing
+// else of the engine. It counts its starts, stops and deleted objects; makes "Counter" objects, a
+// number with members that reach their arguments through the value tables, and "Faulty" objects
+// whose operations fault; exports plain functions that scripts call natively; writes through a
+// File's native interface; and takes commands through a Window's.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "script/objects/system/file/file_interface.h"
+#include "script/objects/visual/window/window_interface.h"
 #include "script/runtime/plugin/plugin_interface.h"
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
@@ -394,4 +395,31 @@ TEST_EXPORT std::int32_t test_plugin_write_through_file(VQS_OBJECT* file, const 
     stream->Release(stream);
     table->Seek(table, 0, 0);
     return static_cast<std::int32_t>(table->GetLength(table));
+}
+
+// Through a Window's native interface: a command queued and taken back (twice into the same record,
+// whose String objects the second take replaces), the lock taken and released, and the display
+// size; packed as width * 1000000 + height * 1000 + notification * 100 + parameter. -1 when the
+// Window gives no interface or gives it under another letter case, -2 when no command came, -3 for
+// wrong texts, -4 when the lock failed.
+TEST_EXPORT std::int32_t test_plugin_window_commands(VQS_OBJECT* window) {
+    auto* table = static_cast<VQS_WINDOW_INTERFACE*>(window->GetInterface(window, u"VQS_WINDOW_INTERFACE"));
+    if (table == nullptr || window->GetInterface(window, u"vqs_window_interface") != nullptr) return -1;
+    table->EnableCommandQueue(table, 1);
+    VQS_WINDOW_COMMAND command{};
+    for (int round = 0; round < 2; ++round) {
+        table->QueueCommand(table, u"dlg\\ok", 7, 9);
+        if (table->GetCommand(table, &command, 0, 1) != 0) return -2;
+    }
+    auto* id = TableOf<VQS_STRING_INTERFACE>(command.id, u"VQS_STRING_INTERFACE");
+    auto* fullId = TableOf<VQS_STRING_INTERFACE>(command.fullId, u"VQS_STRING_INTERFACE");
+    const bool texts = id != nullptr && fullId != nullptr && SameText(id->GetText(id), u"ok") &&
+                       SameText(fullId->GetText(fullId), u"dlg\\ok");
+    command.id->Delete(command.id);
+    command.fullId->Delete(command.fullId);
+    if (!texts) return -3;
+    if (table->Lock(table, -1) != 0 || table->Unlock(table) != 0) return -4;
+    VQS_WINDOW_SIZE size{};
+    table->GetDisplaySize(table, &size);
+    return size.width * 1000000 + size.height * 1000 + command.notification * 100 + command.parameter;
 }
