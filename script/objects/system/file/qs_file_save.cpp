@@ -2,7 +2,9 @@
 // heading value (uncompressed, so that a load screen reads it cheaply) and one value or the whole
 // context, coded with the byte coder.
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "codec/context/decode_context.h"
 #include "codec/context/encode_context.h"
@@ -13,7 +15,6 @@
 #include "graphics/draw/draw_context.h"
 #include "graphics/draw/image_transfer.h"
 #include "script/objects/frame/shown_image.h"
-#include "script/objects/system/file/bitmap_file.h"
 #include "script/objects/system/file/qs_file.h"
 #include "script/objects/system/file/save_file_layout.h"
 #include "script/runtime/values/qs_record_io.h"
@@ -33,6 +34,10 @@ constexpr const char* kObjectReadFailed = "オブジェクトの読み込みに�
 constexpr const char* kContextReadFailed = "コンテキストの読み込みに失敗しました。";
 
 const TZKError kRefused = MakeErrorCode(kErrorCodeGeneral);
+
+struct ImageReleaser {
+    void operator()(ImageBuffer* image) const { ImageRelease(image); }
+};
 
 // Opens the container at the file's position, or after a bitmap thumbnail that starts there.
 // On failure the file is back at that position and the result is false.
@@ -134,8 +139,8 @@ bool OnScriptThread() {
 
 }  // namespace
 
-// The thumbnail is the sprite's own image drawn scaled into a 32-bit bitmap file (bottom row
-// first) at the current position.
+// The thumbnail is the sprite's own image drawn scaled into a 32-bit picture, written as a bitmap
+// file at the current position.
 TZKError VQSFile::WriteThumbnailImage(VQSObject* sprite, std::int32_t width, std::int32_t height) {
     auto* shown =
         sprite != nullptr ? static_cast<VQSShownImage*>(sprite->GetInterface(kShownImageInterface)) : nullptr;
@@ -147,25 +152,27 @@ TZKError VQSFile::WriteThumbnailImage(VQSObject* sprite, std::int32_t width, std
         height = std::abs(image->height);
     } else {
         scale[0] = (static_cast<float>(width) + 0.5f) / static_cast<float>(image->width);
-        scale[3] = (static_cast<float>(height) + 0.5f) / static_cast<float>(image->height);
+        scale[3] = (static_cast<float>(height) + 0.5f) / static_cast<float>(std::abs(image->height));
     }
-    // A thumbnail is never larger than an image may be: refused before anything is allocated.
-    if (width < 0 || height < 0 || !IsImageSizeAllowed(width, height)) return kRefused;
-    std::unique_ptr<ImageBuffer, ImageBufferReleaser> thumbnail(
+    // A size no image may have is refused before anything is allocated for it.
+    if (!IsImageSizeAllowed(width, height) || GetThumbnailFileSize(width, height) == 0) return kRefused;
+    std::unique_ptr<ImageBuffer, ImageReleaser> thumbnail(
         ImageCreateBuffer(kImageFormatRGB, width, height, 32, 0));
-    if (!thumbnail) return kRefused;
-    // Drawn into the reversed rows, the picture ends up bottom row first in memory.
-    ImageFlipVertical(thumbnail.get());
     ImageDrawContextPointer draw(ImageCreateDrawContext());
-    if (!draw || ImageDrawSetTarget(draw.get(), thumbnail.get(), nullptr, nullptr) != 0) return kRefused;
+    if (!thumbnail || !draw || ImageDrawSetTarget(draw.get(), thumbnail.get(), nullptr, nullptr) != 0)
+        return kRefused;
     ImageTransferParam transfer{};
     transfer.flags = kDrawSmooth;
     transfer.source = image;
     transfer.matrix = scale;
     if (ImageDrawPrepareTransfer(draw.get(), &transfer) == kDrawDone) draw->operations.transfer(draw.get());
-    draw.reset();
-    ImageFlipVertical(thumbnail.get());
-    return WriteBitmapFile(current_, *thumbnail) ? nullptr : kRefused;
+    // The rows top first, as the bitmap writer takes them.
+    const std::size_t row = 4 * static_cast<std::size_t>(width);
+    std::vector<std::uint8_t> pixels(row * static_cast<std::size_t>(height));
+    for (std::int32_t y = 0; y < height; ++y)
+        std::memcpy(pixels.data() + row * static_cast<std::size_t>(y),
+                    thumbnail->pixels + static_cast<std::ptrdiff_t>(thumbnail->pitch) * y, row);
+    return WriteThumbnailBitmap(current_, width, height, pixels.data()) ? nullptr : kRefused;
 }
 
 TZKError VQSFile::WriteSavedObject(VQSObject* value, VQSObject* heading, VQSContext* context) {

@@ -2,3 +2,4 @@
  * in words then hold for libraries written in C as well. */
 #include "script/objects/visual/window/window_interface.h"
 #include "script/runtime/plugin/plugin_interface.h"
+#include "script/objects/visual/sprite/sprite_native_interface.h"

@@ -1,15 +1,17 @@
 // A plug-in library for the run-time tests, written as a library author writes one: it includes
-// the public plug-in headers (the run time's, the File's and the Window's interface) and nothing
-// else of the engine. It counts its starts, stops and deleted objects; makes "Counter" objects, a
-// number with members that reach their arguments through the value tables, and "Faulty" objects
-// whose operations fault; exports plain functions that scripts call natively; writes through a
-// File's native interface; and takes commands through a Window's.
+// the public plug-in headers (the run time's, the File's, the Sprite's and the Window's interface)
+// and nothing else of the engine. It counts its starts, stops and deleted objects; makes "Counter"
+// objects, a number with members that reach their arguments through the value tables, and
+// "Faulty" objects whose operations fault; exports plain functions that scripts call natively;
+// writes through a File's native interface; works a Sprite through the Sprite's; and takes
+// commands through a Window's.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "script/objects/system/file/file_interface.h"
+#include "script/objects/visual/sprite/sprite_native_interface.h"
 #include "script/objects/visual/window/window_interface.h"
 #include "script/runtime/plugin/plugin_interface.h"
 
@@ -422,4 +424,35 @@ TEST_EXPORT std::int32_t test_plugin_window_commands(VQS_OBJECT* window) {
     VQS_WINDOW_SIZE size{};
     table->GetDisplaySize(table, &size);
     return size.width * 1000000 + size.height * 1000 + command.notification * 100 + command.parameter;
+}
+
+// Through a Sprite's native interface: makes an 8-bit image, places the sprite, stores an angle
+// curve alone and runs it to its end, adds the child and asks the child for its parent. 0 when
+// every step answered as it should, else the number of the first step that did not.
+TEST_EXPORT std::int32_t test_plugin_drive_sprite(VQS_OBJECT* sprite, VQS_OBJECT* child) {
+    auto* table = static_cast<VQS_SPRITE_INTERFACE*>(sprite->GetInterface(sprite, u"VQS_SPRITE_INTERFACE"));
+    auto* childTable =
+        static_cast<VQS_SPRITE_INTERFACE*>(child->GetInterface(child, u"vqs_sprite_interface"));
+    if (table == nullptr || sprite->GetInterface(sprite, u"Vqs_Sprite_Interface") != table) return 1;
+    if (table->CreateImage(table, 2, 4, 3) != 0 || table->GetImage(table) == nullptr) return 2;
+    table->SetPosition(table, 5, 6);
+    std::int32_t point[2] = {0, 0};
+    table->GetPosition(table, point);
+    if (point[0] != 5 || point[1] != 6) return 3;
+    const double angles[] = {0.0, 10.0, 20.0, 45.0};
+    table->SetBezierCurve(table, nullptr, 0, angles, 4, nullptr, 0);
+    const std::int32_t durations[] = {100};
+    table->BeginActivation(table, durations, 1, 0);
+    if (table->IsActivation(table) != 1) return 4;
+    table->FlushActivation(table);
+    VQS_SPRITE_PARAM param;
+    table->GetParameter(table, &param);
+    if (table->IsActivation(table) != 0 || param.rRevAngle != 45.0f || param.xDstPos != 5) return 5;
+    if (table->UpdateRect(table, nullptr) != 1) return 6;
+    table->AddSprite(table, 3, childTable);
+    if (childTable->GetParent(childTable) != sprite || table->GetParent(table) != nullptr) return 7;
+    table->SetBlendDegree(table, 12);
+    if (table->GetBlendDegree(table) != 12 || table->GetTransparency(table) != 12) return 8;
+    if (table->ModifyAnimationFlags(table, 0, 0) != 7) return 9;
+    return 0;
 }
