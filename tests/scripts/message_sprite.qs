@@ -138,5 +138,6 @@ Function main(Array args)
   If m.GetCharacterCount() != 0
     Return "releasing removes the message"
   EndIf
+
   Return 0
 EndFunc

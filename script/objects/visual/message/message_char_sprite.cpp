@@ -62,39 +62,43 @@ void DrawCharBorder(ImageBuffer* image, std::uint32_t colour) {
     const std::int32_t w = image->width;
     const std::int32_t h = image->height;
     if (w < 3 || h < 3) return;
-    // Coverage is read from the image as it was before any pixel changed.
-    std::vector<std::uint32_t> copy(static_cast<std::size_t>(w) * h);
-    for (std::int32_t y = 0; y < h; ++y)
-        std::memcpy(&copy[static_cast<std::size_t>(y) * w],
-                    image->pixels + static_cast<std::ptrdiff_t>(y) * image->pitch,
-                    static_cast<std::size_t>(w) * 4);
-    const auto alphaAt = [&](std::int32_t x, std::int32_t y) {
-        return copy[static_cast<std::size_t>(y) * w + x] >> 24;
-    };
+    // Coverage is read from the alpha as it was before any pixel changed.
+    std::vector<std::uint8_t> alpha(static_cast<std::size_t>(w) * h);
+    for (std::int32_t y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            image->pixels + static_cast<std::ptrdiff_t>(y) * image->pitch);
+        for (std::int32_t x = 0; x < w; ++x)
+            alpha[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(row[x] >> 24);
+    }
     const bool coloured = (colour & 0xFFFFFF) != 0;
     for (std::int32_t y = 1; y < h - 1; ++y) {
         auto* row =
             reinterpret_cast<std::uint32_t*>(image->pixels + static_cast<std::ptrdiff_t>(y) * image->pitch);
+        const std::uint8_t* above = &alpha[static_cast<std::size_t>(y - 1) * w];
+        const std::uint8_t* here = above + w;
+        const std::uint8_t* below = here + w;
         for (std::int32_t x = 1; x < w - 1; ++x) {
-            const std::uint32_t pixel = copy[static_cast<std::size_t>(y) * w + x];
-            const std::uint32_t alpha = pixel >> 24;
-            if (alpha >= 255) continue;
+            const std::uint32_t a = here[x];
+            if (a >= 255) continue;
             const std::uint32_t c =
-                std::max({alpha, alphaAt(x - 1, y), alphaAt(x + 1, y), alphaAt(x, y - 1), alphaAt(x, y + 1)});
+                std::max(std::max(std::max(a, std::uint32_t{here[x - 1]}),
+                                  std::max(std::uint32_t{here[x + 1]}, std::uint32_t{above[x]})),
+                         std::uint32_t{below[x]});
+            const std::uint32_t pixel = row[x];
+            if (c == 0 && pixel == 0) continue;
             if (!coloured) {
                 row[x] = (pixel & 0xFFFFFF) | (c << 24);
                 continue;
             }
-            std::uint32_t out = 0;
-            for (std::int32_t shift = 0; shift < 32; shift += 8) {
-                const std::uint32_t border = shift == 24 ? 255 * c / 256 : Channel(colour, shift) * c / 256;
-                const std::uint32_t value =
-                    alpha == 0
-                        ? border
-                        : std::min<std::uint32_t>(Channel(pixel, shift) + border * (256 - alpha) / 256, 255);
-                out |= value << shift;
-            }
-            row[x] = out;
+            // The border colour scaled by the coverage, composited beneath what is drawn.
+            const auto channel = [&](std::int32_t shift, std::uint32_t value) {
+                const std::uint32_t border = value * c / 256;
+                if (a == 0) return border << shift;
+                return std::min<std::uint32_t>(Channel(pixel, shift) + border * (256 - a) / 256, 255)
+                       << shift;
+            };
+            row[x] = channel(0, Channel(colour, 0)) | channel(8, Channel(colour, 8)) |
+                     channel(16, Channel(colour, 16)) | channel(24, 255);
         }
     }
 }

@@ -1,5 +1,8 @@
 // The style behind a message: the current style element that tags and members edit, and what is
 // made from it (the parsed record, the main and ruby fonts, the layout's settings).
+#include <algorithm>
+#include <cstring>
+
 #include "platform/codepage.h"
 #include "platform/font.h"
 #include "script/objects/visual/message/message_text.h"
@@ -10,6 +13,7 @@ namespace {
 
 constexpr std::int32_t kNormalWeight = 400;
 constexpr std::int32_t kDefaultSize = 16;
+constexpr std::size_t kMaxStyleFonts = 16;
 
 // Face lists resolve against the system's faces when there is no style source.
 class VSystemFaceCatalog : public VFontFaceCatalog {
@@ -52,8 +56,9 @@ std::int32_t VMessageText::RealizeStyle() {
     }
     // A style change cancels a pending centring.
     m_nAlign = m_style.align;
-    m_mainFont.reset(VFontObject::VFontObjectFromLogFont(m_style.font));
-    m_pMainFont = m_mainFont != nullptr ? CreateStyleFont(*m_mainFont) : nullptr;
+    const VStyleFont* main = FindFont(m_style.font);
+    m_pMainFont = main != nullptr ? main->font : nullptr;
+    m_bSyntheticBold = main != nullptr && main->syntheticBold;
     m_layout.m_pFont = m_pMainFont;
     m_layout.m_bVertical = m_style.align == kAlignTop;
     m_layout.m_nLineHeight = m_style.lineHeight;
@@ -61,10 +66,31 @@ std::int32_t VMessageText::RealizeStyle() {
     VLogFont ruby = m_style.font;
     ruby.lfHeight = 2 * m_style.font.lfHeight / 5;
     ruby.lfWidth = 0;
-    m_rubyFont.reset(VFontObject::VFontObjectFromLogFont(ruby));
-    m_pRubyFont = m_rubyFont != nullptr ? CreateStyleFont(*m_rubyFont) : nullptr;
-    m_bSyntheticBold = m_style.font.lfWeight > kNormalWeight && !HasBoldFace(m_style.font.lfFaceName);
+    const VStyleFont* rubyFont = FindFont(ruby);
+    m_pRubyFont = rubyFont != nullptr ? rubyFont->font : nullptr;
     return 0;
+}
+
+const VMessageText::VStyleFont* VMessageText::FindFont(const VLogFont& logFont) {
+    for (const VStyleFont& known : m_fonts) {
+        const VLogFont& k = known.logFont;
+        if (k.lfHeight == logFont.lfHeight && k.lfWidth == logFont.lfWidth &&
+            k.lfWeight == logFont.lfWeight && k.lfItalic == logFont.lfItalic &&
+            std::strcmp(k.lfFaceName, logFont.lfFaceName) == 0)
+            return &known;
+    }
+    std::unique_ptr<VFontObject> object(VFontObject::VFontObjectFromLogFont(logFont));
+    if (object == nullptr) return nullptr;
+    // A text of many sizes lets the oldest fonts go; the main font just chosen stays.
+    if (m_fonts.size() >= kMaxStyleFonts) {
+        const auto unused = std::find_if(m_fonts.begin(), m_fonts.end(),
+                                         [&](const VStyleFont& known) { return known.font != m_pMainFont; });
+        if (unused != m_fonts.end()) m_fonts.erase(unused);
+    }
+    platform::Font* font = CreateStyleFont(*object);
+    const bool syntheticBold = logFont.lfWeight > kNormalWeight && !HasBoldFace(logFont.lfFaceName);
+    m_fonts.push_back({logFont, std::move(object), font, syntheticBold});
+    return &m_fonts.back();
 }
 
 void VMessageText::ReplaceCurrentStyle(const VDescription& style) {

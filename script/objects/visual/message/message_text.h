@@ -119,6 +119,19 @@ protected:
     virtual bool HasBoldFace(const char* face);
 
 private:
+    // A font made for a style: tags switch back and forth between a few, and making a font
+    // means finding its face.
+    struct VStyleFont {
+        VLogFont logFont;
+        std::unique_ptr<VFontObject> object;
+        platform::Font* font;  // made by CreateStyleFont
+        bool syntheticBold;
+    };
+
+    // message_style.cpp
+    // The font of the description, made once.
+    const VStyleFont* FindFont(const VLogFont& logFont);
+
     // message_parse.cpp
     // One tag; false when the area is full and parsing must stop at the tag.
     bool RunTag(const VMessageTag& tag);
@@ -154,9 +167,8 @@ private:
     const VDescription* m_pAttachedStyle = nullptr;
     VDescription m_currentStyle;
     StaticTextStyle m_style{};
-    std::unique_ptr<VFontObject> m_mainFont;
-    std::unique_ptr<VFontObject> m_rubyFont;
-    platform::Font* m_pMainFont = nullptr;  // made by CreateStyleFont
+    std::vector<VStyleFont> m_fonts;  // the fonts made so far
+    platform::Font* m_pMainFont = nullptr;
     platform::Font* m_pRubyFont = nullptr;
     bool m_bSyntheticBold = false;
     bool m_bBordering = false;

@@ -128,7 +128,8 @@ std::int32_t VMessageText::ClearCharacters() {
     m_characters.clear();
     // A vertical column is placed by its left edge: the first one ends at the area's right.
     const ImageRect& area = m_layout.m_rArea;
-    m_layout.m_ptPosition = {m_layout.m_bVertical ? area.right - m_layout.m_nLineHeight + 1 : area.left, area.top};
+    m_layout.m_ptPosition = {m_layout.m_bVertical ? area.right - m_layout.m_nLineHeight + 1 : area.left,
+                             area.top};
     m_nFirstPending = 0;
     m_nScrollOffset = 0;
     m_messageText = VWideString();

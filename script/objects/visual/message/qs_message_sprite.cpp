@@ -2,7 +2,6 @@
 // the surface and the style reference.
 #include "script/objects/visual/message/qs_message_sprite.h"
 
-#include "codec/file/jvk_records.h"
 #include "foundation/core/text_compare.h"
 #include "foundation/text/narrow_string.h"
 #include "script/objects/frame/dump_lines.h"
@@ -79,8 +78,8 @@ void VQSMessageSprite::ReleaseResource() {
 std::int32_t VQSMessageSprite::CreateMessageArea(std::int32_t width, std::int32_t height,
                                                  const ImageRect* area, bool clip) {
     ClearCharacters();
-    if (!IsImageSizeAllowed(width, height) || CreateImage(kAlphaImageFormat, width, height, 32, 0) == nullptr)
-        return 1;
+    // Remembered by the Sprite, so that the surface is made again after loading.
+    if (!CreateOwnImage(kAlphaImageFormat, width, height)) return 1;
     ImageFill(GetImage(), 0);
     if (area != nullptr) {
         m_message.SetArea({area->left, area->top, area->right, clip ? area->bottom : kMessageNoLimit}, clip);

@@ -127,7 +127,8 @@ TZKError VQSMessageSprite::CommitAllReference(VQSValueServices* context) {
     if (TZKError error = m_styleReference.CommitAllReference(context)) return error;
     TakeStyleSource();
     const ImageBuffer* surface = GetImage();
-    if (surface == nullptr || m_message.GetStyleSource() == nullptr) return nullptr;
+    if (GetCreatedFormat() == -1 || surface == nullptr || m_message.GetStyleSource() == nullptr)
+        return nullptr;
     const VDescription style(m_message.GetCurrentStyle());
     const VWideString text = m_message.GetMessageText();
     const ImageRect area = m_message.GetArea();

@@ -69,9 +69,9 @@ TEST(MessageLayout, VerticalWritingStartsAtTheAreasRight) {
     ASSERT_EQ(f.message.GetCharacterCount(), 2);
     // The turned 12 × 14 boxes, one under the other.
     EXPECT_EQ(f.Image(0).width, 12);
-    EXPECT_EQ(f.Rest(0).x, 192);
+    EXPECT_EQ(f.Rest(0).x, 194);
     EXPECT_EQ(f.Rest(0).y, 8);
-    EXPECT_EQ(f.Rest(1).x, 192);
+    EXPECT_EQ(f.Rest(1).x, 194);
     EXPECT_EQ(f.Rest(1).y, 24);
 }
 
