@@ -84,7 +84,7 @@ public:
     // Stretches the display image into the game window's view when they differ.
     void UpdateDisplayTransform();
 
-    // --- the sprite lock (qs_window_lock.cpp) ---
+    // --- the sprite lock (qs_window.cpp) ---
     // Without a display: 0 (nothing to lock). Else the tree lock's result.
     std::int32_t LockSpriteTree(std::int32_t milliseconds);
     // Without a display: 1.
@@ -118,9 +118,7 @@ public:
     // Read by the window thread whenever it sets the cursor.
     bool IsCursorShown() const { return cursorShown_.load(); }
     void SetCursorShown(bool shown) { cursorShown_.store(shown); }
-    VQSEnvironment* GetEnvironment() const { return environment_; }
     const VString& GetCaption() const { return caption_; }
-    std::int32_t GetFlags() const { return flags_; }
     std::int32_t GetDisplayWidth() const { return width_; }
     std::int32_t GetDisplayHeight() const { return height_; }
 
@@ -184,9 +182,10 @@ private:
 };
 
 // The window sprite interface of a script Window: closing the window queues the command
-// "ID_APP_EXIT" instead of closing it, the cursor is hidden while the Window's cursor is off, the
-// controls' cursor requests take the configuration's cursors, and a refresh redraws the Window's
-// own image (which is the interface's) through the Window.
+// "ID_APP_EXIT" instead of closing it, the cursor is hidden while the Window's cursor is off, a
+// control's cursor request shows the system's cursor of that number (the arrow when no control
+// asks), and a refresh redraws the Window's own image (which is the interface's) through the
+// Window.
 class VQSWindow::VInterface : public VWindowSpriteInterface {
     TZK_DECLARE_CLASS(VQSWindow::VInterface, VWindowSpriteInterface)
 public:

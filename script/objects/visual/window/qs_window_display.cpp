@@ -42,6 +42,7 @@ std::int32_t VQSWindow::CreateDisplay(VQSContext* context, const VWideString* ca
         values[2] = environment_->GetDisplayHeight();
         values[3] = environment_->GetDisplayDepth();
         values[4] = environment_->GetDisplayFrequency();
+        // The configuration's icon is a handle of the window layer, as its image loader gives it.
         icon = reinterpret_cast<platform::IconHandle>(environment_->GetIcon());
     }
     if (caption != nullptr) text.AssignWideText(caption->GetText());
@@ -57,7 +58,8 @@ std::int32_t VQSWindow::OpenDisplay(const char* caption, std::int32_t flags, std
                                     platform::IconHandle icon) {
     // A size outside what an image may have is refused before anything changes.
     if (!IsDisplaySide(width) || !IsDisplaySide(height)) return 1;
-    CloseDisplayWindow();
+    // An open display closes first; a closed one keeps its pending input filter for this one.
+    if (tree_ != nullptr) CloseDisplayWindow();
     caption_.AssignText(caption != nullptr ? caption : "");
     flags_ = flags;
     width_ = width;
@@ -94,7 +96,7 @@ std::int32_t VQSWindow::OpenDisplay(const char* caption, std::int32_t flags, std
 std::int32_t VQSWindow::OpenDisplayOnInterface(std::uint32_t format, std::int32_t width, std::int32_t height,
                                                std::int32_t depth) {
     if (!IsDisplaySide(width) || !IsDisplaySide(height)) return 1;
-    CloseDisplayWindow();
+    if (tree_ != nullptr) CloseDisplayWindow();
     width_ = width;
     height_ = height;
     depth_ = depth;

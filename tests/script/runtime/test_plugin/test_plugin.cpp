@@ -1,18 +1,18 @@
 // A plug-in library for the run-time tests, written as a library author writes one: it includes
 // the public plug-in headers (the run time's, the File's, the Sprite's and the Window's interface)
 // and nothing else of the engine. It counts its starts, stops and deleted objects; makes "Counter"
-// objects, a number with members that reach their arguments through the value tables, and
-// "Faulty" objects whose operations fault; exports plain functions that scripts call natively;
-// writes through a File's native interface; works a Sprite through the Sprite's; and takes
-// commands through a Window's.
+// objects, a number with members that reach their arguments through the value tables, and "Faulty"
+// objects whose operations fault; exports plain functions that scripts call natively; writes
+// through a File's native interface; works a Sprite through the Sprite's; and takes commands
+// through a Window's.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "script/objects/system/file/file_interface.h"
-#include "script/objects/visual/sprite/sprite_native_interface.h"
 #include "script/objects/visual/window/window_interface.h"
+#include "script/objects/visual/sprite/sprite_native_interface.h"
 #include "script/runtime/plugin/plugin_interface.h"
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))

@@ -6,11 +6,14 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "foundation/file/memory_file.h"
+#include "foundation/stream/stream_buffer.h"
 #include "graphics/gamewindow/game_window.h"
+#include "graphics/input/input_filter.h"
 #include "platform/headless.h"
 #include "platform/sync.h"
 #include "platform/window.h"
@@ -18,6 +21,7 @@
 #include "script/objects/visual/window/qs_window.h"
 #include "script/runtime/environment/environment.h"
 #include "script/runtime/plugin/plugin_tables.h"
+#include "script/runtime/values/qs_string.h"
 #include "script/runtime/vm/qs_context.h"
 #include "sprite/base/image_sprite.h"
 #include "tests/sprite/window_picture.h"
@@ -164,6 +168,26 @@ TEST_F(WindowDisplay, ALargerViewKeepsTheDisplaySizeAndStretchesTheImage) {
     window.CloseDisplayWindow();
 }
 
+TEST_F(WindowDisplay, TheDisplayModeFlagChangesAlsoInFullScreenAndTheLevelStays) {
+    VQSWindow window;
+    EXPECT_EQ(window.SetDisplayModeChangeable(false), 1);  // no window
+    EXPECT_EQ(window.SetCooperationLevel(kGameWindowFullScreen), 1);
+    ASSERT_EQ(Open(window, 640, 480), 0);
+    EXPECT_TRUE(window.GetGameWindow()->GetChangeDisplayModeFlag());
+    ASSERT_EQ(window.SetCooperationLevel(kGameWindowFullScreen), 0);
+    EXPECT_TRUE(platform::headless::IsFullScreen(Handle(window)));
+    EXPECT_EQ(window.SetDisplayModeChangeable(false), 0);
+    EXPECT_FALSE(window.GetGameWindow()->GetChangeDisplayModeFlag());
+    EXPECT_EQ(window.GetGameWindow()->GetCooperationLevel(), kGameWindowFullScreen);
+    EXPECT_TRUE(platform::headless::IsFullScreen(Handle(window)));
+    // Scaled into the desktop's mode, the display is stretched into the screen.
+    EXPECT_TRUE(window.GetWindowInterface()->IsStretched());
+    ASSERT_EQ(window.SetCooperationLevel(0), 0);
+    EXPECT_FALSE(platform::headless::IsFullScreen(Handle(window)));
+    EXPECT_FALSE(window.GetWindowInterface()->IsStretched());
+    window.CloseDisplayWindow();
+}
+
 // A red 16 × 8 block at (10, 5) on the Window's black background.
 TEST_F(WindowDisplay, AChildSpriteIsComposedIntoTheShownFrame) {
     VQSWindow window;
@@ -254,6 +278,101 @@ TEST_F(WindowDisplay, ADamagedRecordIsRefusedBeforeAnythingIsMade) {
         EXPECT_EQ(loaded.CommitAllReference(&context), nullptr) << c.name;
         EXPECT_EQ(loaded.GetGameWindow(), nullptr) << c.name;
     }
+}
+
+TEST_F(WindowDisplay, APendingInputFilterIsBoundWhenTheDisplayOpensAndForgottenByAClose) {
+    VQSWindow window;
+    VInputFilter toWindow;
+    window.SetPendingInputFilter(&toWindow, 1);
+    ASSERT_EQ(Open(window, 32, 32), 0);
+    EXPECT_EQ(toWindow.GetWindow(), window.GetGameWindow());
+    EXPECT_EQ(toWindow.GetWindowInterface(), nullptr);
+    window.CloseDisplayWindow();
+    EXPECT_EQ(toWindow.GetWindow(), nullptr);  // the game window went
+
+    VInputFilter throughTree;
+    window.SetPendingInputFilter(&throughTree, 2);
+    ASSERT_EQ(Open(window, 32, 32), 0);
+    EXPECT_EQ(throughTree.GetWindowInterface(), window.GetWindowInterface());
+    EXPECT_EQ(throughTree.GetWindow(), window.GetGameWindow());
+
+    // Pending on an open display, the filter is forgotten when that display closes.
+    window.SetPendingInputFilter(&toWindow, 1);
+    window.CloseDisplayWindow();
+    ASSERT_EQ(Open(window, 32, 32), 0);
+    EXPECT_EQ(toWindow.GetWindow(), nullptr);
+    window.CloseDisplayWindow();
+}
+
+TEST_F(WindowDisplay, ADisplayOnAnInterfaceHasATreeButNoWindowOrThread) {
+    VQSWindow window;
+    VInputFilter filter;
+    window.SetPendingInputFilter(&filter, 1);
+    ASSERT_EQ(window.OpenDisplayOnInterface(kImageFormatRGB, 40, 30, 32), 0);
+    EXPECT_EQ(window.GetGameWindow(), nullptr);
+    ASSERT_NE(window.GetWindowInterface(), nullptr);
+    EXPECT_EQ(window.GetWindowInterface()->GetImage(), window.GetImage());
+    EXPECT_EQ(window.GetImage()->width, 40);
+    EXPECT_EQ(VQSWindow::GetMainWindow(), &window);
+    EXPECT_EQ(filter.GetWindow(), nullptr);  // nothing to bind to
+    std::intptr_t result = 7;
+    EXPECT_EQ(window.CallOnWindowThread([](void*) -> std::intptr_t { return 1; }, nullptr, &result, false),
+              1);
+    EXPECT_EQ(window.OpenDisplayOnInterface(kImageFormatRGB, 0, 30, 32), 1);
+    EXPECT_EQ(window.GetImage()->width, 40);
+    window.CloseDisplayWindow();
+}
+
+TEST_F(WindowDisplay, WorkCalledOnTheWindowThreadRunsThereSentOrPosted) {
+    VQSWindow window;
+    const auto threadOf = [](void*) -> std::intptr_t { return platform::CurrentThreadId(); };
+    std::intptr_t result = -1;
+    EXPECT_EQ(window.CallOnWindowThread(threadOf, nullptr, &result, false), 1);  // closed
+    ASSERT_EQ(Open(window, 32, 32), 0);
+    const platform::ThreadId windowThread = platform::GetTargetThread(Handle(window));
+    EXPECT_EQ(window.CallOnWindowThread(nullptr, nullptr, &result, false), 1);
+    ASSERT_EQ(window.CallOnWindowThread(threadOf, nullptr, &result, false), 0);
+    EXPECT_EQ(result, static_cast<std::intptr_t>(windowThread));
+    platform::Event ran(true, false);
+    ASSERT_EQ(window.CallOnWindowThread(
+                  [](void* event) -> std::intptr_t {
+                      static_cast<platform::Event*>(event)->Set();
+                      return 5;
+                  },
+                  &ran, &result, true),
+              0);
+    EXPECT_EQ(result, 0);  // posted: no result
+    EXPECT_EQ(ran.Wait(5000), 0);
+    window.CloseDisplayWindow();
+}
+
+TEST_F(WindowDisplay, AWindowAnswersAsWindowAndSpriteAndDumpsItsSize) {
+    VQSContext context;
+    VQSWindow window;
+    EXPECT_EQ(std::u16string(window.GetTypeName()), u"Window");
+    for (const char16_t* name : {u"Window", u"WINDOW", u"Sprite", u"resource"})
+        EXPECT_EQ(window.QueryType(name), &window) << std::u16string(name).size();
+    EXPECT_EQ(window.QueryType(u"File"), nullptr);
+    EXPECT_NE(window.GetInterface(u"VQS_WINDOW_INTERFACE"), nullptr);
+    EXPECT_EQ(window.GetInterface(u"VQS_WINDOW_INTERFACE"), window.GetInterface(u"VQS_WINDOW_INTERFACE"));
+    EXPECT_EQ(window.GetInterface(u"vqs_window_interface"), nullptr);
+    EXPECT_NE(window.GetInterface(u"vqs_sprite_interface"), nullptr);
+    VStreamBuffer closed;
+    EXPECT_EQ(window.DumpObject(&closed, 0, &context), 0);
+    EXPECT_EQ(closed.GetLength(), 0u);
+    ASSERT_EQ(Open(window, 64, 48), 0);
+    VStreamBuffer open;
+    EXPECT_EQ(window.DumpObject(&open, 0, &context), 0);
+    std::string text(open.GetLength(), '\0');
+    open.Read(text.data(), static_cast<std::uint32_t>(text.size()));
+    EXPECT_EQ(text, "64x48");
+    // A duplicate is a new Window with nothing of the display.
+    std::unique_ptr<VQSObject> copy(window.Duplicate());
+    auto* other = VQSWindowCast(copy.get());
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->GetGameWindow(), nullptr);
+    EXPECT_EQ(other->GetDisplayWidth(), 0);
+    window.CloseDisplayWindow();
 }
 
 TEST_F(WindowDisplay, ThePluginReachesTheWindowThroughItsNativeInterface) {
