@@ -10,14 +10,17 @@ Constant BUTTON_HEIGHT := 44
 Constant CHIME_RATE := 22050
 Constant CHIME_SAMPLES := 4410                 ; 0.2 s
 
-; The description of the skin: the pictures, the button's style and the page that holds it.
+; The description of the skin: the pictures, the button's style and the page that holds it, and
+; the style of the caption's message text.
 Constant SKIN_TEXT := "<skin><resource>" +
   "<image id=\"up\" src=\"up.bmp\"/><image id=\"down\" src=\"down.bmp\"/></resource>" +
   "<declare_style><s id=\"push\"><arrange type=\"button\"/>" +
   "<normal image=\"up\"><arrange align=\"center\" top=\"12\" width=\"144\" height=\"24\"/>" +
   "<font size=\"18\" bold=\"true\"/><text color=\"0FFFFFFH\"/></normal>" +
   "<pushed image=\"down\"><arrange align=\"center\" top=\"14\" width=\"144\" height=\"24\"/>" +
-  "<font size=\"18\" bold=\"true\"/><text color=\"0FFFFFFH\"/></pushed></s></declare_style>" +
+  "<font size=\"18\" bold=\"true\"/><text color=\"0FFFFFFH\"/></pushed></s>" +
+  "<style id=\"caption\"><font size=\"26\"/><arrange line_height=\"44\"/>" +
+  "<text color=\"0FFFFFFH\"/><shadow x=\"2\" y=\"2\" color=\"0203040H\"/></style></declare_style>" +
   "<page id=\"panel\" width=\"144\" height=\"44\">" +
   "<button id=\"play\" style=\"push\" text=\"Play\"/></page></skin>"
 
@@ -52,7 +55,7 @@ EndFunc
 ; pushed, the ramp runs the other way and is darker.
 Function ButtonColour(Integer x, Integer y, Integer pushed)
   If x < 2 lor y < 2 lor x >= BUTTON_WIDTH - 2 lor y >= BUTTON_HEIGHT - 2
-    Return 1321050                             ; 0x142850
+    Return 0142850H
   EndIf
   If pushed
     Return Ramp(20, 60, y, BUTTON_HEIGHT) * 65536 + Ramp(50, 110, y, BUTTON_HEIGHT) * 256 +
