@@ -1,13 +1,15 @@
 // The demo of `make run` run in-process, on the headless window backend and on the real one (SDL,
 // where a display exists: the suite starts a private Xvfb for it): once its steps are done (the
 // tiles have flown in and hopped after the script pressed its own button) the window shows the
-// same final scene on both, pinned by hash after a few of its pixels were checked by hand; the
-// window's close box then ends the demo at once, with main's result 0.
+// same final scene on both, pinned by hash after a few of its pixels were checked by hand; a click
+// on the button counts a second press, which changes the counter alone; the window's close box
+// then ends the demo at once, with main's result 0.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -40,6 +42,14 @@ fs::path ExamplesDirectory() {
     return fs::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
 }
 
+// After a click on the button: the scene again, its counter saying "Presses: 2"; pinned once the
+// comparison below showed that the counter alone had changed.
+constexpr std::uint64_t kSecondPress = 0x76f166bc239f64d9;
+// The counter's place, the only part a press leaves changed once the tiles have hopped.
+constexpr std::int32_t kCounterLeft = 250, kCounterTop = 180, kCounterRight = 549, kCounterBottom = 209;
+// The middle of the button, which lies at x 328 to 471 and y 470 to 513.
+constexpr std::int32_t kButtonX = 400, kButtonY = 492;
+
 // Pixels of the final scene worked out from the drawing code of examples/demo.qs.
 struct KnownPixel {
     const char* what;
@@ -66,6 +76,25 @@ constexpr KnownPixel kKnownPixels[] = {
     {"button face", 338, 475, 0x5497E8},
 };
 
+// Polls the window until it shows the picture of the hash or the time runs out; the last picture
+// read stays in the picture.
+bool WaitForPicture(platform::WindowHandle window, std::uint64_t hash, const std::function<bool()>& waiting,
+                    WindowPicture* picture) {
+    while (window != 0 && waiting()) {
+        if (picture->Read(window) && picture->Hash() == hash) return true;
+        platform::Sleep(kPoll);
+    }
+    return false;
+}
+
+// A click of the left button at the point, as the window receives it.
+void Click(platform::WindowHandle window, std::int32_t x, std::int32_t y) {
+    const auto point =
+        static_cast<std::intptr_t>(static_cast<std::uint32_t>(y) << 16 | static_cast<std::uint32_t>(x));
+    platform::PostMessage(window, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, point);
+    platform::PostMessage(window, platform::WM_LBUTTONUP, 0, point);
+}
+
 // The window backend by name: "headless" or "sdl".
 class DemoScene : public testing::TestWithParam<std::string> {
 protected:
@@ -77,7 +106,7 @@ protected:
     }
 };
 
-TEST_P(DemoScene, ShowsItsFinalSceneAndEndsWhenTheWindowCloses) {
+TEST_P(DemoScene, ShowsItsFinalSceneCountsAClickAndEndsWhenTheWindowCloses) {
     const fs::path path = ExamplesDirectory() / "demo.qs";
     VRawFile file;
     ASSERT_EQ(file.Open(path.c_str(), kFileRead | kFileShareRead), 0) << path;
@@ -101,17 +130,32 @@ TEST_P(DemoScene, ShowsItsFinalSceneAndEndsWhenTheWindowCloses) {
         window = platform::FindWindow(VGameWindow::GetWindowClassName().c_str(), kCaption);
         platform::Sleep(kPoll);
     }
-    WindowPicture picture;
-    bool shown = false;
-    while (window != 0 && !shown && waiting()) {
-        shown = picture.Read(window) && picture.Hash() == kFinalScene;
-        if (!shown) platform::Sleep(kPoll);
-    }
     EXPECT_NE(window, 0u) << "the demo opens its window";
-    EXPECT_TRUE(shown) << "last picture's hash " << picture.Hash();
-    if (picture.width == 800 && picture.height == 600) {
+    WindowPicture scene;
+    EXPECT_TRUE(WaitForPicture(window, kFinalScene, waiting, &scene))
+        << "last picture's hash " << scene.Hash();
+    const bool whole = scene.width == 800 && scene.height == 600;
+    if (whole) {
         for (const KnownPixel& known : kKnownPixels)
-            EXPECT_EQ(picture.At(known.x, known.y), known.colour) << known.what;
+            EXPECT_EQ(scene.At(known.x, known.y), known.colour) << known.what;
+    }
+
+    // The button answers a click: its command reaches the script as the one it queued itself did.
+    if (window != 0) Click(window, kButtonX, kButtonY);
+    WindowPicture pressed;
+    EXPECT_TRUE(WaitForPicture(window, kSecondPress, waiting, &pressed))
+        << "last picture's hash " << pressed.Hash();
+    if (whole && pressed.width == 800 && pressed.height == 600) {
+        std::int32_t changed = 0, outside = 0;
+        for (std::int32_t y = 0; y < 600; ++y) {
+            for (std::int32_t x = 0; x < 800; ++x) {
+                if (scene.At(x, y) == pressed.At(x, y)) continue;
+                ++changed;
+                if (x < kCounterLeft || x > kCounterRight || y < kCounterTop || y > kCounterBottom) ++outside;
+            }
+        }
+        EXPECT_GT(changed, 0) << "the counter shows the second press";
+        EXPECT_EQ(outside, 0) << "the rest of the scene is as before";
     }
     // What the window's close box sends.
     if (window != 0) platform::PostMessage(window, platform::WM_SYSCOMMAND, platform::SC_CLOSE, 0);
