@@ -152,6 +152,11 @@ Function main(Array args)
       Return "the cycle's text"
     EndIf
   EndTry
+  ; An ID given after the sprite was added is found by its path as well.
+  child.SetSpriteID("renamed")
+  If s.GetPriority("renamed") != 2 lor s.GetTransparency("panel") != 0
+    Return "a renamed child is found under its new ID"
+  EndIf
   s.DetachSprite(child)
   Reference orphan := child.GetParent()
   If orphan.GetType() != ""

@@ -93,7 +93,18 @@ TZKError VQSSprite::MemberSetSpriteID(VQSContext* context, VQSElementArray* argu
     if (TZKError error = CheckMemberArguments(arguments, 1, 1)) return error;
     VWideString id;
     if (TZKError error = VQSContext::GetArgString(&id, arguments, 1, nullptr)) return error;
+    VQSSpriteLockScope lock;
+    // A parent indexes its children's IDs as they are added: a sprite already added is added
+    // again under its new ID, so that paths find it.
+    VSpriteInterface* parent = GetParentInterface();
+    if (parent == nullptr) {
+        SetID(id);
+        return PushIntegerMemberResult(context, 0);
+    }
+    const std::int32_t priority = GetPriority();
+    parent->DetachSprite(this);
     SetID(id);
+    parent->AddSprite(priority, this);
     return PushIntegerMemberResult(context, 0);
 }
 

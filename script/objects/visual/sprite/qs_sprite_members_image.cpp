@@ -1,6 +1,8 @@
 // Sprite members 21-53: what the sprite shows, where and how it is placed, its children, and
 // drawing into its own image.
+#include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "graphics/animation/vzr_animation.h"
 #include "graphics/draw/draw_context.h"
@@ -396,12 +398,10 @@ TZKError VQSSprite::MemberUpdateRect(VQSContext* context, VQSElementArray* argum
 
 TZKError VQSSprite::MemberRefresh(VQSContext* context, VQSElementArray* arguments) {
     if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
-    if (GetOwner() != nullptr) {
-        VQSSpriteLockScope lock;
-        Refresh();
-    } else {
-        Refresh();
-    }
+    // Only a sprite in a tree shares its image with the window thread.
+    std::optional<VQSSpriteLockScope> lock;
+    if (GetOwner() != nullptr) lock.emplace();
+    Refresh();
     return PushIntegerMemberResult(context, 0);
 }
 
@@ -478,7 +478,7 @@ TZKError VQSSprite::MemberDrawImage(VQSContext* context, VQSElementArray* argume
     // The parameters start from zeros, not from the engine's defaults.
     VSpriteParam param{0, {0, 0}, {0, 0}, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0.0f, 0};
     ReadSpriteParamStructure(*structure, false, &param);
-    const ImageRect rect =
+    ImageRect rect =
         rectArgument != nullptr
             ? ImageRect{rectArgument->GetInteger(u"left", 0), rectArgument->GetInteger(u"top", 0),
                         rectArgument->GetInteger(u"right", -1), rectArgument->GetInteger(u"bottom", -1)}
@@ -488,6 +488,9 @@ TZKError VQSSprite::MemberDrawImage(VQSContext* context, VQSElementArray* argume
     if (!HasCreatedImage() || image == nullptr) return PushIntegerMemberResult(context, 1);
     VRenderContext* render = PrepareImageDrawing();
     if (render == nullptr) return PushIntegerMemberResult(context, 1);
+    // A negative right or bottom edge reaches the source's own edge.
+    if (rect.right < 0) rect.right = image->width - 1;
+    if (rect.bottom < 0) rect.bottom = std::abs(image->height) - 1;
     VImageSprite stamp;
     stamp.CreateClipImage(image, &rect);
     stamp.SetParameter(param);

@@ -9,6 +9,7 @@
 
 #include "render3d/renderer/render_context_create.h"
 #include "script/objects/visual/sprite/qs_sprite.h"
+#include "script/objects/visual/tone/qs_tone_filter.h"
 #include "tests/support/debug_capture.h"
 
 namespace {
@@ -121,6 +122,26 @@ TEST(SpriteBlendDegree, ABlendedSpriteIsNeitherOpaqueNorDrawnDirectly) {
     sprite.SetBlendDegreeValue(1);
     EXPECT_FALSE(sprite.IsDynamicMode());
     EXPECT_FALSE(sprite.GetOpaqueRect(&opaque));
+}
+
+TEST(SpriteToneFilter, TonesTheRedrawnRectangleOnlyWhileAttached) {
+    VQSSprite sprite;
+    ASSERT_TRUE(sprite.CreateOwnImage(1, 2, 1));
+    sprite.SetBackColor(0, false);
+    ImageFill(sprite.GetImage(), 0xFF102030);
+    // A negative of every colour channel.
+    std::uint8_t negative[256];
+    for (int i = 0; i < 256; ++i) negative[i] = static_cast<std::uint8_t>(255 - i);
+    VQSToneFilter filter;
+    filter.SetToneTables(negative, negative, negative, nullptr, 0);
+    sprite.AttachToneFilter(&filter);
+    EXPECT_EQ(sprite.GetToneFilter(), &filter);
+    sprite.RedrawRect(ImageRect{1, 0, 1, 0});
+    EXPECT_EQ(ImageGetPixel(sprite.GetImage(), 0, 0) & 0xFFFFFF, 0x102030u);
+    EXPECT_EQ(ImageGetPixel(sprite.GetImage(), 1, 0) & 0xFFFFFF, 0xEFDFCFu);
+    sprite.AttachToneFilter(nullptr);
+    sprite.RedrawRect(ImageRect{0, 0, 1, 0});
+    EXPECT_EQ(ImageGetPixel(sprite.GetImage(), 0, 0) & 0xFFFFFF, 0x102030u);
 }
 
 // A child whose drawing throws.

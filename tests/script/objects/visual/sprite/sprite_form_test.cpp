@@ -8,20 +8,26 @@
 
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
 #include "script/objects/visual/sprite/qs_sprite.h"
+#include "sound/source/wave_sound.h"
 #include "script/runtime/values/qs_element_array.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_string.h"
 #include "script/runtime/vm/qs_context.h"
 #include "tests/script/objects/visual/resource/resource_test_support.h"
+#include "tests/script/objects/visual/sprite/sprite_test_support.h"
 #include "tests/sprite/skin_fixtures.h"
 
 namespace {
+
+using sprite_test::Call;
+using sprite_test::Text;
 
 constexpr char kSkin[] = R"~(<?xml version="1.0" encoding="shift_jis"?>
 <skin>
   <resource>
     <image id="pic" src="pic.bmp"/>
     <image id="dot" src="dot.bmp"/>
+    <sound id="click" src="click.wav" way="static"/>
   </resource>
   <window id="main" x="5" y="6">
     <image id="first" rsrc="pic"/>
@@ -31,7 +37,8 @@ constexpr char kSkin[] = R"~(<?xml version="1.0" encoding="shift_jis"?>
 
 Bytes SkinBytes() {
     return SkinArchive(kSkin, {FileItem("pic.bmp", kJVKOPEncodingRaw, SolidBitmap(3, 2, 0x102030)),
-                               FileItem("dot.bmp", kJVKOPEncodingRaw, SolidBitmap(1, 1, 0xFFFFFF))});
+                               FileItem("dot.bmp", kJVKOPEncodingRaw, SolidBitmap(1, 1, 0xFFFFFF)),
+                               FileItem("click.wav", kJVKOPEncodingRaw, ClickWave())});
 }
 
 TEST(SpriteForm, TheSkinBuildsItsControlsOnTheSprite) {
@@ -51,24 +58,36 @@ TEST(SpriteForm, TheSkinBuildsItsControlsOnTheSprite) {
     EXPECT_TRUE(sprite.GetFormPageName().IsEmpty());
 }
 
-// Calls the member by name with the script arguments and gives its result; the Sprite itself is
-// argument 0 and stays the caller's.
-std::unique_ptr<VQSObject> Call(VQSSprite* sprite, VQSContext* context, const char16_t* name,
-                                std::initializer_list<VQSObject*> arguments) {
-    std::int32_t number = -1;
-    EXPECT_EQ(sprite->GetMemberFunctionIndex(context, &number, name), nullptr);
-    VQSElementArray list;
-    list.Add(sprite);
-    for (VQSObject* argument : arguments) list.Add(argument);
-    EXPECT_EQ(sprite->CallMemberFunction(context, number, &list), nullptr);
-    list.RemoveAt(0, 1);
-    return std::unique_ptr<VQSObject>(context->PopObject());
-}
+// A control's event sound is the skin's sound of that number, played on the global mixer; a
+// number without a sound goes up to the parent, and without one nothing plays.
+class SpriteFormSound : public resource_test::MemoryMixerTest {};
 
-VQSString* Text(const char16_t* text) {
-    auto* string = new VQSString;
-    string->GetText().AssignText(text);
-    return string;
+TEST_F(SpriteFormSound, AControlsSoundComesFromTheFormsSkin) {
+    VQSResourceManager manager;
+    auto skin = resource_test::FileWith(SkinBytes());
+    ASSERT_EQ(manager.LoadSkinFromFile(skin.get()), 0);
+    VQSSprite sprite;
+    ASSERT_EQ(manager.BuildFormPage(&sprite, VWideString(u"main")), 0);
+    std::int32_t soundId = -1;
+    VWaveSound* sound = nullptr;
+    for (std::int32_t i = 0; i < manager.GetResourceCount() && sound == nullptr; ++i) {
+        sound = TZKDynamicCast<VWaveSound>(manager.GetResourceAt(i), "VWaveSound");
+        soundId = i;
+    }
+    ASSERT_NE(sound, nullptr);
+    VSpriteInterface* first = sprite.FindChildByPath(VWideString(u"first"), true);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->PlaySoundEffect(soundId, 0), 0);
+    EXPECT_TRUE(sound->IsPlaying());
+    float left = 0.0f;
+    float right = 0.0f;
+    sound->GetVolume(&left, &right);
+    EXPECT_EQ(left, 1.0f);
+    EXPECT_EQ(right, 1.0f);
+    // An image is no sound, and a number past the list names nothing.
+    EXPECT_EQ(first->PlaySoundEffect(soundId == 0 ? 1 : 0, 0), 1);
+    EXPECT_EQ(first->PlaySoundEffect(100, 0), 1);
+    sprite.ReleaseResource();
 }
 
 // What the members set on the form's controls is recorded, saved with the sprite and applied

@@ -16,6 +16,7 @@
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/vm/qs_context.h"
 #include "sprite/window/window_sprite_interface.h"
+#include "tests/script/objects/visual/sprite/sprite_test_support.h"
 #include "tests/sprite/window_picture.h"
 
 namespace {
@@ -60,18 +61,6 @@ public:
         installedLock = nullptr;
     }
 };
-
-void CallMember(VQSSprite* sprite, VQSContext* context, const char16_t* name,
-                std::initializer_list<std::int64_t> values) {
-    std::int32_t number = -1;
-    ASSERT_EQ(sprite->GetMemberFunctionIndex(context, &number, name), nullptr);
-    VQSElementArray list;
-    list.Add(sprite);
-    for (std::int64_t value : values) list.Add(new VQSInteger(value));
-    EXPECT_EQ(sprite->CallMemberFunction(context, number, &list), nullptr);
-    list.RemoveAt(0, 1);
-    delete context->PopObject();
-}
 
 struct Point {
     std::int32_t x, y;
@@ -147,7 +136,7 @@ TEST(SpriteWindow, ASpriteWithAChildIsDrawnMovedByItsActivationAndByAMember) {
 
         // A member takes the window's lock around its change.
         const std::int32_t before = lock.taken;
-        CallMember(sprite.get(), &context, u"MovePosition", {0, 2});
+        sprite_test::Call(sprite.get(), &context, u"MovePosition", {new VQSInteger(0), new VQSInteger(2)});
         EXPECT_GT(lock.taken, before);
         PumpMessages();
         WindowPicture member;
