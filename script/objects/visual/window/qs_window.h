@@ -149,7 +149,7 @@ private:
 
     friend class VThread;
     // The steps OpenDisplay and OpenDisplayOnInterface share once the interface exists: the image,
-    // the list, the child and the pending filter. False when the image cannot be made.
+    // the child and the pending filter. False when the image cannot be made.
     bool AttachDisplay(std::unique_ptr<VInterface> windowInterface, std::uint32_t format);
     // The window thread's part of opening: 0, or 1 when the system window cannot be made.
     std::int32_t CreateSystemWindow();

@@ -90,6 +90,8 @@ std::int32_t VQSWindow::OpenDisplay(const char* caption, std::int32_t flags, std
         CloseDisplayWindow();
         return 1;
     }
+    // Other threads find the Window in the list only once its window exists.
+    JoinWindowList();
     return 0;
 }
 
@@ -106,6 +108,7 @@ std::int32_t VQSWindow::OpenDisplayOnInterface(std::uint32_t format, std::int32_
         CloseDisplayWindow();
         return 1;
     }
+    JoinWindowList();
     return 0;
 }
 
@@ -115,7 +118,6 @@ bool VQSWindow::AttachDisplay(std::unique_ptr<VInterface> windowInterface, std::
     ImageBuffer* image = CreateImage(format, width_, height_, 32, kImageCreateSurface);
     if (image == nullptr) return false;
     ImageFlipVertical(image);
-    JoinWindowList();
     attached->SetOwner(this);
     attached->AddSprite(0, this);
     SetVisible(true);
