@@ -54,8 +54,9 @@ std::int32_t VMessageText::RealizeStyle() {
     } else {
         ParseStaticTextStyle(m_style, m_currentStyle, VSystemFaceCatalog());
     }
-    // A style change cancels a pending centring.
+    // A style change cancels a pending centring, and characters are drawn anew.
     m_nAlign = m_style.align;
+    m_charImages.Clear();
     const VStyleFont* main = FindFont(m_style.font);
     m_pMainFont = main != nullptr ? main->font : nullptr;
     m_bSyntheticBold = main != nullptr && main->syntheticBold;
@@ -91,6 +92,11 @@ const VMessageText::VStyleFont* VMessageText::FindFont(const VLogFont& logFont) 
     const bool syntheticBold = logFont.lfWeight > kNormalWeight && !HasBoldFace(logFont.lfFaceName);
     m_fonts.push_back({logFont, std::move(object), font, syntheticBold});
     return &m_fonts.back();
+}
+
+void VMessageText::SetBordering(bool bordering) {
+    m_bBordering = bordering;
+    m_charImages.Clear();
 }
 
 void VMessageText::ReplaceCurrentStyle(const VDescription& style) {

@@ -14,6 +14,7 @@
 #include "foundation/format/stream_wide_string.h"
 #include "foundation/text/wide_string.h"
 #include "graphics/font/font_object.h"
+#include "script/objects/visual/message/message_char_cache.h"
 #include "script/objects/visual/message/message_char_sprite.h"
 #include "script/objects/visual/message/message_tags.h"
 #include "sprite/font/real_font_image.h"
@@ -59,7 +60,7 @@ public:
     // Only with an attached style: its face (the shared element) and the current style's.
     void SetFontFace(const VWideString& face);
     void SetShadowTransparency(std::int32_t transparency);
-    void SetBordering(bool bordering) { m_bBordering = bordering; }
+    void SetBordering(bool bordering);
     bool IsBordering() const { return m_bBordering; }
     const VWideString& GetStyleName() const { return m_styleName; }
     void SetStyleName(const VWideString& name) { m_styleName = name; }
@@ -182,6 +183,7 @@ private:
     std::int32_t m_nNextStart = 0;
     VRealFontImage m_layout;
     VRenderContextPtr m_drawingTarget;
+    VCharImageCache m_charImages;  // of the style in force
     std::vector<VMsgImageSprite*> m_characters;
     std::int32_t m_nElapsed = 0;
     std::int32_t m_nFirstPending = 0;

@@ -161,6 +161,21 @@ TEST(MessageLayout, ColourTagsPaintTextAndShadow) {
     }
 }
 
+TEST(MessageLayout, RepeatedCharactersLookTheSameUntilTheStyleChanges) {
+    MessageFixture f;
+    f.message.SetTextColors(0x00FF00, nullptr);
+    // Drawn once and found again for the second "a"; a colour tag or the outline switch draws anew.
+    f.message.ParseMessage(VWideString(u"aa\\c;FF0000:a"));
+    f.message.SetBordering(true);
+    f.message.ParseMessage(VWideString(u"a"));
+    ASSERT_EQ(f.message.GetCharacterCount(), 4);
+    EXPECT_EQ(PixelAt(f.Image(0), 1, 0), 0xFF00FE00u);
+    EXPECT_EQ(PixelAt(f.Image(1), 1, 0), 0xFF00FE00u);
+    EXPECT_EQ(PixelAt(f.Image(2), 1, 0), 0xFFFE0000u);
+    EXPECT_EQ(f.Image(3).width, 10);
+    EXPECT_EQ(PixelAt(f.Image(3), 3, 2), 0xFFFE0000u);
+}
+
 TEST(MessageLayout, AttachedStyleRestoresColoursSizeAndLineHeight) {
     MessageFixture f;
     VFormResourceManager source;
