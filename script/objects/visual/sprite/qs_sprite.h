@@ -300,6 +300,8 @@ private:
     // The render context pointed at the own image (with its Z buffer and screen position) for the
     // drawing members; null when none can be made.
     VRenderContext* PrepareImageDrawing();
+    // Has the owner show what a drawing member drew into the own image.
+    void ShowOwnDrawing();
     // The engine image of a DrawImage source: another Sprite's own image for frame 0, else the
     // frame of the Resource's animation; null when there is none.
     static ImageBuffer* FindDrawingSource(VQSResource* source, std::int32_t frame);

@@ -74,9 +74,18 @@ VRenderContext* VQSSprite::PrepareImageDrawing() {
     if (!drawingContext_) drawingContext_.reset(CreateRenderContext());
     VRenderContext* context = drawingContext_.get();
     if (context == nullptr) return nullptr;
+    // Areas still waiting for the background and the children are composed first, so that they
+    // are not filled over what is drawn now.
+    if (GetDirtyState() != 0) Refresh();
     const ImageRect whole{0, 0, image->width - 1, image->height - 1};
     context->operations.setTarget(context, image, &whole, GetZBuffer().GetImage(), GetScreenPosition());
     return context;
+}
+
+void VQSSprite::ShowOwnDrawing() {
+    // The owner shows the image again; marking the image itself dirty would compose the
+    // background and the children over the drawing.
+    VSprite::Invalidate(nullptr);
 }
 
 ImageBuffer* VQSSprite::FindDrawingSource(VQSResource* source, std::int32_t frame) {
@@ -495,7 +504,7 @@ TZKError VQSSprite::MemberDrawImage(VQSContext* context, VQSElementArray* argume
     stamp.CreateClipImage(image, &rect);
     stamp.SetParameter(param);
     stamp.VImageSprite::Draw(render);
-    Invalidate(nullptr);
+    ShowOwnDrawing();
     return PushIntegerMemberResult(context, 0);
 }
 
@@ -519,7 +528,7 @@ TZKError VQSSprite::MemberFillRect(VQSContext* context, VQSElementArray* argumen
                                    static_cast<std::uint32_t>(flags)) == kDrawDone) {
         draw->operations.fillShape(draw);
     }
-    Invalidate(nullptr);
+    ShowOwnDrawing();
     return PushIntegerMemberResult(context, 0);
 }
 
@@ -575,7 +584,7 @@ TZKError VQSSprite::MemberDrawText(VQSContext* context, VQSElementArray* argumen
     VQSSpriteLockScope lock;
     if (VRenderContext* render = HasCreatedImage() ? PrepareImageDrawing() : nullptr) {
         glyphs.DrawCharImages(render, 0, -1);
-        Invalidate(nullptr);
+        ShowOwnDrawing();
     }
     return PushIntegerMemberResult(context, count);
 }

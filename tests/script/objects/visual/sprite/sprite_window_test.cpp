@@ -153,4 +153,49 @@ TEST(SpriteWindow, ASpriteWithAChildIsDrawnMovedByItsActivationAndByAMember) {
     platform::UseRealClock();
 }
 
+// What the drawing members draw into a sprite's own image is its picture: the window shows it,
+// and shows it again when the window is painted anew (the sprite does not fill it over with its
+// background colour).
+TEST(SpriteWindow, WhatAMemberDrawsStaysThroughThePaints) {
+    ASSERT_TRUE(platform::UseWindowBackend("headless"));
+    platform::UseVirtualClock(1000);
+    {
+        VWindowSpriteInterface tree;
+        TreeLock lock(&tree);
+        InstalledLock installed(&lock);
+        VQSContext context;
+        VWindow window;
+        tree.CreateImage(kImageFormatRGB, 4, 2, 32, 0);
+        tree.SetBackColor(0x000000, true);
+        tree.SetVisible(true);
+        window.AttachInterface(&tree);
+        ASSERT_EQ(window.Create("drawing", 0, 0, 0, 0, 4, 2), nullptr);
+        platform::ShowWindow(window.GetHandle(), 1);
+        auto sprite = std::make_unique<VQSSprite>();
+        sprite_test::Call(sprite.get(), &context, u"CreateSprite",
+                          {new VQSInteger(1), new VQSInteger(4), new VQSInteger(2)});
+        // Drawn before the sprite was ever composed or shown.
+        sprite_test::Call(sprite.get(), &context, u"FillRect",
+                          {sprite_test::RectOf(1, 0, 2, 1), new VQSInteger(0x0000FF)});
+        sprite->SetVisible(true);
+        tree.AddSprite(0, sprite.get());
+        PumpMessages();
+        WindowPicture drawn;
+        ASSERT_TRUE(drawn.Read(window.GetHandle()));
+        ExpectPixels(drawn, {{0, 0, 0u}, {1, 0, 0x0000FFu}, {2, 1, 0x0000FFu}, {3, 1, 0u}});
+
+        tree.Invalidate(nullptr);
+        PumpMessages();
+        WindowPicture again;
+        ASSERT_TRUE(again.Read(window.GetHandle()));
+        EXPECT_EQ(again.Hash(), drawn.Hash());
+        ExpectPixels(again, {{1, 1, 0x0000FFu}});
+
+        sprite.reset();
+        window.Destroy();
+        PumpMessages();
+    }
+    platform::UseRealClock();
+}
+
 }  // namespace
