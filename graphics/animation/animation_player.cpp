@@ -120,7 +120,9 @@ TZKError JVKAnimationPlayer::OpenAnimation(TZKFileObject* file, VWaveOutDevice* 
     Close();
     sound_ = device;
     stop_.store(false);
-    return Open(file, prefetch, openFlags | kDecodeRowOrder);
+    // The buffers keep their rows bottom-up in memory through their negative pitch; the decoder's
+    // own row reversal on top of that would hand the picture over upside down.
+    return Open(file, prefetch, openFlags);
 }
 
 std::uint32_t JVKAnimationPlayer::GetPlayTime() {

@@ -20,7 +20,7 @@ public:
     JVKAnimationPlayer();
     ~JVKAnimationPlayer() override;
 
-    // Frames are kept bottom-up, as loaded images are.
+    // Frames are kept bottom-up in memory, as loaded images are, and read top row first.
     OwnedImage CreateImageBuffer(std::uint32_t formatType, std::int32_t width, std::int32_t height,
                                  std::uint32_t bitsPerPixel) override;
     // The sound is taken only with a device, as PCM of the animation's format.
@@ -31,8 +31,8 @@ public:
     void OutputSoundData(SoundData buffer, std::uint32_t bytes) override;
     void FlushSoundOutput() override;
 
-    // Opens with the flags plus bottom-up images (see JVKAnimation::Open); the sound goes to the
-    // device (not owned; null: no sound).
+    // Opens with the flags (see JVKAnimation::Open); the frames reach PresentFrame and the window
+    // the right way up. The sound goes to the device (not owned; null: no sound).
     TZKError OpenAnimation(TZKFileObject* file, VWaveOutDevice* device, std::int32_t prefetch,
                            std::uint32_t openFlags);
     // Plays from the current frame to the last: 0 when the animation ended, 4 when stopped, 1

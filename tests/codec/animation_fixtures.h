@@ -2,6 +2,7 @@
 // through the animation writer into memory, and the frames a reader shows compared with them.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "codec/animation/animation_reader.h"
@@ -30,6 +31,22 @@ inline std::vector<TestImage> NearlyStillFrames(std::int32_t width, std::int32_t
     for (std::uint32_t i = 0; i < count; ++i) {
         frames.push_back(PanningFrame(width, height, 32, 0));
         frames.back().Pixel(3, 4)[0] = static_cast<std::uint8_t>(i);
+    }
+    return frames;
+}
+
+// 32-bit frames whose upper half is `top` and lower half `bottom` (0xRRGGBB): a frame shown
+// upside down differs at every pixel.
+inline std::vector<TestImage> TopAndBottomFrames(std::int32_t width, std::int32_t height, std::uint32_t count,
+                                                 std::uint32_t top, std::uint32_t bottom) {
+    std::vector<TestImage> frames;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        frames.emplace_back(width, height, 32);
+        for (std::int32_t y = 0; y < height; ++y)
+            for (std::int32_t x = 0; x < width; ++x) {
+                const std::uint32_t colour = y < height / 2 ? top : bottom;
+                std::memcpy(frames.back().Pixel(x, y), &colour, 4);
+            }
     }
     return frames;
 }

@@ -35,11 +35,8 @@ VQSObject* VQSMovieSprite::Duplicate() {
 
 bool VQSMovieSprite::ShowFrame(const ImageBufferInfo* frame, std::int32_t lockMilliseconds) {
     // The player decodes the next frame into the buffer it hands over while the window may be
-    // drawing this one, so the sprite shows a copy of its own, made before the lock is taken. The
-    // player keeps its rows in the order that presentation reads (the picture's last row first);
-    // the sprite reads them top first.
+    // drawing this one, so the sprite shows a copy of its own, made before the lock is taken.
     OwnedImage copy(frame != nullptr ? ImageDuplicateBuffer(frame, 0) : nullptr);
-    if (copy != nullptr) ImageFlipVertical(copy.get());
     const std::int32_t locked = LockMainSpriteTree(lockMilliseconds);
     if (locked != 0 && locked != kNoSpriteWindow) return false;
     AttachImage(copy.get());

@@ -1,6 +1,6 @@
 // The MovieSprite in a headless window's tree: frames played into the sprite show in the window
 // through the tree, and frames played straight into the window land at the sprite's place
-// without becoming its image.
+// without becoming its image; both ways show the picture the right way up.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,6 +21,8 @@ constexpr std::int32_t kSide = 32;
 constexpr ImagePoint kPlace{4, 6};
 // Frame i carries i in the blue of its pixel (3, 4).
 constexpr ImagePoint kMarker{kPlace.x + 3, kPlace.y + 4};
+// The colours of the upper and lower halves of the frames of "updown.anm".
+constexpr std::uint32_t kTop = 0xC02010, kBottom = 0x1030E0;
 
 class MovieWindow : public ::testing::Test {
 protected:
@@ -34,6 +36,12 @@ protected:
         directory.WriteFile("movie.anm", std::string(bytes.begin(), bytes.end()));
         const std::string narrow = directory.Join("movie.anm");
         path.assign(narrow.begin(), narrow.end());
+        frames = TopAndBottomFrames(16, 16, 3, kTop, kBottom);
+        settings.totalTime = 30;
+        const std::vector<std::uint8_t> updown = WriteAnimation(frames, settings);
+        directory.WriteFile("updown.anm", std::string(updown.begin(), updown.end()));
+        const std::string narrowUpDown = directory.Join("updown.anm");
+        upDownPath.assign(narrowUpDown.begin(), narrowUpDown.end());
         tree.CreateImage(kImageFormatRGB, kSide, kSide, 32, 0);
         tree.SetBackColor(0xFF000000, true);
         tree.SetVisible(true);
@@ -71,6 +79,7 @@ protected:
 
     TempDirectory directory;
     std::u16string path;
+    std::u16string upDownPath;
     VWindowSpriteInterface tree;
     VWindow window;
     VQSMovieSprite* movie = nullptr;
@@ -95,8 +104,8 @@ TEST_F(MovieWindow, FramesPlayedStraightIntoTheWindowLandAtTheSpritesPlace) {
     PlayToTheEnd(VQSMoviePlayer::kPlayIntoWindow);
     WindowPicture picture;
     ASSERT_TRUE(picture.Read(window.GetHandle()));
-    // The last frame's marker lies inside the sprite's 16 x 16 place (the player's own
-    // presentation decides the rows' order), and nothing is drawn outside it.
+    // The last frame's marker lies inside the sprite's 16 x 16 place, and nothing is drawn outside
+    // it.
     int markers = 0;
     for (std::int32_t y = 0; y < kSide; ++y)
         for (std::int32_t x = 0; x < kSide; ++x) {
@@ -111,4 +120,26 @@ TEST_F(MovieWindow, FramesPlayedStraightIntoTheWindowLandAtTheSpritesPlace) {
     const ImageBuffer* image = movie->GetImage();
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->pixels[4 * static_cast<std::intptr_t>(image->pitch) + 3 * 4], 0);
+}
+
+TEST_F(MovieWindow, BothWaysShowTheFrameTheRightWayUp) {
+    for (const std::uint32_t flags : {0u, VQSMoviePlayer::kPlayIntoWindow}) {
+        ASSERT_EQ(movie->OpenMovie(upDownPath.c_str(), nullptr), 0);
+        // Straight into the window: the sprite itself is hidden, so only the player draws there.
+        movie->SetVisible(flags == 0);
+        WindowPicture picture = Painted();
+        PlayToTheEnd(flags);
+        if (flags == 0) {
+            picture = Painted();
+        } else {
+            ASSERT_TRUE(picture.Read(window.GetHandle()));
+        }
+        for (std::int32_t x = kPlace.x; x < kPlace.x + 16; ++x) {
+            EXPECT_EQ(picture.At(x, kPlace.y), kTop) << flags << " at " << x;
+            EXPECT_EQ(picture.At(x, kPlace.y + 7), kTop) << flags << " at " << x;
+            EXPECT_EQ(picture.At(x, kPlace.y + 8), kBottom) << flags << " at " << x;
+            EXPECT_EQ(picture.At(x, kPlace.y + 15), kBottom) << flags << " at " << x;
+        }
+        EXPECT_EQ(picture.At(kPlace.x, kPlace.y + 16), 0u) << flags;  // below the sprite: the background
+    }
 }
