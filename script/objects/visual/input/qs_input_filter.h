@@ -50,7 +50,8 @@ public:
                                 VQSElementArray* arguments) override;
     std::int32_t LinkElements() override;
     void ReleaseReference(VQSValueServices* context) override;
-    // Binds again as the restored attach mode says, once the Window is back.
+    // Binds again as the restored attach mode says, once the Window is back; where another filter
+    // is bound to that Window already, this one stays closed instead of taking it over.
     TZKError CommitAllReference(VQSValueServices* context) override;
     // The Window's reference, the attach mode, the configuration as XML text and the queue limit.
     // Saving changes neither the queue nor its limit.

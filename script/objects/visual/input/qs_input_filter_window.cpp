@@ -2,6 +2,18 @@
 // when its display opens; unbinding; and binding again after a saved context is loaded.
 #include "script/objects/visual/input/qs_input_filter.h"
 #include "script/objects/visual/window/qs_window.h"
+#include "graphics/gamewindow/game_window.h"
+
+namespace {
+
+// Whether another filter is bound to the Window's open display.
+bool IsTakenByOther(VQSWindow* window, VInputFilter* filter) {
+    VGameWindow* game = window->GetGameWindow();
+    VWindowInputFilter* bound = game != nullptr ? game->GetInputFilter() : nullptr;
+    return bound != nullptr && bound != filter;
+}
+
+}  // namespace
 
 void VQSInputFilter::OnAttachWindow(VWindow* window) {
     // A Window that waited to bind the filter has done so.
@@ -39,6 +51,13 @@ TZKError VQSInputFilter::CommitAllReference(VQSValueServices* context) {
     if (TZKError error = window_.CommitAllReference(context)) return error;
     VQSWindow* window = VQSWindowCast(GetRealObject(window_.GetTarget()));
     if (window == nullptr) return nullptr;
+    // A loaded context has let go of its earlier filters, so a filter bound there now is live: the
+    // value loaded on its own (File.LoadObject) that only serves an assignment and is then
+    // discarded must not take the Window over, or the Window would be left with no filter at all.
+    if (IsTakenByOther(window, this)) {
+        attachMode_ = kClosed;
+        return nullptr;
+    }
     if ((attachMode_ & kAttachInterface) != 0) {
         OpenOnWindow(nullptr, window, kAttachInterface);
     } else if ((attachMode_ & kAttachGameWindow) != 0) {

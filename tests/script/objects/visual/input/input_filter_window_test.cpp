@@ -1,6 +1,7 @@
 // A script opens a headless Window, binds an InputFilter to it in either mode, before or after the
 // display opens, and reads the commands of keys pressed on the window; the script's state kept in a
-// save file and loaded again binds the filter as it was.
+// save file and loaded again binds the filter as it was, while a filter loaded on its own binds
+// nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,7 +30,7 @@ extern "C" __attribute__((visibility("default"))) TZKError vqs_PressKey(VQSConte
 
 namespace {
 
-constexpr char16_t kScript[] =
+constexpr char16_t kDeclarations[] =
     uR"(
 DeclareType File
 DeclareType Window
@@ -54,6 +55,10 @@ Function Pressed(Reference filter, Integer key)
   Return e.strCommand
 EndFunc
 
+)";
+
+constexpr char16_t kScript[] =
+    uR"(
 Function main(Array args)
   Integer mode := args[0]
   Integer early := args[1]
@@ -106,14 +111,58 @@ Function main(Array args)
 EndFunc
 )";
 
+// A filter kept with SaveObject and loaded into another variable: the loaded copy only serves the
+// assignment, and the filter open on the Window keeps its keys.
+constexpr char16_t kLoadScript[] =
+    uR"(
+Function main(Array args)
+  Integer mode := args[0]
+  InputEvent key
+  key.iKeyNum := 90
+  InputEvent fire
+  fire.idType := 3
+  fire.strCommand := "fire"
+  InputFilter filter
+  filter.AddFilter(key, fire)
+  filter.FlushInputQueue(8)
+  If screen.CreateDisplay("input", 0, 64, 48) != 0
+    Return "the display opens"
+  EndIf
+  ; Without a Window the filter opens on the global screen, which a saved value may refer to.
+  filter.OpenFilter(mode)
+  ; Keeping the game links the script's variables, so that a value referring to the global
+  ; screen can be kept on its own too.
+  File game
+  game.CreateMemoryFile()
+  game.SaveContext("game")
+  File f
+  f.CreateMemoryFile()
+  If f.SaveObject(filter, "input") != 0
+    Return "SaveObject of a filter open on the global screen"
+  EndIf
+  f.Seek(0)
+  String heading
+  f.LoadContextTitle(heading)
+  InputFilter loaded
+  If f.LoadObject(loaded) != 0
+    Return "LoadObject"
+  EndIf
+  If Pressed(filter, 90) != "fire"
+    Return "the open filter keeps its keys"
+  EndIf
+  screen.CloseDisplay()
+  Return 0
+EndFunc
+)";
+
 class InputFilterWindow : public ::testing::TestWithParam<std::pair<const char16_t*, const char16_t*>> {
 protected:
     void SetUp() override { ASSERT_TRUE(platform::UseWindowBackend("headless")); }
 };
 
 TEST_P(InputFilterWindow, KeysOnTheWindowBecomeCommands) {
-    const script_harness::RunResult run =
-        script_harness::RunSource(kScript, {GetParam().first, GetParam().second});
+    const script_harness::RunResult run = script_harness::RunSource(std::u16string(kDeclarations) + kScript,
+                                                                    {GetParam().first, GetParam().second});
     EXPECT_TRUE(run.IsInteger(0)) << run.error << run.Describe();
 }
 
@@ -122,5 +171,14 @@ TEST_P(InputFilterWindow, KeysOnTheWindowBecomeCommands) {
 INSTANTIATE_TEST_SUITE_P(ModesAndOrder, InputFilterWindow,
                          ::testing::Values(std::pair{u"0", u"0"}, std::pair{u"1", u"0"},
                                            std::pair{u"0", u"1"}, std::pair{u"1", u"1"}));
+
+TEST(InputFilterLoadObject, AFilterLoadedIntoAnotherVariableLeavesTheOpenFilterBound) {
+    ASSERT_TRUE(platform::UseWindowBackend("headless"));
+    for (const char16_t* mode : {u"0", u"1"}) {
+        const script_harness::RunResult run =
+            script_harness::RunSource(std::u16string(kDeclarations) + kLoadScript, {mode});
+        EXPECT_TRUE(run.IsInteger(0)) << "mode " << (mode[0] - u'0') << ": " << run.error << run.Describe();
+    }
+}
 
 }  // namespace
