@@ -6,11 +6,12 @@
 
 namespace {
 
-// Whether another filter is bound to the Window's open display.
+// Whether another filter is bound to the Window's open display or waits for it to open.
 bool IsTakenByOther(VQSWindow* window, VInputFilter* filter) {
     VGameWindow* game = window->GetGameWindow();
     VWindowInputFilter* bound = game != nullptr ? game->GetInputFilter() : nullptr;
-    return bound != nullptr && bound != filter;
+    VInputFilter* pending = window->GetPendingInputFilter();
+    return (bound != nullptr && bound != filter) || (pending != nullptr && pending != filter);
 }
 
 }  // namespace
@@ -51,9 +52,9 @@ TZKError VQSInputFilter::CommitAllReference(VQSValueServices* context) {
     if (TZKError error = window_.CommitAllReference(context)) return error;
     VQSWindow* window = VQSWindowCast(GetRealObject(window_.GetTarget()));
     if (window == nullptr) return nullptr;
-    // A loaded context has let go of its earlier filters, so a filter bound there now is live: the
-    // value loaded on its own (File.LoadObject) that only serves an assignment and is then
-    // discarded must not take the Window over, or the Window would be left with no filter at all.
+    // A loaded context has let go of its earlier filters, so a filter bound or waiting there now is
+    // live: the value loaded on its own (File.LoadObject) that only serves an assignment and is
+    // then discarded must not take the Window over, or the Window would be left with no filter.
     if (IsTakenByOther(window, this)) {
         attachMode_ = kClosed;
         return nullptr;

@@ -114,6 +114,8 @@ public:
     // An input filter bound when the display opens: to the game window when attach-mode bit 0 is
     // set, else to the interface. Null forgets it.
     void SetPendingInputFilter(VInputFilter* filter, std::int32_t attachMode);
+    // The filter waiting for the display to open, or null.
+    VInputFilter* GetPendingInputFilter() const { return pendingFilter_; }
 
     // Read by the window thread whenever it sets the cursor.
     bool IsCursorShown() const { return cursorShown_.load(); }

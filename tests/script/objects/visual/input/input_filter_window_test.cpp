@@ -125,10 +125,14 @@ Function main(Array args)
   InputFilter filter
   filter.AddFilter(key, fire)
   filter.FlushInputQueue(8)
-  If screen.CreateDisplay("input", 0, 64, 48) != 0
-    Return "the display opens"
+  Integer displayFirst := args[1]
+  If displayFirst == 1
+    If screen.CreateDisplay("input", 0, 64, 48) != 0
+      Return "the display opens"
+    EndIf
   EndIf
-  ; Without a Window the filter opens on the global screen, which a saved value may refer to.
+  ; Without a Window the filter opens on the global screen, which a saved value may refer to;
+  ; before the display opens it waits there to be bound.
   filter.OpenFilter(mode)
   ; Keeping the game links the script's variables, so that a value referring to the global
   ; screen can be kept on its own too.
@@ -146,6 +150,11 @@ Function main(Array args)
   InputFilter loaded
   If f.LoadObject(loaded) != 0
     Return "LoadObject"
+  EndIf
+  If displayFirst == 0
+    If screen.CreateDisplay("input", 0, 64, 48) != 0
+      Return "the display opens"
+    EndIf
   EndIf
   If Pressed(filter, 90) != "fire"
     Return "the open filter keeps its keys"
@@ -175,9 +184,12 @@ INSTANTIATE_TEST_SUITE_P(ModesAndOrder, InputFilterWindow,
 TEST(InputFilterLoadObject, AFilterLoadedIntoAnotherVariableLeavesTheOpenFilterBound) {
     ASSERT_TRUE(platform::UseWindowBackend("headless"));
     for (const char16_t* mode : {u"0", u"1"}) {
-        const script_harness::RunResult run =
-            script_harness::RunSource(std::u16string(kDeclarations) + kLoadScript, {mode});
-        EXPECT_TRUE(run.IsInteger(0)) << "mode " << (mode[0] - u'0') << ": " << run.error << run.Describe();
+        for (const char16_t* displayFirst : {u"1", u"0"}) {
+            const script_harness::RunResult run =
+                script_harness::RunSource(std::u16string(kDeclarations) + kLoadScript, {mode, displayFirst});
+            EXPECT_TRUE(run.IsInteger(0)) << "mode " << (mode[0] - u'0') << ", display first "
+                                          << (displayFirst[0] - u'0') << ": " << run.error << run.Describe();
+        }
     }
 }
 
