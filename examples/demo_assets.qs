@@ -1,7 +1,7 @@
-; The demo's skin and sound, made by the script itself: a description and two pictures of the
-; button (as it rests and as it is pushed) written as a skin archive into a memory File that a
-; ResourceManager opens, and a short chime written as a WAVE file into another one that a Resource
-; loads. Nothing here is read from disk.
+; The demo's skin, spark and sound, made by the script itself: a description and two pictures of
+; the button (as it rests and as it is pushed) written as a skin archive into a memory File that a
+; ResourceManager opens, the particles' spark as a bitmap and a short chime as a WAVE file, each
+; in another memory File that a Resource loads. Nothing here is read from disk.
 
 DeclareType File
 
@@ -9,6 +9,7 @@ Constant BUTTON_WIDTH := 144
 Constant BUTTON_HEIGHT := 44
 Constant CHIME_RATE := 22050
 Constant CHIME_SAMPLES := 4410                 ; 0.2 s
+Constant SPARK := 9                            ; the spark's width and height
 
 ; The description of the skin: the pictures, the button's style and the page that holds it, and
 ; the style of the caption's message text.
@@ -65,15 +66,46 @@ Function ButtonColour(Integer x, Integer y, Integer pushed)
     Ramp(240, 170, y, BUTTON_HEIGHT)
 EndFunc
 
-; A Windows bitmap of the button, 32 bits per pixel, opaque, rows stored bottom-up.
-Function PutButtonBitmap(Reference f, Integer pushed)
+; The header of a Windows bitmap of 32 bits per pixel; its rows follow, stored bottom-up.
+Function PutBitmapHeader(Reference f, Integer width, Integer height)
   f.Write(19778, 2)                            ; "BM"
-  PutValues(f, {BitmapBytes(BUTTON_WIDTH, BUTTON_HEIGHT), 0, 54, 40, BUTTON_WIDTH, BUTTON_HEIGHT}, 4)
+  PutValues(f, {BitmapBytes(width, height), 0, 54, 40, width, height}, 4)
   PutValues(f, {1, 32}, 2)
-  PutValues(f, {0, 4 * BUTTON_WIDTH * BUTTON_HEIGHT, 0, 0, 0, 0}, 4)
+  PutValues(f, {0, 4 * width * height, 0, 0, 0, 0}, 4)
+EndFunc
+
+; A bitmap of the button, opaque.
+Function PutButtonBitmap(Reference f, Integer pushed)
+  PutBitmapHeader(f, BUTTON_WIDTH, BUTTON_HEIGHT)
   For y := BUTTON_HEIGHT - 1 To 0 Step -1
     For x := 0 To BUTTON_WIDTH - 1
       f.Write(ButtonColour(x, y, pushed) - 16777216, 4)   ; alpha 0xFF
+    Next
+  Next
+EndFunc
+
+; The pixel (x, y) of the spark as the bitmap stores it, 0xAARRGGBB: a warm glow whose colour and
+; alpha fall off from the middle, so that it also looks round where the alpha is not used.
+Function SparkPixel(Integer x, Integer y)
+  Integer dx := 2 * x - SPARK + 1
+  Integer dy := 2 * y - SPARK + 1
+  Integer glow := 255 - 255 * (dx * dx + dy * dy) / (SPARK * SPARK)
+  If glow <= 0
+    Return 0
+  EndIf
+  Integer rgb := glow * 65536 + glow * 230 / 255 * 256 + glow * 150 / 255
+  If glow >= 128
+    Return rgb + (glow - 256) * 16777216
+  EndIf
+  Return rgb + glow * 16777216
+EndFunc
+
+; The spark of the particles, a bitmap with alpha.
+Function PutSparkBitmap(Reference f)
+  PutBitmapHeader(f, SPARK, SPARK)
+  For y := SPARK - 1 To 0 Step -1
+    For x := 0 To SPARK - 1
+      f.Write(SparkPixel(x, y), 4)
     Next
   Next
 EndFunc
@@ -145,6 +177,13 @@ Function MakeSkinArchive(Reference archive)
   archive.CreateMemoryFile()
   PutSkinArchive(archive)
   archive.Seek(0)
+EndFunc
+
+; The spark in a new memory File, ready to be read from its start.
+Function MakeSpark(Reference picture)
+  picture.CreateMemoryFile()
+  PutSparkBitmap(picture)
+  picture.Seek(0)
 EndFunc
 
 ; The chime in a new memory File, ready to be read from its start.

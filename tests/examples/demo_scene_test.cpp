@@ -1,9 +1,10 @@
 // The demo of `make run` run in-process, on the headless window backend and on the real one (SDL,
 // where a display exists: the suite starts a private Xvfb for it): once its steps are done (the
-// tiles have flown in and hopped after the script pressed its own button) the window shows the
-// same final scene on both, pinned by hash after a few of its pixels were checked by hand; a click
-// on the button counts a second press, which changes the counter alone; the window's close box
-// then ends the demo at once, with main's result 0.
+// tiles have flown in and hopped after the script pressed its own button, the evening has faded
+// into the night and the sparks have died out) the window shows the same final scene on both,
+// pinned by hash after a few of its pixels were checked by hand; a click on the button counts a
+// second press, which in the end changes the counter alone (its sparks die out too); the window's
+// close box then ends the demo at once, with main's result 0.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -35,7 +36,7 @@ constexpr std::uint32_t kPoll = 20;
 constexpr char kCaption[] = "Qurello demo";
 // FNV-1a of the final scene's colours (WindowPicture::Hash), pinned once the pixels below were
 // checked by hand.
-constexpr std::uint64_t kFinalScene = 0xfe48aa1cdb82f5be;
+constexpr std::uint64_t kFinalScene = 0xccfbdf1cf7fbc639;
 
 fs::path ExamplesDirectory() {
     // This file lies in tests/examples/; the demo in examples/.
@@ -44,7 +45,7 @@ fs::path ExamplesDirectory() {
 
 // After a click on the button: the scene again, its counter saying "Presses: 2"; pinned once the
 // comparison below showed that the counter alone had changed.
-constexpr std::uint64_t kSecondPress = 0x76f166bc239f64d9;
+constexpr std::uint64_t kSecondPress = 0x7cf922ae90c3ebe2;
 // The counter's place, the only part a press leaves changed once the tiles have hopped.
 constexpr std::int32_t kCounterLeft = 250, kCounterTop = 180, kCounterRight = 549, kCounterBottom = 209;
 // The middle of the button, which lies at x 328 to 471 and y 470 to 513.
@@ -57,12 +58,16 @@ struct KnownPixel {
     std::uint32_t colour;
 };
 constexpr KnownPixel kKnownPixels[] = {
-    // The sky's first band: Colour(40, 50, 120).
-    {"sky", 10, 10, 0x283278},
-    // The field's second band, rows 440-459: Colour(70 - 50 / 8, 130 - 70 / 8, 60 - 30 / 8).
-    {"field", 10, 445, 0x407A39},
-    // The sun's middle row, x 590 to 690 at y 110: Colour(255, 220, 120).
-    {"sun", 640, 110, 0xFFDC78},
+    // The evening has faded away: the night sky's first band, Colour(5, 8, 30).
+    {"night sky", 10, 10, 0x05081E},
+    // The field's second band, rows 440-459: Colour(20 - 15 / 8, 45 - 30 / 8, 30 - 20 / 8).
+    {"night field", 10, 445, 0x132A1C},
+    // The moon where the sun was, its middle row x 600 to 680 at y 110: Colour(240, 236, 210), and
+    // the middle of its first sea at 626, 98: Colour(212, 208, 186).
+    {"moon", 640, 110, 0xF0ECD2},
+    {"moon's sea", 626, 98, 0xD4D0BA},
+    // The sixth star, two pixels wide at 300, 20: Colour(255, 255, 230).
+    {"star", 301, 21, 0xFFFFE6},
     // The first tile rests at x 180, y 250: its frame Colour(30, 30, 40), its face Colour(200, 60, 60).
     {"tile frame", 181, 251, 0x1E1E28},
     {"tile face", 185, 255, 0xC83C3C},

@@ -1,5 +1,6 @@
-; The demo's skin and chime as the demo makes them in memory: the archive opens with the button's
-; two pictures, and the chime loads as a sound of 0.2 s that plays.
+; The demo's skin, spark and chime as the demo makes them in memory: the archive opens with the
+; button's two pictures, the spark loads as a picture of its size, and the chime loads as a sound
+; of 0.2 s that plays.
 
 Include "../../examples/demo_assets.qs"
 
@@ -19,6 +20,16 @@ Function main(Array args)
       Return "the button's picture " + id + " has the button's size"
     EndIf
   Next
+  File picture
+  MakeSpark(picture)
+  Resource spark
+  If spark.LoadImage(picture) != 0
+    Return "the spark loads"
+  EndIf
+  Reference sparkInfo := spark.GetInfo()
+  If sparkInfo["nImageWidth"] != SPARK lor sparkInfo["nImageHeight"] != SPARK
+    Return "the spark has its size"
+  EndIf
   File wave
   MakeChime(wave)
   Resource chime
