@@ -101,6 +101,22 @@ ImageBuffer* VZRAnimation::CopyImage(const ImageBufferInfo* source, std::uint32_
     return image;
 }
 
+std::unique_ptr<VZRAnimation> VZRAnimation::ShareFrames() const {
+    auto copy = std::make_unique<VZRAnimation>();
+    for (ImageBuffer* frame : frames_) {
+        if (frame != nullptr) ImageAddRef(frame);
+        copy->frames_.push_back(frame);
+    }
+    copy->sequence_ = sequence_;
+    copy->totalTime_ = totalTime_;
+    copy->hotSpotX_ = hotSpotX_;
+    copy->hotSpotY_ = hotSpotY_;
+    copy->resolution_ = resolution_;
+    copy->referenceFile_ = referenceFile_;
+    copy->SetCurrentFrame(position_);
+    return copy;
+}
+
 void VZRAnimation::AddFrameImage(ImageBuffer* image) {
     frames_.push_back(image);
 }

@@ -3,6 +3,7 @@
 // held image of the image part is always one of the frame images, held borrowed.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "codec/animation/animation_reader.h"
@@ -54,6 +55,10 @@ public:
     // over it once complete: a failed save leaves the old file whole.
     TZKError SaveJVKAnimationFile(const char* path, std::uint32_t coding, std::uint32_t flags,
                                   const JVKOPEncoderParameter* parameter);
+
+    // A new animation that shares this one's frame images (one more reference on each) with its
+    // sequence, times and hot spot, showing the same frame: it stays whole when this one goes.
+    std::unique_ptr<VZRAnimation> ShareFrames() const;
 
     // The animation takes over the caller's reference.
     void AddFrameImage(ImageBuffer* image);

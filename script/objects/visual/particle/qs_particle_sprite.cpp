@@ -10,9 +10,12 @@
 
 namespace {
 
-VZRAnimation* AnimationOf(VQSResource* resource) {
-    return resource != nullptr ? TZKDynamicCast<VZRAnimation>(resource->GetHeldObject(), "VZRAnimation")
-                               : nullptr;
+// A new animation sharing the frames of the Resource's animation; null when it holds none.
+std::unique_ptr<VZRAnimation> ShareAnimationOf(VQSResource* resource) {
+    const VZRAnimation* animation =
+        resource != nullptr ? TZKDynamicCast<VZRAnimation>(resource->GetHeldObject(), "VZRAnimation")
+                            : nullptr;
+    return animation != nullptr ? animation->ShareFrames() : nullptr;
 }
 
 VQSResource* ResourceOf(VQSObject* value) {
@@ -100,7 +103,7 @@ std::int32_t VQSParticleSprite::SetParticleImage(VQSResource* resource, const Im
     layer.reference.ReleaseReference(context);
     if (resource != nullptr) layer.reference.LinkTarget(resource, context);
     layer.resource = resource;
-    layer.animation = AnimationOf(resource);
+    layer.animation = ShareAnimationOf(resource);
     const ImageBuffer* image = layer.animation != nullptr ? layer.animation->GetImage() : nullptr;
     if (hotSpot != nullptr) {
         layer.hotSpotX = hotSpot->x;
@@ -109,7 +112,7 @@ std::int32_t VQSParticleSprite::SetParticleImage(VQSResource* resource, const Im
         layer.hotSpotX = image != nullptr ? image->width / 2 : 0;
         layer.hotSpotY = image != nullptr ? image->height / 2 : 0;
     }
-    system_.SetLayer(index, {layer.animation, layer.hotSpotX, layer.hotSpotY});
+    system_.SetLayer(index, {layer.animation.get(), layer.hotSpotX, layer.hotSpotY});
     return 0;
 }
 
@@ -117,8 +120,8 @@ void VQSParticleSprite::SetParticleGeneratorMask(VQSResource* resource, const Pa
                                                  VQSValueServices* context) {
     maskReference_.ReleaseReference(context);
     if (resource != nullptr) maskReference_.LinkTarget(resource, context);
-    const VZRAnimation* animation = AnimationOf(resource);
-    system_.SetMask(animation != nullptr ? animation->GetImage() : nullptr, mask);
+    maskAnimation_ = ShareAnimationOf(resource);
+    system_.SetMask(maskAnimation_ != nullptr ? maskAnimation_->GetImage() : nullptr, mask);
 }
 
 void VQSParticleSprite::CreateParticles(std::int64_t count) {
@@ -130,11 +133,11 @@ void VQSParticleSprite::CreateParticles(std::int64_t count) {
 void VQSParticleSprite::TakeLayerResource(std::int32_t index) {
     ParticleLayer& layer = *layers_[static_cast<std::size_t>(index)];
     layer.resource = ResourceOf(layer.reference.GetTarget());
-    layer.animation = AnimationOf(layer.resource);
-    system_.SetLayer(index, {layer.animation, layer.hotSpotX, layer.hotSpotY});
+    layer.animation = ShareAnimationOf(layer.resource);
+    system_.SetLayer(index, {layer.animation.get(), layer.hotSpotX, layer.hotSpotY});
 }
 
 void VQSParticleSprite::TakeMaskResource() {
-    const VZRAnimation* animation = AnimationOf(ResourceOf(maskReference_.GetTarget()));
-    system_.SetMask(animation != nullptr ? animation->GetImage() : nullptr, system_.GetMask());
+    maskAnimation_ = ShareAnimationOf(ResourceOf(maskReference_.GetTarget()));
+    system_.SetMask(maskAnimation_ != nullptr ? maskAnimation_->GetImage() : nullptr, system_.GetMask());
 }

@@ -23,11 +23,13 @@ public:
     // The rectangle that a new sprite stores (nothing reads it but the save record).
     static constexpr ImageRect kDefaultParticleRect{0, 0, 639, 479};
 
-    // One particle image: the Resource that the reference holds and its animation (null: none).
+    // One particle image: the Resource that the reference holds and the layer's own animation
+    // sharing that Resource's frames (null: none), so that the cloud stays drawable when the
+    // Resource goes.
     struct ParticleLayer {
         VQSReference reference;
         VQSResource* resource = nullptr;
-        VZRAnimation* animation = nullptr;
+        std::unique_ptr<VZRAnimation> animation;
         std::int32_t hotSpotX = 0;
         std::int32_t hotSpotY = 0;
     };
@@ -96,6 +98,8 @@ private:
     VParticleSystem system_;
     std::vector<std::unique_ptr<ParticleLayer>> layers_;
     VQSReference maskReference_;
+    // The mask image, its frames shared with the mask Resource's animation.
+    std::unique_ptr<VZRAnimation> maskAnimation_;
     ImageRect particleRect_ = kDefaultParticleRect;
 };
 

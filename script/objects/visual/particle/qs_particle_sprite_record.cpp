@@ -50,11 +50,12 @@ void VQSParticleSprite::ReleaseReference(VQSValueServices* context) {
             ParticleLayer& layer = *layers_[static_cast<std::size_t>(i)];
             layer.reference.ReleaseReference(context);
             layer.resource = nullptr;
-            layer.animation = nullptr;
             system_.SetLayer(i, {nullptr, layer.hotSpotX, layer.hotSpotY});
+            layer.animation.reset();
         }
         maskReference_.ReleaseReference(context);
         system_.SetMaskRecord(system_.GetMask());
+        maskAnimation_.reset();
     }
     VQSSprite::ReleaseReference(context);
 }

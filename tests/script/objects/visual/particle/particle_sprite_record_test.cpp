@@ -80,7 +80,10 @@ TEST(ParticleSpriteImages, LayersTakeTheResourcesAnimationAndItsCentreAsHotSpot)
     sprite.SetParticleImageLimit(3);
     ASSERT_EQ(sprite.SetParticleImage(&resource, nullptr, 2, &context), 0);
     const VParticleLayerView& layer = sprite.GetParticleSystem().GetLayer(2);
-    EXPECT_EQ(layer.animation, animation);
+    // The layer's own animation shares the Resource's frame.
+    ASSERT_NE(layer.animation, nullptr);
+    EXPECT_NE(layer.animation, animation);
+    EXPECT_EQ(layer.animation->GetFrameImage(0), animation->GetFrameImage(0));
     EXPECT_EQ(layer.hotSpotX, 3);
     EXPECT_EQ(layer.hotSpotY, 2);
     // No Resource: the layer is left without an image.

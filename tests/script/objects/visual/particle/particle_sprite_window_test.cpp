@@ -4,6 +4,8 @@
 // and births stopped while the global animation flags hold particles still.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "graphics/window/window.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
@@ -135,4 +137,27 @@ TEST_F(ParticleWindow, ParticlesStayStillWhileTheAnimationFlagsHoldThem) {
     EXPECT_EQ(sprite->GetParticleSystem().GetParticles()[0].x, static_cast<float>(kOrigin.x + 10));
     EXPECT_EQ(picture.At(kOrigin.x + 10, kOrigin.y), kRed);
     EXPECT_EQ(picture.At(kOrigin.x, kOrigin.y), 0u);
+}
+
+// The cloud draws its own share of the image's frames: a Resource that goes (a script's local
+// variable at the end of its function) leaves the particles drawable, not pointing at freed frames.
+TEST_F(ParticleWindow, ParticlesStayDrawableWhenTheirImagesResourceGoes) {
+    constexpr std::uint32_t kBlue = 0x0000FF;
+    auto gone = std::make_unique<VQSResource>();
+    auto* animation = new VZRAnimation;
+    animation->AddFrameImage(FilledImage(kImageFormatRGB, 2, 2, 0xFF000000 | kBlue));
+    animation->SetFrameSequence({0});
+    animation->SetCurrentFrame(0);
+    ASSERT_EQ(gone->AttachResource(animation, VQSResource::kImage, u"gone"), 0);
+    const ImagePoint corner{0, 0};
+    ASSERT_EQ(sprite->SetParticleImage(gone.get(), &corner, 0, nullptr), 0);
+    gone.reset();
+    ParticleParam param;
+    param.rZoom = 1.0;
+    SetParam(param);
+    sprite->CreateParticles(1);
+    const WindowPicture picture = Tick(16);
+    EXPECT_EQ(picture.At(kOrigin.x, kOrigin.y), kBlue);
+    EXPECT_EQ(picture.At(kOrigin.x + 1, kOrigin.y + 1), kBlue);
+    EXPECT_EQ(picture.At(kOrigin.x + 2, kOrigin.y), 0u);
 }
