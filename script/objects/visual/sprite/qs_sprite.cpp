@@ -58,6 +58,8 @@ VQSSprite::~VQSSprite() {
     // Script children are their holders' own: the engine part must not delete them.
     VAnimationSprite::DetachAllSprites();
     parent_.DetachFromTarget();
+    // The shared animation goes before the engine part: that part must not show it any longer.
+    if (sharedAnimation_) AttachAnimation(nullptr);
 }
 
 // --- the engine sprite's operations ---
@@ -155,12 +157,14 @@ void VQSSprite::ReleaseResource() {
     if (restoring_) {
         // A reload replaces only the image and the Resource part; the record's other fields stay.
         DeleteImage();
+        sharedAnimation_.reset();
         VQSResource::ReleaseResource();
         return;
     }
     DeleteFormControls(*this);
     VAnimationSprite::SetAttributeFlags(GetAttributeFlags() & ~kAttributeTabStop);
     DeleteImage();
+    sharedAnimation_.reset();
     VQSResource::ReleaseResource();
     alphaImage_.AttachImage(nullptr);
     formPageName_.FreeBuffer();

@@ -300,6 +300,8 @@ private:
     // The render context pointed at the own image (with its Z buffer and screen position) for the
     // drawing members; null when none can be made.
     VRenderContext* PrepareImageDrawing();
+    // Shows the animation whole: the sprite's own, or a share of another Resource's frames.
+    void ShowAnimation(VZRAnimation* animation, bool own);
     // Has the owner show what a drawing member drew into the own image.
     void ShowOwnDrawing();
     // The engine image of a DrawImage source: another Sprite's own image for frame 0, else the
@@ -307,6 +309,9 @@ private:
     static ImageBuffer* FindDrawingSource(VQSResource* source, std::int32_t frame);
 
     VZRImage alphaImage_;  // borrowed
+    // The animation the engine part shows when it comes from another Resource: it shares that
+    // Resource's frames, so the sprite stays drawable when the Resource goes.
+    std::unique_ptr<VZRAnimation> sharedAnimation_;
     std::int32_t alphaDegree_ = kFullAlphaDegree;
     std::int32_t blendDegree_ = 0;
     VSpriteActivation activation_;

@@ -82,6 +82,17 @@ VRenderContext* VQSSprite::PrepareImageDrawing() {
     return context;
 }
 
+void VQSSprite::ShowAnimation(VZRAnimation* animation, bool own) {
+    if (own) {
+        AttachAnimation(animation);
+        sharedAnimation_.reset();
+        return;
+    }
+    std::unique_ptr<VZRAnimation> shared = animation->ShareFrames();
+    AttachAnimation(shared.get());
+    sharedAnimation_ = std::move(shared);
+}
+
 void VQSSprite::ShowOwnDrawing() {
     // The owner shows the image again; marking the image itself dirty would compose the
     // background and the children over the drawing.
@@ -171,7 +182,7 @@ TZKError VQSSprite::MemberAttachImage(VQSContext* context, VQSElementArray* argu
     imageResource_.LinkTarget(resource, nullptr);
     if (frame < 0) {
         frameIndex_ = -1;
-        AttachAnimation(animation);
+        ShowAnimation(animation, resource == this);
         return PushIntegerMemberResult(context, 0);
     }
     frameIndex_ = frame;

@@ -90,7 +90,7 @@ void VQSSprite::ShowSavedImage() {
     VSpriteParam param;
     GetParameter(&param);
     if (frameIndex_ == -1) {
-        AttachAnimation(animation);
+        ShowAnimation(animation, source == nullptr || source == this);
         BeginAnimation(savedAnimation_.loopCounter, savedAnimation_.position, savedAnimation_.endTime,
                        savedAnimation_.loopStart, savedAnimation_.loopEnd);
     } else if (ImageBuffer* frame = animation->GetFrameImage(frameIndex_)) {

@@ -3,6 +3,8 @@
 // frame, and parameters replaced member by member.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 
 #include "graphics/animation/vzr_animation.h"
@@ -120,10 +122,30 @@ TEST(SpriteMembers, AttachImageShowsAFrameWholeOrInPartOrTheWholeAnimation) {
     // Attached images are borrowed: nothing is drawn into them.
     EXPECT_EQ(IntegerOf(Call(&sprite, &context, u"FillRect", {RectOf(0, 0, 1, 1), new VQSInteger(0)})), 1);
 
+    // The whole animation: the sprite shows its own share of the Resource's frames.
     Call(&sprite, &context, u"AttachImage", {context.NewReferenceTo(&resource)});
-    EXPECT_EQ(sprite.GetAnimation(), animation);
+    ASSERT_NE(sprite.GetAnimation(), nullptr);
+    EXPECT_EQ(sprite.GetAnimation()->GetFrameImage(0), animation->GetFrameImage(0));
     EXPECT_EQ(ImageGetPixel(sprite.GetImage(), 0, 0) & 0xFFFFFF, 0x0000FFu);
     sprite.ReleaseResource();
+}
+
+// A Resource that goes (a script's local variable at the end of its function) leaves the Sprite
+// that shows its animation drawable: the frames are shared, not borrowed.
+TEST(SpriteMembers, AnAttachedAnimationOutlivesItsResource) {
+    VQSContext context;
+    auto resource = std::make_unique<VQSResource>();
+    ASSERT_EQ(resource->AttachResource(ThreeFrames(0xFF0000FF, 0xFF00FF00, 0xFFFF0000), VQSResource::kImage,
+                                       u"frames"),
+              0);
+    VQSSprite sprite;
+    Call(&sprite, &context, u"AttachImage", {context.NewReferenceTo(resource.get())});
+    resource.reset();
+    ASSERT_NE(sprite.GetAnimation(), nullptr);
+    EXPECT_EQ(sprite.GetAnimation()->GetFrameImageCount(), 3u);
+    EXPECT_EQ(sprite.BeginAnimation(1, 1, static_cast<std::uint32_t>(-1), 0, -1), 0);
+    ASSERT_NE(sprite.GetImage(), nullptr);
+    EXPECT_EQ(ImageGetPixel(sprite.GetImage(), 0, 0) & 0xFFFFFF, 0x00FF00u);
 }
 
 TEST(SpriteMembers, DrawImageTakesAnotherSpritesFrameFromItsAnimation) {
