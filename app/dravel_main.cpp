@@ -6,6 +6,7 @@
 
 #include "app/archive_services.h"
 #include "app/device_services.h"
+#include "app/image_services.h"
 #include "app/registry_services.h"
 #include "app/archive_tool.h"
 #include "app/dravel_app.h"
@@ -145,6 +146,7 @@ int DravelMain(int argc, const char* const* argv) {
     InstallScriptTokenizer();
     InstallArchiveServices();
     InstallRegistryServices();
+    InstallImageServices();
     InstallDeviceServices();
     // The socket layer starts here and stops before the run time once the network exists.
     const int tool = RunTool(argc, argv);

@@ -60,6 +60,16 @@ bool ChoosePopupMenuItem(WindowHandle window, std::uint32_t command);
 bool IsTextInputOn(WindowHandle window);
 Rect GetCompositionRect(WindowHandle window);
 bool IsCursorVisible();
+// The cursor shown: a picture cursor (its handle, copy and hot spot), or while picture is 0 the
+// system's cursor.
+struct ShownCursor {
+    CursorHandle picture = 0;
+    SystemCursor system = SystemCursor::kArrow;
+    std::vector<std::uint32_t> pixels;  // top row first
+    int width = 0, height = 0;
+    Point hotSpot;
+};
+ShownCursor GetShownCursor();
 bool IsFullScreen(WindowHandle window);
 // The shape and the icon that the window shows; false when it shows none.
 bool GetShownShape(WindowHandle window, std::vector<Rect>* shape);

@@ -206,6 +206,16 @@ std::uint16_t GetKeyState(std::uint32_t virtualKey);
 int ShowCursor(bool show);
 void SetSystemCursor(SystemCursor cursor);
 SystemCursor GetSystemCursor();
+// Cursors made from pictures, kept under a handle (0: none): a copy of the picture (any depth of
+// ImageView) whose hot spot is the point at the pointer; 0 when it holds nothing or the hot spot
+// lies outside it. SetCursor shows one until another or a system cursor is set; false for an
+// unknown handle. GetCursor is the picture cursor shown, 0 while a system cursor shows. A destroyed
+// cursor that was shown gives way to the arrow.
+using CursorHandle = std::uintptr_t;
+CursorHandle CreateCursor(const ImageView& picture, int hotX, int hotY);
+bool DestroyCursor(CursorHandle cursor);
+bool SetCursor(CursorHandle cursor);
+CursorHandle GetCursor();
 bool GetCursorPos(Point* screen);
 bool SetCursorPos(int x, int y);
 // Keeps the cursor inside the screen rectangle; null frees it.

@@ -164,7 +164,17 @@ public:
         std::lock_guard<std::mutex> lock(lock_);
         cursorVisible_ = visible;
     }
-    void SetSystemCursor(SystemCursor) override {}
+    void SetSystemCursor(SystemCursor cursor) override {
+        std::lock_guard<std::mutex> lock(lock_);
+        cursor_ = headless::ShownCursor{};
+        cursor_.system = cursor;
+    }
+    void SetPictureCursor(CursorHandle cursor, const std::vector<std::uint32_t>& pixels, int width,
+                          int height, int hotX, int hotY) override {
+        std::lock_guard<std::mutex> lock(lock_);
+        cursor_ = {cursor, cursor_.system, pixels, width, height, {hotX, hotY}};
+    }
+    void ForgetCursor(CursorHandle) override {}
     void WarpCursor(const Point&) override {}
     void ClipCursor(const Rect*) override {}
     void CaptureMouse(WindowHandle) override {}
@@ -311,6 +321,10 @@ public:
         std::lock_guard<std::mutex> lock(lock_);
         return cursorVisible_;
     }
+    headless::ShownCursor Cursor() {
+        std::lock_guard<std::mutex> lock(lock_);
+        return cursor_;
+    }
     bool IsFullScreen(WindowHandle window) {
         std::lock_guard<std::mutex> lock(lock_);
         auto it = windows_.find(window);
@@ -388,6 +402,7 @@ private:
     bool hasClipboard_ = false;
     std::unordered_map<WindowHandle, headless::RecordedPopupMenu> menus_;
     bool cursorVisible_ = true;
+    headless::ShownCursor cursor_;
     std::vector<DisplayMode> modes_;
     DisplayMode mode_;
     std::vector<MonitorInfo> monitors_;
@@ -481,6 +496,10 @@ Rect GetCompositionRect(WindowHandle window) {
 bool IsCursorVisible() {
     HeadlessBackend* backend = Running();
     return backend != nullptr && backend->IsCursorVisible();
+}
+ShownCursor GetShownCursor() {
+    HeadlessBackend* backend = Running();
+    return backend != nullptr ? backend->Cursor() : ShownCursor{};
 }
 bool IsFullScreen(WindowHandle window) {
     HeadlessBackend* backend = Running();

@@ -9,6 +9,7 @@ namespace platform {
 #define QURELLO_SDL_FUNCTIONS(X)          \
     X(SDL_CaptureMouse)                   \
     X(SDL_CloseAudioDevice)               \
+    X(SDL_CreateColorCursor)              \
     X(SDL_CreateRGBSurfaceWithFormatFrom) \
     X(SDL_CreateRenderer)                 \
     X(SDL_CreateSystemCursor)             \
@@ -17,6 +18,7 @@ namespace platform {
     X(SDL_DestroyRenderer)                \
     X(SDL_DestroyTexture)                 \
     X(SDL_DestroyWindow)                  \
+    X(SDL_FreeCursor)                     \
     X(SDL_FreeSurface)                    \
     X(SDL_GetClipboardText)               \
     X(SDL_GetDesktopDisplayMode)          \

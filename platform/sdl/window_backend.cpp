@@ -224,6 +224,30 @@ public:
             if (cursors_[index] != nullptr) Sdl().SDL_SetCursor(cursors_[index]);
         });
     }
+    // SDL keeps its own copy of the picture: each cursor is made once, at its first showing.
+    void SetPictureCursor(CursorHandle cursor, const std::vector<std::uint32_t>& pixels, int width,
+                          int height, int hotX, int hotY) override {
+        Call([&] {
+            SDL_Cursor*& made = pictureCursors_[cursor];
+            if (made == nullptr) {
+                SDL_Surface* picture =
+                    Sdl().SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels.data()), width,
+                                                             height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+                if (picture == nullptr) return;
+                made = Sdl().SDL_CreateColorCursor(picture, hotX, hotY);
+                Sdl().SDL_FreeSurface(picture);
+            }
+            if (made != nullptr) Sdl().SDL_SetCursor(made);
+        });
+    }
+    void ForgetCursor(CursorHandle cursor) override {
+        Call([&] {
+            const auto it = pictureCursors_.find(cursor);
+            if (it == pictureCursors_.end()) return;
+            if (it->second != nullptr) Sdl().SDL_FreeCursor(it->second);
+            pictureCursors_.erase(it);
+        });
+    }
     void WarpCursor(const Point& screen) override {
         Call([&] { Sdl().SDL_WarpMouseGlobal(screen.x, screen.y); });
     }
@@ -761,6 +785,7 @@ private:
     std::unordered_map<WindowHandle, SdlWindow> windows_;
     std::unordered_map<Uint32, WindowHandle> ids_;
     SDL_Cursor* cursors_[9] = {};
+    std::unordered_map<CursorHandle, SDL_Cursor*> pictureCursors_;
     std::vector<SDL_Joystick*> joysticks_;
     Point mouse_;
     DisplayMode logical_{0, 0, 0, 0};  // the chosen mode while it is not the desktop's

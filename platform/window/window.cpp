@@ -643,6 +643,7 @@ void SetSystemCursor(SystemCursor cursor) {
         std::lock_guard<std::mutex> lock(g_lock);
         g_systemCursor = cursor;
     }
+    detail::ForgetShownCursor();
     if (WindowBackend* backend = ActiveWindowBackend()) backend->SetSystemCursor(cursor);
 }
 

@@ -45,6 +45,10 @@ public:
 
     virtual void SetCursorVisible(bool visible) = 0;
     virtual void SetSystemCursor(SystemCursor cursor) = 0;
+    // Shows the picture cursor (pixels top row first); the handle names it until ForgetCursor.
+    virtual void SetPictureCursor(CursorHandle cursor, const std::vector<std::uint32_t>& pixels, int width,
+                                  int height, int hotX, int hotY) = 0;
+    virtual void ForgetCursor(CursorHandle cursor) = 0;
     virtual void WarpCursor(const Point& screen) = 0;
     virtual void ClipCursor(const Rect* screen) = 0;
     // Keeps mouse events coming while a window holds the capture (0: none).

@@ -32,26 +32,24 @@ bool SameName(const std::string& a, const std::string& b) {
     });
 }
 
-// The picture as 32-bit colour, as presentation shows it.
-bool CopyPicture(const ImageView& picture, Icon* icon) {
+}  // namespace
+
+namespace detail {
+
+bool CopyPicture(const ImageView& picture, std::vector<std::uint32_t>* pixels, int* width, int* height) {
     if (picture.topRow == nullptr || picture.width <= 0 || picture.height <= 0 ||
         !IsPixelDepth(static_cast<std::uint32_t>(picture.bitsPerPixel))) {
         return false;
     }
-    icon->width = picture.width;
-    icon->height = picture.height;
-    icon->pixels.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+    *width = picture.width;
+    *height = picture.height;
+    pixels->resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
     for (int y = 0; y < picture.height; ++y) {
-        detail::RowTo32(picture, picture.topRow + static_cast<std::ptrdiff_t>(y) * picture.pitch, 0,
-                        picture.width,
-                        &icon->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width)]);
+        RowTo32(picture, picture.topRow + static_cast<std::ptrdiff_t>(y) * picture.pitch, 0, picture.width,
+                &(*pixels)[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width)]);
     }
     return true;
 }
-
-}  // namespace
-
-namespace detail {
 
 WindowClass* FindWindowClass(const std::string& name) {
     for (WindowClass& c : Classes()) {
@@ -138,7 +136,7 @@ bool GetClassOfWindow(WindowHandle window, WindowClass* windowClass) {
 
 IconHandle CreateIcon(const ImageView& picture) {
     Icon icon;
-    if (!CopyPicture(picture, &icon)) return 0;
+    if (!detail::CopyPicture(picture, &icon.pixels, &icon.width, &icon.height)) return 0;
     std::lock_guard<std::mutex> lock(detail::g_windowLock);
     const IconHandle handle = g_nextIcon++;
     Icons()[handle] = std::move(icon);

@@ -54,6 +54,11 @@ void FillSurface(Surface* surface, const Rect& rect, std::uint32_t colour);
 // Shows the window's icon: the old one, 0 for none.
 IconHandle SetWindowIconOf(WindowHandle window, IconHandle icon);
 
+// A copy of the picture as 32-bit colour, top row first; false when it holds nothing.
+bool CopyPicture(const ImageView& picture, std::vector<std::uint32_t>* pixels, int* width, int* height);
+// A system cursor was set: no picture cursor shows any more.
+void ForgetShownCursor();
+
 // Pixels of a picture's row as 32-bit colour (0xAARRGGBB), count of them from x.
 void RowTo32(const ImageView& image, const std::uint8_t* row, int x, int count, std::uint32_t* out);
 

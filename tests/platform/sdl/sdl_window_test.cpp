@@ -1,6 +1,6 @@
-// Real windows through SDL: a presented picture reads back with its pixels, and an SDL key or
-// text event arrives as the engine's message. Runs where a display exists (the suite starts a
-// private Xvfb for it).
+// Real windows through SDL: a presented picture reads back with its pixels, a picture cursor is
+// shown, and an SDL key or text event arrives as the engine's message. Runs where a display exists
+// (the suite starts a private Xvfb for it).
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
@@ -197,4 +197,26 @@ TEST_F(SdlWindow, APopupMenuIsDrawnInTheWindowAndAClickOnARowSendsItsCommand) {
     // The menu is gone: the picture shows again.
     ASSERT_TRUE(ReadWindowPixels(window_, &shown, &width, &height));
     EXPECT_EQ(shown[0] & 0xFFFFFF, 0u);
+}
+
+TEST_F(SdlWindow, APictureCursorIsMadeOnceAndGivesWayToSystemCursors) {
+    std::vector<std::uint32_t> pixels(16 * 16, 0xFFFF0000u);
+    ImageView view;
+    view.topRow = reinterpret_cast<const std::uint8_t*>(pixels.data());
+    view.pitch = 16 * 4;
+    view.width = 16;
+    view.height = 16;
+    const CursorHandle cursor = CreateCursor(view, 3, 4);
+    ASSERT_NE(cursor, 0u);
+    SetSystemCursor(SystemCursor::kArrow);
+    SDL_Cursor* const arrow = SDL_GetCursor();
+    ASSERT_TRUE(SetCursor(cursor));
+    SDL_Cursor* const picture = SDL_GetCursor();
+    EXPECT_NE(picture, arrow);
+    SetSystemCursor(SystemCursor::kArrow);
+    EXPECT_EQ(SDL_GetCursor(), arrow);
+    ASSERT_TRUE(SetCursor(cursor));
+    EXPECT_EQ(SDL_GetCursor(), picture);
+    EXPECT_TRUE(DestroyCursor(cursor));
+    EXPECT_EQ(SDL_GetCursor(), arrow);
 }
