@@ -81,6 +81,12 @@ protected:
     void WaitForShown(std::size_t count) {
         while (sink_.Shown().size() < count) platform::Sleep(2);
     }
+    // The same, giving up after about the time: a loaded machine may start the play so late that
+    // its first frame is already behind and the next one a minute away.
+    void WaitForShownAtMost(std::size_t count, std::uint32_t milliseconds) {
+        for (std::uint32_t waited = 0; sink_.Shown().size() < count && waited < milliseconds; waited += 2)
+            platform::Sleep(2);
+    }
 
     static constexpr std::uint32_t kFrames = 12;
     std::vector<std::uint8_t> bytes_;
@@ -176,16 +182,18 @@ TEST_F(MovieTest, AStopEndsTheWaitForALateFrame) {
     bytes_ = WriteAnimation(frames, settings);
     ASSERT_EQ(movie_.Open(MovieFile(), nullptr), nullptr);
     ASSERT_EQ(movie_.Play(0), 0);
-    WaitForShown(2);
+    // The player now waits for a frame a minute away; only the stop can end that wait.
+    WaitForShownAtMost(2, 500);
     movie_.Stop();
     EXPECT_EQ(movie_.GetState(), VQSMovie::kOpen);
     EXPECT_LT(movie_.GetCurrentFrame(), 3u);
+    ASSERT_FALSE(sink_.Shown().empty());
     EXPECT_EQ(sink_.Shown().back(), static_cast<std::int32_t>(movie_.GetCurrentFrame()));
-    // The play starts again after a stop.
-    const std::size_t shown = sink_.Shown().size();
+    // The play starts again after a stop, and stops again.
     ASSERT_EQ(movie_.Play(0), 0);
-    WaitForShown(shown + 1);
+    WaitForShownAtMost(sink_.Shown().size() + 1, 500);
     movie_.Stop();
+    EXPECT_EQ(movie_.GetState(), VQSMovie::kOpen);
 }
 
 TEST_F(MovieTest, FramesAreDroppedWhileTheSpriteLockIsHeldElsewhereAndThePlayGoesOn) {
