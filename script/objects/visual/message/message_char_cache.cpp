@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-const std::vector<std::uint32_t>* VCharImageCache::Find(const ImageBuffer& glyph) {
+const std::vector<std::uint32_t>* VCharImageCache::Find(const VCharImageKey& key, const ImageBuffer& glyph) {
+    m_last.key = key;
     m_last.width = glyph.width;
     m_last.height = glyph.height;
     m_last.levels.resize(static_cast<std::size_t>(glyph.width) * glyph.height);
@@ -15,8 +16,8 @@ const std::vector<std::uint32_t>* VCharImageCache::Find(const ImageBuffer& glyph
     }
     m_last.hash = hash;
     for (const Entry& entry : m_entries) {
-        if (entry.hash == hash && entry.width == glyph.width && entry.height == glyph.height &&
-            entry.levels == m_last.levels)
+        if (entry.hash == hash && entry.key == key && entry.width == glyph.width &&
+            entry.height == glyph.height && entry.levels == m_last.levels)
             return &entry.pixels;
     }
     return nullptr;

@@ -98,8 +98,15 @@ std::unique_ptr<VMsgImageSprite> VMessageText::CreateCharSprite(const VImageSpri
     sprite->m_nDuration = m_nDuration;
     ImageBuffer* canvas = sprite->CreateImage(kImageFormatAlphaRGB, frame.width, frame.height, 32, 0);
     if (canvas == nullptr) return nullptr;
-    // The cache is emptied at every style change, so a hit has the frame's size.
-    const std::vector<std::uint32_t>* drawn = m_charImages.Find(*image);
+    const bool border = HasCharBorder(drawing);
+    const std::uint32_t borderColour =
+        (m_style.flags & kStaticTextBorder) != 0 ? m_style.borderColor : m_style.shadowColor;
+    const VCharImageKey key{
+        m_style.textColor,        m_style.textTransparency, m_style.shadowColor, m_style.shadowTransparency,
+        m_style.shadowX,          m_style.shadowY,          m_bSyntheticBold,    border,
+        border ? borderColour : 0};
+    // The key holds all that sizes the frame, so a hit has the frame's size.
+    const std::vector<std::uint32_t>* drawn = m_charImages.Find(key, *image);
     assert(drawn == nullptr || drawn->size() == static_cast<std::size_t>(frame.width) * frame.height);
     if (drawn != nullptr && drawn->size() == static_cast<std::size_t>(frame.width) * frame.height) {
         for (std::int32_t y = 0; y < frame.height; ++y)
@@ -114,11 +121,7 @@ std::unique_ptr<VMsgImageSprite> VMessageText::CreateCharSprite(const VImageSpri
                       frame.padLeft + m_style.shadowX, frame.padTop + m_style.shadowY, m_bSyntheticBold);
         TransferGlyph(draw, image, m_style.textColor, m_style.textTransparency, frame.padLeft, frame.padTop,
                       m_bSyntheticBold);
-        if (HasCharBorder(drawing)) {
-            const std::uint32_t colour =
-                (m_style.flags & kStaticTextBorder) != 0 ? m_style.borderColor : m_style.shadowColor;
-            DrawCharBorder(canvas, colour | 0xFF000000u);
-        }
+        if (border) DrawCharBorder(canvas, borderColour | 0xFF000000u);
         m_charImages.Add(*canvas);
     }
     sprite->PlaceAt(at.x - frame.padLeft, at.y - frame.padTop);
