@@ -3,6 +3,7 @@
 // also describe a rectangle of another picture without owning pixels.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 namespace platform {
 class Surface;
@@ -78,6 +79,12 @@ std::int32_t ImageRelease(ImageBufferInfo* image);
 inline std::int32_t ImageDeleteBuffer(ImageBufferInfo* image) {
     return ImageRelease(image);
 }
+
+// One reference on a buffer, given up when the holder goes.
+struct ImageReleaser {
+    void operator()(ImageBuffer* image) const { ImageRelease(image); }
+};
+using ImageReference = std::unique_ptr<ImageBuffer, ImageReleaser>;
 
 // The graphics subsystem's format conversion into a new 32-bit buffer of the source's size.
 using ImageFormatConverter = std::int32_t (*)(ImageBuffer* destination, const ImageBufferInfo* source,

@@ -102,6 +102,15 @@ struct ImageDrawContext {
     void* rowBlock;                  // the heap block under it
     std::uint8_t** sourceRowTable;   // from the heap, the address of every source row
     std::int32_t sourceRowCapacity;
+    // The last ramp table built, by its inputs: text is drawn glyph by glyph in one colour, and
+    // building the table costs more than transferring a small glyph.
+    struct RampCache {
+        bool valid;
+        std::uint32_t colour1, colour2;
+        std::int32_t transparency;
+        TransferForm form;
+        std::uint32_t table[256];
+    } ramp;
 };
 
 // The table a new context starts with.

@@ -73,6 +73,23 @@ void PaletteFetchTable(TransferRowState& rows) {
         rows.colourTable[i] = i == rows.keyIndex ? 0 : rows.palette[i] | 0xFF000000u;
 }
 
+// The ramp from colour1 to colour2 at the transfer's transparency into the fetch table, built
+// only when its inputs differ from the last ramp's.
+void LoadRampTable(ImageDrawContext* ctx, std::uint32_t colour1, std::uint32_t colour2, TransferForm form) {
+    TransferRowState& rows = ctx->rows;
+    ImageDrawContext::RampCache& ramp = ctx->ramp;
+    if (!ramp.valid || ramp.colour1 != colour1 || ramp.colour2 != colour2 ||
+        ramp.transparency != rows.transparency || ramp.form != form) {
+        BuildRampTable(ramp.table, colour1, colour2, rows.transparency, form);
+        ramp.valid = true;
+        ramp.colour1 = colour1;
+        ramp.colour2 = colour2;
+        ramp.transparency = rows.transparency;
+        ramp.form = form;
+    }
+    std::memcpy(rows.colourTable, ramp.table, sizeof(ramp.table));
+}
+
 // The whole-row routines of an untransformed transfer without ramp, colour stage or store mode;
 // null when the general route has to run.
 DirectRow FastRoutine(ImageDrawContext* ctx, std::uint32_t flags, const Forms& forms) {
@@ -204,7 +221,7 @@ std::int32_t FinishPreparation(ImageDrawContext* ctx, const ImageTransferParam* 
     bool paletteTable = true;
     if ((flags & kTransferRamp) != 0) {
         if (source->bitsPerPixel != 8) return kDrawRefused;
-        BuildRampTable(rows.colourTable, param->colour1, param->colour2, rows.transparency, forms.form);
+        LoadRampTable(ctx, param->colour1, param->colour2, forms.form);
         paletteTable = false;
         if (!transformed && (targetDepth == 24 || targetDepth == 32)) {
             const bool alpha = (flags & kTransferAlpha) != 0;

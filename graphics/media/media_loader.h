@@ -15,11 +15,6 @@
 // Asks ConvertFrames only to mark 32-bit frames of format 1 as having alpha.
 constexpr std::uint32_t kMarkAlphaFormat = 0x4000000;
 
-struct ImageReleaser {
-    void operator()(ImageBuffer* image) const { ImageRelease(image); }
-};
-using ImageReference = std::unique_ptr<ImageBuffer, ImageReleaser>;
-
 class VZRMediaLoader : public VZRAnimation {
     TZK_DECLARE_CLASS(VZRMediaLoader, VZRAnimation)
 public:

@@ -266,6 +266,50 @@ TEST(ImageTransfer, RampOverRoutingFollowsTheSseFlag) {
     }
 }
 
+// One context reuses its last ramp table: every change of an input must still draw what a
+// fresh context draws, including after a transfer that masks the table's alpha or reads a palette.
+TEST(ImageTransfer, SuccessiveRampsMatchAFreshContext) {
+    TestImage grey(3, 1, 8, 2);
+    grey.SetPixel(0, 0, 40);
+    grey.SetPixel(1, 0, 128);
+    grey.SetPixel(2, 0, 255);
+    TestImage palette(3, 1, 8, kImageFormatPalette);
+    palette.SetPalette({0x11223344u, 0x55667788u, 0x99AABBCCu});
+    for (std::int32_t x = 0; x < 3; ++x) palette.SetPixel(x, 0, static_cast<std::uint32_t>(x));
+    struct Step {
+        const char* name;
+        std::uint32_t processor;
+        const ImageBufferInfo* source;
+        std::uint32_t flags;
+        std::uint32_t colour1, colour2, transparency;
+    } steps[] = {
+        {"first ramp", kVector, grey.Info(), kTransferRamp | kTransferAlpha, 0xFFFFFF, 0xFFFFFF, 0},
+        {"same again", kVector, grey.Info(), kTransferRamp | kTransferAlpha, 0xFFFFFF, 0xFFFFFF, 0},
+        {"other first colour", kVector, grey.Info(), kTransferRamp | kTransferAlpha, 0x102030, 0xFFFFFF, 0},
+        {"other second colour", kVector, grey.Info(), kTransferRamp | kTransferAlpha, 0x102030, 0x405060, 0},
+        {"transparency", kVector, grey.Info(), kTransferRamp | kTransferAlpha, 0x102030, 0x405060, 100},
+        {"plain form", 0, grey.Info(), kTransferRamp | kTransferAlpha, 0x102030, 0x405060, 100},
+        {"added through the general route", kVector, grey.Info(), kTransferRamp, 0x102030, 0x405060, 100},
+        {"a palette between", kVector, palette.Info(), 0, 0, 0, 0},
+        {"composed again", kVector, grey.Info(), kTransferRamp | kTransferAlpha, 0x102030, 0x405060, 100},
+    };
+    Canvas shared(3, 1, 32, kAlphaRGB);
+    for (const Step& step : steps) {
+        FlagsScope scope(step.processor);
+        Canvas fresh(3, 1, 32, kAlphaRGB);
+        ImageTransferParam p = Param(step.source, 0, 0, step.flags);
+        p.colour1 = step.colour1;
+        p.colour2 = step.colour2;
+        p.transparency = step.transparency;
+        for (Canvas* canvas : {&shared, &fresh}) {
+            canvas->image.FillBytes(0x40);
+            ASSERT_EQ(canvas->Draw(p), 0) << step.name;
+        }
+        for (std::int32_t x = 0; x < 3; ++x)
+            EXPECT_EQ(shared.image.Pixel(x, 0), fresh.image.Pixel(x, 0)) << step.name << " " << x;
+    }
+}
+
 TEST(ImageTransfer, PaletteSourcesWithKeyAndFade) {
     TestImage source(4, 1, 8, kImageFormatPalette | kImageFormatKeyColour);
     source.SetPalette({0x11111111u, 0x22222222u, 0x33333333u});  // index 3 lies beyond it

@@ -35,10 +35,6 @@ constexpr const char* kContextReadFailed = "コンテキストの読み込みに
 
 const TZKError kRefused = MakeErrorCode(kErrorCodeGeneral);
 
-struct ImageReleaser {
-    void operator()(ImageBuffer* image) const { ImageRelease(image); }
-};
-
 // Opens the container at the file's position, or after a bitmap thumbnail that starts there.
 // On failure the file is back at that position and the result is false.
 bool OpenSaveRecordFile(QPXFile* container, TZKFileObject* file) {
@@ -156,8 +152,7 @@ TZKError VQSFile::WriteThumbnailImage(VQSObject* sprite, std::int32_t width, std
     }
     // A size no image may have is refused before anything is allocated for it.
     if (!IsImageSizeAllowed(width, height) || GetThumbnailFileSize(width, height) == 0) return kRefused;
-    std::unique_ptr<ImageBuffer, ImageReleaser> thumbnail(
-        ImageCreateBuffer(kImageFormatRGB, width, height, 32, 0));
+    ImageReference thumbnail(ImageCreateBuffer(kImageFormatRGB, width, height, 32, 0));
     ImageDrawContextPointer draw(ImageCreateDrawContext());
     if (!thumbnail || !draw || ImageDrawSetTarget(draw.get(), thumbnail.get(), nullptr, nullptr) != 0)
         return kRefused;

@@ -2,7 +2,6 @@
 // the coloured character image made from each glyph.
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 
 #include "foundation/image/image_buffer.h"
 #include "graphics/draw/draw_context.h"
@@ -96,17 +95,22 @@ std::unique_ptr<VMsgImageSprite> VMessageText::CreateCharSprite(const VImageSpri
     VRenderContext* target = DrawingTarget();
     if (sprite == nullptr || target == nullptr) return nullptr;
     sprite->m_nDuration = m_nDuration;
-    ImageBuffer* canvas = sprite->CreateImage(kImageFormatAlphaRGB, frame.width, frame.height, 32, 0);
-    if (canvas == nullptr) return nullptr;
-    // The cache is emptied at every style change, so a hit has the frame's size.
-    const std::vector<std::uint32_t>* drawn = m_charImages.Find(*image);
-    assert(drawn == nullptr || drawn->size() == static_cast<std::size_t>(frame.width) * frame.height);
-    if (drawn != nullptr && drawn->size() == static_cast<std::size_t>(frame.width) * frame.height) {
-        for (std::int32_t y = 0; y < frame.height; ++y)
-            std::memcpy(canvas->pixels + static_cast<std::ptrdiff_t>(y) * canvas->pitch,
-                        &(*drawn)[static_cast<std::size_t>(y) * frame.width],
-                        static_cast<std::size_t>(frame.width) * 4);
+    const bool border = HasCharBorder(drawing);
+    const std::uint32_t borderColour =
+        (m_style.flags & kStaticTextBorder) != 0 ? m_style.borderColor : m_style.shadowColor;
+    const VCharImageKey key{
+        m_style.textColor,        m_style.textTransparency, m_style.shadowColor, m_style.shadowTransparency,
+        m_style.shadowX,          m_style.shadowY,          m_bSyntheticBold,    border,
+        border ? borderColour : 0};
+    // The key holds all that sizes the frame, so a hit has the frame's size; the character shows
+    // it through a view.
+    if (const ImageBuffer* drawn = m_charImages.Find(key, *image)) {
+        assert(drawn->width == frame.width && drawn->height == frame.height);
+        sprite->CreateClipImage(drawn, nullptr);
+        if (sprite->GetImage() == nullptr) return nullptr;
     } else {
+        ImageBuffer* canvas = sprite->CreateImage(kImageFormatAlphaRGB, frame.width, frame.height, 32, 0);
+        if (canvas == nullptr) return nullptr;
         ImageFill(canvas, 0);
         target->operations.setTarget(target, canvas, nullptr, nullptr, kImageScreen);
         ImageDrawContext* draw = target->operations.getDrawContext(target);
@@ -114,12 +118,8 @@ std::unique_ptr<VMsgImageSprite> VMessageText::CreateCharSprite(const VImageSpri
                       frame.padLeft + m_style.shadowX, frame.padTop + m_style.shadowY, m_bSyntheticBold);
         TransferGlyph(draw, image, m_style.textColor, m_style.textTransparency, frame.padLeft, frame.padTop,
                       m_bSyntheticBold);
-        if (HasCharBorder(drawing)) {
-            const std::uint32_t colour =
-                (m_style.flags & kStaticTextBorder) != 0 ? m_style.borderColor : m_style.shadowColor;
-            DrawCharBorder(canvas, colour | 0xFF000000u);
-        }
-        m_charImages.Add(*canvas);
+        if (border) DrawCharBorder(canvas, borderColour | 0xFF000000u);
+        m_charImages.Add(key, *image, canvas);
     }
     sprite->PlaceAt(at.x - frame.padLeft, at.y - frame.padTop);
     return sprite;

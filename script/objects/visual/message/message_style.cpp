@@ -54,9 +54,8 @@ std::int32_t VMessageText::RealizeStyle() {
     } else {
         ParseStaticTextStyle(m_style, m_currentStyle, VSystemFaceCatalog());
     }
-    // A style change cancels a pending centring, and characters are drawn anew.
+    // A style change cancels a pending centring.
     m_nAlign = m_style.align;
-    m_charImages.Clear();
     const VStyleFont* main = FindFont(m_style.font);
     m_pMainFont = main != nullptr ? main->font : nullptr;
     m_bSyntheticBold = main != nullptr && main->syntheticBold;
@@ -96,7 +95,6 @@ const VMessageText::VStyleFont* VMessageText::FindFont(const VLogFont& logFont) 
 
 void VMessageText::SetBordering(bool bordering) {
     m_bBordering = bordering;
-    m_charImages.Clear();
 }
 
 void VMessageText::ReplaceCurrentStyle(const VDescription& style) {

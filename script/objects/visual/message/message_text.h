@@ -183,7 +183,7 @@ private:
     std::int32_t m_nNextStart = 0;
     VRealFontImage m_layout;
     VRenderContextPtr m_drawingTarget;
-    VCharImageCache m_charImages;  // of the style in force
+    VCharImageCache m_charImages;  // of every style drawn in
     std::vector<VMsgImageSprite*> m_characters;
     std::int32_t m_nElapsed = 0;
     std::int32_t m_nFirstPending = 0;

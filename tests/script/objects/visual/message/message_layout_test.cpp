@@ -164,16 +164,23 @@ TEST(MessageLayout, ColourTagsPaintTextAndShadow) {
 TEST(MessageLayout, RepeatedCharactersLookTheSameUntilTheStyleChanges) {
     MessageFixture f;
     f.message.SetTextColors(0x00FF00, nullptr);
-    // Drawn once and found again for the second "a"; a colour tag or the outline switch draws anew.
+    // Drawn once and found again for the second "a"; a colour tag or the outline switch draws anew,
+    // and switching back finds each earlier drawing as it was.
     f.message.ParseMessage(VWideString(u"aa\\c;FF0000:a"));
     f.message.SetBordering(true);
     f.message.ParseMessage(VWideString(u"a"));
-    ASSERT_EQ(f.message.GetCharacterCount(), 4);
+    f.message.SetBordering(false);
+    f.message.ParseMessage(VWideString(u"a\\c;00FF00:a"));
+    ASSERT_EQ(f.message.GetCharacterCount(), 6);
     EXPECT_EQ(PixelAt(f.Image(0), 1, 0), 0xFF00FE00u);
     EXPECT_EQ(PixelAt(f.Image(1), 1, 0), 0xFF00FE00u);
     EXPECT_EQ(PixelAt(f.Image(2), 1, 0), 0xFFFE0000u);
     EXPECT_EQ(f.Image(3).width, 10);
     EXPECT_EQ(PixelAt(f.Image(3), 3, 2), 0xFFFE0000u);
+    EXPECT_EQ(f.Image(4).width, f.Image(2).width);
+    EXPECT_EQ(PixelAt(f.Image(4), 1, 0), 0xFFFE0000u);
+    EXPECT_EQ(f.Image(5).width, f.Image(0).width);
+    EXPECT_EQ(PixelAt(f.Image(5), 1, 0), 0xFF00FE00u);
 }
 
 TEST(MessageLayout, AttachedStyleRestoresColoursSizeAndLineHeight) {
