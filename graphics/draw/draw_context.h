@@ -91,7 +91,8 @@ struct ImageDrawContext {
     ColourStage stage;
     ColourStage fade;  // applied after the stage
     StoreRow store;
-    DirectRow direct;  // of the whole-row routines
+    DirectRow direct;            // of the whole-row routines
+    SampleStoreRow sampleStore;  // replaces fetch and store of a transformed transfer, or null
     std::uint32_t transferFlags;
     ImageBufferInfo transferTarget;  // the destination rectangle (the whole target when transformed)
     ImageBufferInfo transferMask;    // the depth mask over it; null pixels without one

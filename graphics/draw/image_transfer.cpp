@@ -192,6 +192,15 @@ StoreRow StandardStore(std::uint32_t depth, std::uint32_t flags, std::int32_t t,
     }
 }
 
+// The one-pass routine for a plain-form sampler and store pair that has one; null otherwise.
+SampleStoreRow SampleStore(FetchRow fetch, StoreRow store) {
+    if (fetch != SampleNearest32) return nullptr;
+    if (store == StoreCopy32) return SampleNearestCopy32;
+    if (store == StoreOver32) return SampleNearestOver32;
+    if (store == StoreFaded32) return SampleNearestFaded32;
+    return nullptr;
+}
+
 // What both paths share: the tables, the routines and slot 9 (a transformed one has its stepping).
 std::int32_t FinishPreparation(ImageDrawContext* ctx, const ImageTransferParam* param, std::uint32_t flags,
                                bool transformed, const Forms& forms) {
@@ -288,6 +297,9 @@ std::int32_t FinishPreparation(ImageDrawContext* ctx, const ImageTransferParam* 
     }
     if (ctx->store == nullptr) return kDrawRefused;
     if ((flags & kTransferDepthMask) == 0) ClearMask(ctx);
+    ctx->sampleStore = transformed && ctx->stage == nullptr && ctx->fade == nullptr
+                           ? SampleStore(ctx->fetch, ctx->store)
+                           : nullptr;
     ctx->transferFlags = flags;
     ctx->operations.transfer = driver;
     return kDrawDone;

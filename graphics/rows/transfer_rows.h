@@ -45,6 +45,8 @@ using ColourStage = void (*)(const TransferRowState& state, std::uint32_t* row, 
 // mask: the depth-mask row of the destination, or null.
 using StoreRow = void (*)(const TransferRowState& state, std::uint8_t* destination, const std::uint32_t* row,
                           std::uint32_t* mask, std::int32_t count);
+// Sampling composed straight into the destination row: count pixels from (u, v), which advance.
+using SampleStoreRow = void (*)(TransferRowState& state, std::uint8_t* destination, std::int32_t count);
 // Whole-row routines: source row to destination row without the row buffer.
 using DirectRow = void (*)(const TransferRowState& state, std::uint8_t* destination,
                            const std::uint8_t* source, std::int32_t count);
@@ -119,6 +121,11 @@ void RampAdd24(const TransferRowState&, std::uint8_t* d, const std::uint8_t* s, 
 void RampAdd32(const TransferRowState&, std::uint8_t* d, const std::uint8_t* s, std::int32_t n);
 void RampOver24(const TransferRowState&, std::uint8_t* d, const std::uint8_t* s, std::int32_t n);
 void RampOver32(const TransferRowState&, std::uint8_t* d, const std::uint8_t* s, std::int32_t n);
+
+// --- Nearest 32-bit sampling with the 32-bit copy, over and faded stores, in one pass ---
+void SampleNearestCopy32(TransferRowState& state, std::uint8_t* d, std::int32_t count);
+void SampleNearestOver32(TransferRowState& state, std::uint8_t* d, std::int32_t count);
+void SampleNearestFaded32(TransferRowState& state, std::uint8_t* d, std::int32_t count);
 
 // --- Tables ---
 // The 256-entry ramp from c1 (value 0) to c2 (value 255), colour and alpha multiplied by the
