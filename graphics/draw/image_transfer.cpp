@@ -55,6 +55,13 @@ void ClearMask(ImageDrawContext* ctx) {
     ctx->transferMask = ImageBufferInfo{};
 }
 
+// Most transfers repeat the last transparency: a scale table is rebuilt only for a new parameter.
+void ScaleTable(std::uint8_t table[256], std::int32_t& builtFor, std::int32_t parameter) {
+    if (builtFor == parameter) return;
+    ImageMakeToneTable(table, parameter, kToneScale);
+    builtFor = parameter;
+}
+
 // The source's palette as stored, 0 beyond it; grey levels for an 8-bit source without one.
 void LoadPalette(TransferRowState& rows, const ImageBufferInfo* source) {
     for (std::uint32_t i = 0; i < 256; ++i) {
@@ -92,7 +99,7 @@ DirectRow FastRoutine(ImageDrawContext* ctx, std::uint32_t flags, const Forms& f
         }
         std::uint8_t scale[256];
         ImageMakeToneTable(scale, -t, kToneScale);
-        ImageMakeToneTable(rows.tone2, t - 256, kToneScale);
+        ScaleTable(rows.tone2, rows.tone2Parameter, t - 256);
         for (std::int32_t i = 0; i < 256; ++i) {
             const std::uint32_t entry = rows.palette[i];
             rows.colourTable[i] = std::uint32_t{scale[entry & 0xFF]} |
@@ -275,12 +282,12 @@ std::int32_t FinishPreparation(ImageDrawContext* ctx, const ImageTransferParam* 
     }
     const std::int32_t t = rows.transparency;
     const bool fadeIncluded = ctx->stage == StageMultiplyVector;
-    ImageMakeToneTable(rows.tone2, t - 256, kToneScale);
+    ScaleTable(rows.tone2, rows.tone2Parameter, t - 256);
     if ((flags & kTransferStoreBits) == 0) {
         // A stage applies the transparency itself; the store then composes as if there were none.
         const std::int32_t storeT = staged ? 0 : t;
         if (staged && t > 0 && !fadeIncluded) ctx->fade = forms.sse2 ? StageFadeSse2 : StageFade;
-        ImageMakeToneTable(rows.tone1, -storeT, kToneScale);
+        ScaleTable(rows.tone1, rows.tone1Parameter, -storeT);
         rows.storeTransparency = storeT;
         ctx->store = StandardStore(targetDepth, flags, storeT, forms);
     } else {
@@ -289,7 +296,7 @@ std::int32_t FinishPreparation(ImageDrawContext* ctx, const ImageTransferParam* 
             ctx->fade = mode == kStoreMultiply ? StageFadeTowardWhite
                         : forms.sse2           ? StageFadeSse2
                                                : StageFade;
-        ImageMakeToneTable(rows.tone1, -t, kToneScale);
+        ScaleTable(rows.tone1, rows.tone1Parameter, -t);
         rows.storeTransparency = t;
         ctx->store = targetDepth == 32  ? StoreModeRoutine32(mode)
                      : targetDepth == 8 ? StoreModeRoutine8(mode)

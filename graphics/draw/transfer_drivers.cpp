@@ -79,6 +79,8 @@ std::int32_t ImageDrawTransferTransformed(ImageDrawContext* ctx) {
                                                    static_cast<std::uint32_t>(rows.dv));
             std::uint8_t* destination =
                 ImageRow(&ctx->transferTarget, y) + static_cast<std::ptrdiff_t>(start) * bytes;
+            // The next row's span mostly lies under this one: its destination is fetched meanwhile.
+            if (y < header->lastRow) __builtin_prefetch(destination + ctx->transferTarget.pitch, 1);
             if (ctx->sampleStore != nullptr) {
                 ctx->sampleStore(rows, destination, count);
             } else {

@@ -16,6 +16,9 @@ struct TransferRowState {
     std::uint32_t colourTable[256];  // ramp or palette entries read by 8-bit fetches
     std::uint8_t tone1[256];         // v × (256 − t) / 256, t the store's transparency
     std::uint8_t tone2[256];         // v × t / 256, t the transfer's transparency
+    // The scale parameters tone1 and tone2 were last built for; INT32_MIN before the first.
+    std::int32_t tone1Parameter = INT32_MIN;
+    std::int32_t tone2Parameter = INT32_MIN;
     std::int32_t transparency;       // of the transfer, 0..255: the colour stages' fade
     std::int32_t storeTransparency;  // what the faded and masked stores apply (tone1's t)
     std::uint32_t depthReference;
