@@ -163,4 +163,43 @@ TEST(TransformedTransferPixels, KeepTheirHashInEveryForm) {
     }
 }
 
+// A context keeps what it built for one transfer (its tables) for the next: a run of transfers
+// with changing transparencies, stores and targets gives what a fresh context gives for each.
+TEST(TransformedTransferPixels, AReusedContextDrawsAsFreshOnes) {
+    FlagsScope scope(0);
+    std::mt19937 random(11);
+    TestImage source(16, 16, 32, kAlphaRGB);
+    FillPixels(source, random);
+    TestImage reused24(37, 23, 24), fresh24(37, 23, 24), reused32(37, 23, 32), fresh32(37, 23, 32);
+    static const float rotation[4] = {kCos30, kSin30, -kSin30, kCos30};
+    constexpr std::uint32_t kCrossFade = kStoreCrossFade << 24;
+    ImageDrawContext* ctx = ImageCreateDrawContext();
+    const struct {
+        std::uint32_t depth, transparency, flags;
+    } steps[] = {{24, 128, kTransferAlpha}, {24, 40, kTransferAlpha}, {32, 40, kCrossFade},
+                 {32, 90, kCrossFade},      {24, 0, kTransferAlpha},  {24, 200, kTransferAlpha},
+                 {32, 128, kCrossFade},     {24, 128, kTransferAlpha}};
+    for (const auto& step : steps) {
+        TestImage& reused = step.depth == 24 ? reused24 : reused32;
+        TestImage& fresh = step.depth == 24 ? fresh24 : fresh32;
+        ImageTransferParam p{};
+        p.flags = step.flags | kTransferTransformed;
+        p.x = 9;
+        p.y = 2;
+        p.source = source.Info();
+        p.transparency = step.transparency;
+        p.matrix = rotation;
+        ASSERT_EQ(ctx->operations.setTarget(ctx, reused.Info(), nullptr, nullptr), 0);
+        ASSERT_EQ(ctx->operations.prepareTransfer(ctx, &p), kDrawDone);
+        ASSERT_EQ(ctx->operations.transfer(ctx), kDrawDone);
+        ImageDrawContext* once = ImageCreateDrawContext();
+        ASSERT_EQ(once->operations.setTarget(once, fresh.Info(), nullptr, nullptr), 0);
+        ASSERT_EQ(once->operations.prepareTransfer(once, &p), kDrawDone);
+        ASSERT_EQ(once->operations.transfer(once), kDrawDone);
+        once->operations.destroy(once);
+        ASSERT_EQ(reused.Bytes(), fresh.Bytes()) << step.depth << "/" << step.transparency;
+    }
+    ctx->operations.destroy(ctx);
+}
+
 }  // namespace
