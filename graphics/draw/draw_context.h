@@ -103,6 +103,10 @@ struct ImageDrawContext {
     void* rowBlock;                  // the heap block under it
     std::uint8_t** sourceRowTable;   // from the heap, the address of every source row
     std::int32_t sourceRowCapacity;
+    // What the table holds now: rows from sourceRowsFirst, sourceRowsPitch apart, so many of them.
+    const std::uint8_t* sourceRowsFirst;
+    std::int32_t sourceRowsPitch;
+    std::int32_t sourceRowsCount;
 };
 
 // The table a new context starts with.

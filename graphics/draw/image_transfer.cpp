@@ -351,9 +351,14 @@ std::int32_t PrepareUntransformed(ImageDrawContext* ctx, const ImageTransferPara
     return FinishPreparation(ctx, param, flags, false, forms);
 }
 
-// The source row table of the visible part, in the context heap.
+// The source row table of the visible part, in the context heap; kept while transfers read the
+// same rows, as the pieces of one image drawn one after another do.
 bool BuildRowTable(ImageDrawContext* ctx) {
     const ImageBufferInfo& part = ctx->transferSource;
+    if (part.pixels == ctx->sourceRowsFirst && part.pitch == ctx->sourceRowsPitch &&
+        part.height <= ctx->sourceRowsCount)
+        return true;
+    ctx->sourceRowsCount = 0;
     if (part.height > ctx->sourceRowCapacity) {
         if (ctx->sourceRowTable != nullptr) tzkHeapFree(ctx->heap, ctx->sourceRowTable, 0);
         ctx->sourceRowCapacity = 0;
@@ -366,6 +371,9 @@ bool BuildRowTable(ImageDrawContext* ctx) {
         ctx->sourceRowCapacity = part.height;
     }
     for (std::int32_t i = 0; i < part.height; ++i) ctx->sourceRowTable[i] = ImageRow(&part, i);
+    ctx->sourceRowsFirst = part.pixels;
+    ctx->sourceRowsPitch = part.pitch;
+    ctx->sourceRowsCount = part.height;
     return true;
 }
 

@@ -164,7 +164,7 @@ TEST(TransformedTransferPixels, KeepTheirHashInEveryForm) {
 }
 
 // A context keeps what it built for one transfer (its tables) for the next: a run of transfers
-// with changing transparencies, stores and targets gives what a fresh context gives for each.
+// with changing transparencies, stores, source parts and targets gives what a fresh context gives for each.
 TEST(TransformedTransferPixels, AReusedContextDrawsAsFreshOnes) {
     FlagsScope scope(0);
     std::mt19937 random(11);
@@ -174,11 +174,15 @@ TEST(TransformedTransferPixels, AReusedContextDrawsAsFreshOnes) {
     static const float rotation[4] = {kCos30, kSin30, -kSin30, kCos30};
     constexpr std::uint32_t kCrossFade = kStoreCrossFade << 24;
     ImageDrawContext* ctx = ImageCreateDrawContext();
+    // Parts of the source: the whole, lower rows, fewer rows, then the whole again.
+    const ImageRect whole{0, 0, 15, 15}, lower{2, 5, 13, 15}, fewer{2, 5, 13, 9};
     const struct {
         std::uint32_t depth, transparency, flags;
-    } steps[] = {{24, 128, kTransferAlpha}, {24, 40, kTransferAlpha}, {32, 40, kCrossFade},
-                 {32, 90, kCrossFade},      {24, 0, kTransferAlpha},  {24, 200, kTransferAlpha},
-                 {32, 128, kCrossFade},     {24, 128, kTransferAlpha}};
+        const ImageRect* part;
+    } steps[] = {{24, 128, kTransferAlpha, nullptr}, {24, 40, kTransferAlpha, &lower},
+                 {32, 40, kCrossFade, &fewer},       {32, 90, kCrossFade, &lower},
+                 {24, 0, kTransferAlpha, &whole},    {24, 200, kTransferAlpha, &fewer},
+                 {32, 128, kCrossFade, nullptr},     {24, 128, kTransferAlpha, &lower}};
     for (const auto& step : steps) {
         TestImage& reused = step.depth == 24 ? reused24 : reused32;
         TestImage& fresh = step.depth == 24 ? fresh24 : fresh32;
@@ -187,6 +191,7 @@ TEST(TransformedTransferPixels, AReusedContextDrawsAsFreshOnes) {
         p.x = 9;
         p.y = 2;
         p.source = source.Info();
+        p.sourceRect = step.part;
         p.transparency = step.transparency;
         p.matrix = rotation;
         ASSERT_EQ(ctx->operations.setTarget(ctx, reused.Info(), nullptr, nullptr), 0);
