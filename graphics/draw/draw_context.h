@@ -91,7 +91,8 @@ struct ImageDrawContext {
     ColourStage stage;
     ColourStage fade;  // applied after the stage
     StoreRow store;
-    DirectRow direct;  // of the whole-row routines
+    DirectRow direct;            // of the whole-row routines
+    SampleStoreRow sampleStore;  // replaces fetch and store of a transformed transfer, or null
     std::uint32_t transferFlags;
     ImageBufferInfo transferTarget;  // the destination rectangle (the whole target when transformed)
     ImageBufferInfo transferMask;    // the depth mask over it; null pixels without one
@@ -102,6 +103,10 @@ struct ImageDrawContext {
     void* rowBlock;                  // the heap block under it
     std::uint8_t** sourceRowTable;   // from the heap, the address of every source row
     std::int32_t sourceRowCapacity;
+    // What the table holds now: rows from sourceRowsFirst, sourceRowsPitch apart, so many of them.
+    const std::uint8_t* sourceRowsFirst;
+    std::int32_t sourceRowsPitch;
+    std::int32_t sourceRowsCount;
     // The last ramp table built, by its inputs: text is drawn glyph by glyph in one colour, and
     // building the table costs more than transferring a small glyph.
     struct RampCache {

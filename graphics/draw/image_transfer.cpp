@@ -55,6 +55,13 @@ void ClearMask(ImageDrawContext* ctx) {
     ctx->transferMask = ImageBufferInfo{};
 }
 
+// Most transfers repeat the last transparency: a scale table is rebuilt only for a new parameter.
+void ScaleTable(std::uint8_t table[256], std::int32_t& builtFor, std::int32_t parameter) {
+    if (builtFor == parameter) return;
+    ImageMakeToneTable(table, parameter, kToneScale);
+    builtFor = parameter;
+}
+
 // The source's palette as stored, 0 beyond it; grey levels for an 8-bit source without one.
 void LoadPalette(TransferRowState& rows, const ImageBufferInfo* source) {
     for (std::uint32_t i = 0; i < 256; ++i) {
@@ -109,7 +116,7 @@ DirectRow FastRoutine(ImageDrawContext* ctx, std::uint32_t flags, const Forms& f
         }
         std::uint8_t scale[256];
         ImageMakeToneTable(scale, -t, kToneScale);
-        ImageMakeToneTable(rows.tone2, t - 256, kToneScale);
+        ScaleTable(rows.tone2, rows.tone2Parameter, t - 256);
         for (std::int32_t i = 0; i < 256; ++i) {
             const std::uint32_t entry = rows.palette[i];
             rows.colourTable[i] = std::uint32_t{scale[entry & 0xFF]} |
@@ -209,6 +216,17 @@ StoreRow StandardStore(std::uint32_t depth, std::uint32_t flags, std::int32_t t,
     }
 }
 
+// The one-pass routine for a sampler and store pair that has one; null otherwise. The SSE2 stores
+// give the plain stores' bytes, and on the short spans of transformed transfers the one pass is
+// the faster.
+SampleStoreRow SampleStore(FetchRow fetch, StoreRow store) {
+    if (fetch != SampleNearest32) return nullptr;
+    if (store == StoreCopy32) return SampleNearestCopy32;
+    if (store == StoreOver32 || store == StoreOver32Sse2) return SampleNearestOver32;
+    if (store == StoreFaded32 || store == StoreFaded32Sse2) return SampleNearestFaded32;
+    return nullptr;
+}
+
 // What both paths share: the tables, the routines and slot 9 (a transformed one has its stepping).
 std::int32_t FinishPreparation(ImageDrawContext* ctx, const ImageTransferParam* param, std::uint32_t flags,
                                bool transformed, const Forms& forms) {
@@ -283,12 +301,12 @@ std::int32_t FinishPreparation(ImageDrawContext* ctx, const ImageTransferParam* 
     }
     const std::int32_t t = rows.transparency;
     const bool fadeIncluded = ctx->stage == StageMultiplyVector;
-    ImageMakeToneTable(rows.tone2, t - 256, kToneScale);
+    ScaleTable(rows.tone2, rows.tone2Parameter, t - 256);
     if ((flags & kTransferStoreBits) == 0) {
         // A stage applies the transparency itself; the store then composes as if there were none.
         const std::int32_t storeT = staged ? 0 : t;
         if (staged && t > 0 && !fadeIncluded) ctx->fade = forms.sse2 ? StageFadeSse2 : StageFade;
-        ImageMakeToneTable(rows.tone1, -storeT, kToneScale);
+        ScaleTable(rows.tone1, rows.tone1Parameter, -storeT);
         rows.storeTransparency = storeT;
         ctx->store = StandardStore(targetDepth, flags, storeT, forms);
     } else {
@@ -297,7 +315,7 @@ std::int32_t FinishPreparation(ImageDrawContext* ctx, const ImageTransferParam* 
             ctx->fade = mode == kStoreMultiply ? StageFadeTowardWhite
                         : forms.sse2           ? StageFadeSse2
                                                : StageFade;
-        ImageMakeToneTable(rows.tone1, -t, kToneScale);
+        ScaleTable(rows.tone1, rows.tone1Parameter, -t);
         rows.storeTransparency = t;
         ctx->store = targetDepth == 32  ? StoreModeRoutine32(mode)
                      : targetDepth == 8 ? StoreModeRoutine8(mode)
@@ -305,6 +323,9 @@ std::int32_t FinishPreparation(ImageDrawContext* ctx, const ImageTransferParam* 
     }
     if (ctx->store == nullptr) return kDrawRefused;
     if ((flags & kTransferDepthMask) == 0) ClearMask(ctx);
+    ctx->sampleStore = transformed && ctx->stage == nullptr && ctx->fade == nullptr
+                           ? SampleStore(ctx->fetch, ctx->store)
+                           : nullptr;
     ctx->transferFlags = flags;
     ctx->operations.transfer = driver;
     return kDrawDone;
@@ -349,9 +370,14 @@ std::int32_t PrepareUntransformed(ImageDrawContext* ctx, const ImageTransferPara
     return FinishPreparation(ctx, param, flags, false, forms);
 }
 
-// The source row table of the visible part, in the context heap.
+// The source row table of the visible part, in the context heap; kept while transfers read the
+// same rows, as the pieces of one image drawn one after another do.
 bool BuildRowTable(ImageDrawContext* ctx) {
     const ImageBufferInfo& part = ctx->transferSource;
+    if (part.pixels == ctx->sourceRowsFirst && part.pitch == ctx->sourceRowsPitch &&
+        part.height <= ctx->sourceRowsCount)
+        return true;
+    ctx->sourceRowsCount = 0;
     if (part.height > ctx->sourceRowCapacity) {
         if (ctx->sourceRowTable != nullptr) tzkHeapFree(ctx->heap, ctx->sourceRowTable, 0);
         ctx->sourceRowCapacity = 0;
@@ -364,6 +390,9 @@ bool BuildRowTable(ImageDrawContext* ctx) {
         ctx->sourceRowCapacity = part.height;
     }
     for (std::int32_t i = 0; i < part.height; ++i) ctx->sourceRowTable[i] = ImageRow(&part, i);
+    ctx->sourceRowsFirst = part.pixels;
+    ctx->sourceRowsPitch = part.pitch;
+    ctx->sourceRowsCount = part.height;
     return true;
 }
 

@@ -77,11 +77,19 @@ std::int32_t ImageDrawTransferTransformed(ImageDrawContext* ctx) {
             rows.v = static_cast<std::int32_t>(static_cast<std::uint32_t>(ctx->rowV) +
                                                static_cast<std::uint32_t>(start) *
                                                    static_cast<std::uint32_t>(rows.dv));
-            ctx->fetch(rows, ctx->rowBuffer, nullptr, count);
-            Stage(ctx, ctx->rowBuffer, count);
-            std::uint32_t* mask = MaskRow(ctx, y);
-            ctx->store(rows, ImageRow(&ctx->transferTarget, y) + static_cast<std::ptrdiff_t>(start) * bytes,
-                       ctx->rowBuffer, mask != nullptr ? mask + start : nullptr, count);
+            std::uint8_t* destination =
+                ImageRow(&ctx->transferTarget, y) + static_cast<std::ptrdiff_t>(start) * bytes;
+            // The next row's span mostly lies under this one: its destination is fetched meanwhile.
+            if (y < header->lastRow) __builtin_prefetch(destination + ctx->transferTarget.pitch, 1);
+            if (ctx->sampleStore != nullptr) {
+                ctx->sampleStore(rows, destination, count);
+            } else {
+                ctx->fetch(rows, ctx->rowBuffer, nullptr, count);
+                Stage(ctx, ctx->rowBuffer, count);
+                std::uint32_t* mask = MaskRow(ctx, y);
+                ctx->store(rows, destination, ctx->rowBuffer, mask != nullptr ? mask + start : nullptr,
+                           count);
+            }
         }
         ctx->rowU = static_cast<std::int32_t>(static_cast<std::uint32_t>(ctx->rowU) +
                                               static_cast<std::uint32_t>(ctx->stepUY));

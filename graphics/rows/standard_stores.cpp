@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/rows/over_pixel.h"
 #include "graphics/rows/transfer_rows.h"
 
 namespace {
@@ -66,12 +67,28 @@ void StoreCopy32(const TransferRowState&, std::uint8_t* d, const std::uint32_t* 
 
 void StoreOver32(const TransferRowState&, std::uint8_t* d, const std::uint32_t* s, std::uint32_t*,
                  std::int32_t n) {
-    for (std::int32_t x = 0; x < n; ++x) StoreOverPixel(d + 4 * x, s[x], 4);
+    for (std::int32_t x = 0; x < n; ++x) {
+        const std::uint32_t pixel = s[x];
+        if (pixel == 0) continue;
+        std::uint32_t out = pixel;
+        if (pixel < 0xFF000000u) {
+            std::memcpy(&out, d + 4 * x, 4);
+            out = OverPixel32(out, pixel);
+        }
+        std::memcpy(d + 4 * x, &out, 4);
+    }
 }
 
 void StoreFaded32(const TransferRowState& state, std::uint8_t* d, const std::uint32_t* s, std::uint32_t*,
                   std::int32_t n) {
-    for (std::int32_t x = 0; x < n; ++x) StoreFadedPixel(state.tone1, d + 4 * x, s[x], 4);
+    const auto opacity = static_cast<std::uint32_t>(256 - state.storeTransparency);
+    for (std::int32_t x = 0; x < n; ++x) {
+        if (s[x] == 0) continue;
+        std::uint32_t out;
+        std::memcpy(&out, d + 4 * x, 4);
+        out = OverPixel32(out, ScalePixel(s[x], opacity));
+        std::memcpy(d + 4 * x, &out, 4);
+    }
 }
 
 void StoreMasked32(const TransferRowState& state, std::uint8_t* d, const std::uint32_t* s, std::uint32_t* m,

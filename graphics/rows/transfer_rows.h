@@ -16,6 +16,9 @@ struct TransferRowState {
     std::uint32_t colourTable[256];  // ramp or palette entries read by 8-bit fetches
     std::uint8_t tone1[256];         // v × (256 − t) / 256, t the store's transparency
     std::uint8_t tone2[256];         // v × t / 256, t the transfer's transparency
+    // The scale parameters tone1 and tone2 were last built for; INT32_MIN before the first.
+    std::int32_t tone1Parameter = INT32_MIN;
+    std::int32_t tone2Parameter = INT32_MIN;
     std::int32_t transparency;       // of the transfer, 0..255: the colour stages' fade
     std::int32_t storeTransparency;  // what the faded and masked stores apply (tone1's t)
     std::uint32_t depthReference;
@@ -45,6 +48,8 @@ using ColourStage = void (*)(const TransferRowState& state, std::uint32_t* row, 
 // mask: the depth-mask row of the destination, or null.
 using StoreRow = void (*)(const TransferRowState& state, std::uint8_t* destination, const std::uint32_t* row,
                           std::uint32_t* mask, std::int32_t count);
+// Sampling composed straight into the destination row: count pixels from (u, v), which advance.
+using SampleStoreRow = void (*)(TransferRowState& state, std::uint8_t* destination, std::int32_t count);
 // Whole-row routines: source row to destination row without the row buffer.
 using DirectRow = void (*)(const TransferRowState& state, std::uint8_t* destination,
                            const std::uint8_t* source, std::int32_t count);
@@ -119,6 +124,11 @@ void RampAdd24(const TransferRowState&, std::uint8_t* d, const std::uint8_t* s, 
 void RampAdd32(const TransferRowState&, std::uint8_t* d, const std::uint8_t* s, std::int32_t n);
 void RampOver24(const TransferRowState&, std::uint8_t* d, const std::uint8_t* s, std::int32_t n);
 void RampOver32(const TransferRowState&, std::uint8_t* d, const std::uint8_t* s, std::int32_t n);
+
+// --- Nearest 32-bit sampling with the 32-bit copy, over and faded stores, in one pass ---
+void SampleNearestCopy32(TransferRowState& state, std::uint8_t* d, std::int32_t count);
+void SampleNearestOver32(TransferRowState& state, std::uint8_t* d, std::int32_t count);
+void SampleNearestFaded32(TransferRowState& state, std::uint8_t* d, std::int32_t count);
 
 // --- Tables ---
 // The 256-entry ramp from c1 (value 0) to c2 (value 255), colour and alpha multiplied by the
