@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "foundation/system/processor.h"
 #include "graphics/animation/vzr_animation.h"
 #include "graphics/draw/image_transfer.h"
 #include "platform/clock.h"
@@ -230,6 +231,8 @@ BENCHMARK(MoviePresented)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReaderAlone)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    // The routines the program itself picks for this processor.
+    DetectProcessorType(0);
     // The movie is written before any timing starts.
     Movie();
     return RunBenchmarks(argc, argv, Compare);

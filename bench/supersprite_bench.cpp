@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/bench_report.h"
+#include "foundation/system/processor.h"
 #include "render3d/math/vector_math_routines.h"
 #include "render3d/renderer/render_context_create.h"
 #include "script/objects/visual/super/effect_mesh.h"
@@ -279,6 +280,8 @@ BENCHMARK(SmashPiecesBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(Smash)->Arg(kEffectSmashParticle2D)->Arg(kEffectSmashParticle3D)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    // The routines the program itself picks for this processor.
+    DetectProcessorType(0);
     InitializeVectorMathRoutines();
     return RunBenchmarks(argc, argv, Compare);
 }
