@@ -12,9 +12,7 @@ namespace {
 
 // A new animation sharing the frames of the Resource's animation; null when it holds none.
 std::unique_ptr<VZRAnimation> ShareAnimationOf(VQSResource* resource) {
-    const VZRAnimation* animation =
-        resource != nullptr ? TZKDynamicCast<VZRAnimation>(resource->GetHeldObject(), "VZRAnimation")
-                            : nullptr;
+    const VZRAnimation* animation = HeldAnimationOf(resource);
     return animation != nullptr ? animation->ShareFrames() : nullptr;
 }
 

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "codec/file/jvk_file.h"
-#include "foundation/file/raw_file.h"
-#include "foundation/text/narrow_string.h"
+#include "graphics/animation/vzr_animation.h"
 #include "graphics/media/media_loader.h"
+#include "script/objects/frame/object_source.h"
 #include "script/objects/visual/resource/resource_mixer.h"
 #include "script/objects/visual/resource/rewind_point.h"
 #include "script/objects/visual/resource/sound_load_mode.h"
@@ -33,12 +33,13 @@ VWaveMixingServer* VQSResource::UseMixer() {
     return VQurelloScript::GetCurrentMixer();
 }
 
+VZRAnimation* HeldAnimationOf(const VQSResource* resource) {
+    return resource != nullptr ? TZKDynamicCast<VZRAnimation>(resource->GetHeldObject(), "VZRAnimation")
+                               : nullptr;
+}
+
 TZKFileObject* VQSResource::OpenResourceFile(const char16_t* path, VQSContext* context) {
-    constexpr std::uint32_t kFlags = kFileRead | kFileShareRead;
-    if (context != nullptr) return context->OpenFile(path, kFlags);
-    auto file = std::make_unique<VRawFile>();
-    if (file->Open(VString::VStringFromWideText(path, -1).GetText(), kFlags) != 0) return nullptr;
-    return file.release();
+    return OpenObjectSource(path, context);
 }
 
 std::int32_t VQSResource::LoadFromPath(const char16_t* path, VQSContext* context,

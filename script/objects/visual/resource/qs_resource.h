@@ -23,6 +23,7 @@ class VQSContext;
 class VWaveMixingServer;
 class VWaveSound;
 class VMidiMusic;
+class VZRAnimation;
 class ZUBSoundStream;
 
 class VQSResource : public VQSObject, public VZRMThread {
@@ -189,6 +190,9 @@ private:
     VQSNativeBlock native_;
     bool holdsMixer_ = false;
 };
+
+// The image or animation the Resource holds, or null (also for a null Resource).
+VZRAnimation* HeldAnimationOf(const VQSResource* resource);
 
 // The number that members and native entries give for an operation's result: 0 for success, a
 // refusal's code, or 1 for a message.

@@ -2,8 +2,7 @@
 // as borrowing Resource variables, and the forms it builds on script Sprites.
 #include "script/objects/visual/resource_manager/qs_resource_manager.h"
 
-#include "foundation/file/raw_file.h"
-#include "foundation/text/narrow_string.h"
+#include "script/objects/frame/object_source.h"
 #include "script/objects/visual/resource/qs_resource.h"
 #include "script/objects/visual/resource_manager/form_sprite.h"
 #include "script/runtime/vm/qs_context.h"
@@ -25,11 +24,7 @@ void VQSResourceManager::DeleteAllContents() {
 }
 
 TZKFileObject* VQSResourceManager::OpenResourceFile(const char16_t* path, VQSContext* context) {
-    constexpr std::uint32_t kFlags = kFileRead | kFileShareRead;
-    if (context != nullptr) return context->OpenFile(path, kFlags);
-    auto file = std::make_unique<VRawFile>();
-    if (file->Open(VString::VStringFromWideText(path, -1).GetText(), kFlags) != 0) return nullptr;
-    return file.release();
+    return OpenObjectSource(path, context);
 }
 
 std::int32_t VQSResourceManager::AddResource(const VWideString& id, std::unique_ptr<TZKObject> object) {

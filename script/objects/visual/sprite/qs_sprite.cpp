@@ -144,7 +144,7 @@ std::int32_t VQSSprite::LoadImageFile(const char16_t* path, VQSContext* context)
         DeleteImage();
     }
     if (const std::int32_t result = VQSResource::LoadImageFile(path, context)) return result;
-    if (auto* animation = TZKDynamicCast<VZRAnimation>(GetHeldObject(), "VZRAnimation")) {
+    if (VZRAnimation* animation = HeldAnimationOf(this)) {
         VQSSpriteLockScope lock;
         frameIndex_ = -1;
         AttachAnimation(animation);

@@ -449,7 +449,7 @@ TZKError VQSSprite::MemberSetAlphaImage(VQSContext* context, VQSElementArray* ar
     if (resource == nullptr) return kNoResource;
     std::int32_t degree = 0;
     if (TZKError error = VQSContext::GetArgInteger(&degree, arguments, 2, 0)) return error;
-    auto* animation = TZKDynamicCast<VZRAnimation>(resource->GetHeldObject(), "VZRAnimation");
+    VZRAnimation* animation = HeldAnimationOf(resource);
     VQSSprite* holder = animation == nullptr ? VQSSpriteCast(static_cast<VQSObject*>(resource)) : nullptr;
     ImageBuffer* image = animation != nullptr ? animation->GetImage()
                          : holder != nullptr  ? holder->GetImage()

@@ -36,11 +36,6 @@ constexpr std::int32_t kTextAlignMask = 0x30;
 constexpr std::int32_t kTextCentre = 0x10;
 constexpr std::int32_t kTextJustified = 0x30;
 
-VZRAnimation* AnimationOf(VQSResource* resource) {
-    return resource != nullptr ? TZKDynamicCast<VZRAnimation>(resource->GetHeldObject(), "VZRAnimation")
-                               : nullptr;
-}
-
 VQSHash* StructureArgument(VQSElementArray* arguments, std::int32_t index, const char16_t* type) {
     return TZKDynamicCast<VQSHash>(VQSContext::GetArgObject(arguments, index, type), "VQSHash");
 }
@@ -102,7 +97,7 @@ void VQSSprite::ShowOwnDrawing() {
 ImageBuffer* VQSSprite::FindDrawingSource(VQSResource* source, std::int32_t frame) {
     auto* sprite = TZKDynamicCast<VQSSprite>(static_cast<VQSObject*>(source), "VQSSprite");
     if (sprite != nullptr && frame == 0) return sprite->GetImage();
-    VZRAnimation* animation = AnimationOf(source);
+    VZRAnimation* animation = HeldAnimationOf(source);
     return animation != nullptr ? animation->GetFrameImage(frame) : nullptr;
 }
 
@@ -136,7 +131,7 @@ void VQSSprite::RecordChildAttribute(const VWideString& path, const char16_t* na
 
 TZKError VQSSprite::MemberGetInfo(VQSContext* context, VQSElementArray* arguments) {
     if (TZKError error = CheckMemberArguments(arguments, 0, 0)) return error;
-    VZRAnimation* animation = AnimationOf(this);
+    VZRAnimation* animation = HeldAnimationOf(this);
     if (animation != nullptr && animation->GetImage() != nullptr) return PushMemberValue(context, MakeInfo());
     const ImageBuffer* image = GetImage();
     const std::int64_t bytes =
@@ -177,7 +172,7 @@ TZKError VQSSprite::MemberAttachImage(VQSContext* context, VQSElementArray* argu
     VQSSpriteLockScope lock;
     Invalidate(nullptr);
     if (resource != this) ReleaseResource();
-    VZRAnimation* animation = AnimationOf(resource);
+    VZRAnimation* animation = HeldAnimationOf(resource);
     if (animation == nullptr) return PushIntegerMemberResult(context, 0);
     imageResource_.LinkTarget(resource, nullptr);
     if (frame < 0) {

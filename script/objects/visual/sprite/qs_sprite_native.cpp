@@ -44,9 +44,7 @@ constexpr VQS_SPRITE_INTERFACE kEntries = {
     [](VQS_SPRITE_INTERFACE* self, VQS_OBJECT* object) -> int32_t {
         VQSObject* owner = GetTableOwner(object);
         auto* resource = TZKDynamicCast<VQSResource>(owner, "VQSResource");
-        auto* animation = resource != nullptr
-                              ? TZKDynamicCast<VZRAnimation>(resource->GetHeldObject(), "VZRAnimation")
-                              : nullptr;
+        VZRAnimation* animation = HeldAnimationOf(resource);
         if (animation != nullptr) return Self(self)->AttachAnimation(animation);
         VQSSprite* sprite = VQSSpriteCast(owner);
         Self(self)->AttachImage(sprite != nullptr ? sprite->GetImage() : nullptr);

@@ -18,11 +18,6 @@ VQSResource* ResourceTarget(const VQSReference& reference) {
     return TZKDynamicCast<VQSResource>(VQSObject::GetRealObject(reference.GetTarget()), "VQSResource");
 }
 
-VZRAnimation* AnimationOf(VQSResource* resource) {
-    return resource != nullptr ? TZKDynamicCast<VZRAnimation>(resource->GetHeldObject(), "VZRAnimation")
-                               : nullptr;
-}
-
 }  // namespace
 
 std::int32_t VQSSprite::LinkElements() {
@@ -68,7 +63,7 @@ TZKError VQSSprite::CommitAllReference(VQSValueServices* context) {
     Invalidate(nullptr);
     if (alpha != nullptr) {
         alphaResource_.LinkTarget(alpha, nullptr);
-        VZRAnimation* animation = AnimationOf(alpha);
+        VZRAnimation* animation = HeldAnimationOf(alpha);
         VQSSprite* holder = animation == nullptr ? VQSSpriteCast(static_cast<VQSObject*>(alpha)) : nullptr;
         SetAlphaImageResource(animation != nullptr ? animation->GetImage()
                               : holder != nullptr  ? holder->GetImage()
@@ -85,7 +80,7 @@ TZKError VQSSprite::CommitAllReference(VQSValueServices* context) {
 
 void VQSSprite::ShowSavedImage() {
     VQSResource* source = ResourceTarget(imageResource_);
-    VZRAnimation* animation = AnimationOf(source != nullptr ? source : this);
+    VZRAnimation* animation = HeldAnimationOf(source != nullptr ? source : this);
     if (animation == nullptr) return;
     VSpriteParam param;
     GetParameter(&param);

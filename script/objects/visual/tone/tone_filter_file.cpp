@@ -6,14 +6,11 @@
 
 #include "foundation/core/little_endian.h"
 #include "foundation/file/qpx_file.h"
-#include "foundation/file/raw_file.h"
-#include "foundation/text/narrow_string.h"
+#include "script/objects/frame/object_source.h"
 #include "script/objects/visual/tone/qs_tone_filter.h"
 #include "script/runtime/vm/qs_context.h"
 
 namespace {
-
-constexpr std::uint32_t kSourceFlags = kFileRead | kFileShareRead;
 
 constexpr char kTableTags[kToneChannels][kQPXTagSize + 1] = {"blue    ", "green   ", "red     ", "alpha   "};
 constexpr char kInfoTag[kQPXTagSize + 1] = "info    ";
@@ -31,13 +28,7 @@ bool PeekRecordHeader(QPXFile* records, std::uint8_t header[kQPXRecordHeaderSize
 }  // namespace
 
 TZKFileObject* VQSToneFilter::OpenFilterSource(const char16_t* path, VQSContext* context) {
-    if (context != nullptr) return context->OpenFile(path, kSourceFlags);
-    auto* file = new VRawFile;
-    if (file != nullptr && file->Open(VString::VStringFromWideText(path, -1).GetText(), kSourceFlags) != 0) {
-        delete file;
-        return nullptr;
-    }
-    return file;
+    return OpenObjectSource(path, context);
 }
 
 std::int32_t VQSToneFilter::ReadFilterFile(const char16_t* path, VQSContext* context) {
