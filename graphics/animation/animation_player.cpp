@@ -184,6 +184,11 @@ std::int32_t JVKAnimationPlayer::PlayAnimation(platform::WindowHandle window, st
             break;
         }
         PresentFrame(window, x, y, size, device, GetCurrentFrameImage(), wait);
+        // A stop during the frame's wait leaves that frame shown and current.
+        if (stop_.load()) {
+            stopped = true;
+            break;
+        }
         // The last frame has been shown and its wait has passed.
         if (f + 1 >= count) break;
         std::uint32_t skip = GetSkipFrameCount(start + duration / 2 + GetPlayTime());

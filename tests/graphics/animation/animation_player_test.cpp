@@ -91,6 +91,9 @@ TEST_F(AnimationPlayer, AStopEndsThePlayWithFour) {
     ASSERT_EQ(player.OpenAnimation(&file_, nullptr, 0, 0), nullptr);
     EXPECT_EQ(player.PlayAnimation(0, 0, 0, nullptr, 0, nullptr), 4);
     EXPECT_EQ(player.shown.size(), 3u);
+    // The frame on show when the stop came stays the current one: a movie stopped and saved
+    // reopens on the frame the player saw, not on one never shown.
+    EXPECT_EQ(player.GetCurrentFrameIndex(), 2u);
     // The stop is spent: the next play goes on from where it stopped.
     EXPECT_EQ(player.PlayAnimation(0, 0, 0, nullptr, 0, nullptr), 0);
     EXPECT_EQ(player.shown.back(), 11u);

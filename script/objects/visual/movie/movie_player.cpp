@@ -9,8 +9,10 @@ constexpr std::int32_t kWaitStopped = 4;
 }  // namespace
 
 void VQSMoviePlayer::StopAnimation() {
-    stopEvent_.Set();
+    // The flag first: a wait cut short by the event must find the play stopping, or the player
+    // would run on through the remaining frames without waiting until the flag came.
     JVKAnimationPlayer::StopAnimation();
+    stopEvent_.Set();
 }
 
 std::int32_t VQSMoviePlayer::WaitTime(std::uint32_t milliseconds) {
