@@ -106,7 +106,7 @@ void VQSSprite::RedrawRect(const ImageRect& rect) {
     ImageBufferInfo own{};
     if (ImageMakeSubImage(&own, image, &area) != 0) return;
     if (toneFilter_ != nullptr) toneFilter_->ApplyToImage(&own);
-    ImageBuffer* alpha = alphaImage_.GetImage();
+    ImageBuffer* alpha = alphaImage_.get();
     const auto degree = static_cast<std::uint32_t>(alphaDegree_);
     if (alpha == nullptr || degree == 0 || degree >= kFullAlphaDegree) return;
     ImageBufferInfo mask{};
@@ -166,7 +166,7 @@ void VQSSprite::ReleaseResource() {
     DeleteImage();
     sharedAnimation_.reset();
     VQSResource::ReleaseResource();
-    alphaImage_.AttachImage(nullptr);
+    alphaImage_.reset();
     formPageName_.FreeBuffer();
     createdFormat_ = -1;
     createdWidth_ = 0;
@@ -194,13 +194,13 @@ bool VQSSprite::HasCreatedImage() const {
 // --- the blend degree and the alpha image ---
 
 std::int32_t VQSSprite::GetBlendDegreeValue() {
-    if (alphaImage_.GetImage() != nullptr && static_cast<std::uint32_t>(alphaDegree_) < kFullAlphaDegree)
+    if (alphaImage_.get() != nullptr && static_cast<std::uint32_t>(alphaDegree_) < kFullAlphaDegree)
         return blendDegree_;
     return GetTransparency();
 }
 
 void VQSSprite::SetBlendDegreeValue(std::int32_t degree) {
-    if (alphaImage_.GetImage() != nullptr && static_cast<std::uint32_t>(alphaDegree_) < kFullAlphaDegree) {
+    if (alphaImage_.get() != nullptr && static_cast<std::uint32_t>(alphaDegree_) < kFullAlphaDegree) {
         blendDegree_ = degree;
         Invalidate(nullptr);
         return;
@@ -209,8 +209,9 @@ void VQSSprite::SetBlendDegreeValue(std::int32_t degree) {
     blendDegree_ = degree;
 }
 
-void VQSSprite::SetAlphaImageResource(ImageBuffer* image, std::int32_t degree) {
-    alphaImage_.AttachImage(image);
+bool VQSSprite::SetAlphaImageResource(ImageBuffer* image, std::int32_t degree) {
+    if (image != nullptr && ImageAddRef(image) != 0) return false;
+    alphaImage_.reset(image);
     alphaDegree_ = degree;
     if (image != nullptr && static_cast<std::uint32_t>(degree) <= kFullAlphaDegree) {
         ImageBuffer* own = GetImage();
@@ -222,6 +223,7 @@ void VQSSprite::SetAlphaImageResource(ImageBuffer* image, std::int32_t degree) {
         }
     }
     Invalidate(nullptr);
+    return true;
 }
 
 void VQSSprite::AttachToneFilter(VQSToneFilter* filter) {

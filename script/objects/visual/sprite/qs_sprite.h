@@ -113,9 +113,10 @@ public:
     // The blend degree while a composed alpha image is attached, else the engine transparency.
     virtual std::int32_t GetBlendDegreeValue() override;
     virtual void SetBlendDegreeValue(std::int32_t degree) override;
-    // Borrows the 8-bit mask (null detaches) with its degree; a degree up to 256 makes the own
-    // image a 32-bit colour-with-alpha image of the mask's size.
-    virtual void SetAlphaImageResource(ImageBuffer* image, std::int32_t degree);
+    // Holds the 8-bit mask by one reference (null detaches) with its degree; a degree up to 256
+    // makes the own image a 32-bit colour-with-alpha image of the mask's size. False, changing
+    // nothing, when the image is not an engine image buffer.
+    virtual bool SetAlphaImageResource(ImageBuffer* image, std::int32_t degree);
 
     // --- the tree ---
     // The control that the path names below this sprite: this sprite for an empty path; with
@@ -170,7 +171,7 @@ public:
     bool HasCreatedImage() const;
     std::int32_t GetCreatedFormat() const { return createdFormat_; }
     std::int32_t GetAlphaDegree() const { return alphaDegree_; }
-    ImageBuffer* GetAlphaImage() const { return alphaImage_.GetImage(); }
+    ImageBuffer* GetAlphaImage() const { return alphaImage_.get(); }
     VQSToneFilter* GetToneFilter() const { return toneFilter_; }
     const VWideString& GetFormPageName() const { return formPageName_; }
 
@@ -308,7 +309,9 @@ private:
     // frame of the Resource's animation; null when there is none.
     static ImageBuffer* FindDrawingSource(VQSResource* source, std::int32_t frame);
 
-    VZRImage alphaImage_;  // borrowed
+    // One reference on the mask, so a Resource that loads another image or goes cannot leave the
+    // sprite drawing through a freed one.
+    ImageReference alphaImage_;
     // The animation the engine part shows when it comes from another Resource: it shares that
     // Resource's frames, so the sprite stays drawable when the Resource goes.
     std::unique_ptr<VZRAnimation> sharedAnimation_;

@@ -155,8 +155,7 @@ constexpr VQS_SPRITE_INTERFACE kEntries = {
     [](VQS_SPRITE_INTERFACE* self) -> int32_t { return Self(self)->EndAnimation(); },
     [](VQS_SPRITE_INTERFACE* self) -> int32_t { return Self(self)->IsDuringAnimation() ? 1 : 0; },
     [](VQS_SPRITE_INTERFACE* self, void* image, int32_t degree) -> int32_t {
-        Self(self)->SetAlphaImageResource(static_cast<ImageBuffer*>(image), degree);
-        return 0;
+        return Self(self)->SetAlphaImageResource(static_cast<ImageBuffer*>(image), degree) ? 0 : 1;
     },
     [](VQS_SPRITE_INTERFACE* self) -> int32_t { return Self(self)->GetBlendDegreeValue(); },
     [](VQS_SPRITE_INTERFACE* self, int32_t degree) { Self(self)->SetBlendDegreeValue(degree); },

@@ -14,10 +14,7 @@
 
 namespace {
 
-struct ImageDeleter {
-    void operator()(ImageBuffer* image) const { ImageRelease(image); }
-};
-using ImagePtr = std::unique_ptr<ImageBuffer, ImageDeleter>;
+using ImagePtr = ImageReference;
 
 // An 8-bit mask of two pixels: alpha bytes 0 and 1.
 ImagePtr TwoPixelMask() {
@@ -84,6 +81,31 @@ TEST(SpriteAlphaImage, MakesTheOwnImageColourWithAlphaOfTheMasksSize) {
     high.SetAlphaImageResource(mask.get(), 300);
     EXPECT_EQ(high.GetImage(), nullptr);
     EXPECT_EQ(high.GetAlphaImage(), mask.get());
+}
+
+TEST(SpriteAlphaImage, KeepsTheMaskAfterItsOwnerGivesItUp) {
+    // A Resource that loads another image releases the old one: the sprite must go on composing
+    // with the mask it was given, not read a freed buffer (the address sanitizer build checks it).
+    VQSSprite sprite;
+    PaintTwoPixels(&sprite);
+    ImagePtr mask = TwoPixelMask();
+    ASSERT_TRUE(sprite.SetAlphaImageResource(mask.get(), 128));
+    mask.reset();
+    sprite.SetBlendDegreeValue(1);
+    sprite.RedrawRect(ImageRect{0, 0, 1, 0});
+    EXPECT_EQ(ImageGetPixel(sprite.GetImage(), 0, 0), 0x7F7F007Fu);
+    EXPECT_EQ(ImageGetPixel(sprite.GetAlphaImage(), 1, 0), 1u);
+}
+
+TEST(SpriteAlphaImage, RefusesWhatIsNotAnEngineImageAndKeepsTheMaskItHolds) {
+    VQSSprite sprite;
+    ImagePtr mask = TwoPixelMask();
+    ASSERT_TRUE(sprite.SetAlphaImageResource(mask.get(), 300));
+    ImageBuffer foreign{};  // a record the image library never made
+    EXPECT_FALSE(sprite.SetAlphaImageResource(&foreign, 128));
+    EXPECT_EQ(sprite.GetAlphaImage(), mask.get());
+    EXPECT_TRUE(sprite.SetAlphaImageResource(nullptr, 256));
+    EXPECT_EQ(sprite.GetAlphaImage(), nullptr);
 }
 
 TEST(SpriteBlendDegree, IsTheTransparencyUnlessAComposedMaskIsHeld) {
