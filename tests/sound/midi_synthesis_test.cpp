@@ -23,6 +23,42 @@ protected:
     VWaveMixingServer mixer;
 };
 
+// FNV-1a over the mixed bytes.
+std::uint64_t HashOf(const VByteBlock& bytes) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::uint32_t i = 0; i < bytes.length; ++i) hash = (hash ^ bytes.data[i]) * 1099511628211ull;
+    return hash;
+}
+
+// Eight channels for two seconds: General MIDI on, chords, a bass line with pitch bend, a string pad
+// and drums, with reverb and chorus sent from several channels.
+MidiBytes Ensemble() {
+    std::vector<MidiTrack> tracks;
+    tracks.push_back(
+        MidiTrack().Exclusive(0, 0xF0, {0x7E, 0x7F, 0x09, 0x01, 0xF7}).Tempo(0, 400000).End(384));
+    const std::uint8_t programs[8] = {0, 33, 48, 73, 24, 61, 11, 0};
+    for (std::uint8_t channel = 0; channel < 8; ++channel) {
+        const std::uint8_t c = channel == 7 ? 9 : channel;
+        MidiTrack track;
+        track.Event(0, {static_cast<std::uint8_t>(0xC0 | c), programs[channel]})
+            .Event(0, {static_cast<std::uint8_t>(0xB0 | c), 91, static_cast<std::uint8_t>(channel * 16)})
+            .Event(0,
+                   {static_cast<std::uint8_t>(0xB0 | c), 93, static_cast<std::uint8_t>(112 - channel * 16)})
+            .Event(0, {static_cast<std::uint8_t>(0xB0 | c), 10, static_cast<std::uint8_t>(channel * 18)});
+        for (std::uint32_t step = 0; step < 8; ++step) {
+            const auto note =
+                static_cast<std::uint8_t>(c == 9 ? 36 + (step % 3) * 3 : 40 + channel * 5 + step % 5);
+            track.Event(step == 0 ? 0 : 8, {static_cast<std::uint8_t>(0x90 | c), note, 100})
+                .Event(0, {static_cast<std::uint8_t>(0x90 | c), static_cast<std::uint8_t>(note + 4), 80});
+            if (channel == 1) track.Event(20, {0xE1, 0, static_cast<std::uint8_t>(48 + step * 4)});
+            track.Event(channel == 1 ? 20 : 40, {static_cast<std::uint8_t>(0x80 | c), note, 0})
+                .Event(0, {static_cast<std::uint8_t>(0x80 | c), static_cast<std::uint8_t>(note + 4), 0});
+        }
+        tracks.push_back(track.End());
+    }
+    return MidiFile(1, 96, tracks);
+}
+
 // Half a second of a piano note: 96 ticks at 120 beats a minute.
 MidiBytes HalfSecondNote() {
     return MidiFile(
@@ -55,6 +91,36 @@ TEST_F(MidiSynthesis, RendersMusicIntoTheMixForExactlyItsLength) {
     // with its last tick; the note sounds until then.
     EXPECT_LT(lastSound, length);
     EXPECT_GE(lastSound, length - 64);
+}
+
+// What the synthesiser renders, pinned by the hash of the mix: a change of how the music is
+// rendered, sequenced or mixed must keep every sample.
+TEST_F(MidiSynthesis, RendersTheSameSamples) {
+    struct Case {
+        const char* what;
+        MidiBytes file;
+        bool loop;
+        std::uint32_t masterVolume;
+        std::uint32_t halves;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {"a piano note", HalfSecondNote(), false, VMidiMusic::kMaxVolume, 16, 7030680570420419429ull},
+        {"eight channels with effects", Ensemble(), false, VMidiMusic::kMaxVolume, 90,
+         10905408403175998175ull},
+        {"the ensemble looping at half volume", Ensemble(), true, 0x8000, 100, 4576951253201051596ull},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(mixer.OpenMemoryStream(&sink, 50, 33, kMidiTestRate, 2, 16), nullptr);
+        sink.RemoveAll();
+        VMidiMusic music(&mixer);
+        ASSERT_EQ(LoadMidiBytes(music, c.file), nullptr) << c.what;
+        ASSERT_EQ(music.SetMasterVolume(c.masterVolume), nullptr) << c.what;
+        ASSERT_EQ(music.Play(c.loop), nullptr) << c.what;
+        mixer.AdvanceMemoryStream(c.halves * mixer.GetHalfLength());
+        music.Stop();
+        EXPECT_EQ(HashOf(sink.GetReadBuffer(0)), c.hash) << c.what;
+    }
 }
 
 TEST_F(MidiSynthesis, WithoutASoundfontMidiIsUnavailable) {
