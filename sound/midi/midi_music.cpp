@@ -53,8 +53,8 @@ TZKError VMidiMusic::OpenStream() {
     MidiMusicLock lock(this);
     if (synth_) return nullptr;
     if (!mixer_->IsOpen()) return kMessageMidiOpenFailed;
-    std::unique_ptr<platform::Synthesizer> synth =
-        platform::OpenSynthesizer(soundFont_, mixer_->GetOutputFormat().samplesPerSec);
+    std::unique_ptr<platform::Synthesizer> synth = platform::OpenSynthesizer(
+        soundFont_, mixer_->GetOutputFormat().samplesPerSec, platform::ChooseRenderThreads());
     if (!synth) return kMessageMidiOpenFailed;
     return OpenStreamOn(std::move(synth));
 }

@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/audio_output.h"
+#include "platform/clock.h"
 #include "sound/midi/midi_messages.h"
 #include "tests/sound/midi_test_support.h"
+#include "tests/sound/test_source.h"
 
 // FluidSynth loads a soundfont's samples on OpenMP threads; the thread sanitizer cannot see that
 // runtime's own synchronisation, so what it reports inside it is not a race of ours.
@@ -94,7 +97,8 @@ TEST_F(MidiSynthesis, RendersMusicIntoTheMixForExactlyItsLength) {
 }
 
 // What the synthesiser renders, pinned by the hash of the mix: a change of how the music is
-// rendered, sequenced or mixed must keep every sample.
+// rendered, sequenced or mixed must keep every sample, whatever the number of threads that render
+// the voices.
 TEST_F(MidiSynthesis, RendersTheSameSamples) {
     struct Case {
         const char* what;
@@ -110,16 +114,22 @@ TEST_F(MidiSynthesis, RendersTheSameSamples) {
          10905408403175998175ull},
         {"the ensemble looping at half volume", Ensemble(), true, 0x8000, 100, 4576951253201051596ull},
     };
-    for (const Case& c : cases) {
-        ASSERT_EQ(mixer.OpenMemoryStream(&sink, 50, 33, kMidiTestRate, 2, 16), nullptr);
-        sink.RemoveAll();
-        VMidiMusic music(&mixer);
-        ASSERT_EQ(LoadMidiBytes(music, c.file), nullptr) << c.what;
-        ASSERT_EQ(music.SetMasterVolume(c.masterVolume), nullptr) << c.what;
-        ASSERT_EQ(music.Play(c.loop), nullptr) << c.what;
-        mixer.AdvanceMemoryStream(c.halves * mixer.GetHalfLength());
-        music.Stop();
-        EXPECT_EQ(HashOf(sink.GetReadBuffer(0)), c.hash) << c.what;
+    for (const std::uint32_t threads : {1u, 2u, 4u}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << " on " << threads << " threads");
+            ASSERT_EQ(mixer.OpenMemoryStream(&sink, 50, 33, kMidiTestRate, 2, 16), nullptr);
+            sink.RemoveAll();
+            VMidiMusic music(&mixer);
+            ASSERT_EQ(LoadMidiBytes(music, c.file), nullptr);
+            ASSERT_EQ(music.OpenStreamOn(platform::OpenSynthesizer(platform::ChooseSoundFont(nullptr),
+                                                                   kMidiTestRate, threads)),
+                      nullptr);
+            ASSERT_EQ(music.SetMasterVolume(c.masterVolume), nullptr);
+            ASSERT_EQ(music.Play(c.loop), nullptr);
+            mixer.AdvanceMemoryStream(c.halves * mixer.GetHalfLength());
+            music.Stop();
+            EXPECT_EQ(HashOf(sink.GetReadBuffer(0)), c.hash);
+        }
     }
 }
 
@@ -134,4 +144,55 @@ TEST_F(MidiSynthesis, WithoutASoundfontMidiIsUnavailable) {
         EXPECT_STREQ(music.Play(false), kMessageMidiOpenFailed) << soundFont;
         EXPECT_FALSE(music.IsPlaying());
     }
+}
+
+// The synthesiser's voice threads work inside the mixing thread's render while the script's thread
+// changes the volume, sends messages, stops and closes the synthesiser.
+class MidiSynthesisOnTheMixingThread : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::UseVirtualClock(5000);
+        platform::UseNullAudioOutput(true, &played);
+        ASSERT_EQ(mixer.OpenWaveOut(50, 33, kMidiTestRate, 2, 16), nullptr);
+    }
+    void TearDown() override {
+        music.reset();
+        mixer.Close();
+        platform::UseAudioDevice();
+        platform::UseRealClock();
+    }
+    static void Run(int milliseconds) {
+        for (int i = 0; i < milliseconds; ++i) {
+            platform::AdvanceVirtualClock(1);
+            platform::Sleep(1);
+        }
+    }
+
+    std::vector<std::uint8_t> played;
+    VWaveMixingServer mixer;
+    std::unique_ptr<VMidiMusic> music = std::make_unique<VMidiMusic>(&mixer);
+};
+
+TEST_F(MidiSynthesisOnTheMixingThread, TheScriptControlsTheMusicWhileVoiceThreadsRender) {
+    ASSERT_EQ(LoadMidiBytes(*music, Ensemble()), nullptr);
+    ASSERT_EQ(
+        music->OpenStreamOn(platform::OpenSynthesizer(platform::ChooseSoundFont(nullptr), kMidiTestRate, 4)),
+        nullptr);
+    ASSERT_EQ(music->Play(true), nullptr);
+    for (std::uint32_t volume : {0x4000u, 0xFFFFu}) {
+        Run(500);
+        ASSERT_EQ(music->SetMasterVolume(volume), nullptr);
+        ASSERT_EQ(music->SendShortMessage(0x5000E2), nullptr);
+    }
+    ASSERT_EQ(music->Stop(), nullptr);
+    EXPECT_EQ(mixer.FindChannel(music.get()), nullptr);
+    EXPECT_FALSE(music->IsPlaying());
+    ASSERT_EQ(music->CloseStream(), nullptr);
+    Run(100);
+    mixer.Close();
+    // The capture is complete once the output has closed.
+    const auto* samples = reinterpret_cast<const std::int16_t*>(played.data());
+    EXPECT_TRUE(std::any_of(samples, samples + played.size() / 2, [](std::int16_t s) {
+        return std::abs(s) > 1000;
+    })) << "the music is heard";
 }
