@@ -2,12 +2,14 @@
 // music rendered per second of the mixing thread's time), through our sequencer, FluidSynth and the
 // mixer in memory mode, with the voices rendered on the threads chosen for this processor and on
 // the mixing thread alone, beside FluidSynth's own file player rendering the same file with the
-// same soundfont and its default settings, which is what a program would use instead. At the end
-// the ratio of ours to the player's is printed.
+// same soundfont and its default settings, which is what a program would use instead. Ours also
+// counts the music rendered per second of processor time on all threads (cpu_factor), the price of
+// the voice threads. At the end the ratio of ours to the player's is printed.
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
 
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "bench/bench_report.h"
@@ -115,12 +117,16 @@ void RunMidiMusic(benchmark::State& state, std::uint32_t threads) {
         return;
     }
     std::uint64_t frames = 0;
+    const std::clock_t start = std::clock();
     for (auto _ : state) {
         mixer.AdvanceMemoryStream(kFrames);
         sink.RemoveAll();
         frames += kFrames;
     }
+    const double cpuSeconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     SetRealTimeFactor(state, frames);
+    // Seconds of music per second of processor time on all the threads together.
+    if (cpuSeconds > 0) state.counters["cpu_factor"] = static_cast<double>(frames) / kRate / cpuSeconds;
     state.counters["threads"] = threads;
     music.Stop();
     mixer.Close();
