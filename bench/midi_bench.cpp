@@ -1,11 +1,15 @@
 // MIDI music: the render cost of a 16-channel General MIDI file as a real-time factor (seconds of
-// music rendered per second), through our sequencer, FluidSynth and the mixer in memory mode,
-// beside FluidSynth's own file player rendering the same file with the same soundfont, which is
-// what a program would use instead. At the end the ratio of ours to the player's is printed.
+// music rendered per second of the mixing thread's time), through our sequencer, FluidSynth and the
+// mixer in memory mode, with the voices rendered on the threads chosen for this processor and on
+// the mixing thread alone, beside FluidSynth's own file player rendering the same file with the
+// same soundfont and its default settings, which is what a program would use instead. Ours also
+// counts the music rendered per second of processor time on all threads (cpu_factor), the price of
+// the voice threads. At the end the ratio of ours to the player's is printed.
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
 
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "bench/bench_report.h"
@@ -95,8 +99,9 @@ void SetRealTimeFactor(benchmark::State& state, std::uint64_t frames) {
     state.SetItemsProcessed(static_cast<std::int64_t>(frames));
 }
 
-// Ours: the music loops in a memory-mode mixer, which mixes it as it would any source.
-void MidiMusicRealTime(benchmark::State& state) {
+// Ours: the music loops in a memory-mode mixer, which mixes it as it would any source, with its
+// voices rendered on the given number of threads.
+void RunMidiMusic(benchmark::State& state, std::uint32_t threads) {
     const std::vector<std::uint8_t> bytes = GeneralMidiFile();
     VStreamBuffer sink;
     VWaveMixingServer mixer;
@@ -105,19 +110,36 @@ void MidiMusicRealTime(benchmark::State& state) {
     VMemoryFile file;
     file.Open(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     if (!music.IsMidiStreamAvailable() || music.LoadMidiFile(&file) != nullptr ||
+        music.OpenStreamOn(platform::OpenSynthesizer(platform::ChooseSoundFont(nullptr), kRate, threads)) !=
+            nullptr ||
         music.Play(true) != nullptr) {
         state.SkipWithError("no General MIDI synthesiser");
         return;
     }
     std::uint64_t frames = 0;
+    const std::clock_t start = std::clock();
     for (auto _ : state) {
         mixer.AdvanceMemoryStream(kFrames);
         sink.RemoveAll();
         frames += kFrames;
     }
+    const double cpuSeconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     SetRealTimeFactor(state, frames);
+    // Seconds of music per second of processor time on all the threads together.
+    if (cpuSeconds > 0) state.counters["cpu_factor"] = static_cast<double>(frames) / kRate / cpuSeconds;
+    state.counters["threads"] = threads;
     music.Stop();
     mixer.Close();
+}
+
+// As a game plays it: the threads chosen for this processor.
+void MidiMusicRealTime(benchmark::State& state) {
+    RunMidiMusic(state, platform::ChooseRenderThreads());
+}
+
+// Every voice on the mixing thread.
+void MidiMusicOneThreadRealTime(benchmark::State& state) {
+    RunMidiMusic(state, 1);
 }
 
 // FluidSynth's own player on the same file, timed by the frames it renders.
@@ -156,16 +178,20 @@ void FluidPlayerRealTime(benchmark::State& state) {
 }
 
 void Compare(const BenchMeasures& measures) {
-    const auto ours = measures.find("MidiMusicRealTime");
     const auto player = measures.find("FluidPlayerRealTime");
-    if (ours == measures.end() || player == measures.end() || player->second.rate == 0) return;
-    std::printf("%-40s ours / FluidSynth's player: %.2fx\n", "MidiMusicRealTime",
-                ours->second.rate / player->second.rate);
+    if (player == measures.end() || player->second.rate == 0) return;
+    for (const char* name : {"MidiMusicRealTime", "MidiMusicOneThreadRealTime"}) {
+        const auto ours = measures.find(name);
+        if (ours == measures.end()) continue;
+        std::printf("%-40s ours / FluidSynth's player: %.2fx\n", name,
+                    ours->second.rate / player->second.rate);
+    }
 }
 
 }  // namespace
 
 BENCHMARK(MidiMusicRealTime)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(MidiMusicOneThreadRealTime)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(FluidPlayerRealTime)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {

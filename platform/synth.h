@@ -26,7 +26,15 @@ public:
 std::string ChooseSoundFont(const char* configured);
 // True when the synthesiser library loads and the soundfont is one it can read.
 bool IsSynthesizerAvailable(const std::string& soundFont);
-// A synthesiser with the soundfont at the rate; null when it is unavailable.
-std::unique_ptr<Synthesizer> OpenSynthesizer(const std::string& soundFont, std::uint32_t samplesPerSec);
+// The threads that render a synthesiser's voices: QURELLO_MIDI_THREADS when it names 1 to
+// kMaxRenderThreads, else as many as the processor has, at most kDefaultRenderThreads.
+constexpr std::uint32_t kDefaultRenderThreads = 4;
+constexpr std::uint32_t kMaxRenderThreads = 16;
+std::uint32_t ChooseRenderThreads();
+// A synthesiser with the soundfont at the rate; null when it is unavailable. Its voices render on
+// `threads` threads (the caller's and the rest of its own) during Render: the frames are the same
+// for any count, only the time they take changes.
+std::unique_ptr<Synthesizer> OpenSynthesizer(const std::string& soundFont, std::uint32_t samplesPerSec,
+                                             std::uint32_t threads);
 
 }  // namespace platform

@@ -1,5 +1,8 @@
 // The synthesiser on FluidSynth with a soundfont.
+#include <algorithm>
+#include <cassert>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/fluidsynth/fluidsynth_library.h"
 #include "platform/synth.h"
@@ -79,12 +82,25 @@ std::string ChooseSoundFont(const char* configured) {
     return kSystemSoundFont;
 }
 
+std::uint32_t ChooseRenderThreads() {
+    const char* variable = std::getenv("QURELLO_MIDI_THREADS");
+    if (variable != nullptr) {
+        char* end = nullptr;
+        const unsigned long threads = std::strtoul(variable, &end, 10);
+        if (end != variable && *end == '\0' && threads >= 1 && threads <= kMaxRenderThreads)
+            return static_cast<std::uint32_t>(threads);
+    }
+    return std::clamp<std::uint32_t>(std::thread::hardware_concurrency(), 1, kDefaultRenderThreads);
+}
+
 bool IsSynthesizerAvailable(const std::string& soundFont) {
     const FluidSynthLibrary* fluid = LoadFluidSynthLibrary();
     return fluid != nullptr && fluid->fluid_is_soundfont(soundFont.c_str()) != 0;
 }
 
-std::unique_ptr<Synthesizer> OpenSynthesizer(const std::string& soundFont, std::uint32_t samplesPerSec) {
+std::unique_ptr<Synthesizer> OpenSynthesizer(const std::string& soundFont, std::uint32_t samplesPerSec,
+                                             std::uint32_t threads) {
+    assert(threads >= 1 && threads <= kMaxRenderThreads);
     if (!IsSynthesizerAvailable(soundFont)) return nullptr;
     const FluidSynthLibrary& fluid = *LoadFluidSynthLibrary();
     fluid_settings_t* settings = fluid.new_fluid_settings();
@@ -92,6 +108,13 @@ std::unique_ptr<Synthesizer> OpenSynthesizer(const std::string& soundFont, std::
     fluid.fluid_settings_setnum(settings, "synth.sample-rate", samplesPerSec);
     // Calls are serialised by the owner; FluidSynth need not lock each one.
     fluid.fluid_settings_setint(settings, "synth.threadsafe-api", 0);
+    // Voices are shared out among the threads; each thread sums its own in doubles and the sums
+    // are added at the end, so the order of the additions may move the last bit of a double, which
+    // is far below a step of the 16-bit frames. The threads wait for the next Render between calls
+    // and are scheduled like the engine's own, not raised to real-time priority as FluidSynth
+    // would where it may.
+    fluid.fluid_settings_setint(settings, "synth.cpu-cores", static_cast<int>(threads));
+    fluid.fluid_settings_setint(settings, "audio.realtime-prio", 0);
     fluid_synth_t* synth = fluid.new_fluid_synth(settings);
     if (synth == nullptr) {
         fluid.delete_fluid_settings(settings);

@@ -50,12 +50,22 @@ TZKError VMidiMusic::LoadMidiFile(TZKFileObject* file) {
 }
 
 TZKError VMidiMusic::OpenStream() {
-    MidiMusicLock lock(this);
-    if (synth_) return nullptr;
-    if (!mixer_->IsOpen()) return kMessageMidiOpenFailed;
+    std::uint32_t rate = 0;
+    {
+        MidiMusicLock lock(this);
+        if (synth_) return nullptr;
+        if (!mixer_->IsOpen()) return kMessageMidiOpenFailed;
+        rate = mixer_->GetOutputFormat().samplesPerSec;
+    }
+    // Loading the soundfont takes a tenth of a second or more: the mixer goes on mixing meanwhile.
     std::unique_ptr<platform::Synthesizer> synth =
-        platform::OpenSynthesizer(soundFont_, mixer_->GetOutputFormat().samplesPerSec);
+        platform::OpenSynthesizer(soundFont_, rate, platform::ChooseRenderThreads());
     if (!synth) return kMessageMidiOpenFailed;
+    MidiMusicLock lock(this);
+    // Another caller opened one meanwhile; ours goes once the lock is left.
+    if (synth_) return nullptr;
+    // The mixer was reopened at another rate meanwhile.
+    if (!mixer_->IsOpen() || mixer_->GetOutputFormat().samplesPerSec != rate) return kMessageMidiOpenFailed;
     return OpenStreamOn(std::move(synth));
 }
 
@@ -84,13 +94,16 @@ void VMidiMusic::Unload() {
 }
 
 TZKError VMidiMusic::Play(bool loop) {
-    MidiMusicLock lock(this);
-    if (!IsLoaded()) return kMessageMidiNoData;
-    if (!synth_) {
-        if (TZKError error = OpenStream()) return error;
-    } else if (playing_) {
-        Stop();
+    {
+        MidiMusicLock lock(this);
+        if (!IsLoaded()) return kMessageMidiNoData;
     }
+    if (TZKError error = OpenStream()) return error;
+    MidiMusicLock lock(this);
+    // Unloaded or closed by another caller while the synthesiser opened.
+    if (!IsLoaded()) return kMessageMidiNoData;
+    if (!synth_) return kMessageMidiOpenFailed;
+    if (playing_) Stop();
     std::fill(std::begin(channelVolume_), std::end(channelVolume_), kStartChannelVolume);
     std::fill(std::begin(sentVolume_), std::end(sentVolume_), -1);
     sequencer_.Start(&music_, synth_.get(), mixer_->GetOutputFormat().samplesPerSec, loop, this);

@@ -45,7 +45,8 @@ public:
     TZKError SetMasterVolume(std::uint32_t level);
     // Sends channel volume × volume / 0xFFFF as the channel's controller 7 when it changed.
     TZKError ApplyChannelVolume(std::uint32_t midiChannel, std::uint32_t level);
-    // Opens the synthesiser at the mixer's rate (nothing when open); CloseStream stops first.
+    // Opens the synthesiser at the mixer's rate (nothing when open), loading the soundfont without
+    // holding the locks; CloseStream stops first.
     TZKError OpenStream();
     // Opens on the given synthesiser, which renders at the mixer's rate.
     TZKError OpenStreamOn(std::unique_ptr<platform::Synthesizer> synth);
