@@ -89,7 +89,7 @@ void VQSObject::NotifyDeleted(VQSObject* object) {
     SetFirstReferrer(nullptr);
 }
 
-VQSObject* VQSObject::GetRealObject(VQSObject* object) {
+VQSObject* VQSObject::FollowReferences(VQSObject* object) {
     while (object != nullptr && object->GetTypeTag() == kQSTypeReference) {
         object = static_cast<VQSReference*>(object)->GetTarget();
     }

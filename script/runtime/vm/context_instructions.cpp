@@ -93,9 +93,8 @@ VQSObject* VQSContext::NewOperandString(const VQSDecodedText& text) {
 
 TZKError VQSContext::PushValue(VQSObject* value) {
     if (value == nullptr) return OutOfMemory();
-    VHeldValue held = Hold(value);
     const TZKError error = stack_.Push(value);
-    if (error == nullptr) held.release();
+    if (error != nullptr) FreeObject(value);
     return error;
 }
 
