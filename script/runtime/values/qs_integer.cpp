@@ -94,12 +94,6 @@ VQSObject* VQSInteger::Duplicate() {
     return new VQSInteger(value_);
 }
 
-void VQSInteger::SetValue(std::int64_t value) {
-    std::uint64_t bits = Bits(value) & mask_;
-    if ((bits >> 63) != 0) bits |= ~mask_;
-    value_ = Wrap(bits);
-}
-
 TZKError VQSInteger::Assign(VQSValueServices* context, VQSObject* source) {
     VQSObject* operand = GetRealObject(source);
     if (operand == nullptr) return kMissingSource;

@@ -33,7 +33,11 @@ public:
     std::int64_t GetValue() const { return value_; }
     // Stores through the mask: the low bits the mask keeps, the rest filled with the sign when
     // bit 63 of the mask is set, else with zeros.
-    void SetValue(std::int64_t value);
+    void SetValue(std::int64_t value) {
+        std::uint64_t bits = static_cast<std::uint64_t>(value) & mask_;
+        if ((bits >> 63) != 0) bits |= ~mask_;
+        value_ = static_cast<std::int64_t>(bits);
+    }
     std::uint64_t GetMask() const { return mask_; }
     void SetMask(std::uint64_t mask) { mask_ = mask; }
 

@@ -60,6 +60,9 @@ std::int32_t VQSObject::LinkElements() {
 }
 
 void VQSObject::ReleaseReference(VQSValueServices*) {
+    // Nothing to tell when no reference points here. A reference that another thread binds just
+    // after the look (the head is an atomic word) binds as it would just after the lock is let go.
+    if (GetFirstReferrer() == nullptr) return;
     VQSReferenceLock lock;
     if (VQSReference* first = GetFirstReferrer()) first->NotifyDeleted(this);
     SetFirstReferrer(nullptr);
@@ -86,7 +89,7 @@ void VQSObject::NotifyDeleted(VQSObject* object) {
     SetFirstReferrer(nullptr);
 }
 
-VQSObject* VQSObject::GetRealObject(VQSObject* object) {
+VQSObject* VQSObject::FollowReferences(VQSObject* object) {
     while (object != nullptr && object->GetTypeTag() == kQSTypeReference) {
         object = static_cast<VQSReference*>(object)->GetTarget();
     }

@@ -72,7 +72,9 @@ public:
     virtual void* GetInterface(const char16_t* name);
 
     // Follows a chain of references to the object finally pointed at; null for none.
-    static VQSObject* GetRealObject(VQSObject* object);
+    static VQSObject* GetRealObject(VQSObject* object) {
+        return object != nullptr && object->typeTag_ == kQSTypeReference ? FollowReferences(object) : object;
+    }
 
     std::int32_t GetTypeTag() const { return typeTag_; }
     // The object is exactly the built-in value class that its type tag names (Reference to
@@ -116,6 +118,9 @@ protected:
     void SetPluginBlock(void* block) { pluginBlock_ = block; }
 
 private:
+    // GetRealObject for a reference.
+    static VQSObject* FollowReferences(VQSObject* reference);
+
     std::int32_t typeTag_ = kQSTypeObject;
     bool poolable_ = false;
     VQSObject* container_ = nullptr;

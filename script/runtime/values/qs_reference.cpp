@@ -405,11 +405,7 @@ void VQSReference::LinkTarget(VQSObject* target, VQSValueServices* context) {
     VQSReferenceLock lock;
     if (target != nullptr && target_ == nullptr && owned_ == nullptr &&
         target->GetTypeTag() != kQSTypeReference) {
-        // A fresh reference bound to a value, as every variable load makes one: no chain to
-        // follow, nothing to leave or give up.
-        elementContainer_ = nullptr;
-        elementIndex_ = 0;
-        AttachToTarget(target);
+        BindFresh(target);
         return;
     }
     if (target != nullptr && target->GetTypeTag() == kQSTypeReference) {
@@ -537,29 +533,6 @@ TZKError VQSReference::MemberDuplicate(VQSValueServices* context, VQSElementArra
     VQSObject* real = GetRealObject(this);
     context->PushObject(real != nullptr ? real->Duplicate() : context->AllocateObject(kQSTypeReference));
     return nullptr;
-}
-
-void VQSReference::AttachToTarget(VQSObject* object) {
-    // A reference is in at most one referrer list, and only a living object keeps one.
-    QS_ASSERT(previousReferrer_ == nullptr && nextReferrer_ == nullptr);
-    QS_ASSERT(object != nullptr && object->GetTypeTag() != kQSTypeDestroyed);
-    target_ = object;
-    previousReferrer_ = nullptr;
-    nextReferrer_ = object->GetFirstReferrer();
-    if (nextReferrer_ != nullptr) nextReferrer_->previousReferrer_ = this;
-    object->SetFirstReferrer(this);
-}
-
-void VQSReference::Unlink() {
-    if (previousReferrer_ != nullptr) {
-        previousReferrer_->nextReferrer_ = nextReferrer_;
-    } else if (target_ != nullptr && target_->GetFirstReferrer() == this) {
-        target_->SetFirstReferrer(nextReferrer_);
-    }
-    if (nextReferrer_ != nullptr) nextReferrer_->previousReferrer_ = previousReferrer_;
-    previousReferrer_ = nullptr;
-    nextReferrer_ = nullptr;
-    target_ = nullptr;
 }
 
 void VQSReference::PassOnOwnedObject(VQSObject* object, VQSValueServices* context) {

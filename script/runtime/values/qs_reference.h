@@ -6,9 +6,11 @@
 #pragma once
 #include <cstdint>
 
+#include "script/runtime/values/qs_assert.h"
 #include "script/runtime/values/qs_plugin_faces.h"
 #include "script/runtime/values/qs_index_array.h"
 #include "script/runtime/values/qs_object.h"
+#include "script/runtime/values/qurello_script.h"
 
 class VQSReference : public VQSObject {
     TZK_DECLARE_CLASS(VQSReference, VQSObject)
@@ -45,6 +47,31 @@ public:
     // Binds the reference to a new target (null unbinds), under the reference lock; see the
     // chain rule: a temporary reference never points at a temporary reference.
     void LinkTarget(VQSObject* target, VQSValueServices* context);
+    // LinkTarget for a reference bound to nothing and owning nothing, to a value that is no
+    // reference, as every variable load binds one: no chain to follow, nothing to leave or give up.
+    void BindFresh(VQSObject* target) {
+        QS_ASSERT(target != nullptr && target->GetTypeTag() != kQSTypeReference);
+        elementContainer_ = nullptr;
+        elementIndex_ = 0;
+        VQSReferenceLock lock;
+        QS_ASSERT(target_ == nullptr && owned_ == nullptr);
+        AttachToTarget(target);
+    }
+    // Gives the reference the state of a new one, as a pool keeps it: unbound as LinkTarget with
+    // null and no context unbinds, and no variable.
+    void ResetForPool() {
+        {
+            VQSReferenceLock lock;
+            if (owned_ != nullptr) {
+                LinkTarget(nullptr, nullptr);
+            } else {
+                Unlink();
+            }
+        }
+        elementContainer_ = nullptr;
+        elementIndex_ = 0;
+        variable_ = false;
+    }
     // Leaves the target's referrer list and clears the target.
     void DetachFromTarget();
     // Moves every reference that points at this one over to this one's target.
@@ -72,9 +99,28 @@ private:
 
     // The helpers below run under the reference lock.
     // Puts this reference at the head of the object's referrer list and makes it the target.
-    void AttachToTarget(VQSObject* object);
+    void AttachToTarget(VQSObject* object) {
+        // A reference is in at most one referrer list, and only a living object keeps one.
+        QS_ASSERT(previousReferrer_ == nullptr && nextReferrer_ == nullptr);
+        QS_ASSERT(object != nullptr && object->GetTypeTag() != kQSTypeDestroyed);
+        target_ = object;
+        previousReferrer_ = nullptr;
+        nextReferrer_ = object->GetFirstReferrer();
+        if (nextReferrer_ != nullptr) nextReferrer_->previousReferrer_ = this;
+        object->SetFirstReferrer(this);
+    }
     // Leaves the target's referrer list (when it is in it) and clears the target.
-    void Unlink();
+    void Unlink() {
+        if (previousReferrer_ != nullptr) {
+            previousReferrer_->nextReferrer_ = nextReferrer_;
+        } else if (target_ != nullptr && target_->GetFirstReferrer() == this) {
+            target_->SetFirstReferrer(nextReferrer_);
+        }
+        if (nextReferrer_ != nullptr) nextReferrer_->previousReferrer_ = previousReferrer_;
+        previousReferrer_ = nullptr;
+        nextReferrer_ = nullptr;
+        target_ = nullptr;
+    }
     // An object that its owner gave up passes to a remaining referrer or, when none is left, is
     // released (with a context) and deleted.
     static void PassOnOwnedObject(VQSObject* object, VQSValueServices* context);

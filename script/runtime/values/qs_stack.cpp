@@ -177,7 +177,7 @@ TZKError VQSStack::PopNamespace(VWideString* name, VQSValueServices* context) {
         delete space;
         return nullptr;
     }
-    space->HandNamesTo(&spareNames_, kSpareNames);
+    if (space->GetCount() != 0) space->HandNamesTo(&spareNames_, kSpareNames);
     space->flags = 0;
     space->base = 0;
     space->variableEnd = 0;

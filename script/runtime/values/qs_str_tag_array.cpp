@@ -52,7 +52,9 @@ std::int32_t VQSStrTagArray::AddTag(VWideString* name) {
             lo = mid + 1;
         }
     }
-    if (!index_.InsertAt(lo, reinterpret_cast<void*>(static_cast<std::intptr_t>(number)))) {
+    // A namespace's names mostly come in order, or alone: they go at the index's end.
+    void* entry = reinterpret_cast<void*>(static_cast<std::intptr_t>(number));
+    if (lo == index_.GetCount() ? index_.Add(entry) < 0 : !index_.InsertAt(lo, entry)) {
         RemoveAt(number);
         delete name;
         return -1;

@@ -32,12 +32,9 @@ constexpr std::int32_t kPooledMark = INT32_MIN;
 void ResetValue(VQSObject* object, std::int32_t tag) {
     object->SetOperationResult(nullptr);
     switch (tag) {
-        case kQSTypeReference: {
-            auto* reference = static_cast<VQSReference*>(object);
-            reference->LinkTarget(nullptr, nullptr);
-            reference->SetVariable(false);
+        case kQSTypeReference:
+            static_cast<VQSReference*>(object)->ResetForPool();
             break;
-        }
         case kQSTypeArray:
             static_cast<VQSArray*>(object)->RemoveAllElements();
             break;
@@ -180,6 +177,12 @@ VQSObject* VQSValueServices::DuplicateValue(VQSObject* value) {
 
 VQSObject* VQSValueServices::NewReferenceTo(VQSObject* target) {
     auto* reference = static_cast<VQSReference*>(AllocateObject(kQSTypeReference));
-    if (reference != nullptr && target != nullptr) reference->LinkTarget(target, this);
+    if (reference == nullptr || target == nullptr) return reference;
+    // Every reference that a pool hands out is bound to nothing and owns nothing.
+    if (target->GetTypeTag() != kQSTypeReference) {
+        reference->BindFresh(target);
+    } else {
+        reference->LinkTarget(target, this);
+    }
     return reference;
 }

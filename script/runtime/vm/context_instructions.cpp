@@ -93,9 +93,8 @@ VQSObject* VQSContext::NewOperandString(const VQSDecodedText& text) {
 
 TZKError VQSContext::PushValue(VQSObject* value) {
     if (value == nullptr) return OutOfMemory();
-    VHeldValue held = Hold(value);
     const TZKError error = stack_.Push(value);
-    if (error == nullptr) held.release();
+    if (error != nullptr) FreeObject(value);
     return error;
 }
 
@@ -127,43 +126,6 @@ TZKError VQSContext::ComposeCallError(VQSObject* target, const char16_t* name, T
     const bool whole = !text.IsEmpty() && text.AppendText("::") && text.Append(Narrow(name)) &&
                        text.AppendText(" の呼び出し\n") && text.AppendText(GetErrorMessage(message));
     return whole ? ComposeError(text) : kNoMemoryText;
-}
-
-// One switch over the opcodes: every handler is a direct call the compiler may inline.
-TZKError VQSContext::Execute(VQSDecodedInstruction& instruction) {
-    switch (instruction.opcode) {
-        case kOpNew:
-            return ExecuteNew(instruction);
-        case kOpFree:
-            return ExecuteFree();
-        case kOpLoad:
-            return ExecuteLoad(instruction);
-        case kOpStore:
-            return ExecuteStore(instruction);
-        case kOpEnter:
-            return ExecuteEnter(instruction);
-        case kOpLeave:
-            return ExecuteLeave();
-        case kOpJump:
-            return ExecuteJump(instruction);
-        case kOpConditionalJump:
-            return ExecuteConditionalJump(instruction);
-        case kOpCall:
-            return ExecuteCall(instruction);
-        case kOpReturn:
-            return ExecuteReturn(instruction);
-        case kOpElement:
-            return ExecuteElement(instruction);
-        case kOpElementIndirect:
-            return ExecuteElementIndirect();
-        case kOpBinaryOperate:
-            return ExecuteBinaryOperate(instruction);
-        case kOpUnaryOperate:
-            return ExecuteUnaryOperate(instruction);
-        case kOpCompare:
-        default:  // decoding lets no byte past the last opcode through
-            return ExecuteCompare(instruction);
-    }
 }
 
 TZKError VQSContext::ExecuteNew(const VQSDecodedInstruction& instruction) {
@@ -202,6 +164,13 @@ TZKError VQSContext::ExecuteFree() {
 }
 
 TZKError VQSContext::ExecuteLoad(const VQSDecodedInstruction& instruction) {
+    if (instruction.first == kQSStorageStack && instruction.second == kLoadSlot) {
+        // The commonest load: the stack's numbered slot, without an index value or dispatch.
+        VQSObject* value = stack_.GetElements().GetAt(stack_.GetNumberedSlot(instruction.number));
+        if (value == nullptr) return "変数が見つかりません。";
+        // A value about to be the left operand of an operation is copied now rather than there.
+        return PushValue(instruction.feedsOperation ? DuplicateValue(value) : NewReferenceTo(value));
+    }
     return instruction.first == kQSStorageImmediate ? LoadImmediate(instruction) : LoadVariable(instruction);
 }
 
@@ -262,15 +231,10 @@ TZKError VQSContext::LoadVariable(const VQSDecodedInstruction& instruction) {
     }
     VQSObject* value = space;
     if (kind == kLoadSlot) {
-        if (space == &stack_) {
-            // The commonest load: the stack's numbered slot, without an index value or dispatch.
-            value = stack_.VQSStack::GetElementAt(stack_.GetNumberedSlot(instruction.number));
-        } else {
-            indexValue_.SetValue(instruction.number);
-            std::int32_t number = 0;
-            if (TZKError error = space->GetElementIndex(&number, &indexValue_)) return error;
-            value = space->GetElementAt(number);
-        }
+        indexValue_.SetValue(instruction.number);
+        std::int32_t number = 0;
+        if (TZKError error = space->GetElementIndex(&number, &indexValue_)) return error;
+        value = space->GetElementAt(number);
     } else if (kind == kLoadName) {
         const VQSDecodedText& name = instruction.name;
         if (name.string == nullptr) return "不正な固定文字列による変数参照です";

@@ -4,6 +4,43 @@
 #include "script/runtime/image/qs_instructions.h"
 #include "script/runtime/vm/qs_context.h"
 
+// One switch over the opcodes, kept inline in the run loop: every handler is a direct call.
+inline TZKError VQSContext::Execute(VQSDecodedInstruction& instruction) {
+    switch (instruction.opcode) {
+        case kOpNew:
+            return ExecuteNew(instruction);
+        case kOpFree:
+            return ExecuteFree();
+        case kOpLoad:
+            return ExecuteLoad(instruction);
+        case kOpStore:
+            return ExecuteStore(instruction);
+        case kOpEnter:
+            return ExecuteEnter(instruction);
+        case kOpLeave:
+            return ExecuteLeave();
+        case kOpJump:
+            return ExecuteJump(instruction);
+        case kOpConditionalJump:
+            return ExecuteConditionalJump(instruction);
+        case kOpCall:
+            return ExecuteCall(instruction);
+        case kOpReturn:
+            return ExecuteReturn(instruction);
+        case kOpElement:
+            return ExecuteElement(instruction);
+        case kOpElementIndirect:
+            return ExecuteElementIndirect();
+        case kOpBinaryOperate:
+            return ExecuteBinaryOperate(instruction);
+        case kOpUnaryOperate:
+            return ExecuteUnaryOperate(instruction);
+        case kOpCompare:
+        default:  // decoding lets no byte past the last opcode through
+            return ExecuteCompare(instruction);
+    }
+}
+
 // Kept inline in the run loop: it is the whole of the loop's work per instruction.
 inline TZKError VQSContext::ExecuteNext() {
     if (image_ == nullptr) {
