@@ -1,8 +1,8 @@
 // The particle cloud and the movie player, headless.
 // - 2,000 particles of a 16 × 16 image with alpha, spinning and zoomed, over a 640 × 480 sprite
-//   server: one frame's tick plus the redraw of the cloud (target under 4 ms), beside the same
-//   2,000 images drawn as plain untransformed transfers into the same kind of draw context (what a
-//   user would write instead).
+//   server: one frame's tick plus the redraw of the cloud in its first second (target under
+//   4 ms), beside the same 2,000 images drawn as plain untransformed transfers into the same kind
+//   of draw context (what a user would write instead).
 // - A 640 × 480 movie of 30 frames a second played in real time by the movie's player thread,
 //   decoding on demand on that one thread, with the frames handed to an image sprite and the
 //   server redrawn: the frames presented per second (target: the movie's own 30, none skipped),
@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "bench/bench_report.h"
@@ -89,18 +90,35 @@ public:
     ImageTransferParam pattern{};
 };
 
-void ParticleTickAndDraw(benchmark::State& state) {
-    Spot spot;
-    VSpriteServer server;
-    server.CreateImage(kImageFormatRGB, kWidth, kHeight, 32, 0);
-    auto* cloud = new CloudSprite(spot);
-    server.AddSprite(0, cloud);
-    server.Refresh();
-    for (auto _ : state) {
-        server.AdvanceTime(kTick);
+// A new cloud every second of its time: the measure is that of a cloud in its first second, however
+// long the run, instead of one whose particles have flown off the screen.
+constexpr std::int64_t kFramesPerCloud = 1000 / kTick;
+
+struct Cloud {
+    explicit Cloud(const Spot& spot) : sprite(new CloudSprite(spot)) {
+        server.CreateImage(kImageFormatRGB, kWidth, kHeight, 32, 0);
+        server.AddSprite(0, sprite);
         server.Refresh();
     }
-    state.counters["particles"] = static_cast<double>(cloud->system.GetParticles().size());
+    VSpriteServer server;
+    CloudSprite* sprite;  // owned by the server
+};
+
+void ParticleTickAndDraw(benchmark::State& state) {
+    Spot spot;
+    auto cloud = std::make_unique<Cloud>(spot);
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        if (frames++ == kFramesPerCloud) {
+            state.PauseTiming();
+            cloud = std::make_unique<Cloud>(spot);
+            frames = 1;
+            state.ResumeTiming();
+        }
+        cloud->server.AdvanceTime(kTick);
+        cloud->server.Refresh();
+    }
+    state.counters["particles"] = static_cast<double>(cloud->sprite->system.GetParticles().size());
     state.SetItemsProcessed(state.iterations());
 }
 

@@ -220,10 +220,17 @@ StoreRow StandardStore(std::uint32_t depth, std::uint32_t flags, std::int32_t t,
 // give the plain stores' bytes, and on the short spans of transformed transfers the one pass is
 // the faster.
 SampleStoreRow SampleStore(FetchRow fetch, StoreRow store) {
-    if (fetch != SampleNearest32) return nullptr;
-    if (store == StoreCopy32) return SampleNearestCopy32;
-    if (store == StoreOver32 || store == StoreOver32Sse2) return SampleNearestOver32;
-    if (store == StoreFaded32 || store == StoreFaded32Sse2) return SampleNearestFaded32;
+    const bool over = store == StoreOver32 || store == StoreOver32Sse2;
+    const bool faded = store == StoreFaded32 || store == StoreFaded32Sse2;
+    if (fetch == SampleNearest32) {
+        if (store == StoreCopy32) return SampleNearestCopy32;
+        if (over) return SampleNearestOver32;
+        if (faded) return SampleNearestFaded32;
+    } else if (fetch == SampleBilinear32Sse2) {
+        if (store == StoreCopy32) return SampleBilinearCopy32Sse2;
+        if (over) return SampleBilinearOver32Sse2;
+        if (faded) return SampleBilinearFaded32Sse2;
+    }
     return nullptr;
 }
 

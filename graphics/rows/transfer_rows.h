@@ -148,3 +148,8 @@ void StoreMasked32Sse2(const TransferRowState&, std::uint8_t* d, const std::uint
                        std::int32_t n);
 void CopyOpaque32Sse2(const TransferRowState&, std::uint8_t* d, const std::uint8_t* s, std::int32_t n);
 void RampAdd32Sse2(const TransferRowState&, std::uint8_t* d, const std::uint8_t* s, std::int32_t n);
+// Bilinear 32-bit sampling with the 32-bit copy, over and faded stores in one pass: the bytes of
+// SampleBilinear32 followed by the store of the same name.
+void SampleBilinearCopy32Sse2(TransferRowState& state, std::uint8_t* d, std::int32_t count);
+void SampleBilinearOver32Sse2(TransferRowState& state, std::uint8_t* d, std::int32_t count);
+void SampleBilinearFaded32Sse2(TransferRowState& state, std::uint8_t* d, std::int32_t count);

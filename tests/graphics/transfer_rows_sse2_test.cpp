@@ -119,34 +119,88 @@ TEST(TransferRowsSse2, WholeRowRoutinesMatchTheirReferences) {
     }
 }
 
+// A random source and sampling state: positions inside, around and far outside the source, and
+// now and then steps so large that the positions wrap in 32 bits.
+struct SamplingFixture {
+    std::vector<std::uint32_t> pixels;
+    std::vector<std::uint8_t*> rows;
+    std::unique_ptr<TransferRowState> state;
+};
+
+SamplingFixture RandomSampling(std::mt19937& random) {
+    SamplingFixture f;
+    const auto width = static_cast<std::int32_t>(1 + random() % 20),
+               height = static_cast<std::int32_t>(1 + random() % 20);
+    f.pixels.resize(static_cast<std::size_t>(width * height));
+    for (auto& p : f.pixels) p = RandomPixel(random);
+    for (std::int32_t y = 0; y < height; ++y)
+        f.rows.push_back(reinterpret_cast<std::uint8_t*>(f.pixels.data() + y * width));
+    f.state = RandomState(random);
+    TransferRowState& s = *f.state;
+    s.sourceRows = f.rows.data();
+    s.sourceWidth = width;
+    s.sourceHeight = height;
+    s.alphaFill = random() % 2 == 0 ? 0 : 0xFF000000u;
+    s.u = static_cast<std::int32_t>(random() % (0x10000u * (width + 6))) - 0x30000;
+    s.v = static_cast<std::int32_t>(random() % (0x10000u * (height + 6))) - 0x30000;
+    s.du = static_cast<std::int32_t>(random() % 0x30000u) - 0x18000;
+    s.dv = static_cast<std::int32_t>(random() % 0x30000u) - 0x18000;
+    if (random() % 8 == 0) s.du = static_cast<std::int32_t>(random());
+    if (random() % 8 == 0) s.dv = static_cast<std::int32_t>(random());
+    if (random() % 8 == 0) s.u = static_cast<std::int32_t>(random());
+    if (random() % 16 == 0) s.du = 0;
+    return f;
+}
+
 TEST(TransferRowsSse2, BilinearSamplerMatchesItsReference) {
     std::mt19937 random(14);
     for (std::int64_t done = 0; done < kPixels;) {
-        const auto width = static_cast<std::int32_t>(1 + random() % 9),
-                   height = static_cast<std::int32_t>(1 + random() % 9);
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height));
-        for (auto& p : pixels) p = RandomPixel(random);
-        std::vector<std::uint8_t*> rows(height);
-        for (std::int32_t y = 0; y < height; ++y)
-            rows[y] = reinterpret_cast<std::uint8_t*>(pixels.data() + y * width);
-        auto state = RandomState(random);
-        state->sourceRows = rows.data();
-        state->sourceWidth = width;
-        state->sourceHeight = height;
-        state->alphaFill = random() % 2 == 0 ? 0 : 0xFF000000u;
-        state->u = static_cast<std::int32_t>(random() % (0x10000u * (width + 4))) - 0x20000;
-        state->v = static_cast<std::int32_t>(random() % (0x10000u * (height + 4))) - 0x20000;
-        state->du = static_cast<std::int32_t>(random() % 0x30000u) - 0x18000;
-        state->dv = static_cast<std::int32_t>(random() % 0x30000u) - 0x18000;
+        SamplingFixture f = RandomSampling(random);
         const auto count = static_cast<std::int32_t>(1 + random() % 37);
-        TransferRowState copy = *state;
+        TransferRowState copy = *f.state;
         std::vector<std::uint32_t> o1(count), o2(count);
-        SampleBilinear32(*state, o1.data(), nullptr, count);
+        SampleBilinear32(*f.state, o1.data(), nullptr, count);
         SampleBilinear32Sse2(copy, o2.data(), nullptr, count);
-        ASSERT_EQ(o1, o2) << width << "×" << height;
-        ASSERT_EQ(state->u, copy.u);
-        ASSERT_EQ(state->v, copy.v);
+        ASSERT_EQ(o1, o2) << f.state->sourceWidth << "×" << f.state->sourceHeight;
+        ASSERT_EQ(f.state->u, copy.u);
+        ASSERT_EQ(f.state->v, copy.v);
         done += count;
+    }
+}
+
+// Each one-pass routine gives the bytes of its sampler followed by its store, and leaves the
+// position where the sampler does.
+TEST(TransferRowsSse2, OnePassSamplingMatchesSamplingThenStoring) {
+    const struct {
+        const char* name;
+        FetchRow sampler;
+        StoreRow store;
+        SampleStoreRow onePass;
+    } routines[] = {
+        {"bilinear copy", SampleBilinear32, StoreCopy32, SampleBilinearCopy32Sse2},
+        {"bilinear over", SampleBilinear32, StoreOver32, SampleBilinearOver32Sse2},
+        {"bilinear faded", SampleBilinear32, StoreFaded32, SampleBilinearFaded32Sse2},
+        {"nearest copy", SampleNearest32, StoreCopy32, SampleNearestCopy32},
+        {"nearest over", SampleNearest32, StoreOver32, SampleNearestOver32},
+        {"nearest faded", SampleNearest32, StoreFaded32, SampleNearestFaded32},
+    };
+    std::mt19937 random(16);
+    for (const auto& r : routines) {
+        for (std::int64_t done = 0; done < kPixels / 4;) {
+            SamplingFixture f = RandomSampling(random);
+            const auto count = static_cast<std::int32_t>(1 + random() % 37);
+            TransferRowState copy = *f.state;
+            std::vector<std::uint32_t> sampled(count), destination(count);
+            for (auto& p : destination) p = RandomPixel(random);
+            auto d1 = destination, d2 = destination;
+            r.sampler(*f.state, sampled.data(), nullptr, count);
+            r.store(*f.state, reinterpret_cast<std::uint8_t*>(d1.data()), sampled.data(), nullptr, count);
+            r.onePass(copy, reinterpret_cast<std::uint8_t*>(d2.data()), count);
+            ASSERT_EQ(d1, d2) << r.name << ", " << f.state->sourceWidth << "×" << f.state->sourceHeight;
+            ASSERT_EQ(f.state->u, copy.u) << r.name;
+            ASSERT_EQ(f.state->v, copy.v) << r.name;
+            done += count;
+        }
     }
 }
 

@@ -121,6 +121,13 @@ void VParticleSystem::Tick(std::int32_t milliseconds, float originX, float origi
     const std::size_t lived = particles_.size();
     CreateParticles(births, originX, originY);
 
+    // Each layer's image diagonal, once per tick instead of once per particle; negative without an image.
+    diagonals_.assign(layers_.size(), -1.0);
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+        const VZRAnimation* animation = layers_[i].animation;
+        if (const ImageBuffer* image = animation != nullptr ? animation->GetImage() : nullptr)
+            diagonals_[i] = std::hypot(static_cast<double>(image->width), static_cast<double>(image->height));
+    }
     double left = std::numeric_limits<double>::max(), top = left;
     double right = std::numeric_limits<double>::lowest(), bottom = right;
     for (std::size_t i = 0; i < lived; ++i) {
@@ -128,10 +135,8 @@ void VParticleSystem::Tick(std::int32_t milliseconds, float originX, float origi
         UpdateParticle(&p, milliseconds);
         double extent = 0.0;
         if (p.layer >= 0 && p.layer < GetLayerCount()) {
-            const VZRAnimation* animation = layers_[static_cast<std::size_t>(p.layer)].animation;
-            if (const ImageBuffer* image = animation != nullptr ? animation->GetImage() : nullptr)
-                extent = std::hypot(static_cast<double>(image->width), static_cast<double>(image->height)) *
-                         std::fabs(p.zoom);
+            const double diagonal = diagonals_[static_cast<std::size_t>(p.layer)];
+            if (diagonal >= 0.0) extent = diagonal * std::fabs(p.zoom);
         }
         left = std::min(left, std::nearbyint(p.drawnX - extent));
         top = std::min(top, std::nearbyint(p.drawnY - extent));

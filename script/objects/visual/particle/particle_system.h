@@ -105,4 +105,5 @@ private:
     std::vector<float> points_;  // (x, y) pairs
     ImageRect bounds_{0, 0, -1, -1};
     std::vector<Particle> particles_;
+    std::vector<double> diagonals_;  // per layer, the tick's working space
 };
