@@ -96,11 +96,21 @@ const char* UnclosedBlockMessage(std::int32_t kind) {
     }
 }
 
-// Appends the source's next physical line, its line end included, to the statement.
+// Appends the source's next physical line, its line end (CR, LF, CR LF or LF CR) included, to the
+// statement.
 bool AppendPhysicalLine(VQSSourceStream* source, VQSSourceStream* statement) {
     const std::uint32_t start = source->GetPosition();
-    source->SkipLine();
-    const std::int32_t count = static_cast<std::int32_t>(source->GetPosition() - start);
+    const char16_t* data = source->GetData();
+    const auto end = static_cast<std::uint32_t>(source->GetLength());
+    std::uint32_t at = start;
+    while (at < end && data[at] != u'\r' && data[at] != u'\n') ++at;
+    if (at < end) {
+        const char16_t pair = data[at] == u'\r' ? u'\n' : u'\r';
+        ++at;
+        if (at < end && data[at] == pair) ++at;
+    }
+    source->SetPosition(at);
+    const std::int32_t count = static_cast<std::int32_t>(at - start);
     const std::int32_t length = statement->GetLength();
     const std::uint32_t needed = static_cast<std::uint32_t>(length) + static_cast<std::uint32_t>(count);
     if (count == 0) return true;
@@ -108,16 +118,16 @@ bool AppendPhysicalLine(VQSSourceStream* source, VQSSourceStream* statement) {
     const std::uint32_t room = needed < statement->GetCapacity() ? needed : needed + needed / 2;
     char16_t* buffer = statement->ReserveBuffer(room);
     if (buffer == nullptr) return false;
-    std::memcpy(buffer + length, source->GetData() + start,
-                static_cast<std::size_t>(count) * sizeof(char16_t));
+    std::memcpy(buffer + length, data + start, static_cast<std::size_t>(count) * sizeof(char16_t));
     statement->FixLength(static_cast<std::int32_t>(needed));
     return true;
 }
 
 // Removes trailing characters with codes up to 32.
 void TrimEnd(VQSSourceStream* statement) {
+    const char16_t* data = statement->GetData();
     std::int32_t length = statement->GetLength();
-    while (length > 0 && statement->CharAt(length - 1) <= 32) --length;
+    while (length > 0 && data[length - 1] <= 32) --length;
     statement->FixLength(length);
 }
 

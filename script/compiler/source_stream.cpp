@@ -23,6 +23,14 @@ char16_t CloserOf(char16_t c) {
     }
 }
 
+// Whether c opens a quote or a bracket group (CloserOf is not 0), by a bit test below 64.
+bool OpensGroup(char16_t c) {
+    constexpr std::uint64_t kOpeners =
+        std::uint64_t{1} << u'"' | std::uint64_t{1} << u'\'' | std::uint64_t{1} << u'(';
+    if (c < 64) return (kOpeners >> c & 1) != 0;
+    return c == u'[' || c == u'{';
+}
+
 }  // namespace
 
 VQSSourceStream::VQSSourceStream() = default;
@@ -66,12 +74,20 @@ void VQSSourceStream::SkipToCharResuming(char16_t c, VWideString* open) {
         // Outside every group only c and the characters that open a group need a look; a quote
         // sought from outside is read as quoted text, so it takes the general steps.
         if (open->GetLength() == 0 && !IsQuote(c)) {
-            while (position_ < length && data_[position_] != c && CloserOf(data_[position_]) == 0)
-                ++position_;
-            if (position_ >= length || data_[position_] == c) return;
+            std::uint32_t at = position_;
+            while (at < length && data_[at] != c && !OpensGroup(data_[at])) ++at;
+            position_ = at;
+            if (at >= length || data_[at] == c) return;
         }
         const std::int32_t depth = open->GetLength();
-        const char16_t expected = depth == 0 ? c : open->CharAt(depth - 1);
+        const char16_t expected = depth == 0 ? c : open->GetData()[depth - 1];
+        if (IsQuote(expected)) {
+            // Quoted text runs to its closing mark, or to an escape that needs a look.
+            std::uint32_t at = position_;
+            while (at < length && data_[at] != expected && data_[at] != u'\\') ++at;
+            position_ = at;
+            if (at >= length) return;
+        }
         const char16_t x = data_[position_];
         if (x == expected) {
             if (depth == 0) return;
@@ -98,7 +114,31 @@ void VQSSourceStream::ScanToken(std::int32_t* kind) {
         if (kind != nullptr) *kind = kTokenSymbol;
         return;
     }
-    VStreamWideString::ScanToken(kind);
+    // The base tokenizer's rules, read here with the position in a register.
+    const auto length = static_cast<std::uint32_t>(length_);
+    std::uint32_t at = position_;
+    std::int32_t found = kTokenOperator;
+    if (at < length) {
+        const char16_t first = data_[at++];
+        if (IsSymbol(first)) {
+            found = kTokenSymbol;
+        } else if (IsDelimiter(first)) {
+            while (at < length && !IsBlank(data_[at]) && !IsSymbol(data_[at]) && IsDelimiter(data_[at])) ++at;
+        } else {
+            found = kTokenWord;
+            while (at < length && !IsBlank(data_[at]) && !IsDelimiter(data_[at])) ++at;
+        }
+    }
+    position_ = at;
+    if (kind != nullptr) *kind = found;
+}
+
+std::int32_t VQSSourceStream::SkipSpace() {
+    const auto length = static_cast<std::uint32_t>(length_);
+    std::uint32_t at = position_;
+    while (at < length && IsBlank(data_[at])) ++at;
+    position_ = at;
+    return at < length ? 0 : 1;
 }
 
 void VQSSourceStream::SkipToken() {

@@ -1,13 +1,14 @@
 // The text stream the compiler reads source on: the foundation text stream with a tokenizer fitted
 // to the script syntax. Skipping to a character passes over quoted strings and bracket groups,
 // "<", ">", "<=" and ">=" are single tokens, and skipping a token passes a whole quoted string or
-// bracket group. It always owns its text buffer and can duplicate itself.
+// bracket group. It always owns its text buffer and can duplicate itself. Nothing derives from
+// it, so that the compiler's many reads through it are direct calls.
 #pragma once
 #include <cstdint>
 
 #include "foundation/format/stream_wide_string.h"
 
-class VQSSourceStream : public VStreamWideString {
+class VQSSourceStream final : public VStreamWideString {
     TZK_DECLARE_CLASS(VQSSourceStream, VStreamWideString)
 public:
     VQSSourceStream();
@@ -20,6 +21,7 @@ public:
     void FreeBuffer() override;
     // Plain mode (non-zero) passes every character; otherwise quotes and brackets are skipped whole.
     void SkipToChar(char16_t c, std::int32_t plain = 0) override;
+    std::int32_t SkipSpace() override;
     void ScanToken(std::int32_t* kind) override;
     void SkipToken() override;
     // A new stream with a copy of the text, the position and both character sets.
