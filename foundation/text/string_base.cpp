@@ -160,17 +160,6 @@ void VStringBase<Char>::FreeBuffer() {
 }
 
 template <typename Char>
-const Char* VStringBase<Char>::GetText() const {
-    static const Char kEmpty[1] = {};
-    return data_ != nullptr ? data_ : kEmpty;
-}
-
-template <typename Char>
-Char VStringBase<Char>::CharAt(std::int32_t index) const {
-    return index >= 0 && index < length_ ? data_[index] : Char{};
-}
-
-template <typename Char>
 bool VStringBase<Char>::Allocate(std::uint64_t count) {
     return count <= 0xFFFFFFFFu && AllocateBuffer(static_cast<std::uint32_t>(count));
 }

@@ -42,13 +42,14 @@ public:
     virtual void FreeBuffer();
 
     const Char* GetData() const { return data_; }  // null when there is no buffer
-    const Char* GetText() const;                   // never null: empty text without a buffer
+    // Never null: empty text without a buffer.
+    const Char* GetText() const { return data_ != nullptr ? data_ : kEmptyText; }
     std::int32_t GetLength() const { return length_; }
     std::uint32_t GetCapacity() const { return capacity_; }
     bool IsEmpty() const { return length_ == 0; }
     bool IsBorrowed() const { return capacity_ == 0 && data_ != nullptr; }
     // The unit at the index; 0 when out of range.
-    Char CharAt(std::int32_t index) const;
+    Char CharAt(std::int32_t index) const { return index >= 0 && index < length_ ? data_[index] : Char{}; }
 
     // Copies the source. An empty source empties an owned buffer in place; otherwise the
     // capacity becomes source length + 1. Assigning a string to itself does nothing.
@@ -154,6 +155,9 @@ protected:
     std::uint32_t capacity_ = 0;
 
 private:
+    // What GetText gives without a buffer.
+    static constexpr Char kEmptyText[1] = {};
+
     bool Allocate(std::uint64_t count);
     bool MakeWritable();
     bool IsOwnUnit(const Char* p) const;

@@ -82,9 +82,15 @@ struct ForClauses {
     const VWideString& Text(ForClause clause) const { return texts[clause]; }
 };
 
-std::int32_t FindClauseWord(const VWideString& token) {
+// The clause whose word the units are, ASCII letters compared without regard to case; -1 for none.
+// Read in place: every token of a For line passes here.
+std::int32_t FindClauseWord(const char16_t* units, std::int32_t length) {
+    const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c; };
     for (std::int32_t i = 0; i < kClauseCount; ++i) {
-        if (token.CompareNoCase(kClauseWords[i]) == 0) return i;
+        const char16_t* word = kClauseWords[i];
+        std::int32_t k = 0;
+        while (k < length && word[k] != 0 && fold(units[k]) == fold(word[k])) ++k;
+        if (k == length && word[k] == 0) return i;
     }
     return -1;
 }
@@ -102,9 +108,8 @@ std::int32_t SplitForClauses(VQSSourceStream* stream, ForClauses* clauses) {
         stream->SkipToken();
         const std::uint32_t tokenEnd = stream->GetPosition();
         if (tokenEnd == tokenStart) stream->SetPosition(tokenEnd + 1);  // always make progress
-        const VWideString token = VWideString::VWideStringWithLength(
-            data + tokenStart, static_cast<std::int32_t>(stream->GetPosition() - tokenStart));
-        const std::int32_t clause = FindClauseWord(token);
+        const std::int32_t clause =
+            FindClauseWord(data + tokenStart, static_cast<std::int32_t>(stream->GetPosition() - tokenStart));
         if (clause < 0) continue;
         *current =
             VWideString::VWideStringWithLength(data + start, static_cast<std::int32_t>(tokenStart - start));

@@ -58,6 +58,10 @@ TZKError VQSCompiler::Initialize(VQSExecutionImage* target, const char* sourceNa
     typeInitials_ = 0;
     for (std::int32_t tag = 0; tag < typeNames_.GetCount(); ++tag) NoteTypeInitial(*typeNames_.GetTag(tag));
     FillNames(storageClasses_, kStorageClasses);
+    storageInitials_ = 0;
+    for (const char16_t* name : kStorageClasses) {
+        if (*name != 0) storageInitials_ |= std::uint64_t{1} << InitialBit(*name);
+    }
     return nullptr;
 }
 

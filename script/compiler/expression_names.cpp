@@ -48,6 +48,7 @@ std::int32_t VQSCompiler::FindStorageClass(const VWideString& word) const {
     if (word.IsEmpty()) return -1;
     const char16_t unit = word.GetData()[0];
     const char16_t first = unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 0x20) : unit;
+    if (((storageInitials_ >> InitialBit(first)) & 1) == 0) return -1;
     for (std::int32_t storageClass = kQSStorageStack; storageClass <= kStorageAuto; ++storageClass) {
         const VWideString* name = storageClasses_.GetTag(storageClass);
         if (name != nullptr && name->GetLength() == word.GetLength() && name->GetData()[0] == first &&

@@ -38,20 +38,52 @@ bool MatchesFolded(const char16_t* units, std::int32_t length, const char16_t* t
 // Every operator is at most four units long: longer tokens, most names among them, need no search.
 constexpr std::int32_t kLongestOperator = 4;
 
+// A bit for the first unit of every row of a table (all ASCII), so that a token whose first unit
+// starts no row there passes the table without a look at its rows.
+struct FirstUnits {
+    std::uint64_t bits[2] = {};
+    constexpr bool Has(char16_t c) const { return c < 128 && (bits[c >> 6] >> (c & 63) & 1) != 0; }
+};
+
 template <std::size_t N>
-std::int32_t FindOperator(const OperatorRow (&rows)[N], const char16_t* units, std::int32_t length) {
+constexpr FirstUnits MakeFirstUnits(const OperatorRow (&rows)[N]) {
+    FirstUnits units;
+    for (const OperatorRow& row : rows)
+        units.bits[row.token[0] >> 6] |= std::uint64_t{1} << (row.token[0] & 63);
+    return units;
+}
+
+template <std::size_t N>
+struct OperatorTable {
+    const OperatorRow (&rows)[N];
+    FirstUnits firsts;
+};
+
+template <std::size_t N>
+constexpr OperatorTable<N> MakeTable(const OperatorRow (&rows)[N]) {
+    return {rows, MakeFirstUnits(rows)};
+}
+
+constexpr auto kBinaryTable = MakeTable(kBinaryOperators);
+constexpr auto kCompoundTable = MakeTable(kCompoundAssignments);
+constexpr auto kUnaryTable = MakeTable(kUnaryOperators);
+constexpr auto kComparisonTable = MakeTable(kComparisons);
+
+template <std::size_t N>
+std::int32_t FindOperator(const OperatorTable<N>& table, const char16_t* units, std::int32_t length) {
     if (length == 0 || length > kLongestOperator) return -1;
     const char16_t first =
         units[0] >= u'A' && units[0] <= u'Z' ? static_cast<char16_t>(units[0] + 0x20) : units[0];
-    for (const OperatorRow& row : rows) {
+    if (!table.firsts.Has(first)) return -1;
+    for (const OperatorRow& row : table.rows) {
         if (row.token[0] == first && MatchesFolded(units, length, row.token)) return row.code;
     }
     return -1;
 }
 
 template <std::size_t N>
-std::int32_t FindOperator(const OperatorRow (&rows)[N], const VWideString& token) {
-    return FindOperator(rows, token.GetText(), token.GetLength());
+std::int32_t FindOperator(const OperatorTable<N>& table, const VWideString& token) {
+    return FindOperator(table, token.GetText(), token.GetLength());
 }
 
 }  // namespace
@@ -64,7 +96,7 @@ TZKError VQSCompiler::ScanOperator(OperatorInfo* info, const char16_t* units, st
                                    bool unaryOperand) {
     *info = OperatorInfo{};
     if (!unaryOperand) {
-        if (const std::int32_t code = FindOperator(kBinaryOperators, units, length); code >= 0) {
+        if (const std::int32_t code = FindOperator(kBinaryTable, units, length); code >= 0) {
             info->kind = OperatorInfo::kBinary;
             info->code = code;
             info->unaryCode = code <= kQSBinarySubtract ? code : 4;
@@ -82,18 +114,18 @@ TZKError VQSCompiler::ScanOperator(OperatorInfo* info, const char16_t* units, st
             info->code = -1;
             return nullptr;
         }
-        if (const std::int32_t code = FindOperator(kCompoundAssignments, units, length); code >= 0) {
+        if (const std::int32_t code = FindOperator(kCompoundTable, units, length); code >= 0) {
             info->kind = OperatorInfo::kAssign;
             info->code = code;
             return nullptr;
         }
     }
-    if (const std::int32_t code = FindOperator(kUnaryOperators, units, length); code >= 0) {
+    if (const std::int32_t code = FindOperator(kUnaryTable, units, length); code >= 0) {
         info->kind = OperatorInfo::kUnary;
         info->unaryCode = code;
         return nullptr;
     }
-    if (const std::int32_t code = FindOperator(kComparisons, units, length); code >= 0) {
+    if (const std::int32_t code = FindOperator(kComparisonTable, units, length); code >= 0) {
         info->kind = OperatorInfo::kCompare;
         info->compareCode = code;
         return nullptr;
@@ -112,9 +144,9 @@ TZKError VQSCompiler::ScanOperator(OperatorInfo* info, const char16_t* units, st
 TZKError VQSCompiler::RefuseOperatorOperand(const VWideString& token, std::int32_t kind) {
     // Word operators (mod, and, ...) may still be names; symbols and operator runs may not.
     if (kind == kTokenWord) return nullptr;
-    const bool isOperator = FindOperator(kBinaryOperators, token) >= 0 ||
-                            FindOperator(kCompoundAssignments, token) >= 0 ||
-                            FindOperator(kComparisons, token) >= 0 || token.Compare(u":=") == 0 ||
+    const bool isOperator = FindOperator(kBinaryTable, token) >= 0 ||
+                            FindOperator(kCompoundTable, token) >= 0 ||
+                            FindOperator(kComparisonTable, token) >= 0 || token.Compare(u":=") == 0 ||
                             token.Compare(u"=") == 0 || token.Compare(u".") == 0 || token.Compare(u"[") == 0;
     if (!isOperator) return nullptr;
     return ComposeMessage(ComposeNameText("'", token, "' は単項演算子として使用できません。"));
