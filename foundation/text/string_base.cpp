@@ -1,5 +1,6 @@
 #include "foundation/text/string_base.h"
 
+#include <cassert>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -253,6 +254,14 @@ void VStringBase<Char>::AttachText(const Char* text) {
     if (n < 0) return;
     data_ = const_cast<Char*>(text);
     length_ = n;
+}
+
+template <typename Char>
+void VStringBase<Char>::AttachText(const Char* text, std::int32_t length) {
+    assert(text != nullptr && length >= 0 && text[length] == Char{});
+    FreeBuffer();
+    data_ = const_cast<Char*>(text);
+    length_ = length;
 }
 
 template <typename Char>

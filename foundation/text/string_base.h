@@ -63,6 +63,8 @@ public:
     // Borrows NUL-terminated text, which must outlive the string and stay unchanged; an owned
     // buffer is released first.
     void AttachText(const Char* text);
+    // The same for text whose length is known: length units followed by a NUL.
+    void AttachText(const Char* text, std::int32_t length);
 
     // Appending grows the capacity by growth of the new length n when n reaches the capacity.
     bool Append(const VStringBase& source);

@@ -200,7 +200,9 @@ TZKError VQSCompiler::PatchFixups(VPtrArray* fixups, std::int32_t target) {
 }
 
 TZKError VQSCompiler::EmitEnter(const char16_t* name) {
-    return CodeWriter(currentImage_).Byte(kOpEnter).String(VWideString(name)).Int32(0).GetResult();
+    VWideString text;  // borrowed: only its units go into the code
+    text.AttachText(name);
+    return CodeWriter(currentImage_).Byte(kOpEnter).String(text).Int32(0).GetResult();
 }
 
 TZKError VQSCompiler::EmitLeaves(std::int32_t count) {

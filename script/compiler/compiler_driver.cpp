@@ -96,13 +96,29 @@ const char* UnclosedBlockMessage(std::int32_t kind) {
     }
 }
 
+// The characters that end a physical line's first pass: the line ends, and what the comment search
+// must look at (the comment mark and the openers of quotes and bracket groups).
+constexpr std::uint64_t UnitBit(char16_t c) {
+    return std::uint64_t{1} << (c & 63);
+}
+constexpr std::uint64_t kLowStops =
+    UnitBit(u'\r') | UnitBit(u'\n') | UnitBit(u';') | UnitBit(u'"') | UnitBit(u'\'') | UnitBit(u'(');
+constexpr std::uint64_t kHighStops = UnitBit(u'[') | UnitBit(u'{');
+
+bool IsStop(char16_t c) {
+    return c < 64 ? (kLowStops >> c & 1) != 0 : c < 128 && (kHighStops >> (c & 63) & 1) != 0;
+}
+
 // Appends the source's next physical line, its line end (CR, LF, CR LF or LF CR) included, to the
-// statement.
-bool AppendPhysicalLine(VQSSourceStream* source, VQSSourceStream* statement) {
+// statement. plain tells whether the line holds no comment mark, quote or bracket, so that a
+// comment search outside every group would pass over it finding nothing.
+bool AppendPhysicalLine(VQSSourceStream* source, VQSSourceStream* statement, bool* plain) {
     const std::uint32_t start = source->GetPosition();
     const char16_t* data = source->GetData();
     const auto end = static_cast<std::uint32_t>(source->GetLength());
     std::uint32_t at = start;
+    while (at < end && !IsStop(data[at])) ++at;
+    *plain = at >= end || data[at] == u'\r' || data[at] == u'\n';
     while (at < end && data[at] != u'\r' && data[at] != u'\n') ++at;
     if (at < end) {
         const char16_t pair = data[at] == u'\r' ? u'\n' : u'\r';
@@ -161,12 +177,13 @@ TZKError VQSCompiler::Compile(VQSSourceStream* source, const char* sourceName) {
         open.FixLength(0);
         TZKError error = nullptr;
         for (;;) {
-            if (!AppendPhysicalLine(source, &statement)) {
+            bool plain = false;
+            if (!AppendPhysicalLine(source, &statement, &plain)) {
                 error = kNoMemoryMessage;
                 break;
             }
             ++line;
-            if ((mode_.GetValue() & kModeLateComments) == 0) {
+            if ((mode_.GetValue() & kModeLateComments) == 0 && !(plain && open.IsEmpty())) {
                 // The search goes on where the last line's search ended, inside the same groups.
                 statement.SetPosition(scanned);
                 statement.SkipToCharResuming(u';', &open);
