@@ -35,6 +35,13 @@ bool MatchesFolded(const char16_t* units, std::int32_t length, const char16_t* t
     return text[length] == 0;
 }
 
+// Whether the token is the text, of one or two units without letters: no case to fold.
+template <std::size_t N>
+bool IsSymbolText(const char16_t* units, std::int32_t length, const char16_t (&text)[N]) {
+    static_assert(N == 2 || N == 3);
+    return length == N - 1 && units[0] == text[0] && (N == 2 || units[1] == text[1]);
+}
+
 // Every operator is at most four units long: longer tokens, most names among them, need no search.
 constexpr std::int32_t kLongestOperator = 4;
 
@@ -102,8 +109,8 @@ TZKError VQSCompiler::ScanOperator(OperatorInfo* info, const char16_t* units, st
             info->unaryCode = code <= kQSBinarySubtract ? code : 4;
             return nullptr;
         }
-        const bool plain = MatchesFolded(units, length, u":=");
-        if (plain || MatchesFolded(units, length, u"=")) {
+        const bool plain = IsSymbolText(units, length, u":=");
+        if (plain || IsSymbolText(units, length, u"=")) {
             if (!plain) {
                 TZKError stop =
                     ReportWarning("代入演算子に = が使用されています。:= を用いてください。（推奨）",
@@ -130,11 +137,11 @@ TZKError VQSCompiler::ScanOperator(OperatorInfo* info, const char16_t* units, st
         info->compareCode = code;
         return nullptr;
     }
-    if (MatchesFolded(units, length, u".")) {
+    if (IsSymbolText(units, length, u".")) {
         info->kind = OperatorInfo::kMember;
         return nullptr;
     }
-    if (MatchesFolded(units, length, u"[")) {
+    if (IsSymbolText(units, length, u"[")) {
         info->kind = OperatorInfo::kIndex;
         return nullptr;
     }
