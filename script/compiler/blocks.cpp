@@ -161,14 +161,11 @@ CompilerBlock* VQSCompiler::PushControlBlock(std::int32_t kind, bool lazyNamespa
 }
 
 TZKError VQSCompiler::EmitJump(std::int32_t sense, std::int32_t displacement, std::int32_t* operand) {
+    const std::int32_t opcodeSize = sense < 0 ? 1 : 2;
+    if (operand != nullptr) *operand = static_cast<std::int32_t>(currentImage_->GetCodeLength()) + opcodeSize;
     CodeWriter code(currentImage_);
-    if (sense < 0) {
-        code.Byte(kOpJump);
-    } else {
-        code.Byte(kOpConditionalJump).Byte(sense);
-    }
-    if (operand != nullptr) *operand = static_cast<std::int32_t>(currentImage_->GetCodeLength());
-    return code.Int32(displacement).GetResult();
+    if (sense < 0) return code.Byte(kOpJump).Int32(displacement).GetResult();
+    return code.Byte(kOpConditionalJump).Byte(sense).Int32(displacement).GetResult();
 }
 
 TZKError VQSCompiler::EmitJumpBack(std::int32_t sense, std::int32_t target) {
