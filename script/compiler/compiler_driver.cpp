@@ -62,10 +62,13 @@ std::int32_t FindNoCase(const char16_t* const (&names)[N], const NamesByLength& 
                         const VWideString& word) {
     const std::int32_t length = word.GetLength();
     if (length > kLongestName) return -1;
-    const char16_t first = FoldCase(word.CharAt(0));
+    const char16_t* units = word.GetText();
     for (std::uint64_t candidates = byLength[length]; candidates != 0; candidates &= candidates - 1) {
         const int i = std::countr_zero(candidates);
-        if (FoldCase(names[i][0]) == first && word.CompareNoCase(names[i]) == 0) return i;
+        // The name has the word's length: the units alone settle it.
+        std::int32_t k = 0;
+        while (k < length && FoldCase(units[k]) == FoldCase(names[i][k])) ++k;
+        if (k == length) return i;
     }
     return -1;
 }

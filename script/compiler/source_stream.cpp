@@ -70,75 +70,37 @@ void VQSSourceStream::SkipToChar(char16_t c, std::int32_t plain) {
 // brackets cannot exhaust the machine stack.
 void VQSSourceStream::SkipToCharResuming(char16_t c, VWideString* open) {
     const auto length = static_cast<std::uint32_t>(length_);
-    while (!IsAtEnd()) {
-        // Outside every group only c and the characters that open a group need a look; a quote
-        // sought from outside is read as quoted text, so it takes the general steps.
-        if (open->GetLength() == 0 && !IsQuote(c)) {
-            std::uint32_t at = position_;
-            while (at < length && data_[at] != c && !OpensGroup(data_[at])) ++at;
-            position_ = at;
-            if (at >= length || data_[at] == c) return;
-        }
+    std::uint32_t at = position_;
+    while (at < length) {
+        // Outside every group c is expected, inside one its closing character; a quote sought from
+        // outside is read as quoted text.
         const std::int32_t depth = open->GetLength();
         const char16_t expected = depth == 0 ? c : open->GetData()[depth - 1];
         if (IsQuote(expected)) {
-            // Quoted text runs to its closing mark, or to an escape that needs a look.
-            std::uint32_t at = position_;
+            // Quoted text runs to its closing mark; an escape passes the unit after it.
             while (at < length && data_[at] != expected && data_[at] != u'\\') ++at;
-            position_ = at;
-            if (at >= length) return;
-        }
-        const char16_t x = data_[position_];
-        if (x == expected) {
-            if (depth == 0) return;
-            open->FixLength(depth - 1);
-            ++position_;
-            continue;
-        }
-        ++position_;
-        if (IsQuote(expected)) {
-            // Inside quoted text only an escaped character needs care.
-            if (x == u'\\' && !IsAtEnd()) ++position_;
-            continue;
-        }
-        const char16_t closer = CloserOf(x);
-        if (closer != 0) open->AppendChar(closer);
-    }
-}
-
-void VQSSourceStream::ScanToken(std::int32_t* kind) {
-    const char16_t c = PeekChar();
-    if (c == u'<' || c == u'>') {
-        ++position_;
-        if (PeekChar() == u'=') ++position_;
-        if (kind != nullptr) *kind = kTokenSymbol;
-        return;
-    }
-    // The base tokenizer's rules, read here with the position in a register.
-    const auto length = static_cast<std::uint32_t>(length_);
-    std::uint32_t at = position_;
-    std::int32_t found = kTokenOperator;
-    if (at < length) {
-        const char16_t first = data_[at++];
-        if (IsSymbol(first)) {
-            found = kTokenSymbol;
-        } else if (IsDelimiter(first)) {
-            while (at < length && !IsBlank(data_[at]) && !IsSymbol(data_[at]) && IsDelimiter(data_[at])) ++at;
+            if (at >= length) break;
+            if (data_[at] == u'\\') {
+                ++at;
+                if (at < length) ++at;
+                continue;
+            }
         } else {
-            found = kTokenWord;
-            while (at < length && !IsBlank(data_[at]) && !IsDelimiter(data_[at])) ++at;
+            // Only the expected character and the openers of groups need a look.
+            while (at < length && data_[at] != expected && !OpensGroup(data_[at])) ++at;
+            if (at >= length) break;
         }
+        const char16_t x = data_[at];
+        if (x == expected) {
+            if (depth == 0) break;
+            open->FixLength(depth - 1);
+            ++at;
+            continue;
+        }
+        ++at;
+        open->AppendChar(CloserOf(x));
     }
     position_ = at;
-    if (kind != nullptr) *kind = found;
-}
-
-std::int32_t VQSSourceStream::SkipSpace() {
-    const auto length = static_cast<std::uint32_t>(length_);
-    std::uint32_t at = position_;
-    while (at < length && IsBlank(data_[at])) ++at;
-    position_ = at;
-    return at < length ? 0 : 1;
 }
 
 void VQSSourceStream::SkipToken() {

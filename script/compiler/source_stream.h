@@ -32,3 +32,40 @@ public:
     // with it empty; it is empty again when c was found.
     void SkipToCharResuming(char16_t c, VWideString* open);
 };
+
+// Read several times for every token of a statement: defined here so that the compiler's calls are
+// inlined.
+inline void VQSSourceStream::ScanToken(std::int32_t* kind) {
+    const char16_t c = PeekChar();
+    if (c == u'<' || c == u'>') {
+        ++position_;
+        if (PeekChar() == u'=') ++position_;
+        if (kind != nullptr) *kind = kTokenSymbol;
+        return;
+    }
+    // The base tokenizer's rules, read here with the position in a register.
+    const auto length = static_cast<std::uint32_t>(length_);
+    std::uint32_t at = position_;
+    std::int32_t found = kTokenOperator;
+    if (at < length) {
+        const char16_t first = data_[at++];
+        if (IsSymbol(first)) {
+            found = kTokenSymbol;
+        } else if (IsDelimiter(first)) {
+            while (at < length && !IsBlank(data_[at]) && !IsSymbol(data_[at]) && IsDelimiter(data_[at])) ++at;
+        } else {
+            found = kTokenWord;
+            while (at < length && !IsBlank(data_[at]) && !IsDelimiter(data_[at])) ++at;
+        }
+    }
+    position_ = at;
+    if (kind != nullptr) *kind = found;
+}
+
+inline std::int32_t VQSSourceStream::SkipSpace() {
+    const auto length = static_cast<std::uint32_t>(length_);
+    std::uint32_t at = position_;
+    while (at < length && IsBlank(data_[at])) ++at;
+    position_ = at;
+    return at < length ? 0 : 1;
+}
