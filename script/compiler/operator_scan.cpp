@@ -76,11 +76,26 @@ constexpr auto kCompoundTable = MakeTable(kCompoundAssignments);
 constexpr auto kUnaryTable = MakeTable(kUnaryOperators);
 constexpr auto kComparisonTable = MakeTable(kComparisons);
 
+// The first units of every operator the scanner knows: most names start with none of them.
+constexpr FirstUnits kAnyOperator = [] {
+    FirstUnits units;
+    for (const FirstUnits& table :
+         {kBinaryTable.firsts, kCompoundTable.firsts, kUnaryTable.firsts, kComparisonTable.firsts}) {
+        units.bits[0] |= table.bits[0];
+        units.bits[1] |= table.bits[1];
+    }
+    for (const char16_t c : {u':', u'=', u'.', u'['}) units.bits[c >> 6] |= std::uint64_t{1} << (c & 63);
+    return units;
+}();
+
+char16_t FoldFirst(const char16_t* units) {
+    return units[0] >= u'A' && units[0] <= u'Z' ? static_cast<char16_t>(units[0] + 0x20) : units[0];
+}
+
 template <std::size_t N>
 std::int32_t FindOperator(const OperatorTable<N>& table, const char16_t* units, std::int32_t length) {
     if (length == 0 || length > kLongestOperator) return -1;
-    const char16_t first =
-        units[0] >= u'A' && units[0] <= u'Z' ? static_cast<char16_t>(units[0] + 0x20) : units[0];
+    const char16_t first = FoldFirst(units);
     if (!table.firsts.Has(first)) return -1;
     for (const OperatorRow& row : table.rows) {
         if (row.token[0] == first && MatchesFolded(units, length, row.token)) return row.code;
@@ -102,6 +117,8 @@ TZKError VQSCompiler::ScanOperator(OperatorInfo* info, const VWideString& token,
 TZKError VQSCompiler::ScanOperator(OperatorInfo* info, const char16_t* units, std::int32_t length,
                                    bool unaryOperand) {
     *info = OperatorInfo{};
+    if (length == 0 || length > kLongestOperator || !kAnyOperator.Has(FoldFirst(units)))
+        return kUndefinedOperatorMessage;
     if (!unaryOperand) {
         if (const std::int32_t code = FindOperator(kBinaryTable, units, length); code >= 0) {
             info->kind = OperatorInfo::kBinary;
