@@ -26,6 +26,20 @@ public:
     void SkipToken() override;
     // A new stream with a copy of the text, the position and both character sets.
     virtual VQSSourceStream* Duplicate() const;
+    // The text stream's ReadCharOf, inlined for the compiler, which asks for brackets and commas
+    // after nearly every name: after blanks, the character at the position when it is one of the
+    // candidates, passed; otherwise 0.
+    char16_t ReadCharOf(const char16_t* candidates) {
+        if (SkipSpace() != 0 || candidates == nullptr) return 0;
+        const char16_t c = data_[position_];
+        for (; *candidates != 0; ++candidates) {
+            if (*candidates == c) {
+                ++position_;
+                return c;
+            }
+        }
+        return 0;
+    }
 
     // SkipToChar (not plain) that can go on over text appended later: open holds the closing
     // characters of the quotes and bracket groups entered and not yet left, innermost last. Start
