@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/bench_report.h"
+#include "bench/compile_source.h"
 
 #include "foundation/system/library.h"
 #include "script/compiler/compiler.h"
@@ -21,37 +22,8 @@
 
 namespace {
 
-// The size the target is set for; the small size serves instruction counts under callgrind
-// (bench/compile_callgrind.sh).
-constexpr int kScriptLines = 200000;
-
-// One unit of 25 lines; "#" is replaced by the unit's number.
-const char16_t kUnit[] =
-    u"; unit # of the generated script\n"
-    u"Integer total# := #\n"
-    u"String title# := \"unit #; generated\"\n"
-    u"\n"
-    u"Function Work#(Integer a, Integer b)\n"
-    u"    Integer sum := a + b * 2 ; the first local\n"
-    u"    Real scale := 1.5\n"
-    u"    For i := 0 To 9\n"
-    u"        If sum > 100\n"
-    u"            sum := sum - 7\n"
-    u"        ElseIf sum == 3\n"
-    u"            sum := sum + 1\n"
-    u"        Else\n"
-    u"            sum := sum + i * (a - b)\n"
-    u"        EndIf\n"
-    u"    Next\n"
-    u"    While sum > 1000\n"
-    u"        sum := sum / 2\n"
-    u"    EndWhile\n"
-    u"    total# := total# + Helper#(sum, \\\n"
-    u"        scale)\n"
-    u"    Return sum + Combine(a,\n"
-    u"        b, title#)\n"
-    u"EndFunc\n"
-    u"\n";
+// The small size serves instruction counts under callgrind (bench/compile_callgrind.sh).
+using compile_source::kScriptLines;
 
 // The same unit in Lua, line for line.
 const char kLuaUnit[] =
@@ -81,31 +53,6 @@ const char kLuaUnit[] =
     "end\n"
     "\n";
 
-// Units repeated with "#" replaced by the unit's number until the text has the lines.
-template <typename Char>
-std::basic_string<Char> Repeat(const Char* unitText, std::int64_t lineCount) {
-    const std::basic_string<Char> unit(unitText);
-    std::basic_string<Char> text;
-    std::int64_t lines = 0;
-    for (int n = 0; lines < lineCount; ++n) {
-        std::basic_string<Char> number;
-        for (char c : std::to_string(n)) number += static_cast<Char>(c);
-        for (Char c : unit) {
-            if (c == '#') {
-                text += number;
-            } else {
-                text += c;
-                if (c == '\n') ++lines;
-            }
-        }
-    }
-    return text;
-}
-
-std::u16string GeneratedScript(std::int64_t lineCount) {
-    return Repeat(kUnit, lineCount);
-}
-
 // Compiles the text into a fresh image; false when it does not compile cleanly.
 bool CompileOnce(const std::u16string& text) {
     VQSExecutionImage image;
@@ -121,7 +68,7 @@ bool CompileOnce(const std::u16string& text) {
 void CompileGeneratedScript(benchmark::State& state) {
     zrmInitializeLibrary();
     VQurelloScript::Initialize(0, nullptr);
-    const std::u16string text = GeneratedScript(state.range(0));
+    const std::u16string text = compile_source::GeneratedScript(state.range(0));
     for (auto _ : state) {
         if (!CompileOnce(text)) {
             state.SkipWithError("the generated script does not compile");
@@ -144,7 +91,7 @@ void CompileGeneratedLua(benchmark::State& state) {
     }
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("qurello_compile_bench_" + std::to_string(state.range(0)) + ".lua");
-    std::ofstream(path, std::ios::binary) << Repeat(kLuaUnit, state.range(0));
+    std::ofstream(path, std::ios::binary) << compile_source::Repeat(kLuaUnit, state.range(0));
     const std::string command = "luac5.4 -p '" + path.string() + "'";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {

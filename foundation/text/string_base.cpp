@@ -1,5 +1,6 @@
 #include "foundation/text/string_base.h"
 
+#include <cassert>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -160,17 +161,6 @@ void VStringBase<Char>::FreeBuffer() {
 }
 
 template <typename Char>
-const Char* VStringBase<Char>::GetText() const {
-    static const Char kEmpty[1] = {};
-    return data_ != nullptr ? data_ : kEmpty;
-}
-
-template <typename Char>
-Char VStringBase<Char>::CharAt(std::int32_t index) const {
-    return index >= 0 && index < length_ ? data_[index] : Char{};
-}
-
-template <typename Char>
 bool VStringBase<Char>::Allocate(std::uint64_t count) {
     return count <= 0xFFFFFFFFu && AllocateBuffer(static_cast<std::uint32_t>(count));
 }
@@ -264,6 +254,14 @@ void VStringBase<Char>::AttachText(const Char* text) {
     if (n < 0) return;
     data_ = const_cast<Char*>(text);
     length_ = n;
+}
+
+template <typename Char>
+void VStringBase<Char>::AttachText(const Char* text, std::int32_t length) {
+    assert(text != nullptr && length >= 0 && text[length] == Char{});
+    FreeBuffer();
+    data_ = const_cast<Char*>(text);
+    length_ = length;
 }
 
 template <typename Char>

@@ -42,13 +42,14 @@ public:
     virtual void FreeBuffer();
 
     const Char* GetData() const { return data_; }  // null when there is no buffer
-    const Char* GetText() const;                   // never null: empty text without a buffer
+    // Never null: empty text without a buffer.
+    const Char* GetText() const { return data_ != nullptr ? data_ : kEmptyText; }
     std::int32_t GetLength() const { return length_; }
     std::uint32_t GetCapacity() const { return capacity_; }
     bool IsEmpty() const { return length_ == 0; }
     bool IsBorrowed() const { return capacity_ == 0 && data_ != nullptr; }
     // The unit at the index; 0 when out of range.
-    Char CharAt(std::int32_t index) const;
+    Char CharAt(std::int32_t index) const { return index >= 0 && index < length_ ? data_[index] : Char{}; }
 
     // Copies the source. An empty source empties an owned buffer in place; otherwise the
     // capacity becomes source length + 1. Assigning a string to itself does nothing.
@@ -62,6 +63,8 @@ public:
     // Borrows NUL-terminated text, which must outlive the string and stay unchanged; an owned
     // buffer is released first.
     void AttachText(const Char* text);
+    // The same for text whose length is known: length units followed by a NUL.
+    void AttachText(const Char* text, std::int32_t length);
 
     // Appending grows the capacity by growth of the new length n when n reaches the capacity.
     bool Append(const VStringBase& source);
@@ -154,6 +157,9 @@ protected:
     std::uint32_t capacity_ = 0;
 
 private:
+    // What GetText gives without a buffer.
+    static constexpr Char kEmptyText[1] = {};
+
     bool Allocate(std::uint64_t count);
     bool MakeWritable();
     bool IsOwnUnit(const Char* p) const;

@@ -82,9 +82,15 @@ struct ForClauses {
     const VWideString& Text(ForClause clause) const { return texts[clause]; }
 };
 
-std::int32_t FindClauseWord(const VWideString& token) {
+// The clause whose word the units are, ASCII letters compared without regard to case; -1 for none.
+// Read in place: every token of a For line passes here.
+std::int32_t FindClauseWord(const char16_t* units, std::int32_t length) {
+    const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c; };
     for (std::int32_t i = 0; i < kClauseCount; ++i) {
-        if (token.CompareNoCase(kClauseWords[i]) == 0) return i;
+        const char16_t* word = kClauseWords[i];
+        std::int32_t k = 0;
+        while (k < length && word[k] != 0 && fold(units[k]) == fold(word[k])) ++k;
+        if (k == length && word[k] == 0) return i;
     }
     return -1;
 }
@@ -102,9 +108,8 @@ std::int32_t SplitForClauses(VQSSourceStream* stream, ForClauses* clauses) {
         stream->SkipToken();
         const std::uint32_t tokenEnd = stream->GetPosition();
         if (tokenEnd == tokenStart) stream->SetPosition(tokenEnd + 1);  // always make progress
-        const VWideString token = VWideString::VWideStringWithLength(
-            data + tokenStart, static_cast<std::int32_t>(stream->GetPosition() - tokenStart));
-        const std::int32_t clause = FindClauseWord(token);
+        const std::int32_t clause =
+            FindClauseWord(data + tokenStart, static_cast<std::int32_t>(stream->GetPosition() - tokenStart));
         if (clause < 0) continue;
         *current =
             VWideString::VWideStringWithLength(data + start, static_cast<std::int32_t>(tokenStart - start));
@@ -156,14 +161,11 @@ CompilerBlock* VQSCompiler::PushControlBlock(std::int32_t kind, bool lazyNamespa
 }
 
 TZKError VQSCompiler::EmitJump(std::int32_t sense, std::int32_t displacement, std::int32_t* operand) {
+    const std::int32_t opcodeSize = sense < 0 ? 1 : 2;
+    if (operand != nullptr) *operand = static_cast<std::int32_t>(currentImage_->GetCodeLength()) + opcodeSize;
     CodeWriter code(currentImage_);
-    if (sense < 0) {
-        code.Byte(kOpJump);
-    } else {
-        code.Byte(kOpConditionalJump).Byte(sense);
-    }
-    if (operand != nullptr) *operand = static_cast<std::int32_t>(currentImage_->GetCodeLength());
-    return code.Int32(displacement).GetResult();
+    if (sense < 0) return code.Byte(kOpJump).Int32(displacement).GetResult();
+    return code.Byte(kOpConditionalJump).Byte(sense).Int32(displacement).GetResult();
 }
 
 TZKError VQSCompiler::EmitJumpBack(std::int32_t sense, std::int32_t target) {
@@ -195,7 +197,9 @@ TZKError VQSCompiler::PatchFixups(VPtrArray* fixups, std::int32_t target) {
 }
 
 TZKError VQSCompiler::EmitEnter(const char16_t* name) {
-    return CodeWriter(currentImage_).Byte(kOpEnter).String(VWideString(name)).Int32(0).GetResult();
+    VWideString text;  // borrowed: only its units go into the code
+    text.AttachText(name);
+    return CodeWriter(currentImage_).Byte(kOpEnter).String(text).Int32(0).GetResult();
 }
 
 TZKError VQSCompiler::EmitLeaves(std::int32_t count) {

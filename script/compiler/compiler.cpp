@@ -1,5 +1,8 @@
 #include "script/compiler/compiler.h"
 
+#include <algorithm>
+#include <string>
+
 #include "foundation/core/little_endian.h"
 #include "foundation/file/raw_file.h"
 #include "foundation/format/format_node.h"
@@ -58,6 +61,13 @@ TZKError VQSCompiler::Initialize(VQSExecutionImage* target, const char* sourceNa
     typeInitials_ = 0;
     for (std::int32_t tag = 0; tag < typeNames_.GetCount(); ++tag) NoteTypeInitial(*typeNames_.GetTag(tag));
     FillNames(storageClasses_, kStorageClasses);
+    storageInitials_ = 0;
+    longestStorageClass_ = 0;
+    for (const char16_t* name : kStorageClasses) {
+        if (*name != 0) storageInitials_ |= std::uint64_t{1} << InitialBit(*name);
+        longestStorageClass_ = std::max(longestStorageClass_,
+                                        static_cast<std::int32_t>(std::char_traits<char16_t>::length(name)));
+    }
     return nullptr;
 }
 

@@ -327,6 +327,10 @@ private:
     // A bit for the first unit (InitialBit) of every name in typeNames_, so that FindTypeTag passes
     // over most words without searching the table; a set bit may stand for several units.
     std::uint64_t typeInitials_ = 0;
+    // The same for the names in storageClasses_, and their longest length, so that
+    // FindStorageClass passes over most words.
+    std::uint64_t storageInitials_ = 0;
+    std::int32_t longestStorageClass_ = 0;
 
     std::int32_t includeDepth_ = 0;
 

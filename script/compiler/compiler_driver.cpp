@@ -62,10 +62,13 @@ std::int32_t FindNoCase(const char16_t* const (&names)[N], const NamesByLength& 
                         const VWideString& word) {
     const std::int32_t length = word.GetLength();
     if (length > kLongestName) return -1;
-    const char16_t first = FoldCase(word.CharAt(0));
+    const char16_t* units = word.GetText();
     for (std::uint64_t candidates = byLength[length]; candidates != 0; candidates &= candidates - 1) {
         const int i = std::countr_zero(candidates);
-        if (FoldCase(names[i][0]) == first && word.CompareNoCase(names[i]) == 0) return i;
+        // The name has the word's length: the units alone settle it.
+        std::int32_t k = 0;
+        while (k < length && FoldCase(units[k]) == FoldCase(names[i][k])) ++k;
+        if (k == length) return i;
     }
     return -1;
 }
@@ -96,11 +99,37 @@ const char* UnclosedBlockMessage(std::int32_t kind) {
     }
 }
 
-// Appends the source's next physical line, its line end included, to the statement.
-bool AppendPhysicalLine(VQSSourceStream* source, VQSSourceStream* statement) {
+// The characters that end a physical line's first pass: the line ends, and what the comment search
+// must look at (the comment mark and the openers of quotes and bracket groups).
+constexpr std::uint64_t UnitBit(char16_t c) {
+    return std::uint64_t{1} << (c & 63);
+}
+constexpr std::uint64_t kLowStops =
+    UnitBit(u'\r') | UnitBit(u'\n') | UnitBit(u';') | UnitBit(u'"') | UnitBit(u'\'') | UnitBit(u'(');
+constexpr std::uint64_t kHighStops = UnitBit(u'[') | UnitBit(u'{');
+
+bool IsStop(char16_t c) {
+    return c < 64 ? (kLowStops >> c & 1) != 0 : c < 128 && (kHighStops >> (c & 63) & 1) != 0;
+}
+
+// Appends the source's next physical line, its line end (CR, LF, CR LF or LF CR) included, to the
+// statement. plain tells whether the line holds no comment mark, quote or bracket, so that a
+// comment search outside every group would pass over it finding nothing.
+bool AppendPhysicalLine(VQSSourceStream* source, VQSSourceStream* statement, bool* plain) {
     const std::uint32_t start = source->GetPosition();
-    source->SkipLine();
-    const std::int32_t count = static_cast<std::int32_t>(source->GetPosition() - start);
+    const char16_t* data = source->GetData();
+    const auto end = static_cast<std::uint32_t>(source->GetLength());
+    std::uint32_t at = start;
+    while (at < end && !IsStop(data[at])) ++at;
+    *plain = at >= end || data[at] == u'\r' || data[at] == u'\n';
+    while (at < end && data[at] != u'\r' && data[at] != u'\n') ++at;
+    if (at < end) {
+        const char16_t pair = data[at] == u'\r' ? u'\n' : u'\r';
+        ++at;
+        if (at < end && data[at] == pair) ++at;
+    }
+    source->SetPosition(at);
+    const std::int32_t count = static_cast<std::int32_t>(at - start);
     const std::int32_t length = statement->GetLength();
     const std::uint32_t needed = static_cast<std::uint32_t>(length) + static_cast<std::uint32_t>(count);
     if (count == 0) return true;
@@ -108,16 +137,16 @@ bool AppendPhysicalLine(VQSSourceStream* source, VQSSourceStream* statement) {
     const std::uint32_t room = needed < statement->GetCapacity() ? needed : needed + needed / 2;
     char16_t* buffer = statement->ReserveBuffer(room);
     if (buffer == nullptr) return false;
-    std::memcpy(buffer + length, source->GetData() + start,
-                static_cast<std::size_t>(count) * sizeof(char16_t));
+    std::memcpy(buffer + length, data + start, static_cast<std::size_t>(count) * sizeof(char16_t));
     statement->FixLength(static_cast<std::int32_t>(needed));
     return true;
 }
 
 // Removes trailing characters with codes up to 32.
 void TrimEnd(VQSSourceStream* statement) {
+    const char16_t* data = statement->GetData();
     std::int32_t length = statement->GetLength();
-    while (length > 0 && statement->CharAt(length - 1) <= 32) --length;
+    while (length > 0 && data[length - 1] <= 32) --length;
     statement->FixLength(length);
 }
 
@@ -151,12 +180,13 @@ TZKError VQSCompiler::Compile(VQSSourceStream* source, const char* sourceName) {
         open.FixLength(0);
         TZKError error = nullptr;
         for (;;) {
-            if (!AppendPhysicalLine(source, &statement)) {
+            bool plain = false;
+            if (!AppendPhysicalLine(source, &statement, &plain)) {
                 error = kNoMemoryMessage;
                 break;
             }
             ++line;
-            if ((mode_.GetValue() & kModeLateComments) == 0) {
+            if ((mode_.GetValue() & kModeLateComments) == 0 && !(plain && open.IsEmpty())) {
                 // The search goes on where the last line's search ended, inside the same groups.
                 statement.SetPosition(scanned);
                 statement.SkipToCharResuming(u';', &open);

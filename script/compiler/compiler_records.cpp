@@ -1,5 +1,6 @@
 #include "script/compiler/compiler_records.h"
 
+#include "foundation/core/text_compare.h"
 #include "foundation/format/format_node.h"
 
 VWideString* VWideStringArray::GetOrCreateAt(std::int32_t index) {
@@ -32,17 +33,29 @@ std::uint64_t InitialBit(char16_t first) {
 }  // namespace
 
 std::int32_t CompilerBlock::AddLocalName(VWideString* localName) {
-    if (localName != nullptr) localInitials_ |= InitialBit(localName->CharAt(0));
+    if (localName != nullptr) {
+        if (!repeatedName_ && FindLocalName(localName->GetText()) >= 0) repeatedName_ = true;
+        localInitials_ |= InitialBit(localName->CharAt(0));
+    }
     return localNames.AddTag(localName);
 }
 
 std::int32_t CompilerBlock::FindLocalName(const char16_t* text) const {
-    return (localInitials_ & InitialBit(text[0])) != 0 ? localNames.FindTag(text) : -1;
+    if ((localInitials_ & InitialBit(text[0])) == 0) return -1;
+    if (repeatedName_) return localNames.FindTag(text);
+    for (std::int32_t number = 0; number < localNames.GetCount(); ++number) {
+        const VWideString* local = localNames.GetTag(number);
+        if (local != nullptr && local->GetText()[0] == text[0] &&
+            CompareWideText(local->GetText(), text) == 0)
+            return number;
+    }
+    return -1;
 }
 
 void CompilerBlock::RemoveLocalNames() {
     localNames.RemoveAll();
     localInitials_ = 0;
+    repeatedName_ = false;
 }
 
 MacroRecord::MacroRecord() = default;

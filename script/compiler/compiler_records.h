@@ -147,6 +147,9 @@ private:
     // A bit for the first unit (modulo 64) of every local name, so that a search passes over the
     // block for most names that are not its own.
     std::uint64_t localInitials_ = 0;
+    // Whether a name came twice: the table's own search then decides which one is found; without
+    // one the few names of a block are read in order.
+    bool repeatedName_ = false;
 };
 
 // The result of VQSCompiler::ScanOperator.

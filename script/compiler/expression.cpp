@@ -137,7 +137,12 @@ TZKError VQSCompiler::CompileArgumentList(std::int32_t* count, VQSSourceStream* 
 
 TZKError VQSCompiler::CompileOperand(VQSSourceStream* stream, const char16_t* terminators) {
     CodeWriter code(currentImage_);
-    const std::int32_t radix = stream->GetNumberRadix();
+    // Only a sign, a digit or a full stop can start a number: other operands skip the look-ahead.
+    stream->SkipSpace();
+    const char16_t first = stream->PeekChar();
+    const bool mayBeNumber =
+        (first >= u'0' && first <= u'9') || first == u'.' || first == u'+' || first == u'-';
+    const std::int32_t radix = mayBeNumber ? stream->GetNumberRadix() : -1;
     if (radix >= 0) {
         NumberLiteral number;
         if (TZKError error = ReadNumberLiteral(stream, radix, &number)) return error;
@@ -200,8 +205,10 @@ TZKError VQSCompiler::CompileWord(VQSSourceStream* stream, const VWideString& wo
         }
         return CompileExpression(&inner, 0, nullptr);
     }
+    // No operator is longer than four units: most names need no look in the operator tables.
     OperatorInfo info;
-    if (ScanOperator(&info, word, true) == nullptr && info.kind == OperatorInfo::kUnary) {
+    if (word.GetLength() <= 4 && ScanOperator(&info, word, true) == nullptr &&
+        info.kind == OperatorInfo::kUnary) {
         // Unary + and - take only their primary; not and lnot everything down to + and -.
         if (TZKError error = CompileExpression(stream, GetOperatorPrecedence(info), terminators))
             return error;

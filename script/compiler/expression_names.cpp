@@ -21,6 +21,17 @@ constexpr const char* kAutoSpaceMessage = "AUTO 記憶クラスそのものを�
 constexpr const char16_t* kBuiltInTypeNames[] = {u"Reference", u"Array", u"Hash",
                                                  u"Integer",   u"Real",  u"String"};
 
+// Whether a built-in name starts with the capital: FindTypeTag passes over other words at once.
+constexpr bool StartsBuiltInType(char16_t capital) {
+    return capital == u'R' || capital == u'A' || capital == u'H' || capital == u'I' || capital == u'S';
+}
+static_assert([] {
+    for (const char16_t* name : kBuiltInTypeNames) {
+        if (!StartsBuiltInType(name[0])) return false;
+    }
+    return true;
+}());
+
 }  // namespace
 
 std::int32_t VQSCompiler::FindTypeTag(const char16_t* name) const {
@@ -31,6 +42,7 @@ std::int32_t VQSCompiler::FindTypeTag(const char16_t* name) const {
         if (tag >= 0) return tag;
     }
     const char16_t first = *name >= u'a' && *name <= u'z' ? static_cast<char16_t>(*name - 0x20) : *name;
+    if (!StartsBuiltInType(first)) return -1;
     const char16_t second =
         name[1] >= u'A' && name[1] <= u'Z' ? static_cast<char16_t>(name[1] + 0x20) : name[1];
     for (std::int32_t i = 0; i < 6; ++i) {
@@ -48,6 +60,8 @@ std::int32_t VQSCompiler::FindStorageClass(const VWideString& word) const {
     if (word.IsEmpty()) return -1;
     const char16_t unit = word.GetData()[0];
     const char16_t first = unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 0x20) : unit;
+    if (((storageInitials_ >> InitialBit(first)) & 1) == 0 || word.GetLength() > longestStorageClass_)
+        return -1;
     for (std::int32_t storageClass = kQSStorageStack; storageClass <= kStorageAuto; ++storageClass) {
         const VWideString* name = storageClasses_.GetTag(storageClass);
         if (name != nullptr && name->GetLength() == word.GetLength() && name->GetData()[0] == first &&

@@ -38,6 +38,32 @@ bool FitsInteger(const char16_t* text, std::uint32_t length, std::int32_t radix)
     return negative ? magnitude <= largest : magnitude < largest;
 }
 
+bool IsAsciiLetterOrDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+// Most literals are a few decimal digits: those read here at once, as the general readers would
+// read them. Digits followed by a full stop or a letter (a radix suffix), or too many to fit
+// surely, are left to the general readers (false).
+bool ReadShortDecimal(VQSSourceStream* stream, NumberLiteral* number) {
+    constexpr std::uint32_t kMostDigits = 18;  // below 2^63 whatever they are
+    const char16_t* text = stream->GetText();
+    const auto length = static_cast<std::uint32_t>(stream->GetLength());
+    const std::uint32_t start = stream->GetPosition();
+    std::uint32_t end = start;
+    std::int64_t value = 0;
+    while (end < length && end - start <= kMostDigits && text[end] >= u'0' && text[end] <= u'9') {
+        value = value * 10 + (text[end] - u'0');
+        ++end;
+    }
+    if (end == start || end - start > kMostDigits) return false;
+    if (end < length && (text[end] == u'.' || IsAsciiLetterOrDigit(text[end]))) return false;
+    number->integer = value;
+    number->realValue = static_cast<double>(value);
+    stream->SetPosition(end);
+    return true;
+}
+
 }  // namespace
 
 const char kUndefinedOperatorMessage[] = "定義されていない演算子が指定されました。";
@@ -46,6 +72,7 @@ TZKError ReadNumberLiteral(VQSSourceStream* stream, std::int32_t radix, NumberLi
     stream->SkipSpace();
     const std::uint32_t start = stream->GetPosition();
     *number = NumberLiteral{};
+    if (radix == 0 && ReadShortDecimal(stream, number)) return nullptr;
     number->realValue = stream->GetRealNumber(radix);
     const std::uint32_t end = stream->GetPosition();
     const char16_t* text = stream->GetText();

@@ -77,6 +77,7 @@ TZKError VQSCompiler::ParseMacroArguments(VWideStringArray* texts, VQSSourceStre
 }
 
 MacroRecord* VQSCompiler::FindMacroFunction(const VWideString& name) const {
+    if (macros_.GetCount() == 0) return nullptr;  // as in most programs
     auto* macro = static_cast<MacroRecord*>(macros_.FindValue(name.GetText()));
     return macro != nullptr && macro->function ? macro : nullptr;
 }

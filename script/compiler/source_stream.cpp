@@ -23,6 +23,14 @@ char16_t CloserOf(char16_t c) {
     }
 }
 
+// Whether c opens a quote or a bracket group (CloserOf is not 0), by a bit test below 64.
+bool OpensGroup(char16_t c) {
+    constexpr std::uint64_t kOpeners =
+        std::uint64_t{1} << u'"' | std::uint64_t{1} << u'\'' | std::uint64_t{1} << u'(';
+    if (c < 64) return (kOpeners >> c & 1) != 0;
+    return c == u'[' || c == u'{';
+}
+
 }  // namespace
 
 VQSSourceStream::VQSSourceStream() = default;
@@ -62,43 +70,37 @@ void VQSSourceStream::SkipToChar(char16_t c, std::int32_t plain) {
 // brackets cannot exhaust the machine stack.
 void VQSSourceStream::SkipToCharResuming(char16_t c, VWideString* open) {
     const auto length = static_cast<std::uint32_t>(length_);
-    while (!IsAtEnd()) {
-        // Outside every group only c and the characters that open a group need a look; a quote
-        // sought from outside is read as quoted text, so it takes the general steps.
-        if (open->GetLength() == 0 && !IsQuote(c)) {
-            while (position_ < length && data_[position_] != c && CloserOf(data_[position_]) == 0)
-                ++position_;
-            if (position_ >= length || data_[position_] == c) return;
-        }
+    std::uint32_t at = position_;
+    while (at < length) {
+        // Outside every group c is expected, inside one its closing character; a quote sought from
+        // outside is read as quoted text.
         const std::int32_t depth = open->GetLength();
-        const char16_t expected = depth == 0 ? c : open->CharAt(depth - 1);
-        const char16_t x = data_[position_];
-        if (x == expected) {
-            if (depth == 0) return;
-            open->FixLength(depth - 1);
-            ++position_;
-            continue;
-        }
-        ++position_;
+        const char16_t expected = depth == 0 ? c : open->GetData()[depth - 1];
         if (IsQuote(expected)) {
-            // Inside quoted text only an escaped character needs care.
-            if (x == u'\\' && !IsAtEnd()) ++position_;
+            // Quoted text runs to its closing mark; an escape passes the unit after it.
+            while (at < length && data_[at] != expected && data_[at] != u'\\') ++at;
+            if (at >= length) break;
+            if (data_[at] == u'\\') {
+                ++at;
+                if (at < length) ++at;
+                continue;
+            }
+        } else {
+            // Only the expected character and the openers of groups need a look.
+            while (at < length && data_[at] != expected && !OpensGroup(data_[at])) ++at;
+            if (at >= length) break;
+        }
+        const char16_t x = data_[at];
+        if (x == expected) {
+            if (depth == 0) break;
+            open->FixLength(depth - 1);
+            ++at;
             continue;
         }
-        const char16_t closer = CloserOf(x);
-        if (closer != 0) open->AppendChar(closer);
+        ++at;
+        open->AppendChar(CloserOf(x));
     }
-}
-
-void VQSSourceStream::ScanToken(std::int32_t* kind) {
-    const char16_t c = PeekChar();
-    if (c == u'<' || c == u'>') {
-        ++position_;
-        if (PeekChar() == u'=') ++position_;
-        if (kind != nullptr) *kind = kTokenSymbol;
-        return;
-    }
-    VStreamWideString::ScanToken(kind);
+    position_ = at;
 }
 
 void VQSSourceStream::SkipToken() {

@@ -24,8 +24,10 @@ bool AppendRange(VWideString* out, const char16_t* text, std::uint32_t from, std
 bool HasMacroOperator(const VQSSourceStream& statement) {
     const char16_t* text = statement.GetText();
     const auto length = static_cast<std::uint32_t>(statement.GetLength());
-    for (std::uint32_t i = statement.GetPosition(); i + 1 < length; ++i) {
-        if (text[i] == u'@' && text[i + 1] == u'<') return true;
+    // Every second unit is looked at: each pair of units has one of them.
+    for (std::uint32_t i = statement.GetPosition() + 1; i < length; i += 2) {
+        if (text[i] == u'<' && text[i - 1] == u'@') return true;
+        if (text[i] == u'@' && i + 1 < length && text[i + 1] == u'<') return true;
     }
     return false;
 }

@@ -19,5 +19,5 @@ TokenText::TokenText(VQSSourceStream* stream, std::int32_t* kind) {
     }
     std::memcpy(units_, stream->GetData() + start, static_cast<std::size_t>(length) * sizeof(char16_t));
     units_[length] = 0;
-    text_.AttachText(units_);
+    text_.AttachText(units_, length);
 }
