@@ -1,0 +1,146 @@
+// Whole frames of both smash effects, pinned by hash: the pieces at rest, spreading, and flying
+// out over the target's edges, with and without a mask, a Z buffer, and in both processor forms.
+// Any change to how the pieces are set up or drawn that moves a pixel (or a depth value) shows
+// here.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "script/objects/visual/super/smash_drawing.h"
+#include "tests/render3d/processor_path.h"
+#include "tests/script/objects/visual/super/effect_canvas.h"
+
+namespace {
+
+constexpr std::int32_t kImageWidth = 40, kImageHeight = 30;
+constexpr std::int32_t kCanvasWidth = 72, kCanvasHeight = 56;
+
+// Neighbouring pixels differ in every channel, so a texel taken from the wrong place shows.
+ImageBuffer* MakePatternImage() {
+    ImageBuffer* image = ImageCreateBuffer(kImageFormatRGB, kImageWidth, kImageHeight, 32, 0);
+    for (std::int32_t y = 0; y < kImageHeight; ++y)
+        for (std::int32_t x = 0; x < kImageWidth; ++x)
+            ImageSetPixel(image, x, y, static_cast<std::uint32_t>(x * 0x0B2F07 + y * 0x1D0513) & 0xFFFFFFu);
+    return image;
+}
+
+// An 8-bit mask of the piece size whose grey levels run across it.
+ImageBuffer* MakeMask(std::int32_t side) {
+    ImageBuffer* mask = ImageCreateBuffer(2, side, side, 8, 0);
+    for (std::int32_t y = 0; y < side; ++y)
+        for (std::int32_t x = 0; x < side; ++x)
+            ImageSetPixel(mask, x, y, static_cast<std::uint32_t>(x * 29 + y * 3));
+    return mask;
+}
+
+VSuperEffectParam FlyingPieces(ImageBufferInfo* mask) {
+    VSuperEffectParam param;
+    param.meshSize = 8;
+    param.meshDivision = 1;
+    param.image = mask;
+    param.alphaRange = 2;
+    param.smashPoint = ImagePoint{-4, 3};
+    param.smashDelay = 0.5f;
+    param.smashPower = 40.0f;
+    param.randomPower = 20.0f;
+    param.deceleration = 0.25f;
+    param.velocity[2] = -20.0f;
+    param.gravity[1] = 40.0f;
+    param.revSpeed[2] = 45.0f;
+    param.revRandom[0] = 120.0f;
+    param.revRandom[1] = 150.0f;
+    param.revRandom[2] = 200.0f;
+    return param;
+}
+
+// FNV-1a over every byte of every pixel (the fourth byte too).
+std::uint64_t HashPixels(const ImageBufferInfo* image, std::uint64_t hash = 14695981039346656037u) {
+    for (std::int32_t y = 0; y < image->height; ++y)
+        for (std::int32_t x = 0; x < image->width; ++x) {
+            const std::uint32_t p = ImageGetPixel(image, x, y);
+            for (int b = 0; b < 4; ++b) hash = (hash ^ ((p >> (8 * b)) & 0xFF)) * 1099511628211u;
+        }
+    return hash;
+}
+
+struct SmashFrame {
+    bool threeD;
+    bool masked;
+    bool depth;  // a Z buffer bound and the sprite's depth flag set
+    ProcessorPath path;
+    std::int32_t degree;
+    ImagePoint placed;  // where the image's top-left lands on the canvas
+    std::uint64_t hash;
+};
+
+std::uint64_t DrawFrame(const SmashFrame& frame) {
+    const ScopedProcessorPath path(frame.path);
+    ImageBuffer* image = MakePatternImage();
+    ImageBuffer* mask = frame.masked ? MakeMask(8) : nullptr;
+    const VSuperEffectParam param = FlyingPieces(mask);
+    const VSmashPieces pieces = CutSmashPieces(image, param, frame.threeD, 20240611);
+    const auto t = static_cast<std::int32_t>(std::int64_t{param.milliSecPerDegree} * frame.degree / 256);
+    for (const auto& piece : pieces) {
+        piece->Move(t, param);
+        piece->ComposeMask(frame.degree, param);
+    }
+    EffectCanvas canvas(kCanvasWidth, kCanvasHeight, 0x102030);
+    ImageBuffer* depth = nullptr;
+    if (frame.depth) {
+        depth = ImageCreateBuffer(kImageFormatRGB, kCanvasWidth, kCanvasHeight, 32, 0);
+        ImageFill(depth, kFarDepthBits);
+        canvas.BindDepth(depth);
+    }
+    ImageTransferParam transfer = PlainSpriteTransfer(image, frame.placed.x, frame.placed.y);
+    if (frame.depth) transfer.flags |= kTransferDepthMask;
+    const VSuperDrawSource source{image, frame.placed, &transfer};
+    if (frame.threeD)
+        DrawSmashPieces3D(canvas.Render(), source, pieces, frame.degree);
+    else
+        DrawSmashPieces2D(canvas.Draw(), source, pieces, frame.degree);
+    std::uint64_t hash = HashPixels(canvas.Target());
+    if (depth != nullptr) {
+        hash = HashPixels(depth, hash);
+        ImageRelease(depth);
+    }
+    if (mask != nullptr) ImageRelease(mask);
+    ImageRelease(image);
+    return hash;
+}
+
+TEST(SuperSmashFrames, StayPixelForPixelAsPinned) {
+    constexpr ProcessorPath kSSE = ProcessorPath::kSSE, kPlain = ProcessorPath::kPlain;
+    constexpr ImagePoint kMiddle{16, 12}, kCorner{-10, 34};
+    const SmashFrame frames[] = {
+        // 2D: at rest, spreading while faded, far out over the edges.
+        {false, false, false, kSSE, 0, kMiddle, 12343072716344795618u},
+        {false, false, false, kSSE, 40, kMiddle, 5603417193554362658u},
+        {false, false, false, kSSE, 128, kMiddle, 2552667137537080854u},
+        {false, false, false, kSSE, 230, kMiddle, 6627951371119989671u},
+        {false, false, false, kSSE, 128, kCorner, 10501030540440761622u},
+        {false, false, false, kPlain, 128, kMiddle, 2552667137537080854u},
+        {false, true, false, kSSE, 40, kMiddle, 15588009479068207701u},
+        {false, true, false, kSSE, 128, kCorner, 1385353837228351326u},
+        // 3D: the same, and with a Z buffer tested and written.
+        {true, false, false, kSSE, 0, kMiddle, 7285062729243211242u},
+        {true, false, false, kSSE, 40, kMiddle, 8813081145923130344u},
+        {true, false, false, kSSE, 128, kMiddle, 9603880062493243624u},
+        {true, false, false, kSSE, 230, kMiddle, 1005991260816149126u},
+        {true, false, false, kSSE, 128, kCorner, 7254095065166677805u},
+        {true, false, false, kPlain, 40, kMiddle, 14878637239278477805u},
+        {true, false, false, kPlain, 128, kCorner, 16866104751054891835u},
+        {true, true, false, kSSE, 40, kMiddle, 12438006250833812007u},
+        {true, true, false, kSSE, 128, kCorner, 1425552797570025490u},
+        {true, false, true, kSSE, 40, kMiddle, 18333929492531322776u},
+        {true, false, true, kSSE, 128, kCorner, 11278429843302103591u},
+        {true, true, true, kSSE, 128, kMiddle, 5459275947419294478u},
+        {true, false, true, kPlain, 128, kMiddle, 15915801561066555044u},
+    };
+    for (const SmashFrame& frame : frames)
+        EXPECT_EQ(DrawFrame(frame), frame.hash)
+            << (frame.threeD ? "3D" : "2D") << (frame.masked ? " masked" : "")
+            << (frame.depth ? " depth" : "") << (frame.path == kPlain ? " plain" : "") << " degree "
+            << frame.degree << " at " << frame.placed.x << "," << frame.placed.y;
+}
+
+}  // namespace
