@@ -1,5 +1,6 @@
 #include "render3d/pipeline/span_select.h"
 
+#include "foundation/system/processor.h"
 #include "graphics/tone/tone_table.h"
 #include "render3d/span/span_routines.h"
 
@@ -84,6 +85,10 @@ std::int32_t SelectSSE(VRenderContext* ctx, const V3DPolygonEntry* entry, std::u
         }
     }
     routines.writer = kWritersSSE[index].writer;
+    if ((GetProcessorFlags() & kProcessorSSE2) != 0) {
+        if (routines.writer == SpanWriteFadedSSE) routines.writer = SpanWriteFadedSSE2;
+        if (routines.writer == SpanWriteFadedNoDepthSSE) routines.writer = SpanWriteFadedNoDepthSSE2;
+    }
     routines.edge = edge ? SpanEdgeSmoothSSE : nullptr;
     return kWritersSSE[index].kind;
 }
