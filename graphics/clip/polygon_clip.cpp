@@ -162,7 +162,8 @@ private:
         for (int k = 0; k < 8 && attributes_; ++k) {
             const std::int64_t delta =
                 static_cast<std::int64_t>(b.source->attributes[k]) - a.source->attributes[k];
-            accumulatorSteps_[k] = static_cast<std::int32_t>((delta << 23) / (b.y - a.y));
+            // An attribute the same at both ends (the usual case) needs no division.
+            accumulatorSteps_[k] = delta == 0 ? 0 : static_cast<std::int32_t>((delta << 23) / (b.y - a.y));
             accumulators_[k] =
                 (a.source->attributes[k] << 7) +
                 static_cast<std::int32_t>((static_cast<std::int64_t>(accumulatorSteps_[k]) * distance) >> 16);
