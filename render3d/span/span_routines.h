@@ -44,6 +44,10 @@ std::int32_t SpanLoopNoDepth(VRenderContext* ctx);
 std::int32_t SpanLoopDepthReadOnly(VRenderContext* ctx);
 std::int32_t SpanLoopNoDepthTest(VRenderContext* ctx);
 std::int32_t SpanLoopFog(VRenderContext* ctx);
+// The nearest clamped texture generator and a faded writer in one pass, with SSE2: without a
+// depth buffer, and with the float depth test and write.
+std::int32_t SpanLoopFadedTextureSSE2(VRenderContext* ctx);
+std::int32_t SpanLoopFadedTextureDepthSSE2(VRenderContext* ctx);
 // Depth at each pixel's centre.
 void SpanColorsSSE(VRenderContext* ctx, std::int32_t count);
 // The plain members (texel colour; T from texel alpha when the texture has the alpha flag), by

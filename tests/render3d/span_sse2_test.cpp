@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "graphics/clip/polygon_clip.h"
 #include "render3d/span/span_routines.h"
 #include "tests/render3d/render_scene.h"
 
@@ -129,6 +130,62 @@ TEST_F(SpanSse2, FadedWritersWriteTheSameBytesAndDepths) {
             ASSERT_EQ(run(vector), run(reference)) << (depthTest ? "depth " : "") << "trial " << trial;
         }
     }
+}
+
+TEST_F(SpanSse2, FadedTextureLoopsDrawWhatTheGeneratorAndWriterDraw) {
+    std::vector<std::uint8_t> spans(SpanBufferSize(8));
+    int drawn = 0;  // trials in which the rows drew anything at all
+    for (const bool depthTest : {false, true}) {
+        for (int trial = 0; trial < 300; ++trial) {
+            if (trial % 50 == 0) InstallTexture(3 + trial % 13, 2 + trial % 9, false);
+            RandomRow();
+            VDrawingState& state = scene_.ctx->drawing;
+            state.spans = spans.data();
+            state.hasDepth = depthTest;
+            ImageMakeSubImage(&state.target, scene_.target, nullptr);
+            ImageMakeSubImage(&state.depth, scene_.depth, nullptr);
+            ImageSpanHeader* header = SpanHeader(spans.data());
+            header->firstRow = static_cast<std::int32_t>(random_() % 4);
+            header->lastRow = header->firstRow + static_cast<std::int32_t>(random_() % 4);
+            for (std::int32_t y = header->firstRow; y <= header->lastRow; ++y) {
+                ImageSpan& record = SpanRecords(spans.data())[y - header->firstRow];
+                record = ImageSpan{};
+                record.left = static_cast<std::int32_t>(random_() % 64);
+                record.right = record.left + static_cast<std::int32_t>(random_() % (64 - record.left));
+                record.leftFraction = static_cast<std::uint32_t>(random_() % 3 == 0 ? 0 : random_() & 0xFFFF);
+            }
+            for (std::uint8_t* image : {scene_.target->pixels, scene_.depth->pixels})
+                for (std::int32_t i = 0; i < 64 * 8; ++i) {
+                    const float z = static_cast<float>(random_() % 2000000) / 100;
+                    std::uint32_t value = static_cast<std::uint32_t>(random_());
+                    if (image == scene_.depth->pixels) std::memcpy(&value, &z, 4);
+                    std::memcpy(image + 4 * i, &value, 4);
+                }
+            const std::vector<std::uint8_t> before = [&] {
+                std::vector<std::uint8_t> bytes(scene_.target->pixels, scene_.target->pixels + 64 * 8 * 4);
+                bytes.insert(bytes.end(), scene_.depth->pixels, scene_.depth->pixels + 64 * 8 * 4);
+                return bytes;
+            }();
+            const VDrawingState plane = state;
+            const auto run = [&](std::int32_t (*loop)(VRenderContext*)) {
+                std::memcpy(scene_.target->pixels, before.data(), 64 * 8 * 4);
+                std::memcpy(scene_.depth->pixels, before.data() + 64 * 8 * 4, 64 * 8 * 4);
+                state = plane;
+                scene_.ctx->spanRoutines.generator = SpanTextureNearestSSE2;
+                scene_.ctx->spanRoutines.writer = depthTest ? SpanWriteFadedSSE2 : SpanWriteFadedNoDepthSSE2;
+                scene_.ctx->spanRoutines.edge = nullptr;
+                loop(scene_.ctx);
+                std::vector<std::uint8_t> bytes(scene_.target->pixels, scene_.target->pixels + 64 * 8 * 4);
+                bytes.insert(bytes.end(), scene_.depth->pixels, scene_.depth->pixels + 64 * 8 * 4);
+                return bytes;
+            };
+            const std::vector<std::uint8_t> expected = run(depthTest ? SpanLoopDepth : SpanLoopNoDepth);
+            drawn += expected != before ? 1 : 0;
+            ASSERT_EQ(run(depthTest ? SpanLoopFadedTextureDepthSSE2 : SpanLoopFadedTextureSSE2), expected)
+                << (depthTest ? "depth " : "") << "trial " << trial;
+        }
+    }
+    EXPECT_GT(drawn, 400);
 }
 
 }  // namespace
