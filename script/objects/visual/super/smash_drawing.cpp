@@ -22,7 +22,8 @@ constexpr double kViewMargin = 3.0;
 
 // The distance from a piece's centre within which all of it lies, whatever its turn.
 double PieceReach(const SmashPiece& piece) {
-    return std::hypot(2.0 * piece.halfWidth + 2.0, 2.0 * piece.halfHeight + 2.0);
+    const double width = 2.0 * piece.halfWidth + 2.0, height = 2.0 * piece.halfHeight + 2.0;
+    return std::sqrt(width * width + height * height);
 }
 
 bool Misses(const ImageRect& clip, double left, double top, double right, double bottom) {
