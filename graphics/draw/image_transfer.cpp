@@ -218,12 +218,13 @@ StoreRow StandardStore(std::uint32_t depth, std::uint32_t flags, std::int32_t t,
 
 // The one-pass routine for a sampler and store pair that has one; null otherwise. The SSE2 stores
 // give the plain stores' bytes, and on the short spans of transformed transfers the one pass is
-// the faster.
+// the faster, except against the SSE2 faded store: its four pixels at a time outrun the faded
+// blend of the one pass even with the fetch before it.
 SampleStoreRow SampleStore(FetchRow fetch, StoreRow store) {
     if (fetch != SampleNearest32) return nullptr;
     if (store == StoreCopy32) return SampleNearestCopy32;
     if (store == StoreOver32 || store == StoreOver32Sse2) return SampleNearestOver32;
-    if (store == StoreFaded32 || store == StoreFaded32Sse2) return SampleNearestFaded32;
+    if (store == StoreFaded32) return SampleNearestFaded32;
     return nullptr;
 }
 
