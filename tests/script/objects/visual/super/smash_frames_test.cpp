@@ -4,8 +4,12 @@
 // here.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <random>
 
+#include "render3d/math/sprite_matrix.h"
+#include "render3d/math/vector_math_routines.h"
 #include "script/objects/visual/super/smash_drawing.h"
 #include "tests/render3d/processor_path.h"
 #include "tests/script/objects/visual/super/effect_canvas.h"
@@ -16,10 +20,10 @@ constexpr std::int32_t kImageWidth = 40, kImageHeight = 30;
 constexpr std::int32_t kCanvasWidth = 72, kCanvasHeight = 56;
 
 // Neighbouring pixels differ in every channel, so a texel taken from the wrong place shows.
-ImageBuffer* MakePatternImage() {
-    ImageBuffer* image = ImageCreateBuffer(kImageFormatRGB, kImageWidth, kImageHeight, 32, 0);
-    for (std::int32_t y = 0; y < kImageHeight; ++y)
-        for (std::int32_t x = 0; x < kImageWidth; ++x)
+ImageBuffer* MakePatternImage(std::int32_t width = kImageWidth, std::int32_t height = kImageHeight) {
+    ImageBuffer* image = ImageCreateBuffer(kImageFormatRGB, width, height, 32, 0);
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x)
             ImageSetPixel(image, x, y, static_cast<std::uint32_t>(x * 0x0B2F07 + y * 0x1D0513) & 0xFFFFFFu);
     return image;
 }
@@ -141,6 +145,97 @@ TEST(SuperSmashFrames, StayPixelForPixelAsPinned) {
             << (frame.threeD ? "3D" : "2D") << (frame.masked ? " masked" : "")
             << (frame.depth ? " depth" : "") << (frame.path == kPlain ? " plain" : "") << " degree "
             << frame.degree << " at " << frame.placed.x << "," << frame.placed.y;
+}
+
+// One piece drawn the long way, with every set-up of the context and no test of the view first.
+void DrawPieceFully(EffectCanvas& canvas, const VSuperDrawSource& source, const SmashPiece& piece,
+                    bool threeD) {
+    const ImageBuffer* image = piece.piece.GetImage();
+    if (!threeD) {
+        ImageDrawContext* ctx = canvas.Draw();
+        std::int32_t destination[2] = {
+            source.placed.x + static_cast<std::int32_t>(std::lrint(piece.position[0])),
+            source.placed.y + static_cast<std::int32_t>(std::lrint(piece.position[1]))};
+        const std::int32_t centre[2] = {piece.halfWidth, piece.halfHeight};
+        float matrix[4];
+        MakeSpriteMatrix(matrix, destination, centre, 1.0f, 1.0f, piece.angles[2], 90.0f, 0);
+        ImageTransferParam param = *source.transfer;
+        param.flags = PlainTransferFlags(*source.transfer);
+        param.x = destination[0];
+        param.y = destination[1];
+        param.source = image;
+        param.sourceRect = nullptr;
+        param.matrix = matrix;
+        param.transparency = 0;
+        if (ctx->operations.prepareTransfer(ctx, &param) == kDrawDone) ctx->operations.transfer(ctx);
+        return;
+    }
+    VRenderContext* ctx = canvas.Render();
+    float matrix[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    const auto revolve = [&](void (*routine)(float*, float, float), float degrees) {
+        const double radians = degrees * 0.017453292519943295;
+        routine(matrix, static_cast<float>(std::sin(radians)), static_cast<float>(std::cos(radians)));
+    };
+    revolve(Matrix3RevolveOnZ, piece.angles[2]);
+    revolve(Matrix3RevolveOnX, piece.angles[0]);
+    revolve(Matrix3RevolveOnY, piece.angles[1]);
+    VPolygonParam param{};
+    param.flags = kFreePolygonImage;
+    param.colours[1] = 0xFFFFFF;
+    param.texture = const_cast<ImageBuffer*>(image);
+    param.position[0] = static_cast<float>(source.placed.x) + piece.position[0];
+    param.position[1] = static_cast<float>(source.placed.y) + piece.position[1];
+    param.position[2] = piece.position[2] + ctx->operations.getScreenPosition(ctx)[2];
+    param.anchor[0] = static_cast<float>(piece.halfWidth);
+    param.anchor[1] = static_cast<float>(piece.halfHeight);
+    param.matrix = matrix;
+    if (ctx->operations.preparePolygon(ctx, &param) == 0) ctx->operations.drawPrepared(ctx);
+}
+
+// Pieces that leave the view are dropped before their set-up: one swept across every edge of the
+// target at random turns and depths must draw exactly what the full set-up draws, partly inside
+// or not at all.
+TEST(SuperSmashFrames, PiecesAtTheViewsEdgesDrawAsWithTheFullSetUp) {
+    ImageBuffer* image = MakePatternImage(12, 12);
+    VSuperEffectParam param;
+    param.meshSize = 12;
+    const VSmashPieces pieces = CutSmashPieces(image, param, true, 7);
+    ASSERT_EQ(pieces.size(), 1u);
+    SmashPiece& piece = *pieces[0];
+    const ImageTransferParam transfer = PlainSpriteTransfer(image, 0, 0);
+    const VSuperDrawSource source{image, {0, 0}, &transfer};
+    std::mt19937 random(99);
+    std::uniform_real_distribution<float> angle(-180.0f, 180.0f), depth(-600.0f, 300.0f), across(-8.0f, 8.0f);
+    std::int32_t drawn = 0, empty = 0;
+    for (const bool threeD : {false, true})
+        for (int edge = 0; edge < 4; ++edge)
+            for (float step = -40.0f; step <= 40.0f; step += 1.5f) {
+                const bool vertical = edge < 2;
+                const float line =
+                    edge % 2 == 0 ? 0.0f : static_cast<float>(vertical ? kCanvasWidth : kCanvasHeight);
+                piece.position[vertical ? 0 : 1] = line + step;
+                piece.position[vertical ? 1 : 0] =
+                    (vertical ? kCanvasHeight : kCanvasWidth) / 2.0f + across(random);
+                piece.position[2] = threeD ? depth(random) : 0.0f;
+                for (float& a : piece.angles) a = angle(random);
+                EffectCanvas skipping(kCanvasWidth, kCanvasHeight, 0x102030),
+                    full(kCanvasWidth, kCanvasHeight, 0x102030);
+                if (threeD)
+                    DrawSmashPieces3D(skipping.Render(), source, pieces, 0);
+                else
+                    DrawSmashPieces2D(skipping.Draw(), source, pieces, 0);
+                DrawPieceFully(full, source, piece, threeD);
+                const std::uint64_t hash = HashPixels(full.Target());
+                ASSERT_EQ(HashPixels(skipping.Target()), hash)
+                    << (threeD ? "3D" : "2D") << " edge " << edge << " step " << step;
+                (hash == HashPixels(EffectCanvas(kCanvasWidth, kCanvasHeight, 0x102030).Target()) ? empty
+                                                                                                  : drawn) +=
+                    1;
+            }
+    // The sweep has both pieces that show and pieces that do not.
+    EXPECT_GT(drawn, 100);
+    EXPECT_GT(empty, 100);
+    ImageRelease(image);
 }
 
 }  // namespace
