@@ -22,9 +22,9 @@ public:
 
     VRenderContext* Render() const { return render_; }
     const ImageBuffer* Target() const { return target_; }
-    // Binds a Z buffer (borrowed) beside the target.
-    void BindDepth(ImageBuffer* depth) {
-        render_->operations.setTarget(render_, target_, nullptr, depth, nullptr);
+    // Binds the target again with a clip (null: all of it) and a Z buffer (borrowed, or null).
+    void Bind(const ImageRect* clip, ImageBuffer* depth) {
+        render_->operations.setTarget(render_, target_, clip, depth, nullptr);
     }
     ImageDrawContext* Draw() const { return render_->operations.getDrawContext(render_); }
     std::uint32_t At(std::int32_t x, std::int32_t y) const { return ImageGetPixel(target_, x, y) & 0xFFFFFF; }

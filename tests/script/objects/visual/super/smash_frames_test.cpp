@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 
 #include "render3d/math/sprite_matrix.h"
@@ -93,7 +94,7 @@ std::uint64_t DrawFrame(const SmashFrame& frame) {
     if (frame.depth) {
         depth = ImageCreateBuffer(kImageFormatRGB, kCanvasWidth, kCanvasHeight, 32, 0);
         ImageFill(depth, kFarDepthBits);
-        canvas.BindDepth(depth);
+        canvas.Bind(nullptr, depth);
     }
     ImageTransferParam transfer = PlainSpriteTransfer(image, frame.placed.x, frame.placed.y);
     if (frame.depth) transfer.flags |= kTransferDepthMask;
@@ -192,9 +193,9 @@ void DrawPieceFully(EffectCanvas& canvas, const VSuperDrawSource& source, const 
     if (ctx->operations.preparePolygon(ctx, &param) == 0) ctx->operations.drawPrepared(ctx);
 }
 
-// Pieces that leave the view are dropped before their set-up: one swept across every edge of the
-// target at random turns and depths must draw exactly what the full set-up draws, partly inside
-// or not at all.
+// Pieces that leave the view are dropped before their set-up: one swept across every edge of a
+// clip inside the target, with the context's origin moved, at random turns and depths, must draw
+// exactly what the full set-up draws, partly inside or not at all.
 TEST(SuperSmashFrames, PiecesAtTheViewsEdgesDrawAsWithTheFullSetUp) {
     ImageBuffer* image = MakePatternImage(12, 12);
     VSuperEffectParam param;
@@ -204,33 +205,41 @@ TEST(SuperSmashFrames, PiecesAtTheViewsEdgesDrawAsWithTheFullSetUp) {
     SmashPiece& piece = *pieces[0];
     const ImageTransferParam transfer = PlainSpriteTransfer(image, 0, 0);
     const VSuperDrawSource source{image, {0, 0}, &transfer};
+    const ImageRect clip{10, 6, 50, 40};
+    const ImagePoint origin{-30, 24};
+    // The clip's edges where the pieces' own coordinates meet them.
+    const float edges[4] = {
+        static_cast<float>(clip.left - origin.x), static_cast<float>(clip.right + 1 - origin.x),
+        static_cast<float>(clip.top - origin.y), static_cast<float>(clip.bottom + 1 - origin.y)};
     std::mt19937 random(99);
     std::uniform_real_distribution<float> angle(-180.0f, 180.0f), depth(-600.0f, 300.0f), across(-8.0f, 8.0f);
     std::int32_t drawn = 0, empty = 0;
+    const auto canvas = [&] {
+        auto made = std::make_unique<EffectCanvas>(kCanvasWidth, kCanvasHeight, 0x102030);
+        made->Bind(&clip, nullptr);
+        made->Draw()->operations.setOrigin(made->Draw(), &origin);
+        return made;
+    };
+    const std::uint64_t untouched = HashPixels(canvas()->Target());
     for (const bool threeD : {false, true})
         for (int edge = 0; edge < 4; ++edge)
             for (float step = -40.0f; step <= 40.0f; step += 1.5f) {
                 const bool vertical = edge < 2;
-                const float line =
-                    edge % 2 == 0 ? 0.0f : static_cast<float>(vertical ? kCanvasWidth : kCanvasHeight);
-                piece.position[vertical ? 0 : 1] = line + step;
+                piece.position[vertical ? 0 : 1] = edges[edge] + step;
                 piece.position[vertical ? 1 : 0] =
-                    (vertical ? kCanvasHeight : kCanvasWidth) / 2.0f + across(random);
+                    (edges[vertical ? 2 : 0] + edges[vertical ? 3 : 1]) / 2 + across(random);
                 piece.position[2] = threeD ? depth(random) : 0.0f;
                 for (float& a : piece.angles) a = angle(random);
-                EffectCanvas skipping(kCanvasWidth, kCanvasHeight, 0x102030),
-                    full(kCanvasWidth, kCanvasHeight, 0x102030);
+                const auto skipping = canvas(), full = canvas();
                 if (threeD)
-                    DrawSmashPieces3D(skipping.Render(), source, pieces, 0);
+                    DrawSmashPieces3D(skipping->Render(), source, pieces, 0);
                 else
-                    DrawSmashPieces2D(skipping.Draw(), source, pieces, 0);
-                DrawPieceFully(full, source, piece, threeD);
-                const std::uint64_t hash = HashPixels(full.Target());
-                ASSERT_EQ(HashPixels(skipping.Target()), hash)
+                    DrawSmashPieces2D(skipping->Draw(), source, pieces, 0);
+                DrawPieceFully(*full, source, piece, threeD);
+                const std::uint64_t hash = HashPixels(full->Target());
+                ASSERT_EQ(HashPixels(skipping->Target()), hash)
                     << (threeD ? "3D" : "2D") << " edge " << edge << " step " << step;
-                (hash == HashPixels(EffectCanvas(kCanvasWidth, kCanvasHeight, 0x102030).Target()) ? empty
-                                                                                                  : drawn) +=
-                    1;
+                (hash == untouched ? empty : drawn) += 1;
             }
     // The sweep has both pieces that show and pieces that do not.
     EXPECT_GT(drawn, 100);
