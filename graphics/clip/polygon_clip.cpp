@@ -126,10 +126,15 @@ public:
 
     [[gnu::always_inline]] void Store(std::int64_t* x, std::uint8_t attributes[8], float vector[4]) const {
         *x = RoundToInt64(x_);
-        if (attributes_)
-            for (int k = 0; k < 8; ++k)
-                attributes[k] = static_cast<std::uint8_t>(std::clamp(accumulators_[k] >> 7, 0, 255));
-        else
+        if (attributes_) {
+            // Each accumulator >> 7 held in 0..255: the two saturating packs clamp alike.
+            const __m128i low =
+                _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(accumulators_)), 7);
+            const __m128i high =
+                _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(accumulators_ + 4)), 7);
+            const __m128i words = _mm_packs_epi32(low, high);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(attributes), _mm_packus_epi16(words, words));
+        } else
             std::memset(attributes, 0, 8);
         if (vectors_) std::copy(vector_, vector_ + 4, vector);
     }
@@ -162,7 +167,8 @@ private:
         for (int k = 0; k < 8 && attributes_; ++k) {
             const std::int64_t delta =
                 static_cast<std::int64_t>(b.source->attributes[k]) - a.source->attributes[k];
-            accumulatorSteps_[k] = static_cast<std::int32_t>((delta << 23) / (b.y - a.y));
+            // An attribute the same at both ends (the usual case) needs no division.
+            accumulatorSteps_[k] = delta == 0 ? 0 : static_cast<std::int32_t>((delta << 23) / (b.y - a.y));
             accumulators_[k] =
                 (a.source->attributes[k] << 7) +
                 static_cast<std::int32_t>((static_cast<std::int64_t>(accumulatorSteps_[k]) * distance) >> 16);
@@ -269,10 +275,17 @@ void* ImageClipPolygonAs(void* spans, const ImageRect* clip, std::uint32_t count
     }
     const float limits[2][2] = {{static_cast<float>(clip->left), static_cast<float>(clip->right) + 1.0f},
                                 {static_cast<float>(clip->top), static_cast<float>(clip->bottom) + 1.0f}};
-    ClipPass(polygon, clipped, 1, limits[1][0], limits[1][1]);
-    if (clipped.size() < 3) return nullptr;
-    ClipPass(clipped, polygon, 0, limits[0][0], limits[0][1]);
-    if (polygon.size() < 3) return nullptr;
+    // A polygon wholly inside the clip would come through both passes unchanged.
+    const bool inside = std::all_of(polygon.begin(), polygon.end(), [&](const ClipVertex& v) {
+        return v.c[0] >= limits[0][0] && v.c[0] <= limits[0][1] && v.c[1] >= limits[1][0] &&
+               v.c[1] <= limits[1][1];
+    });
+    if (!inside) {
+        ClipPass(polygon, clipped, 1, limits[1][0], limits[1][1]);
+        if (clipped.size() < 3) return nullptr;
+        ClipPass(clipped, polygon, 0, limits[0][0], limits[0][1]);
+        if (polygon.size() < 3) return nullptr;
+    }
 
     SmallList<FixedVertex> fixed(polygon.size());
     for (const ClipVertex& v : polygon)

@@ -218,14 +218,15 @@ StoreRow StandardStore(std::uint32_t depth, std::uint32_t flags, std::int32_t t,
 
 // The one-pass routine for a sampler and store pair that has one; null otherwise. The SSE2 stores
 // give the plain stores' bytes, and on the short spans of transformed transfers the one pass is
-// the faster.
+// the faster, except nearest sampling against the SSE2 faded store: its four pixels at a time
+// outrun the faded blend of the one pass even with the fetch before it.
 SampleStoreRow SampleStore(FetchRow fetch, StoreRow store) {
     const bool over = store == StoreOver32 || store == StoreOver32Sse2;
     const bool faded = store == StoreFaded32 || store == StoreFaded32Sse2;
     if (fetch == SampleNearest32) {
         if (store == StoreCopy32) return SampleNearestCopy32;
         if (over) return SampleNearestOver32;
-        if (faded) return SampleNearestFaded32;
+        if (store == StoreFaded32) return SampleNearestFaded32;
     } else if (fetch == SampleBilinear32Sse2) {
         if (store == StoreCopy32) return SampleBilinearCopy32Sse2;
         if (over) return SampleBilinearOver32Sse2;

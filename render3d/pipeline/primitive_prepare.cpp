@@ -14,6 +14,7 @@
 #include "render3d/pipeline/near_clip.h"
 #include "render3d/pipeline/span_gradients.h"
 #include "render3d/pipeline/span_select.h"
+#include "render3d/pipeline/stack_arrays.h"
 #include "render3d/pipeline/texture_frame.h"
 #include "render3d/span/span_routines.h"
 
@@ -251,6 +252,17 @@ std::int32_t PreparePlaneOrPolygon(VRenderContext* ctx, V3DPolygonEntry* entry) 
     return 0;
 }
 
+// n zeroed floats from the scratch heap; null for too many or when it is exhausted.
+float* ScratchFloats(TZKStackHeap heap, std::uint64_t n) {
+    return n > 0x1FFFFFFF ? nullptr : StackArray<float>(heap, static_cast<std::uint32_t>(n));
+}
+
+// Nothing drawn: the scratch heap emptied, as after every free polygon.
+std::int32_t Abandon(VRenderContext* ctx) {
+    tzkStackHeapFree(ctx->scratchHeap);
+    return 0;
+}
+
 }  // namespace
 
 std::int32_t RenderPreparePrimitive(VRenderContext* ctx, V3DPolygonEntry* entry) {
@@ -296,51 +308,57 @@ std::int32_t RenderPreparePolygon(VRenderContext* ctx, const VPolygonParam* para
         out[2] = (param->flags & kFreePolygonFlat) != 0 ? z0 : z;
         out[3] = 0;
     };
-    // The vertices and, per vertex, the texture coordinates and colour pairs.
-    std::vector<float> positions, uv;
+    // The vertices and, per vertex, the texture coordinates and colour pairs; the arrays live in
+    // the scratch heap until this call ends.
+    TZKStackHeap heap = ctx->scratchHeap;
+    float* positions = nullptr;
+    const float* uv = nullptr;
     const std::uint32_t* vertexColours = nullptr;
     std::uint32_t count = 0;
+    float corners[8];
     if (!image) {
         count = param->vertices != nullptr ? param->count : 0;
-        positions.resize(4 * std::size_t{count});
+        positions = ScratchFloats(heap, 4 * std::uint64_t{count});
+        if (positions == nullptr) return Abandon(ctx);
         for (std::uint32_t i = 0; i < count; ++i)
             place(param->vertices[4 * i], param->vertices[4 * i + 1], param->vertices[4 * i + 2],
                   &positions[4 * i]);
-        if (param->textureCoordinates != nullptr)
-            uv.assign(param->textureCoordinates, param->textureCoordinates + 2 * count);
+        uv = param->textureCoordinates;
         vertexColours = param->vertexColours;
     } else {
-        std::vector<float> corners;
         const float* points = param->points;
         count = points != nullptr ? param->pointCount : 0;
         if (count < 3 && param->texture != nullptr) {
             const auto w = static_cast<float>(param->texture->width - 1);
             const auto h = static_cast<float>(param->texture->height - 1);
-            corners = {0, 0, w, 0, w, h, 0, h};
-            points = corners.data();
+            const float box[8] = {0, 0, w, 0, w, h, 0, h};
+            std::copy(box, box + 8, corners);
+            points = corners;
             count = 4;
         }
         float position[4];
         place(param->position[0], param->position[1], param->position[2], position);
-        std::vector<float> relative(4 * std::size_t{count});
+        float* relative = ScratchFloats(heap, 4 * std::uint64_t{count});
+        positions = ScratchFloats(heap, 4 * std::uint64_t{count});
+        if (relative == nullptr || positions == nullptr) return Abandon(ctx);
         for (std::uint32_t i = 0; i < count; ++i) {
             relative[4 * i] = points[2 * i] - param->anchor[0];
             relative[4 * i + 1] = points[2 * i + 1] - param->anchor[1];
         }
-        positions.resize(4 * std::size_t{count});
         if (param->matrix != nullptr) {
             ctx->operations.setViewMatrix(ctx, param->matrix, position, nullptr);
-            ctx->operations.transformVertices(ctx, positions.data(), relative.data(), count);
+            ctx->operations.transformVertices(ctx, positions, relative, count);
         } else {
             for (std::uint32_t i = 0; i < count; ++i)
                 for (int c = 0; c < 3; ++c) positions[4 * i + c] = relative[4 * i + c] + position[c];
         }
-        uv.assign(points, points + 2 * count);
+        uv = points;
         vertexColours = param->pointColours;
     }
-    if (count < 3) return 0;
-    const bool textured = param->texture != nullptr && !uv.empty();
-    std::vector<V3DPrimitiveVertex> vertices(count);
+    if (count < 3) return Abandon(ctx);
+    const bool textured = param->texture != nullptr && uv != nullptr;
+    V3DPrimitiveVertex* vertices = StackArray<V3DPrimitiveVertex>(heap, count);
+    if (vertices == nullptr) return Abandon(ctx);
     for (std::uint32_t i = 0; i < count; ++i) {
         vertices[i].position = &positions[4 * i];
         vertices[i].normal = nullptr;
@@ -354,7 +372,7 @@ std::int32_t RenderPreparePolygon(VRenderContext* ctx, const VPolygonParam* para
     primitive.kind = textured ? kPrimitiveTexture : 0;
     primitive.surface = &surface;
     primitive.count = count;
-    primitive.vertices = vertices.data();
+    primitive.vertices = vertices;
     V3DPolygonEntry* entry = ctx->operations.buildPolygonList(ctx, ctx->scratchHeap, &primitive);
     if (entry != nullptr) {
         entry->transparency = param->transparency;

@@ -1,5 +1,6 @@
 #include "render3d/pipeline/span_select.h"
 
+#include "foundation/system/processor.h"
 #include "graphics/tone/tone_table.h"
 #include "render3d/span/span_routines.h"
 
@@ -9,6 +10,10 @@ constexpr std::int32_t kKindNone = 0;
 constexpr std::int32_t kKindDepth = 1;
 constexpr std::int32_t kKindNoDepth = 2;
 constexpr std::int32_t kKindDepthReadOnly = 3;
+// The SSE form's own kinds: every pixel drawn without the depth buffer (4), and the nearest
+// clamped texture faded in one pass without (5) and with (6) the depth test.
+constexpr std::int32_t kKindFadedTexture = 5;
+constexpr std::int32_t kKindFadedTextureDepth = 6;
 
 bool FirstColoursClear(const V3DPolygonEntry* entry) {
     for (std::uint32_t i = 0; i < entry->vertexCount; ++i)
@@ -85,7 +90,17 @@ std::int32_t SelectSSE(VRenderContext* ctx, const V3DPolygonEntry* entry, std::u
     }
     routines.writer = kWritersSSE[index].writer;
     routines.edge = edge ? SpanEdgeSmoothSSE : nullptr;
-    return kWritersSSE[index].kind;
+    std::int32_t kind = kWritersSSE[index].kind;
+    if ((GetProcessorFlags() & kProcessorSSE2) != 0) {
+        if (routines.writer == SpanWriteFadedSSE) routines.writer = SpanWriteFadedSSE2;
+        if (routines.writer == SpanWriteFadedNoDepthSSE) routines.writer = SpanWriteFadedNoDepthSSE2;
+        if (routines.generator == SpanTextureNearestSSE2 && routines.edge == nullptr) {
+            if (routines.writer == SpanWriteFadedNoDepthSSE2 && kind == kKindNoDepth)
+                kind = kKindFadedTexture;
+            if (routines.writer == SpanWriteFadedSSE2 && kind == kKindDepth) kind = kKindFadedTextureDepth;
+        }
+    }
+    return kind;
 }
 
 }  // namespace
@@ -159,9 +174,14 @@ std::int32_t SelectSpanRoutines(VRenderContext* ctx, const V3DPolygonEntry* entr
 
 std::int32_t (*SpanLoopOfKind(const VRenderContext* ctx, std::int32_t kind))(VRenderContext*) {
     if (ctx->sseForm) {
-        constexpr std::int32_t (*kLoops[5])(VRenderContext*) = {SpanLoopNone, SpanLoopDepth, SpanLoopNoDepth,
-                                                                SpanLoopDepthReadOnly, SpanLoopNoDepthTest};
-        return kind >= 0 && kind < 5 ? kLoops[kind] : SpanLoopNone;
+        constexpr std::int32_t (*kLoops[7])(VRenderContext*) = {SpanLoopNone,
+                                                                SpanLoopDepth,
+                                                                SpanLoopNoDepth,
+                                                                SpanLoopDepthReadOnly,
+                                                                SpanLoopNoDepthTest,
+                                                                SpanLoopFadedTextureSSE2,
+                                                                SpanLoopFadedTextureDepthSSE2};
+        return kind >= 0 && kind < 7 ? kLoops[kind] : SpanLoopNone;
     }
     switch (kind) {
         case kKindDepth:

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/system/processor.h"
 #include "render3d/span/span_access.h"
 #include "render3d/span/span_routines.h"
 
@@ -235,6 +236,7 @@ constexpr SpanGenerator kLitMembers[8] = {
 }  // namespace
 
 SpanGenerator SpanTexturePlainSSE(int form) {
+    if ((form & 3) == 0 && (GetProcessorFlags() & kProcessorSSE2) != 0) return SpanTextureNearestSSE2;
     return kPlainMembers[form & 3];
 }
 

@@ -44,11 +44,17 @@ std::int32_t SpanLoopNoDepth(VRenderContext* ctx);
 std::int32_t SpanLoopDepthReadOnly(VRenderContext* ctx);
 std::int32_t SpanLoopNoDepthTest(VRenderContext* ctx);
 std::int32_t SpanLoopFog(VRenderContext* ctx);
+// The nearest clamped texture generator and a faded writer in one pass, with SSE2: without a
+// depth buffer, and with the float depth test and write.
+std::int32_t SpanLoopFadedTextureSSE2(VRenderContext* ctx);
+std::int32_t SpanLoopFadedTextureDepthSSE2(VRenderContext* ctx);
 // Depth at each pixel's centre.
 void SpanColorsSSE(VRenderContext* ctx, std::int32_t count);
 // The plain members (texel colour; T from texel alpha when the texture has the alpha flag), by
 // bilinear (1) and repeating (2).
 SpanGenerator SpanTexturePlainSSE(int form);
+// Its nearest clamped member in double lanes, two columns at a time; chosen with SSE2.
+void SpanTextureNearestSSE2(VRenderContext* ctx, std::int32_t count);
 // The modulated members, by bilinear (1), repeating (2), texel alpha (4) and companion (8).
 SpanGenerator SpanTextureLitSSE(int form);
 void SpanWriteOpaqueSSE(VRenderContext* ctx);
@@ -56,6 +62,9 @@ void SpanWriteOpaqueNoDepthSSE(VRenderContext* ctx);
 void SpanWriteAlphaTestSSE(VRenderContext* ctx);
 void SpanWriteFadedSSE(VRenderContext* ctx);
 void SpanWriteFadedNoDepthSSE(VRenderContext* ctx);
+// The two faded writers in vector lanes, a pixel pair at a time; chosen with SSE2.
+void SpanWriteFadedSSE2(VRenderContext* ctx);
+void SpanWriteFadedNoDepthSSE2(VRenderContext* ctx);
 void SpanWriteAlphaTestFadedSSE(VRenderContext* ctx);
 void SpanWriteBlendSSE(VRenderContext* ctx);
 void SpanWriteBlendNoDepthSSE(VRenderContext* ctx);

@@ -21,6 +21,11 @@ public:
     EffectCanvas& operator=(const EffectCanvas&) = delete;
 
     VRenderContext* Render() const { return render_; }
+    const ImageBuffer* Target() const { return target_; }
+    // Binds the target again with a clip (null: all of it) and a Z buffer (borrowed, or null).
+    void Bind(const ImageRect* clip, ImageBuffer* depth) {
+        render_->operations.setTarget(render_, target_, clip, depth, nullptr);
+    }
     ImageDrawContext* Draw() const { return render_->operations.getDrawContext(render_); }
     std::uint32_t At(std::int32_t x, std::int32_t y) const { return ImageGetPixel(target_, x, y) & 0xFFFFFF; }
     // FNV-1a over the colours: pinned once a test has checked its pixels by hand.
