@@ -67,23 +67,43 @@ void JVKOPContextTree::AppendBytes(const std::uint8_t* bytes, std::uint32_t coun
         std::memcpy(history + kHistorySize + start, bytes, first < mirrored ? first : mirrored);
     }
     std::memcpy(history + kHistorySize, bytes + first, count - first);
-    // The position index; the stores below may alias any member, so the counters live in locals.
+    // The position index and the pair index, through locals: the stores below may alias any member.
     std::uint16_t* positions = positions_.Get();
     std::uint16_t length = start;
-    const std::uint64_t appended = appended_;
-    const bool pairIndex = pairIndex_;
-    for (std::uint32_t i = 0; i < count; ++i, ++length) {
-        const std::uint8_t c = bytes[i];
-        const std::uint16_t stored = indexCount_[c];
-        positions[c * 256u + (stored & 0xFF)] = length;
-        indexCount_[c] = static_cast<std::uint16_t>(stored + 1);
-        if (pairIndex) {
-            pairPlaces_[length].countBefore = stored;
-            if (appended + i != 0) LinkPair(static_cast<std::uint16_t>(length - 1), appended + i - 1);
+    if (pairIndex_) {
+        std::uint64_t* heads = pairHeads_.Get();
+        JVKOPPairPlace* places = pairPlaces_.Get();
+        // Each byte completes the pair that begins at the place before it, entered at the head of
+        // that pair's chain.
+        std::uint8_t before = history[(start - 1u) & kHistoryMask];
+        std::uint64_t place = appended_;
+        for (std::uint32_t i = 0; i < count; ++i, ++length, ++place) {
+            const std::uint8_t c = bytes[i];
+            const std::uint16_t stored = indexCount_[c];
+            positions[c * 256u + (stored & 0xFF)] = length;
+            indexCount_[c] = static_cast<std::uint16_t>(stored + 1);
+            places[length].countBefore = stored;
+            if (place != 0) {
+                const std::uint32_t pair = before * 256u + c;
+                // The chain's newest place plus one, so that 0 stays "none".
+                const std::uint64_t previous = heads[pair];
+                const std::uint64_t back = place - previous;
+                places[static_cast<std::uint16_t>(length - 1)].link =
+                    previous != 0 && back < kHistorySize ? static_cast<std::uint16_t>(back) : 0;
+                heads[pair] = place;
+            }
+            before = c;
+        }
+    } else {
+        for (std::uint32_t i = 0; i < count; ++i, ++length) {
+            const std::uint8_t c = bytes[i];
+            const std::uint16_t stored = indexCount_[c];
+            positions[c * 256u + (stored & 0xFF)] = length;
+            indexCount_[c] = static_cast<std::uint16_t>(stored + 1);
         }
     }
     length_ = length;
-    appended_ = appended + count;
+    appended_ += count;
     // Only the last four bytes stay in the ring.
     std::uint32_t ring = ringPosition_;
     for (std::uint32_t i = count < 4 ? 0 : count - 4; i < count; ++i) {
@@ -103,15 +123,6 @@ void JVKOPContextTree::CopyOut(std::uint32_t position, std::uint8_t* out, std::u
     std::memcpy(out, history_.Get() + position, direct);
     // Past the end of the history the copy reads the bytes it stores itself.
     for (std::uint32_t i = direct; i < count; ++i) out[i] = out[i - distance];
-}
-
-void JVKOPContextTree::LinkPair(std::uint16_t position, std::uint64_t place) {
-    // The byte at the position and the one just stored after it.
-    const std::uint32_t pair = history_[position] * 256u + history_[(position + 1u) & kHistoryMask];
-    const std::uint64_t previous = pairHeads_[pair];
-    const std::uint64_t back = place - (previous - 1);
-    pairPlaces_[position].link = previous != 0 && back < kHistorySize ? static_cast<std::uint16_t>(back) : 0;
-    pairHeads_[pair] = place + 1;
 }
 
 void JVKOPContextTree::Grow(JVKOPFrequencyModel* model, std::int32_t depth, std::uint8_t c) {

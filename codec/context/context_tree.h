@@ -74,10 +74,6 @@ public:
     std::uint32_t GetNodeCount() const { return nodeCount_; }
 
 private:
-    // Enters the place at the history position, now followed by the byte just stored, in the pair
-    // index.
-    void LinkPair(std::uint16_t position, std::uint64_t place);
-
     std::uint8_t ring_[4] = {};
     std::uint32_t ringPosition_ = 0;
     JVKOPFrequencyModel root_;

@@ -107,6 +107,14 @@ void JVKOPEncodeContext::ResetArithmeticEncoder() {
 }
 
 void JVKOPEncodeContext::WriteRepeatedBits(std::uint32_t first, std::int32_t count, std::uint32_t repeated) {
+    // A carry into a group of the 0 alone asks for no repeated bit (count -1).
+    if (count < 32) {
+        // The common short group in one piece.
+        const std::int32_t n = count > 0 ? count : 0;
+        const std::uint32_t pattern = repeated != 0 && n > 0 ? 0xFFFFFFFFu >> (32 - n) : 0;
+        PutBits(first << n | pattern, n + 1);
+        return;
+    }
     PutBits(first, 1);
     const std::uint32_t pattern = repeated != 0 ? 0xFFFF : 0;
     while (count > 0) {
@@ -117,24 +125,21 @@ void JVKOPEncodeContext::WriteRepeatedBits(std::uint32_t first, std::int32_t cou
 }
 
 void JVKOPEncodeContext::SettleBits(std::uint32_t bits, std::int32_t n) {
-    // Each 0 bit releases the held-back group and is held back itself; 1 bits join the group.
-    while (n > 0) {
-        const std::uint32_t aligned = bits << (32 - n);
-        const std::int32_t ones = __builtin_clz(~aligned);
-        if (ones > 0) {
-            // The first bit out of the delay register is always a 0, so a group is held here.
-            assert(pending_ >= 0);
-            pending_ += ones;
-            n -= ones;
-            continue;
-        }
-        const std::int32_t zeros = aligned == 0 ? n : __builtin_clz(aligned);
-        if (pending_ >= 0) WriteRepeatedBits(0, pending_, 1);
-        // The zeros but the last are released at once, each a group without ones.
-        if (zeros > 1) PutBits(0, zeros - 1);
-        pending_ = 0;
-        n -= zeros;
+    assert(n > 0 && n < 32 && bits >> n == 0);
+    // Each 0 bit releases the held-back group and is held back itself; 1 bits join the group. So
+    // the last 0 is held with the ones after it, and what comes before it goes out behind the
+    // group held so far.
+    const std::int32_t trailingOnes = __builtin_ctz(~bits);
+    if (trailingOnes >= n) {
+        // The first bit out of the delay register is always a 0, so a group is held here.
+        assert(pending_ >= 0);
+        pending_ += n;
+        return;
     }
+    if (pending_ >= 0) WriteRepeatedBits(0, pending_, 1);
+    const std::int32_t before = n - trailingOnes - 1;
+    if (before > 0) PutBits(bits >> (trailingOnes + 1), before);
+    pending_ = trailingOnes;
 }
 
 void JVKOPEncodeContext::EncodeArithmeticSymbol(JVKOPFrequencyModel* model, std::int32_t index,
