@@ -4,7 +4,6 @@
 
 #include "codec/context/encode_context.h"
 #include "codec/context/model_block.h"
-#include "codec/model/total_division.h"
 
 std::int32_t JVKOPEncodeContext::PrepareHuffmanEncoding(std::int32_t treePerByte) {
     encode_ = nullptr;
@@ -140,43 +139,6 @@ void JVKOPEncodeContext::SettleBits(std::uint32_t bits, std::int32_t n) {
     const std::int32_t before = n - trailingOnes - 1;
     if (before > 0) PutBits(bits >> (trailingOnes + 1), before);
     pending_ = trailingOnes;
-}
-
-void JVKOPEncodeContext::EncodeArithmeticSymbol(JVKOPFrequencyModel* model, std::int32_t index,
-                                                std::uint32_t cumulative) {
-    const std::uint32_t total = model->GetTotal();
-    const std::uint32_t frequency = model->GetEntry(index).frequency;
-    low_ += DivideByTotal(cumulative * range_ + total - 1, total);
-    range_ = DivideByTotal(range_ * frequency, total);
-    assert(range_ != 0);
-    if ((low_ & 0x10000) != 0) {
-        low_ &= 0xFFFF;
-        if ((++delay_ & 0x10000) != 0) {
-            // The carry runs through the delay register into the held-back 0 1...1.
-            assert(pending_ >= 0);
-            delay_ &= 0xFFFF;
-            WriteRepeatedBits(1, pending_ - 1, 0);
-            pending_ = pending_ == 0 ? -1 : 0;
-        }
-    }
-    // The delay register and the low end shift as one 32-bit register; the bits leaving its top
-    // settle in order.
-    const std::int32_t shift = __builtin_clz(range_) - 16;
-    if (shift > 0) {
-        const std::uint32_t joined = delay_ << 16 | low_;
-        SettleBits(joined >> (32 - shift), shift);
-        delay_ = joined << shift >> 16;
-        low_ = joined << shift & 0xFFFF;
-        range_ <<= shift;
-    }
-    model->IncreaseFrequency(index);
-}
-
-void JVKOPEncodeContext::EncodeArithmeticValue(JVKOPFrequencyModel* model, std::int32_t symbol) {
-    std::uint32_t cumulative;
-    const std::int32_t index = model->FindSymbol(symbol, &cumulative);
-    assert(index >= 0);
-    EncodeArithmeticSymbol(model, index, cumulative);
 }
 
 std::int32_t JVKOPEncodeContext::FinishArithmeticEncoding() {
