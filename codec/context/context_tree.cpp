@@ -17,11 +17,15 @@ bool JVKOPContextTree::Prepare(bool pairIndex) {
         !positions_.Reserve(256 * 256)) {
         return false;
     }
-    if (pairIndex && (!pairHeads_.Reserve(256 * 256) || !pairPlaces_.Reserve(kHistorySize))) {
+    if (pairIndex && (!pairHeads_.Reserve(256 * 256) || !pairPlaces_.Reserve(kHistorySize) ||
+                      !quadHeads_.Reserve(1u << kQuadBucketBits) || !quadLinks_.Reserve(kHistorySize))) {
         return false;
     }
     pairIndex_ = pairIndex;
-    if (pairIndex) std::memset(pairHeads_.Get(), 0, 256 * 256 * sizeof(std::uint64_t));
+    if (pairIndex) {
+        std::memset(pairHeads_.Get(), 0, 256 * 256 * sizeof(std::uint64_t));
+        std::memset(quadHeads_.Get(), 0, (std::size_t{1} << kQuadBucketBits) * sizeof(std::uint64_t));
+    }
     appended_ = 0;
     std::memset(ring_, 0, sizeof ring_);
     ringPosition_ = 0;
@@ -73,9 +77,13 @@ void JVKOPContextTree::AppendBytes(const std::uint8_t* bytes, std::uint32_t coun
     if (pairIndex_) {
         std::uint64_t* heads = pairHeads_.Get();
         JVKOPPairPlace* places = pairPlaces_.Get();
-        // Each byte completes the pair that begins at the place before it, entered at the head of
-        // that pair's chain.
-        std::uint8_t before = history[(start - 1u) & kHistoryMask];
+        std::uint64_t* quadHeads = quadHeads_.Get();
+        std::uint16_t* quadLinks = quadLinks_.Get();
+        // Each byte completes the pair that begins at the place before it and the four bytes that
+        // begin three places before it, each entered at the head of its chain.
+        std::uint32_t window = static_cast<std::uint32_t>(history[(start - 3u) & kHistoryMask]) << 16 |
+                               history[(start - 2u) & kHistoryMask] << 8 |
+                               history[(start - 1u) & kHistoryMask];
         std::uint64_t place = appended_;
         for (std::uint32_t i = 0; i < count; ++i, ++length, ++place) {
             const std::uint8_t c = bytes[i];
@@ -83,8 +91,9 @@ void JVKOPContextTree::AppendBytes(const std::uint8_t* bytes, std::uint32_t coun
             positions[c * 256u + (stored & 0xFF)] = length;
             indexCount_[c] = static_cast<std::uint16_t>(stored + 1);
             places[length].countBefore = stored;
+            window = window << 8 | c;
             if (place != 0) {
-                const std::uint32_t pair = before * 256u + c;
+                const std::uint32_t pair = (window & 0xFFFF);
                 // The chain's newest place plus one, so that 0 stays "none".
                 const std::uint64_t previous = heads[pair];
                 const std::uint64_t back = place - previous;
@@ -92,7 +101,13 @@ void JVKOPContextTree::AppendBytes(const std::uint8_t* bytes, std::uint32_t coun
                     previous != 0 && back < kHistorySize ? static_cast<std::uint16_t>(back) : 0;
                 heads[pair] = place;
             }
-            before = c;
+            if (place >= 3) {
+                std::uint64_t& head = quadHeads[HashQuad(window)];
+                const std::uint64_t back = place - 2 - head;
+                quadLinks[static_cast<std::uint16_t>(length - 3)] =
+                    head != 0 && back < kHistorySize ? static_cast<std::uint16_t>(back) : 0;
+                head = place - 2;
+            }
         }
     } else {
         for (std::uint32_t i = 0; i < count; ++i, ++length) {
