@@ -1,7 +1,8 @@
 // Save files of a running context that holds 10 MB of script data (Strings of game text in a
 // global Array): SaveContext and LoadContext through a File into memory, beside what a user
 // would otherwise do with the same state, the context's plain saved form compressed with zlib
-// (level 6). Rates are bytes of script data per second; the target is 200 MB/s each way.
+// (level 6). Rates are bytes of script data per second; the target is 200 MB/s each way. The byte
+// coder's own rates follow.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -12,8 +13,11 @@
 
 #include "bench/bench_report.h"
 #include "bench/text_corpus.h"
+#include "codec/context/decode_context.h"
+#include "codec/context/encode_context.h"
 #include "foundation/file/memory_file.h"
 #include "script/objects/system/file/qs_file.h"
+#include "script/objects/system/file/save_file_layout.h"
 #include "script/runtime/image/execution_image.h"
 #include "script/runtime/values/qs_array.h"
 #include "script/runtime/values/qurello_script.h"
@@ -136,6 +140,49 @@ void ZlibLoadBench(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kScriptData));
 }
 
+// The byte coder on its own over the context's plain saved form, in memory: rates are bytes of
+// that form per second.
+std::vector<std::uint8_t> PlainForm() {
+    VMemoryFile plain;
+    plain.Create(0);
+    if (Shared().Get()->SaveContext(&plain) != nullptr) Fail("plain save");
+    return std::vector<std::uint8_t>(plain.GetBuffer(), plain.GetBuffer() + plain.GetLength());
+}
+
+std::vector<std::uint8_t> Coded(const std::vector<std::uint8_t>& plain) {
+    VMemoryFile file;
+    file.Create(0);
+    JVKOPEncodeContext coder(kSaveCodingBlock);
+    coder.SetOutputFile(&file);
+    const auto n = static_cast<std::uint32_t>(plain.size());
+    if (coder.PrepareJVKOPCodeEncoding(kJVKOPCodeCopies) != 0 || coder.Encode(plain.data(), n) != n ||
+        coder.Finish() != 0)
+        Fail("encode");
+    return std::vector<std::uint8_t>(file.GetBuffer(), file.GetBuffer() + file.GetLength());
+}
+
+void CoderEncodeBench(benchmark::State& state) {
+    const std::vector<std::uint8_t> plain = PlainForm();
+    for (auto _ : state) benchmark::DoNotOptimize(Coded(plain).size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * plain.size()));
+}
+
+void CoderDecodeBench(benchmark::State& state) {
+    const std::vector<std::uint8_t> plain = PlainForm();
+    const std::vector<std::uint8_t> coded = Coded(plain);
+    std::vector<std::uint8_t> out(plain.size());
+    for (auto _ : state) {
+        VMemoryFile file;
+        file.Open(coded.data(), static_cast<std::uint32_t>(coded.size()));
+        JVKOPDecodeContext coder(kSaveCodingBlock);
+        coder.SetInputFile(&file);
+        const auto n = static_cast<std::uint32_t>(out.size());
+        if (coder.PrepareJVKOPCodeDecoding() != 0 || coder.Decode(out.data(), n) != n) Fail("decode");
+    }
+    if (out != plain) Fail("decoded bytes");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * plain.size()));
+}
+
 // Our speed and saved size as multiples of zlib's, and the rates against the target.
 void Compare(const BenchMeasures& measures) {
     for (const char* way : {"Save", "Load"}) {
@@ -162,6 +209,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("SaveContext/zlib", ZlibSaveBench)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("LoadContext/ours", LoadContextBench)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("LoadContext/zlib", ZlibLoadBench)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Coder/encode", CoderEncodeBench)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Coder/decode", CoderDecodeBench)->Unit(benchmark::kMillisecond);
     const int status = RunBenchmarks(argc, argv, Compare);
     VQurelloScript::Release();
     return status;

@@ -17,11 +17,15 @@ bool JVKOPContextTree::Prepare(bool pairIndex) {
         !positions_.Reserve(256 * 256)) {
         return false;
     }
-    if (pairIndex && (!pairHeads_.Reserve(256 * 256) || !pairPlaces_.Reserve(kHistorySize))) {
+    if (pairIndex && (!pairHeads_.Reserve(256 * 256) || !pairPlaces_.Reserve(kHistorySize) ||
+                      !quadHeads_.Reserve(1u << kQuadBucketBits) || !quadLinks_.Reserve(kHistorySize))) {
         return false;
     }
     pairIndex_ = pairIndex;
-    if (pairIndex) std::memset(pairHeads_.Get(), 0, 256 * 256 * sizeof(std::uint64_t));
+    if (pairIndex) {
+        std::memset(pairHeads_.Get(), 0, 256 * 256 * sizeof(std::uint64_t));
+        std::memset(quadHeads_.Get(), 0, (std::size_t{1} << kQuadBucketBits) * sizeof(std::uint64_t));
+    }
     appended_ = 0;
     std::memset(ring_, 0, sizeof ring_);
     ringPosition_ = 0;
@@ -67,23 +71,54 @@ void JVKOPContextTree::AppendBytes(const std::uint8_t* bytes, std::uint32_t coun
         std::memcpy(history + kHistorySize + start, bytes, first < mirrored ? first : mirrored);
     }
     std::memcpy(history + kHistorySize, bytes + first, count - first);
-    // The position index; the stores below may alias any member, so the counters live in locals.
+    // The position index and the pair index, through locals: the stores below may alias any member.
     std::uint16_t* positions = positions_.Get();
     std::uint16_t length = start;
-    const std::uint64_t appended = appended_;
-    const bool pairIndex = pairIndex_;
-    for (std::uint32_t i = 0; i < count; ++i, ++length) {
-        const std::uint8_t c = bytes[i];
-        const std::uint16_t stored = indexCount_[c];
-        positions[c * 256u + (stored & 0xFF)] = length;
-        indexCount_[c] = static_cast<std::uint16_t>(stored + 1);
-        if (pairIndex) {
-            pairPlaces_[length].countBefore = stored;
-            if (appended + i != 0) LinkPair(static_cast<std::uint16_t>(length - 1), appended + i - 1);
+    if (pairIndex_) {
+        std::uint64_t* heads = pairHeads_.Get();
+        JVKOPPairPlace* places = pairPlaces_.Get();
+        std::uint64_t* quadHeads = quadHeads_.Get();
+        std::uint16_t* quadLinks = quadLinks_.Get();
+        // Each byte completes the pair that begins at the place before it and the four bytes that
+        // begin three places before it, each entered at the head of its chain.
+        std::uint32_t window = static_cast<std::uint32_t>(history[(start - 3u) & kHistoryMask]) << 16 |
+                               history[(start - 2u) & kHistoryMask] << 8 |
+                               history[(start - 1u) & kHistoryMask];
+        std::uint64_t place = appended_;
+        for (std::uint32_t i = 0; i < count; ++i, ++length, ++place) {
+            const std::uint8_t c = bytes[i];
+            const std::uint16_t stored = indexCount_[c];
+            positions[c * 256u + (stored & 0xFF)] = length;
+            indexCount_[c] = static_cast<std::uint16_t>(stored + 1);
+            places[length].countBefore = stored;
+            window = window << 8 | c;
+            if (place != 0) {
+                const std::uint32_t pair = (window & 0xFFFF);
+                // The chain's newest place plus one, so that 0 stays "none".
+                const std::uint64_t previous = heads[pair];
+                const std::uint64_t back = place - previous;
+                places[static_cast<std::uint16_t>(length - 1)].link =
+                    previous != 0 && back < kHistorySize ? static_cast<std::uint16_t>(back) : 0;
+                heads[pair] = place;
+            }
+            if (place >= 3) {
+                std::uint64_t& head = quadHeads[HashQuad(window)];
+                const std::uint64_t back = place - 2 - head;
+                quadLinks[static_cast<std::uint16_t>(length - 3)] =
+                    head != 0 && back < kHistorySize ? static_cast<std::uint16_t>(back) : 0;
+                head = place - 2;
+            }
+        }
+    } else {
+        for (std::uint32_t i = 0; i < count; ++i, ++length) {
+            const std::uint8_t c = bytes[i];
+            const std::uint16_t stored = indexCount_[c];
+            positions[c * 256u + (stored & 0xFF)] = length;
+            indexCount_[c] = static_cast<std::uint16_t>(stored + 1);
         }
     }
     length_ = length;
-    appended_ = appended + count;
+    appended_ += count;
     // Only the last four bytes stay in the ring.
     std::uint32_t ring = ringPosition_;
     for (std::uint32_t i = count < 4 ? 0 : count - 4; i < count; ++i) {
@@ -103,15 +138,6 @@ void JVKOPContextTree::CopyOut(std::uint32_t position, std::uint8_t* out, std::u
     std::memcpy(out, history_.Get() + position, direct);
     // Past the end of the history the copy reads the bytes it stores itself.
     for (std::uint32_t i = direct; i < count; ++i) out[i] = out[i - distance];
-}
-
-void JVKOPContextTree::LinkPair(std::uint16_t position, std::uint64_t place) {
-    // The byte at the position and the one just stored after it.
-    const std::uint32_t pair = history_[position] * 256u + history_[(position + 1u) & kHistoryMask];
-    const std::uint64_t previous = pairHeads_[pair];
-    const std::uint64_t back = place - (previous - 1);
-    pairPlaces_[position].link = previous != 0 && back < kHistorySize ? static_cast<std::uint16_t>(back) : 0;
-    pairHeads_[pair] = place + 1;
 }
 
 void JVKOPContextTree::Grow(JVKOPFrequencyModel* model, std::int32_t depth, std::uint8_t c) {

@@ -2,7 +2,8 @@
 // context models under an order-0 root, the 64 KiB history of produced bytes and, per byte value,
 // the last 256 history positions at which it was stored. An encoder also keeps a pair index: for
 // each pair of consecutive bytes the places where it begins, newest first, so that a copy search
-// visits only the occurrences of the last byte that the input continues.
+// visits only the occurrences of the last byte that the input continues; and, hashed, the same for
+// runs of four bytes, which narrow the search to the copies of three bytes or more.
 #pragma once
 #include <cstdint>
 
@@ -15,6 +16,9 @@ constexpr std::uint32_t kHistorySize = 0x10000;
 constexpr std::uint32_t kHistoryMask = 0xFFFF;
 // The longest copy or run, and so the most history bytes one comparison reads.
 constexpr std::uint32_t kMaxMatchLength = 255;
+
+// Hash buckets of the four-byte chains.
+constexpr std::uint32_t kQuadBucketBits = 15;
 
 // A place in the pair index: read together while walking a pair's places.
 struct JVKOPPairPlace {
@@ -60,6 +64,13 @@ public:
     std::uint64_t FindPair(std::uint8_t first, std::uint8_t second) const {
         return pairHeads_[first * 256u + second];
     }
+    // The newest place plus one whose four bytes, the first most significant, hash like the given
+    // ones; 0 when none did. Places of other bytes share buckets.
+    std::uint64_t FindQuad(std::uint32_t bytes) const { return quadHeads_[HashQuad(bytes)]; }
+    // How far back the next older place of the same bucket lies before the place at the history
+    // position, 0 when not within the history's size; valid while the history holds the place and
+    // its three following bytes.
+    std::uint16_t GetQuadLink(std::uint32_t position) const { return quadLinks_[position]; }
     // The pair index's entry for the place at the history position, while the history holds it.
     const JVKOPPairPlace& GetPairPlace(std::uint32_t position) const { return pairPlaces_[position]; }
     // How often the byte was stored, modulo 2^16: an occurrence stored when the count was n lies
@@ -74,9 +85,9 @@ public:
     std::uint32_t GetNodeCount() const { return nodeCount_; }
 
 private:
-    // Enters the place at the history position, now followed by the byte just stored, in the pair
-    // index.
-    void LinkPair(std::uint16_t position, std::uint64_t place);
+    static std::uint32_t HashQuad(std::uint32_t bytes) {
+        return bytes * 2654435761u >> (32 - kQuadBucketBits);
+    }
 
     std::uint8_t ring_[4] = {};
     std::uint32_t ringPosition_ = 0;
@@ -94,4 +105,8 @@ private:
     bool pairIndex_ = false;
     VHeapBlock<std::uint64_t> pairHeads_;
     VHeapBlock<JVKOPPairPlace> pairPlaces_;
+    // Kept with the pair index: per bucket of four bytes its newest place plus one, per history
+    // position the link to the bucket's next older place.
+    VHeapBlock<std::uint64_t> quadHeads_;
+    VHeapBlock<std::uint16_t> quadLinks_;
 };

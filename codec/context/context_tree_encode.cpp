@@ -85,12 +85,45 @@ JVKOPMatch WalkPairs(const JVKOPContextTree& tree, const std::uint8_t* input, st
     return best;
 }
 
+// The pair walk's candidates that can give three bytes or more, through the four-byte chain of
+// the last byte and the input's first three: every such candidate lies on it, in the same order,
+// so when the longest reaches three bytes it is the pair walk's. Places of other bytes that share
+// the bucket are passed over; places of the last byte are weighed as the pair walk would.
+JVKOPMatch WalkQuads(const JVKOPContextTree& tree, const std::uint8_t* input, std::uint32_t limit) {
+    const std::uint8_t* history = tree.GetHistory();
+    const std::uint64_t end = tree.GetAppendedCount();
+    const std::uint8_t g = tree.GetLastByte();
+    const std::uint16_t stored = tree.GetStoredCount(g);
+    JVKOPMatch best = {0, 0};
+    const std::uint64_t head =
+        tree.FindQuad(static_cast<std::uint32_t>(g) << 24 | input[0] << 16 | input[1] << 8 | input[2]);
+    if (head == 0) return best;
+    for (std::uint64_t place = head - 1; end - place <= kHistorySize;) {
+        const auto position = static_cast<std::uint32_t>(place & kHistoryMask);
+        if (history[position] == g) {
+            const auto kind = static_cast<std::uint16_t>(stored - tree.GetPairPlace(position).countBefore);
+            if (kind == 0 || kind > 255) break;
+            if (TryCandidate(history, position, static_cast<std::uint32_t>(end - place - 1), input, limit,
+                             kind, &best))
+                break;
+        }
+        const std::uint16_t link = tree.GetQuadLink(position);
+        if (link == 0) break;
+        place -= link;
+    }
+    return best;
+}
+
 }  // namespace
 
 JVKOPMatch FindLongestCopy(const JVKOPContextTree& tree, const std::uint8_t* input, std::uint32_t limit) {
     if (limit == 0) return {0, 0};
     // Before the first byte the last byte is the empty history's zero, which no pair records.
     if (!tree.HasPairIndex() || tree.GetAppendedCount() == 0) return ScanOccurrences(tree, input, limit);
+    if (limit >= 3) {
+        const JVKOPMatch copy = WalkQuads(tree, input, limit);
+        if (copy.length >= 3) return copy;
+    }
     return WalkPairs(tree, input, limit);
 }
 

@@ -5,7 +5,6 @@
 
 #include "codec/context/decode_context.h"
 #include "codec/context/model_block.h"
-#include "codec/model/total_division.h"
 
 std::int32_t JVKOPDecodeContext::PrepareHuffmanDecoding(std::int32_t treePerByte) {
     decode_ = nullptr;
@@ -142,31 +141,6 @@ void JVKOPDecodeContext::ResetArithmeticDecoder() {
     runCount_ = 0;
     code_ = ReadBits(32);
     range_ = 0xFFFF;
-}
-
-std::int32_t JVKOPDecodeContext::DecodeArithmeticIndex(const JVKOPFrequencyModel* model) {
-    const std::uint32_t total = model->GetTotal();
-    assert(range_ != 0 && total != 0 && total <= 0x10000);
-    // A code register within its 16-bit range keeps the product within 32 bits, where the
-    // division is quicker; a corrupt one may hold any 32-bit value and needs 64 bits.
-    const std::uint64_t v = code_ <= 0xFFFF ? code_ * total / range_ : std::uint64_t{code_} * total / range_;
-    if (v >= total) return -1;
-    std::uint32_t low;
-    const std::int32_t index = model->FindTarget(static_cast<std::uint32_t>(v), &low);
-    const std::uint32_t frequency = model->GetEntry(index).frequency;
-    std::uint32_t range = DivideByTotal(range_ * frequency, total);
-    if (range == 0) return -1;
-    std::uint32_t code = code_ - DivideByTotal(low * range_ + total - 1, total);
-    const std::int32_t shift = __builtin_clz(range) - 16;
-    if (shift > 0) {
-        std::uint32_t bits;
-        if (!TryReadBits(shift, &bits)) return -1;
-        range <<= shift;
-        code = code << shift | bits;
-    }
-    code_ = code;
-    range_ = range;
-    return index;
 }
 
 std::int32_t JVKOPDecodeContext::DecodeArithmeticSymbol(JVKOPFrequencyModel* model) {

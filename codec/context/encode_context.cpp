@@ -52,13 +52,7 @@ std::int32_t JVKOPEncodeContext::StoreWord(std::uint32_t word) {
     return position_ == bufferSize_ ? WriteOut() : 0;
 }
 
-std::int32_t JVKOPEncodeContext::PutBits(std::uint32_t value, std::int32_t n) {
-    assert(n >= 0 && n <= 32 && (n == 32 || value >> n == 0));
-    if (bitsInWord_ + n < 32) {
-        word_ = n == 0 ? word_ : word_ << n | value;
-        bitsInWord_ += n;
-        return 0;
-    }
+std::int32_t JVKOPEncodeContext::PutBitsAcrossWord(std::uint32_t value, std::int32_t n) {
     const std::int32_t room = 32 - bitsInWord_;
     const std::int32_t rest = n - room;
     const auto full = static_cast<std::uint32_t>(std::uint64_t{word_} << room | value >> rest);

@@ -3,6 +3,7 @@
 // context's encode function, and carries the state of one code at a time. A Prepare call
 // installs the encode function and the finish function that terminates the code.
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "codec/context/context_tree.h"
 #include "codec/model/frequency_model.h"
 #include "codec/model/huffman_tree.h"
+#include "codec/model/total_division.h"
 #include "foundation/object/heap_block.h"
 #include "foundation/object/object.h"
 #include "foundation/stream/file_object.h"
@@ -108,6 +110,8 @@ public:
 private:
     // Appends the n low bits of the value.
     std::int32_t PutBits(std::uint32_t value, std::int32_t n);
+    // The same where the bits fill the bit word.
+    std::int32_t PutBitsAcrossWord(std::uint32_t value, std::int32_t n);
     // Stores a completed word, writing out the buffer when it is full.
     std::int32_t StoreWord(std::uint32_t word);
     // Writes out the buffer and empties it: 1 when the write fell short.
@@ -162,3 +166,54 @@ private:
     std::unique_ptr<JVKBshfBuffer> scramble_;
     std::uint32_t blockCount_ = 0;
 };
+
+// The arithmetic coder's per-symbol steps, inline so that the coding loops keep the state at hand.
+
+inline std::int32_t JVKOPEncodeContext::PutBits(std::uint32_t value, std::int32_t n) {
+    assert(n >= 0 && n <= 32 && (n == 32 || value >> n == 0));
+    if (bitsInWord_ + n < 32) {
+        word_ = n == 0 ? word_ : word_ << n | value;
+        bitsInWord_ += n;
+        return 0;
+    }
+    return PutBitsAcrossWord(value, n);
+}
+
+inline void JVKOPEncodeContext::EncodeArithmeticSymbol(JVKOPFrequencyModel* model, std::int32_t index,
+                                                       std::uint32_t cumulative) {
+    const std::uint32_t total = model->GetTotal();
+    const std::uint32_t frequency = model->GetEntry(index).frequency;
+    std::uint32_t low = low_ + DivideByTotal(cumulative * range_ + total - 1, total);
+    std::uint32_t range = DivideByTotal(range_ * frequency, total);
+    assert(range != 0);
+    if ((low & 0x10000) != 0) {
+        low &= 0xFFFF;
+        if ((++delay_ & 0x10000) != 0) {
+            // The carry runs through the delay register into the held-back 0 1...1.
+            assert(pending_ >= 0);
+            delay_ &= 0xFFFF;
+            WriteRepeatedBits(1, pending_ - 1, 0);
+            pending_ = pending_ == 0 ? -1 : 0;
+        }
+    }
+    // The delay register and the low end shift as one 32-bit register; the bits leaving its top
+    // settle in order.
+    const std::int32_t shift = __builtin_clz(range) - 16;
+    if (shift > 0) {
+        const std::uint32_t joined = delay_ << 16 | low;
+        SettleBits(joined >> (32 - shift), shift);
+        delay_ = joined << shift >> 16;
+        low = joined << shift & 0xFFFF;
+        range <<= shift;
+    }
+    low_ = low;
+    range_ = range;
+    model->IncreaseFrequency(index);
+}
+
+inline void JVKOPEncodeContext::EncodeArithmeticValue(JVKOPFrequencyModel* model, std::int32_t symbol) {
+    std::uint32_t cumulative;
+    const std::int32_t index = model->FindSymbol(symbol, &cumulative);
+    assert(index >= 0);
+    EncodeArithmeticSymbol(model, index, cumulative);
+}

@@ -4,7 +4,6 @@
 
 #include "codec/context/encode_context.h"
 #include "codec/context/model_block.h"
-#include "codec/model/total_division.h"
 
 std::int32_t JVKOPEncodeContext::PrepareHuffmanEncoding(std::int32_t treePerByte) {
     encode_ = nullptr;
@@ -107,6 +106,14 @@ void JVKOPEncodeContext::ResetArithmeticEncoder() {
 }
 
 void JVKOPEncodeContext::WriteRepeatedBits(std::uint32_t first, std::int32_t count, std::uint32_t repeated) {
+    // A carry into a group of the 0 alone asks for no repeated bit (count -1).
+    if (count < 32) {
+        // The common short group in one piece.
+        const std::int32_t n = count > 0 ? count : 0;
+        const std::uint32_t pattern = repeated != 0 && n > 0 ? 0xFFFFFFFFu >> (32 - n) : 0;
+        PutBits(first << n | pattern, n + 1);
+        return;
+    }
     PutBits(first, 1);
     const std::uint32_t pattern = repeated != 0 ? 0xFFFF : 0;
     while (count > 0) {
@@ -117,61 +124,21 @@ void JVKOPEncodeContext::WriteRepeatedBits(std::uint32_t first, std::int32_t cou
 }
 
 void JVKOPEncodeContext::SettleBits(std::uint32_t bits, std::int32_t n) {
-    // Each 0 bit releases the held-back group and is held back itself; 1 bits join the group.
-    while (n > 0) {
-        const std::uint32_t aligned = bits << (32 - n);
-        const std::int32_t ones = __builtin_clz(~aligned);
-        if (ones > 0) {
-            // The first bit out of the delay register is always a 0, so a group is held here.
-            assert(pending_ >= 0);
-            pending_ += ones;
-            n -= ones;
-            continue;
-        }
-        const std::int32_t zeros = aligned == 0 ? n : __builtin_clz(aligned);
-        if (pending_ >= 0) WriteRepeatedBits(0, pending_, 1);
-        // The zeros but the last are released at once, each a group without ones.
-        if (zeros > 1) PutBits(0, zeros - 1);
-        pending_ = 0;
-        n -= zeros;
+    assert(n > 0 && n < 32 && bits >> n == 0);
+    // Each 0 bit releases the held-back group and is held back itself; 1 bits join the group. So
+    // the last 0 is held with the ones after it, and what comes before it goes out behind the
+    // group held so far.
+    const std::int32_t trailingOnes = __builtin_ctz(~bits);
+    if (trailingOnes >= n) {
+        // The first bit out of the delay register is always a 0, so a group is held here.
+        assert(pending_ >= 0);
+        pending_ += n;
+        return;
     }
-}
-
-void JVKOPEncodeContext::EncodeArithmeticSymbol(JVKOPFrequencyModel* model, std::int32_t index,
-                                                std::uint32_t cumulative) {
-    const std::uint32_t total = model->GetTotal();
-    const std::uint32_t frequency = model->GetEntry(index).frequency;
-    low_ += DivideByTotal(cumulative * range_ + total - 1, total);
-    range_ = DivideByTotal(range_ * frequency, total);
-    assert(range_ != 0);
-    if ((low_ & 0x10000) != 0) {
-        low_ &= 0xFFFF;
-        if ((++delay_ & 0x10000) != 0) {
-            // The carry runs through the delay register into the held-back 0 1...1.
-            assert(pending_ >= 0);
-            delay_ &= 0xFFFF;
-            WriteRepeatedBits(1, pending_ - 1, 0);
-            pending_ = pending_ == 0 ? -1 : 0;
-        }
-    }
-    // The delay register and the low end shift as one 32-bit register; the bits leaving its top
-    // settle in order.
-    const std::int32_t shift = __builtin_clz(range_) - 16;
-    if (shift > 0) {
-        const std::uint32_t joined = delay_ << 16 | low_;
-        SettleBits(joined >> (32 - shift), shift);
-        delay_ = joined << shift >> 16;
-        low_ = joined << shift & 0xFFFF;
-        range_ <<= shift;
-    }
-    model->IncreaseFrequency(index);
-}
-
-void JVKOPEncodeContext::EncodeArithmeticValue(JVKOPFrequencyModel* model, std::int32_t symbol) {
-    std::uint32_t cumulative;
-    const std::int32_t index = model->FindSymbol(symbol, &cumulative);
-    assert(index >= 0);
-    EncodeArithmeticSymbol(model, index, cumulative);
+    if (pending_ >= 0) WriteRepeatedBits(0, pending_, 1);
+    const std::int32_t before = n - trailingOnes - 1;
+    if (before > 0) PutBits(bits >> (trailingOnes + 1), before);
+    pending_ = trailingOnes;
 }
 
 std::int32_t JVKOPEncodeContext::FinishArithmeticEncoding() {

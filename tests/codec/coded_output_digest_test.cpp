@@ -175,4 +175,60 @@ TEST(CodedOutput, TheWordCodeWritesThePinnedBytesAndReadsThemBack) {
     EXPECT_TRUE(decoded == values);
 }
 
+// Short and edge-shaped inputs of the context-tree code as save files use it (copies, no end
+// mark), each in one call: the empty stream, single bytes, runs just under, at and past the
+// longest copy, a pattern whose copies overlap their own output, and bytes that repeat only
+// from beyond the history's reach.
+Bytes Repeated(std::size_t count, std::uint8_t value) {
+    return Bytes(count, value);
+}
+
+Bytes Pattern(std::size_t count, std::size_t period) {
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>('a' + i % period);
+    return bytes;
+}
+
+// Random blocks, each sent again after more than the history's size.
+Bytes FarRepeats() {
+    const Bytes block = RandomBytes(4000, 5);
+    Bytes bytes = block;
+    const Bytes filler = TextBytes(70000, 6);
+    bytes.insert(bytes.end(), filler.begin(), filler.end());
+    bytes.insert(bytes.end(), block.begin(), block.end());
+    return bytes;
+}
+
+TEST(CodedOutput, ShortAndEdgeInputsOfTheContextTreeCode) {
+    const struct {
+        const char* name;
+        Bytes data;
+        std::uint64_t pinned;
+    } cases[] = {
+        {"empty", {}, 0x4d25767f9dce13f5u},
+        {"one zero", {0}, 0xa8c7f832281a39c5u},
+        {"one letter", {'A'}, 0xd7a1a16b025ef1d8u},
+        {"two letters", {'A', 'B'}, 0x14771c93090f5366u},
+        {"255 zeros", Repeated(255, 0), 0xb2f1e485ff3554a4u},
+        {"256 zeros", Repeated(256, 0), 0xba06f58602c5bb40u},
+        {"1000 of one byte", Repeated(1000, 0x41), 0xf33e8bf0dc34b8f8u},
+        {"period 3", Pattern(600, 3), 0x53056cfa1d07a4abu},
+        {"period 300", Pattern(3000, 300), 0x4328148237c7ed63u},
+        {"random 100", RandomBytes(100, 9), 0xc713c6dc6bc28999u},
+        {"repeats past the history", FarRepeats(), 0xb81172fbac28dcd7u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PrepareEncoder copies = [](JVKOPEncodeContext& e) {
+            return e.PrepareJVKOPCodeEncoding(kJVKOPCodeCopies);
+        };
+        const Bytes coded = EncodeInCalls(c.data, {static_cast<std::uint32_t>(c.data.size())}, 4096, copies);
+        EXPECT_EQ(Fnv1a(coded), c.pinned) << std::hex << "0x" << Fnv1a(coded) << "u";
+        const Bytes decoded =
+            DecodeInCalls(coded, c.data.size(), {static_cast<std::uint32_t>(c.data.size())}, 4096,
+                          [](JVKOPDecodeContext& d) { return d.PrepareJVKOPCodeDecoding(); });
+        EXPECT_TRUE(decoded == c.data);
+    }
+}
+
 }  // namespace

@@ -116,6 +116,48 @@ TEST(SaveFileRoundTrip, TheContainerIsFoundAfterAThumbnail) {
     EXPECT_EQ(static_cast<VQSInteger*>(loaded)->GetValue(), 77);
 }
 
+// A value of game text larger than the coder's buffers, saved twice: the same bytes each time and
+// the bytes pinned when this digest was taken, since saves that users keep must load, then loaded
+// back whole.
+TEST(SaveFileRoundTrip, ALargeValueSavesToThePinnedBytes) {
+    VQSContext context;
+    VQSArray value;
+    std::mt19937 random(31);
+    static const char16_t* const kWords[] = {u"the ", u"gate ", u"opens. ", u"night\n", u"城の", u"門が"};
+    std::u16string all;
+    for (int line = 0; line < 300; ++line) {
+        std::u16string text;
+        while (text.size() < 700) text += kWords[random() % std::size(kWords)];
+        auto* element = new VQSString;
+        element->GetText().AssignText(text.c_str());
+        value.GetElements().Add(element);
+        all += text;
+    }
+    std::string saved[2];
+    for (std::string& bytes : saved) {
+        VQSFile file;
+        file.OpenMemoryFile(0);
+        ASSERT_EQ(file.WriteSavedObject(&value, nullptr, &context), nullptr);
+        bytes = AllBytes(&file);
+    }
+    EXPECT_EQ(saved[0], saved[1]);
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const char b : saved[0]) hash = (hash ^ static_cast<std::uint8_t>(b)) * 0x100000001B3u;
+    EXPECT_EQ(hash, 0xf2c473699275a142u) << std::hex << "0x" << hash << "u";
+
+    VQSFile file;
+    OpenWithBytes(&file, saved[0]);
+    VQSObject* loaded = nullptr;
+    ASSERT_EQ(file.ReadSavedObject(&loaded, &context), nullptr);
+    const std::unique_ptr<VQSObject> owner(loaded);
+    auto* array = VQSArrayCast(loaded);
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->GetElements().GetCount(), 300);
+    std::u16string back;
+    for (int i = 0; i < 300; ++i) back += StringOf(array->GetElements().GetAt(i));
+    EXPECT_TRUE(back == all);
+}
+
 TEST(SaveFileThumbnail, SizesThatCannotBeStoredAreRefused) {
     struct Case {
         std::int32_t width;
