@@ -4,39 +4,8 @@
 #include <cstring>
 
 #include "codec/frame/frame_arithmetic.h"
+#include "codec/image/byte_lanes.h"
 #include "codec/image/image_records.h"
-
-namespace {
-
-// Byte-wise addition of eight lanes without carries between them.
-inline std::uint64_t AddBytes(std::uint64_t a, std::uint64_t b) {
-    constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
-    return ((a & kLow) + (b & kLow)) ^ ((a ^ b) & ~kLow);
-}
-
-// row[x] = start + row[0] + ... + row[x] modulo 256; rows of 8 or more bytes are summed eight
-// lanes at a time.
-void RunningSum(std::uint8_t* row, std::uint32_t side, std::uint8_t start) {
-    if (side % 8 != 0) {
-        std::uint8_t v = start;
-        for (std::uint32_t x = 0; x < side; ++x) row[x] = v = static_cast<std::uint8_t>(v + row[x]);
-        return;
-    }
-    assert(side >= 8);
-    std::uint8_t v = start;
-    for (std::uint32_t x = 0; x < side; x += 8) {
-        std::uint64_t lanes;
-        std::memcpy(&lanes, row + x, 8);
-        lanes = AddBytes(lanes, lanes << 8);
-        lanes = AddBytes(lanes, lanes << 16);
-        lanes = AddBytes(lanes, lanes << 32);
-        lanes = AddBytes(lanes, v * 0x0101010101010101ull);
-        std::memcpy(row + x, &lanes, 8);
-        v = row[x + 7];
-    }
-}
-
-}  // namespace
 
 JVKOPDecoder::~JVKOPDecoder() {
     Release();
@@ -288,7 +257,7 @@ void JVKOPDecoder::RestoreLosslessBlock(std::uint32_t opCode, std::uint8_t* line
         std::uint8_t* above = line + c * g.side;
         for (std::uint32_t y = 0; y < g.side; ++y) {
             std::uint8_t* row = plane + y * g.side;
-            for (std::uint32_t x = 0; x < g.side; ++x) row[x] = static_cast<std::uint8_t>(row[x] + above[x]);
+            AddBytes(row, above, g.side);
             above = row;
         }
         std::memcpy(line + c * g.side, plane + (g.side - 1) * g.side, g.side);

@@ -1,5 +1,7 @@
 // The store routines of the lossless decoder: the visible part of the restored block into the
 // destination, one routine per destination depth.
+#include <cstring>
+
 #include "codec/image/decoder.h"
 
 void JVKOPDecoder::StoreLossless8() {
@@ -35,6 +37,19 @@ void StorePlanes(const std::uint8_t* planes, const LosslessGeometry& g, std::uin
         std::uint8_t* out = target + static_cast<std::intptr_t>(y) * pitch;
         const std::uint8_t* in[Channels];
         for (std::uint32_t c = 0; c < Channels; ++c) in[c] = planes + c * g.area + y * g.side;
+        if (!Add && step == 4) {
+            // Whole 32-bit pixels: one read and one write each, the fourth byte kept or replaced.
+            constexpr std::uint32_t kKept = Channels == 3 ? 0xFF000000u : 0;
+            for (std::uint32_t x = 0; x < columns; ++x, out += 4) {
+                std::uint32_t pixel = 0;
+                if constexpr (Channels == 3) std::memcpy(&pixel, out, 4);
+                pixel &= kKept;
+                for (std::uint32_t c = 0; c < Channels; ++c)
+                    pixel |= static_cast<std::uint32_t>(in[c][x]) << (8 * c);
+                std::memcpy(out, &pixel, 4);
+            }
+            continue;
+        }
         for (std::uint32_t x = 0; x < columns; ++x, out += step) {
             for (std::uint32_t c = 0; c < Channels; ++c) {
                 if constexpr (Add)

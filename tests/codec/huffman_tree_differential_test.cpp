@@ -1,6 +1,7 @@
 // The packed adaptive Huffman tree against the plain reference: the same symbol streams, driven
 // as the coders drive them, must give the same code for every symbol and the same tree after
-// every update, through additions, swaps, rebuilds and the recoding of a full tree.
+// every update, through additions, swaps, rebuilds and the recoding of a full tree; and the shape
+// count must move whenever a child field of the watched nodes does.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -109,19 +110,37 @@ TEST(HuffmanTreeDifferential, MatchesTheReferenceCodeForCodeAndNodeForNode) {
         ReferenceHuffmanTree reference;
         packed.Initialize();
         reference.Initialize();
-        std::int32_t rebuilds = 0;
+        std::int32_t rebuilds = 0, unchangedShapes = 0;
+        std::int32_t watched = kHuffmanRoot;
         for (std::int32_t n = 0; n < stream.count; ++n) {
             const std::uint32_t value = stream.draw(random);
             const std::uint32_t before = reference.GetRootWeight();
+            // Now and then another part of the tree is watched, as a new lookup table would.
+            if (n % 1000 == 0) {
+                watched = packed.GetLowestUsed() +
+                          static_cast<std::int32_t>(random() % (kHuffmanNodeCount - packed.GetLowestUsed()));
+                packed.WatchFrom(watched);
+            }
+            const std::uint32_t shape = packed.GetShape();
+            std::vector<std::int32_t> children;
+            for (std::int32_t i = watched; i <= kHuffmanRoot; ++i) children.push_back(packed.GetChild(i));
             const Code packedCode = Step(packed, value);
             const Code referenceCode = Step(reference, value);
             ASSERT_EQ(packedCode, referenceCode) << "symbol " << n << " value " << value;
             const std::string difference = Difference(packed, reference);
             ASSERT_EQ(difference, "") << "after symbol " << n << " value " << value;
             if (reference.GetRootWeight() < before) ++rebuilds;
+            // An unchanged shape count promises unchanged child fields from the watched node up.
+            if (packed.GetShape() == shape) {
+                ++unchangedShapes;
+                for (std::int32_t i = watched; i <= kHuffmanRoot; ++i)
+                    ASSERT_EQ(packed.GetChild(i), children[i - watched])
+                        << "node " << i << " after symbol " << n;
+            }
         }
         // Each stream must cross the rebuild weight many times to test anything about it.
         EXPECT_GT(rebuilds, 5);
+        EXPECT_GT(unchangedShapes, stream.count / 4);
     }
 }
 
