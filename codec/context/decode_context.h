@@ -183,7 +183,13 @@ private:
     std::uint32_t DecodeOwnTreeSymbol(std::uint32_t index, bool gammaValues, BitCursor* cursor);
     // The lookup table of the context's own tree `index` while it describes the tree, built once
     // the tree has kept its shape for a while; null before.
-    const JVKOPHuffmanTable* FindTable(std::uint32_t index);
+    const JVKOPHuffmanTable* FindTable(std::uint32_t index) {
+        const TableState& state = tableStates_[index];
+        if (state.built && state.shape == trees_[index].GetShape()) return &tables_[index];
+        return MakeTable(index);
+    }
+    // The same where the table must first be built, or the tree has changed.
+    const JVKOPHuffmanTable* MakeTable(std::uint32_t index);
     // Produces t bytes of the current gamma run: false when the input ended.
     bool DecodeGammaRun(std::uint8_t* destination, std::uint32_t t);
 

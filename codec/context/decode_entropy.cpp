@@ -11,10 +11,10 @@ namespace {
 
 // Bits of a tree's lookup table: enough for the usual codes, few enough to be rebuilt cheaply
 // after the tree's first levels change.
-constexpr std::int32_t kTableBits = 8;
+constexpr std::int32_t kTableBits = kHuffmanPathNodes;
 // A table is built once its tree has kept its shape for this many symbols: a tree that still
 // changes at every symbol is walked instead.
-constexpr std::uint32_t kSteadySymbols = 12;
+constexpr std::uint32_t kSteadySymbols = 8;
 
 }  // namespace
 
@@ -30,7 +30,7 @@ std::int32_t JVKOPDecodeContext::PrepareHuffmanDecoding(std::int32_t treePerByte
     return 0;
 }
 
-const JVKOPHuffmanTable* JVKOPDecodeContext::FindTable(std::uint32_t index) {
+const JVKOPHuffmanTable* JVKOPDecodeContext::MakeTable(std::uint32_t index) {
     JVKOPHuffmanTree& tree = trees_[index];
     TableState& state = tableStates_[index];
     const std::uint32_t shape = tree.GetShape();
@@ -38,7 +38,6 @@ const JVKOPHuffmanTable* JVKOPDecodeContext::FindTable(std::uint32_t index) {
         state = {shape, 0, false};
         return nullptr;
     }
-    if (state.built) return &tables_[index];
     if (++state.steady < kSteadySymbols) return nullptr;
     tree.WatchFrom(tables_[index].Build(tree, kTableBits));
     state.built = true;
@@ -125,7 +124,12 @@ std::uint32_t JVKOPDecodeContext::DecodeOwnTreeSymbol(std::uint32_t index, bool 
             k = entry.GetNode();
             if (entry.IsByteLeaf()) {
                 *cursor = c;
-                if (adapts) tree.IncreaseWeight(k);
+                if (adapts) {
+                    if (entry.HasPath())
+                        tree.IncreaseWeightAlong(entry.GetPath(), entry.GetLength());
+                    else
+                        tree.IncreaseWeight(k);
+                }
                 return entry.GetByteCode();
             }
         }

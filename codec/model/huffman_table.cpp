@@ -29,8 +29,18 @@ std::int32_t JVKOPHuffmanTable::Build(const JVKOPHuffmanTree& tree, std::int32_t
                 continue;
             }
             // Every continuation of the prefix leads to this node.
+            JVKOPHuffmanTableEntry entry;
+            const bool byteLeaf = child < 0 && (child & 0x7FFFFF00) == 0;
+            entry.node_ = static_cast<std::uint16_t>(node | (byteLeaf ? 0 : JVKOPHuffmanTableEntry::kGoOn));
+            entry.length_ = static_cast<std::uint8_t>(depth);
+            entry.code_ = static_cast<std::uint8_t>(child);
+            if (depth <= kHuffmanPathNodes) {
+                std::int32_t k = node;
+                for (std::int32_t i = 0; i < depth; ++i, k = tree.GetNode(k).parent)
+                    entry.path_[i] = static_cast<std::uint16_t>(k);
+                assert(k == kHuffmanRoot);
+            }
             const std::int32_t spare = bits - depth;
-            const JVKOPHuffmanTableEntry entry(node, depth, child);
             for (std::uint32_t i = prefix << spare, end = (prefix + 1) << spare; i < end; ++i)
                 entries_[i] = entry;
         }

@@ -1,33 +1,36 @@
 // A lookup table over the first levels of a Huffman tree: the next bits of the input name the leaf
-// they reach, with a byte code at hand, or the inner node from which a longer code goes on, with
-// the number of bits used. It describes the tree as it was when built; the tree's shape count
-// tells when that no longer holds.
+// they reach, with a byte code and the leaf's ancestors at hand, or the inner node from which a
+// longer code goes on, with the number of bits used. It describes the tree as it was when built;
+// the tree's shape count tells when that no longer holds.
 #pragma once
 #include <cstdint>
 
 #include "codec/model/huffman_tree.h"
 
 constexpr std::int32_t kHuffmanTableMaxBits = 10;
+// Leaves this deep or less come with their path.
+constexpr std::int32_t kHuffmanPathNodes = 6;
 
 class JVKOPHuffmanTableEntry {
 public:
-    JVKOPHuffmanTableEntry() = default;
-    JVKOPHuffmanTableEntry(std::int32_t node, std::int32_t length, std::int32_t child)
-        : node_(static_cast<std::uint16_t>(node | (child < 0 && (child & 0x7FFFFF00) == 0 ? 0 : kGoOn))),
-          length_(static_cast<std::uint8_t>(length)),
-          code_(static_cast<std::uint8_t>(child)) {}
     // The leaf reached, or the inner node reached after all the table's bits.
     std::int32_t GetNode() const { return node_ & ~kGoOn; }
     std::int32_t GetLength() const { return length_; }
     // A leaf of a byte code: the code is at hand. Else the node's child field tells.
     bool IsByteLeaf() const { return (node_ & kGoOn) == 0; }
     std::uint32_t GetByteCode() const { return code_; }
+    // For a leaf of at most kHuffmanPathNodes levels: the leaf and its ancestors below the root,
+    // leaf first, GetLength() of them.
+    bool HasPath() const { return length_ <= kHuffmanPathNodes; }
+    const std::uint16_t* GetPath() const { return path_; }
 
 private:
+    friend class JVKOPHuffmanTable;
     static constexpr std::uint16_t kGoOn = 0x8000;
     std::uint16_t node_;
     std::uint8_t length_;
     std::uint8_t code_;
+    std::uint16_t path_[kHuffmanPathNodes];
 };
 
 class JVKOPHuffmanTable {

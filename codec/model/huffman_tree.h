@@ -39,6 +39,24 @@ public:
         Propagate(node, ++links_[node].weight);
         if (links_[kHuffmanRoot].weight >= kHuffmanRebuildWeight) Rebuild();
     }
+    // The same for a leaf whose ancestors below the root are known, leaf first: while no node on
+    // the way must be exchanged, which is the rule, the weights go up without walking the parents.
+    void IncreaseWeightAlong(const std::uint16_t* path, std::int32_t count) {
+        assert(count >= 1 && path[0] >= lowestUsed_ && path[count - 1] < kHuffmanRoot);
+        for (std::int32_t i = 0; i < count; ++i) {
+            // A node must be exchanged when the node above it in the order is as heavy (nodes are
+            // never lighter than the one below them, and a parent is heavier than its child):
+            // the weights already raised go back, and the walk takes over.
+            Link& link = links_[path[i]];
+            if (links_[path[i] + 1].weight == link.weight) {
+                while (--i >= 0) --links_[path[i]].weight;
+                IncreaseWeight(path[0]);
+                return;
+            }
+            ++link.weight;
+        }
+        if (++links_[kHuffmanRoot].weight >= kHuffmanRebuildWeight) Rebuild();
+    }
     // The same walk above a node whose own weight is already final, without the rebuild.
     void PropagateWeight(std::int32_t node);
     // Halves every leaf's weight and builds the tree anew from the leaves.

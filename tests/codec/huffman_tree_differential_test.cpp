@@ -1,5 +1,6 @@
 // The packed adaptive Huffman tree against the plain reference: the same symbol streams, driven
-// as the coders drive them, must give the same code for every symbol and the same tree after
+// as the coders drive them (the packed tree raising shallow leaves along their known path, as the
+// decoder does), must give the same code for every symbol and the same tree after
 // every update, through additions, swaps, rebuilds and the recoding of a full tree; and the shape
 // count must move whenever a child field of the watched nodes does.
 #include <gtest/gtest.h>
@@ -9,8 +10,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "codec/model/huffman_table.h"
 #include "codec/model/huffman_tree.h"
 #include "tests/codec/reference_huffman_tree.h"
 
@@ -35,6 +38,23 @@ Code CodeOf(const Tree& tree, std::int32_t node) {
     return code;
 }
 
+// Adds one to a leaf's weight; the packed tree takes the decoder's way, along the known path of a
+// shallow leaf, where it can.
+template <typename Tree>
+void Increase(Tree& tree, std::int32_t leaf) {
+    if constexpr (std::is_same_v<Tree, JVKOPHuffmanTree>) {
+        std::uint16_t path[kHuffmanNodeCount];
+        std::int32_t depth = 0;
+        for (std::int32_t k = leaf; k != kHuffmanRoot; k = tree.GetNode(k).parent)
+            path[depth++] = static_cast<std::uint16_t>(k);
+        if (depth <= kHuffmanPathNodes) {
+            tree.IncreaseWeightAlong(path, depth);
+            return;
+        }
+    }
+    tree.IncreaseWeight(leaf);
+}
+
 // Codes a symbol the way both coders do and returns the code written for it (the escape's code
 // for a new value, none for the first value of an empty tree).
 template <typename Tree>
@@ -42,13 +62,13 @@ Code Step(Tree& tree, std::uint32_t value) {
     const std::int32_t leaf = tree.FindLeaf(value);
     if (leaf >= 0) {
         const Code code = CodeOf(tree, leaf);
-        tree.IncreaseWeight(leaf);
+        Increase(tree, leaf);
         return code;
     }
     Code code{0, 0};
     if (!tree.IsEmpty()) {
         code = CodeOf(tree, tree.GetEscapeLeaf());
-        tree.IncreaseWeight(tree.GetEscapeLeaf());
+        Increase(tree, tree.GetEscapeLeaf());
     }
     tree.AddSymbol(value);
     return code;
