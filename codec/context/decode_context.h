@@ -184,8 +184,8 @@ private:
     // The lookup table of the context's own tree `index` while it describes the tree, built once
     // the tree has kept its shape for a while; null before.
     const JVKOPHuffmanTable* FindTable(std::uint32_t index) {
-        const TableState& state = tableStates_[index];
-        if (state.built && state.shape == trees_[index].GetShape()) return &tables_[index];
+        const TreeTable& t = tables_[index];
+        if (t.built && t.shape == trees_[index].GetShape()) return &t.table;
         return MakeTable(index);
     }
     // The same where the table must first be built, or the tree has changed.
@@ -213,14 +213,14 @@ private:
     JVKOPHuffmanTree* currentTree_ = nullptr;
     VHeapBlock<JVKOPHuffmanTree> trees_;
     // A lookup table per tree, and what each was built for.
-    struct TableState {
+    struct TreeTable {
         std::uint32_t shape;
         // Symbols decoded since the shape last changed, while no table is built.
         std::uint32_t steady;
         bool built;
+        JVKOPHuffmanTable table;
     };
-    VHeapBlock<JVKOPHuffmanTable> tables_;
-    VHeapBlock<TableState> tableStates_;
+    VHeapBlock<TreeTable> tables_;
 
     // Arithmetic codes: order-1 models 0..256, then the low-byte, high-byte and run models.
     std::uint32_t code_ = 0;

@@ -9,9 +9,6 @@
 
 namespace {
 
-// Bits of a tree's lookup table: enough for the usual codes, few enough to be rebuilt cheaply
-// after the tree's first levels change.
-constexpr std::int32_t kTableBits = kHuffmanPathNodes;
 // A table is built once its tree has kept its shape for this many symbols: a tree that still
 // changes at every symbol is walked instead.
 constexpr std::uint32_t kSteadySymbols = 8;
@@ -21,9 +18,12 @@ constexpr std::uint32_t kSteadySymbols = 8;
 std::int32_t JVKOPDecodeContext::PrepareHuffmanDecoding(std::int32_t treePerByte) {
     decode_ = nullptr;
     treePerByte_ = treePerByte != 0;
-    if (!PrepareHuffmanTrees(trees_, treePerByte_) || !tables_.Reserve(257) || !tableStates_.Reserve(257))
-        return 1;
-    for (std::uint32_t i = 0; i < 257; ++i) tableStates_[i] = {0, 0, false};
+    if (!PrepareHuffmanTrees(trees_, treePerByte_) || !tables_.Reserve(257)) return 1;
+    for (std::uint32_t i = 0; i < 257; ++i) {
+        tables_[i].shape = 0;
+        tables_[i].steady = 0;
+        tables_[i].built = false;
+    }
     runCount_ = 0;
     currentTree_ = &trees_[0];
     decode_ = &JVKOPDecodeContext::DecodeHuffmanBytes;
@@ -32,16 +32,19 @@ std::int32_t JVKOPDecodeContext::PrepareHuffmanDecoding(std::int32_t treePerByte
 
 const JVKOPHuffmanTable* JVKOPDecodeContext::MakeTable(std::uint32_t index) {
     JVKOPHuffmanTree& tree = trees_[index];
-    TableState& state = tableStates_[index];
+    TreeTable& t = tables_[index];
     const std::uint32_t shape = tree.GetShape();
-    if (state.shape != shape) {
-        state = {shape, 0, false};
-        return nullptr;
+    if (t.shape != shape || !t.built) {
+        if (t.shape != shape) {
+            t.shape = shape;
+            t.steady = 0;
+            t.built = false;
+        }
+        if (tree.IsEmpty() || ++t.steady < kSteadySymbols) return nullptr;
     }
-    if (++state.steady < kSteadySymbols) return nullptr;
-    tree.WatchFrom(tables_[index].Build(tree, kTableBits));
-    state.built = true;
-    return &tables_[index];
+    tree.WatchFrom(t.table.Build(tree));
+    t.built = true;
+    return &t.table;
 }
 
 std::int32_t JVKOPDecodeContext::WalkTree(const JVKOPHuffmanTree& tree, std::int32_t firstChild) {
@@ -112,29 +115,25 @@ void JVKOPDecodeContext::ReturnBitWord(const BitCursor& cursor) {
 std::uint32_t JVKOPDecodeContext::DecodeOwnTreeSymbol(std::uint32_t index, bool gammaValues,
                                                       BitCursor* cursor) {
     JVKOPHuffmanTree& tree = trees_[index];
-    const bool adapts = treePerByte_ || tree.GetRootWeight() < kHuffmanFreezeWeight;
-    if (FillCursor(cursor) && !tree.IsEmpty()) {
+    // Only a tree that is not empty has a table.
+    const JVKOPHuffmanTable* table = FindTable(index);
+    if (FillCursor(cursor) && (table != nullptr || !tree.IsEmpty())) {
+        const bool adapts = treePerByte_ || tree.GetRootWeight() < kHuffmanFreezeWeight;
         BitCursor c = *cursor;
         std::int32_t k = kHuffmanRoot;
-        std::int32_t child;
-        if (const JVKOPHuffmanTable* table = FindTable(index); table != nullptr) {
+        if (table != nullptr) {
             const JVKOPHuffmanTableEntry& entry = table->Look(c.bits);
             c.bits <<= entry.GetLength();
             c.count -= entry.GetLength();
             k = entry.GetNode();
             if (entry.IsByteLeaf()) {
                 *cursor = c;
-                if (adapts) {
-                    if (entry.HasPath())
-                        tree.IncreaseWeightAlong(entry.GetPath(), entry.GetLength());
-                    else
-                        tree.IncreaseWeight(k);
-                }
+                if (adapts) tree.IncreaseWeightAlong(entry.GetPath(), entry.GetLength());
                 return entry.GetByteCode();
             }
         }
         // Down from the node reached, a bit at a time.
-        child = tree.GetChild(k);
+        std::int32_t child = tree.GetChild(k);
         while (child >= 0 && c.count > 0) {
             k = child + static_cast<std::int32_t>(c.bits >> 63);
             c.bits <<= 1;

@@ -7,9 +7,9 @@
 
 #include "codec/model/huffman_tree.h"
 
-constexpr std::int32_t kHuffmanTableMaxBits = 10;
-// Leaves this deep or less come with their path.
-constexpr std::int32_t kHuffmanPathNodes = 6;
+// Bits the table looks at: enough for the usual codes of adaptive trees, few enough for the table
+// to be rebuilt cheaply when the tree's first levels change.
+constexpr std::int32_t kHuffmanTableBits = 6;
 
 class JVKOPHuffmanTableEntry {
 public:
@@ -19,9 +19,7 @@ public:
     // A leaf of a byte code: the code is at hand. Else the node's child field tells.
     bool IsByteLeaf() const { return (node_ & kGoOn) == 0; }
     std::uint32_t GetByteCode() const { return code_; }
-    // For a leaf of at most kHuffmanPathNodes levels: the leaf and its ancestors below the root,
-    // leaf first, GetLength() of them.
-    bool HasPath() const { return length_ <= kHuffmanPathNodes; }
+    // For a leaf: the leaf and its ancestors below the root, leaf first, GetLength() of them.
     const std::uint16_t* GetPath() const { return path_; }
 
 private:
@@ -30,22 +28,19 @@ private:
     std::uint16_t node_;
     std::uint8_t length_;
     std::uint8_t code_;
-    std::uint16_t path_[kHuffmanPathNodes];
+    std::uint16_t path_[kHuffmanTableBits];
 };
 
 class JVKOPHuffmanTable {
 public:
-    // Over the first `bits` (1..kHuffmanTableMaxBits) levels of the tree, which must not be
-    // empty: the lowest index of the nodes it was read from, the nodes whose changes make it
-    // stale.
-    std::int32_t Build(const JVKOPHuffmanTree& tree, std::int32_t bits);
-    std::int32_t GetBits() const { return bits_; }
+    // Over the first levels of the tree, which must not be empty: the lowest index of the nodes it
+    // was read from, the nodes whose changes make it stale.
+    std::int32_t Build(const JVKOPHuffmanTree& tree);
     // The entry for the coming bits, left-aligned in 64 bits.
     const JVKOPHuffmanTableEntry& Look(std::uint64_t coming) const {
-        return entries_[coming >> (64 - bits_)];
+        return entries_[coming >> (64 - kHuffmanTableBits)];
     }
 
 private:
-    std::int32_t bits_ = 1;
-    JVKOPHuffmanTableEntry entries_[1u << kHuffmanTableMaxBits];
+    JVKOPHuffmanTableEntry entries_[1u << kHuffmanTableBits];
 };

@@ -106,13 +106,14 @@ private:
         std::uint16_t weight;
         std::uint16_t parent;
     };
+    // The small fields sit beside the heaviest nodes, which every symbol reaches.
     Link links_[kHuffmanNodeCount];
-    std::int32_t children_[kHuffmanNodeCount];
-    std::int32_t symbolLeaves_[256];
     std::int32_t escapeLeaf_;
     std::int32_t lowestUsed_;
     std::uint32_t shape_;
     std::int32_t watchFrom_;
+    std::int32_t children_[kHuffmanNodeCount];
+    std::int32_t symbolLeaves_[256];
 };
 
 inline bool IsHuffmanLeaf(const JVKOPHuffmanNode& node) {

@@ -47,7 +47,7 @@ void Increase(Tree& tree, std::int32_t leaf) {
         std::int32_t depth = 0;
         for (std::int32_t k = leaf; k != kHuffmanRoot; k = tree.GetNode(k).parent)
             path[depth++] = static_cast<std::uint16_t>(k);
-        if (depth <= kHuffmanPathNodes) {
+        if (depth <= kHuffmanTableBits) {
             tree.IncreaseWeightAlong(path, depth);
             return;
         }
