@@ -45,3 +45,23 @@ inline void RunningSum(std::uint8_t* row, std::uint32_t side, std::uint8_t start
         v = row[x + 7];
     }
 }
+
+// One plane of a block, `side` rows of `side` bytes: with `horizontal` each row becomes a running
+// sum from its carry byte; each carry becomes the row's last byte; with `vertical` the rows are
+// then summed downward from the line above, and the plane's last row becomes the line.
+inline void RestorePlane(std::uint8_t* plane, std::uint32_t side, std::uint8_t* carry, std::uint8_t* line,
+                         bool horizontal, bool vertical) {
+    for (std::uint32_t y = 0; y < side; ++y) {
+        std::uint8_t* row = plane + y * side;
+        if (horizontal) RunningSum(row, side, carry[y]);
+        carry[y] = row[side - 1];
+    }
+    if (!vertical) return;
+    const std::uint8_t* above = line;
+    for (std::uint32_t y = 0; y < side; ++y) {
+        std::uint8_t* row = plane + y * side;
+        AddBytes(row, above, side);
+        above = row;
+    }
+    std::memcpy(line, plane + (side - 1) * side, side);
+}

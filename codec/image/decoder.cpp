@@ -6,6 +6,8 @@
 #include "codec/frame/frame_arithmetic.h"
 #include "codec/image/byte_lanes.h"
 #include "codec/image/image_records.h"
+#include "codec/image/lossless_sse2.h"
+#include "foundation/system/processor.h"
 
 JVKOPDecoder::~JVKOPDecoder() {
     Release();
@@ -246,20 +248,13 @@ void JVKOPDecoder::RestoreLosslessBlock(std::uint32_t opCode, std::uint8_t* line
     }
     if (g.channels >= 3) UndoColourTransform(work, g.area, opCode & kOpColourMask);
     std::uint8_t* carry = carry_.Get();
-    for (std::uint32_t r = 0; r < g.channels * g.side; ++r) {
-        std::uint8_t* row = work + r * g.side;
-        if ((opCode & kOpHorizontal) != 0) RunningSum(row, g.side, carry[r]);
-        carry[r] = row[g.side - 1];
-    }
-    if ((opCode & kOpVertical) == 0) return;
+    const bool horizontal = (opCode & kOpHorizontal) != 0, vertical = (opCode & kOpVertical) != 0;
+    const bool vector = g.side == kLosslessVectorSide && (GetProcessorFlags() & kProcessorSSE2) != 0;
     for (std::uint32_t c = 0; c < g.channels; ++c) {
         std::uint8_t* plane = work + c * g.area;
-        std::uint8_t* above = line + c * g.side;
-        for (std::uint32_t y = 0; y < g.side; ++y) {
-            std::uint8_t* row = plane + y * g.side;
-            AddBytes(row, above, g.side);
-            above = row;
-        }
-        std::memcpy(line + c * g.side, plane + (g.side - 1) * g.side, g.side);
+        if (vector)
+            RestorePlane8SSE2(plane, carry + c * g.side, line + c * g.side, horizontal, vertical);
+        else
+            RestorePlane(plane, g.side, carry + c * g.side, line + c * g.side, horizontal, vertical);
     }
 }

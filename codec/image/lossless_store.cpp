@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "codec/image/decoder.h"
+#include "codec/image/lossless_sse2.h"
+#include "foundation/system/processor.h"
 
 void JVKOPDecoder::StoreLossless8() {
     const std::uint8_t* plane = work_.Get();
@@ -63,7 +65,19 @@ void StorePlanes(const std::uint8_t* planes, const LosslessGeometry& g, std::uin
 
 }  // namespace
 
+namespace {
+
+// Whole blocks of side 8 into 32-bit pixels go through the vector form.
+bool StoresWholeRows(const LosslessGeometry& g, std::uint32_t step, std::uint32_t columns) {
+    return step == 4 && g.side == kLosslessVectorSide && columns == kLosslessVectorSide &&
+           (GetProcessorFlags() & kProcessorSSE2) != 0;
+}
+
+}  // namespace
+
 void JVKOPDecoder::StoreLossless24() {
+    if (StoresWholeRows(geometry_, targetBytesPerPixel_, storeColumns_))
+        return StoreRows8SSE2(work_.Get(), 3, target_, targetPitch_, storeRows_);
     StorePlanes<false, 3>(work_.Get(), geometry_, target_, targetPitch_, targetBytesPerPixel_, storeColumns_,
                           storeRows_);
 }
@@ -74,6 +88,8 @@ void JVKOPDecoder::AddLossless24() {
 }
 
 void JVKOPDecoder::StoreLosslessBGRA() {
+    if (StoresWholeRows(geometry_, 4, storeColumns_))
+        return StoreRows8SSE2(work_.Get(), 4, target_, targetPitch_, storeRows_);
     StorePlanes<false, 4>(work_.Get(), geometry_, target_, targetPitch_, 4, storeColumns_, storeRows_);
 }
 

@@ -1,7 +1,8 @@
 // Lossless frames are stored files: over a table of images, codes and block sizes the encoder must
 // write exactly the pinned bytes and the decoder must give back the pixels, and damaged copies of
 // those frames must end with the pinned result and leave the pinned pixels behind. A faster decoder
-// or tree that changes a single bit or a single failure fails here.
+// or tree that changes a single bit or a single failure fails here, in the plain and the vector
+// forms of the restoration alike.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "codec/image/decoder.h"
 #include "codec/image/encoder.h"
+#include "foundation/system/processor.h"
 #include "image_fixtures.h"
 
 namespace {
@@ -61,50 +63,67 @@ const PinnedFrame kFrames[] = {
     {"flat 32 gamma d2", 48, 30, 32, 1, kJVKGammaCode, 2, true, 0xdd54dd819f361d07u, 0x458191c3cce73cbau},
 };
 
+// Runs with the flags of the plain forms or with everything the processor has; restores the
+// latter.
+class ScopedForms {
+public:
+    explicit ScopedForms(bool vector) {
+        DetectProcessorType(0);
+        if (!vector) MaskProcessorType(kProcessorSSE | kProcessorSSE2 | kProcessorSSE3);
+    }
+    ~ScopedForms() { DetectProcessorType(0); }
+    ScopedForms(const ScopedForms&) = delete;
+    ScopedForms& operator=(const ScopedForms&) = delete;
+};
+
 TEST(LosslessPinned, FramesKeepTheirBytesPixelsAndFailures) {
-    unsigned seed = 40;
-    for (const PinnedFrame& pinned : kFrames) {
-        SCOPED_TRACE(pinned.name);
-        TestImage source(pinned.width, pinned.height, pinned.bitsPerPixel, pinned.formatType);
-        if (pinned.flat)
-            FillFlat(source);
-        else
-            FillPhotoLike(source, ++seed);
-        const JVKImageInfo info = LosslessInfo(pinned.width, pinned.height, pinned.bitsPerPixel,
-                                               pinned.formatType, pinned.architecture, pinned.degree);
-        JVKOPEncoder encoder;
-        ASSERT_EQ(encoder.Initialize(&info), 0);
-        const std::vector<std::uint8_t> frame = WriteCoded([&](JVKOPEncodeContext& context) {
-            ASSERT_EQ(encoder.EncodeImage(&source.info, &context, 0), 0);
-        });
-        EXPECT_EQ(Fnv1a(frame.data(), frame.size()), pinned.coded)
-            << std::hex << "0x" << Fnv1a(frame.data(), frame.size()) << "u";
+    for (const bool vector : {false, true}) {
+        const ScopedForms forms(vector);
+        SCOPED_TRACE(vector ? "vector forms" : "plain forms");
+        unsigned seed = 40;
+        for (const PinnedFrame& pinned : kFrames) {
+            SCOPED_TRACE(pinned.name);
+            TestImage source(pinned.width, pinned.height, pinned.bitsPerPixel, pinned.formatType);
+            if (pinned.flat)
+                FillFlat(source);
+            else
+                FillPhotoLike(source, ++seed);
+            const JVKImageInfo info = LosslessInfo(pinned.width, pinned.height, pinned.bitsPerPixel,
+                                                   pinned.formatType, pinned.architecture, pinned.degree);
+            JVKOPEncoder encoder;
+            ASSERT_EQ(encoder.Initialize(&info), 0);
+            const std::vector<std::uint8_t> frame = WriteCoded([&](JVKOPEncodeContext& context) {
+                ASSERT_EQ(encoder.EncodeImage(&source.info, &context, 0), 0);
+            });
+            EXPECT_EQ(Fnv1a(frame.data(), frame.size()), pinned.coded)
+                << std::hex << "0x" << Fnv1a(frame.data(), frame.size()) << "u";
 
-        const std::uint32_t channels = pinned.bitsPerPixel == 8 ? 1 : pinned.formatType == 1 ? 3 : 4;
-        TestImage decoded(pinned.width, pinned.height, pinned.bitsPerPixel, pinned.formatType);
-        ASSERT_EQ(Decode(info, frame, decoded.info), 0);
-        ASSERT_EQ(decoded.Samples(channels), source.Samples(channels));
+            const std::uint32_t channels = pinned.bitsPerPixel == 8 ? 1 : pinned.formatType == 1 ? 3 : 4;
+            TestImage decoded(pinned.width, pinned.height, pinned.bitsPerPixel, pinned.formatType);
+            ASSERT_EQ(Decode(info, frame, decoded.info), 0);
+            ASSERT_EQ(decoded.Samples(channels), source.Samples(channels));
 
-        // Cut and altered copies: what each returns and what it leaves in a destination.
-        std::mt19937 random(seed);
-        std::uint64_t digest = 0xCBF29CE484222325u;
-        for (int trial = 0; trial < 60; ++trial) {
-            std::vector<std::uint8_t> damaged = frame;
-            if (trial % 4 == 0) {
-                damaged.resize(random() % damaged.size());
-            } else {
-                for (int flips = 1 + static_cast<int>(random() % 3); flips > 0; --flips)
-                    damaged[4 + random() % (damaged.size() - 4)] ^=
-                        static_cast<std::uint8_t>(1u << (random() % 8));
+            // Cut and altered copies: what each returns and what it leaves in a destination.
+            std::mt19937 random(seed);
+            std::uint64_t digest = 0xCBF29CE484222325u;
+            for (int trial = 0; trial < 60; ++trial) {
+                std::vector<std::uint8_t> damaged = frame;
+                if (trial % 4 == 0) {
+                    damaged.resize(random() % damaged.size());
+                } else {
+                    for (int flips = 1 + static_cast<int>(random() % 3); flips > 0; --flips)
+                        damaged[4 + random() % (damaged.size() - 4)] ^=
+                            static_cast<std::uint8_t>(1u << (random() % 8));
+                }
+                TestImage out(pinned.width, pinned.height, pinned.bitsPerPixel, pinned.formatType);
+                std::memset(out.bytes.data(), 0x5A, out.bytes.size());
+                const std::int32_t result = Decode(info, damaged, out.info);
+                const std::uint8_t resultByte = static_cast<std::uint8_t>(result);
+                digest = Fnv1a(&resultByte, 1, digest);
+                digest = Fnv1a(out.bytes.data(), out.bytes.size(), digest);
             }
-            TestImage out(pinned.width, pinned.height, pinned.bitsPerPixel, pinned.formatType);
-            std::memset(out.bytes.data(), 0x5A, out.bytes.size());
-            const std::int32_t result = Decode(info, damaged, out.info);
-            const std::uint8_t resultByte = static_cast<std::uint8_t>(result);
-            digest = Fnv1a(&resultByte, 1, digest);
-            digest = Fnv1a(out.bytes.data(), out.bytes.size(), digest);
+            EXPECT_EQ(digest, pinned.damaged) << std::hex << "0x" << digest << "u";
         }
-        EXPECT_EQ(digest, pinned.damaged) << std::hex << "0x" << digest << "u";
     }
 }
 
