@@ -181,6 +181,9 @@ private:
     // A symbol of the context's own tree `index` from the cursor, through the tree's lookup table
     // when it has one; the bit word's way where the cursor cannot serve.
     std::uint32_t DecodeOwnTreeSymbol(std::uint32_t index, bool gammaValues, BitCursor* cursor);
+    // The usual case of the same, inline: a byte code that the tree's table resolves. False, with
+    // nothing taken, for anything else.
+    bool DecodeTableSymbol(std::uint32_t index, BitCursor* cursor, std::uint32_t* value);
     // The lookup table of the context's own tree `index` while it describes the tree, built once
     // the tree has kept its shape for a while; null before.
     const JVKOPHuffmanTable* FindTable(std::uint32_t index) {

@@ -159,6 +159,21 @@ std::uint32_t JVKOPDecodeContext::DecodeOwnTreeSymbol(std::uint32_t index, bool 
     return value;
 }
 
+inline bool JVKOPDecodeContext::DecodeTableSymbol(std::uint32_t index, BitCursor* cursor,
+                                                  std::uint32_t* value) {
+    const TreeTable& t = tables_[index];
+    JVKOPHuffmanTree& tree = trees_[index];
+    if (!t.built || t.shape != tree.GetShape() || !FillCursor(cursor)) return false;
+    const JVKOPHuffmanTableEntry& entry = t.table.Look(cursor->bits);
+    if (!entry.IsByteLeaf()) return false;
+    cursor->bits <<= entry.GetLength();
+    cursor->count -= entry.GetLength();
+    if (treePerByte_ || tree.GetRootWeight() < kHuffmanFreezeWeight)
+        tree.IncreaseWeightAlong(entry.GetPath(), entry.GetLength());
+    *value = entry.GetByteCode();
+    return true;
+}
+
 std::uint32_t JVKOPDecodeContext::DecodeHuffmanBytes(void* destination, std::uint32_t count) {
     auto* out = static_cast<std::uint8_t*>(destination);
     std::uint32_t produced = runCount_ < count ? runCount_ : count;
@@ -167,13 +182,15 @@ std::uint32_t JVKOPDecodeContext::DecodeHuffmanBytes(void* destination, std::uin
     auto current = static_cast<std::uint32_t>(currentTree_ - trees_.Get());
     BitCursor cursor = TakeBitWord();
     while (produced < count) {
-        const std::uint32_t s = DecodeOwnTreeSymbol(current, false, &cursor);
+        std::uint32_t s;
+        if (!DecodeTableSymbol(current, &cursor, &s)) s = DecodeOwnTreeSymbol(current, false, &cursor);
         // A byte tree holds only byte values; anything else is the end of the input.
         if (s > 0xFF) break;
         out[produced++] = static_cast<std::uint8_t>(s);
         if (s == 0) {
             // The run length counts the zero just produced.
-            const std::uint32_t run = DecodeOwnTreeSymbol(256, true, &cursor);
+            std::uint32_t run;
+            if (!DecodeTableSymbol(256, &cursor, &run)) run = DecodeOwnTreeSymbol(256, true, &cursor);
             if (run == kHuffmanNoInput) break;
             const std::uint32_t further = run == 0 ? 0 : run - 1;
             const std::uint32_t wanted = count - produced;

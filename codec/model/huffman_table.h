@@ -24,6 +24,7 @@ public:
 
 private:
     friend class JVKOPHuffmanTable;
+    // Laid out as JVKOPHuffmanTable::Build puts entries together: node, length, code, path.
     static constexpr std::uint16_t kGoOn = 0x8000;
     std::uint16_t node_;
     std::uint8_t length_;
