@@ -73,8 +73,24 @@ void JVKOPHuffmanTree::AddSymbol(std::uint32_t code) {
 }
 
 std::int32_t JVKOPHuffmanTree::Exchange(std::int32_t k, std::uint32_t weight) {
-    std::int32_t m = k + 1;
-    while (m < kHuffmanRoot - 1 && links_[m + 1].weight < weight) ++m;
+    // The nodes above k keep their weight order, so the last one still lighter is found in
+    // doubling steps and then by halving: long runs of equal weights are common.
+    assert(k + 1 < kHuffmanRoot && links_[k + 1].weight < weight);
+    std::int32_t m = k + 1;  // lighter
+    std::int32_t step = 1;
+    while (m + step < kHuffmanRoot && links_[m + step].weight < weight) {
+        m += step;
+        step *= 2;
+    }
+    // Not lighter, or beyond the nodes that may move.
+    std::int32_t beyond = m + step < kHuffmanRoot ? m + step : kHuffmanRoot;
+    while (beyond - m > 1) {
+        const std::int32_t middle = (m + beyond) / 2;
+        if (links_[middle].weight < weight)
+            m = middle;
+        else
+            beyond = middle;
+    }
     const std::uint16_t movedWeight = links_[k].weight;
     const std::int32_t movedChild = children_[k];
     links_[k].weight = links_[m].weight;
