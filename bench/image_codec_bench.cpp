@@ -16,6 +16,7 @@
 #include "codec/image/decoder.h"
 #include "codec/image/encoder.h"
 #include "foundation/file/memory_file.h"
+#include "foundation/system/processor.h"
 
 namespace {
 
@@ -208,6 +209,8 @@ void Compare(const BenchMeasures& measures) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The routines the program itself picks for this processor.
+    DetectProcessorType(0);
     for (int content = 0; content < 2; ++content) {
         const std::string name = content == 0 ? "photo" : "flat";
         const std::pair<const char*, std::int32_t> coders[] = {{"arithmetic", kJVKArithmeticCode},

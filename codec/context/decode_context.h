@@ -152,16 +152,48 @@ private:
     }
     // The same where the bits reach into the next word, or take the whole rest of this one.
     bool ReadBitsAcrossWord(std::int32_t n, std::uint32_t* value);
-    // A symbol of the tree; a new value is read as a gamma code when asked.
+    // A symbol of the tree, one bit at a time; a new value is read as a gamma code when asked.
     std::uint32_t DecodeTreeSymbol(JVKOPHuffmanTree* tree, bool gammaValues);
+    // A value new to the tree after its escape (or in an empty tree), added to it.
+    std::uint32_t AddNewValue(JVKOPHuffmanTree* tree, bool gammaValues);
     // The leaf that the coming bits reach, walking down from the children starting at firstChild;
     // -1 when the input ends first.
     std::int32_t WalkTree(const JVKOPHuffmanTree& tree, std::int32_t firstChild);
-    // The same from the root, through the table for the first levels.
-    std::int32_t LookUpTree(const JVKOPHuffmanTree& tree, const JVKOPHuffmanTable& table);
-    // The lookup table of one of this context's own trees once it has stopped adapting (built on
-    // first use), or null while it still adapts or for any other tree.
-    const JVKOPHuffmanTable* GetFrozenTable(const JVKOPHuffmanTree* tree);
+    // The coming bits of the Huffman byte code's inner loop in a 64-bit register: the bit word
+    // and, behind it, whole words of the buffer.
+    struct BitCursor {
+        std::uint64_t bits;  // left-aligned, zeros behind the valid ones
+        std::int32_t count;
+    };
+    BitCursor TakeBitWord();
+    // Hands the bits back to the bit word and the buffer.
+    void ReturnBitWord(const BitCursor& cursor);
+    // Tops the cursor up to 32 bits or more from the buffer: false where the buffer must be
+    // refilled first.
+    bool FillCursor(BitCursor* cursor) {
+        if (cursor->count < 32 && bytesAvailable_ >= 4) {
+            cursor->bits |= std::uint64_t{LoadBigEndianWord(readPointer_)} << (32 - cursor->count);
+            readPointer_ += 4;
+            bytesAvailable_ -= 4;
+            cursor->count += 32;
+        }
+        return cursor->count >= 32;
+    }
+    // A symbol of the context's own tree `index` from the cursor, through the tree's lookup table
+    // when it has one; the bit word's way where the cursor cannot serve.
+    std::uint32_t DecodeOwnTreeSymbol(std::uint32_t index, bool gammaValues, BitCursor* cursor);
+    // The usual case of the same, inline: a byte code that the tree's table resolves. False, with
+    // nothing taken, for anything else.
+    bool DecodeTableSymbol(std::uint32_t index, BitCursor* cursor, std::uint32_t* value);
+    // The lookup table of the context's own tree `index` while it describes the tree, built once
+    // the tree has kept its shape for a while; null before.
+    const JVKOPHuffmanTable* FindTable(std::uint32_t index) {
+        const TreeTable& t = tables_[index];
+        if (t.built && t.shape == trees_[index].GetShape()) return &t.table;
+        return MakeTable(index);
+    }
+    // The same where the table must first be built, or the tree has changed.
+    const JVKOPHuffmanTable* MakeTable(std::uint32_t index);
     // Produces t bytes of the current gamma run: false when the input ended.
     bool DecodeGammaRun(std::uint8_t* destination, std::uint32_t t);
 
@@ -184,10 +216,15 @@ private:
     bool treePerByte_ = false;
     JVKOPHuffmanTree* currentTree_ = nullptr;
     VHeapBlock<JVKOPHuffmanTree> trees_;
-    // Lookup tables of the shared byte tree and the run tree, each valid while its flag is set:
-    // a frozen tree changes only when a new value is added to it.
-    VHeapBlock<JVKOPHuffmanTable> frozenTables_;
-    bool frozenTableValid_[2] = {false, false};
+    // A lookup table per tree, and what each was built for.
+    struct TreeTable {
+        std::uint32_t shape;
+        // Symbols decoded since the shape last changed, while no table is built.
+        std::uint32_t steady;
+        bool built;
+        JVKOPHuffmanTable table;
+    };
+    VHeapBlock<TreeTable> tables_;
 
     // Arithmetic codes: order-1 models 0..256, then the low-byte, high-byte and run models.
     std::uint32_t code_ = 0;

@@ -6,39 +6,47 @@
 #include "codec/context/decode_context.h"
 #include "codec/context/model_block.h"
 
+namespace {
+
+// A table is built once its tree has kept its shape for this many symbols: a tree that still
+// changes at every symbol is walked instead.
+constexpr std::uint32_t kSteadySymbols = 8;
+
+}  // namespace
+
 std::int32_t JVKOPDecodeContext::PrepareHuffmanDecoding(std::int32_t treePerByte) {
     decode_ = nullptr;
     treePerByte_ = treePerByte != 0;
-    if (!PrepareHuffmanTrees(trees_, treePerByte_)) return 1;
-    frozenTableValid_[0] = frozenTableValid_[1] = false;
+    if (!PrepareHuffmanTrees(trees_, treePerByte_) || !tables_.Reserve(257)) return 1;
+    for (std::uint32_t i = 0; i < 257; ++i) {
+        tables_[i].shape = 0;
+        tables_[i].steady = 0;
+        tables_[i].built = false;
+    }
     runCount_ = 0;
     currentTree_ = &trees_[0];
     decode_ = &JVKOPDecodeContext::DecodeHuffmanBytes;
     return 0;
 }
 
-const JVKOPHuffmanTable* JVKOPDecodeContext::GetFrozenTable(const JVKOPHuffmanTree* tree) {
-    // Trees per byte never freeze; the trees of other owners may change behind this context.
-    if (treePerByte_ || tree->GetRootWeight() < kHuffmanFreezeWeight || trees_.Get() == nullptr)
-        return nullptr;
-    std::uint32_t slot;
-    if (tree == &trees_[0]) {
-        slot = 0;
-    } else if (tree == &trees_[256]) {
-        slot = 1;
-    } else {
-        return nullptr;
+const JVKOPHuffmanTable* JVKOPDecodeContext::MakeTable(std::uint32_t index) {
+    JVKOPHuffmanTree& tree = trees_[index];
+    TreeTable& t = tables_[index];
+    const std::uint32_t shape = tree.GetShape();
+    if (t.shape != shape || !t.built) {
+        if (t.shape != shape) {
+            t.shape = shape;
+            t.steady = 0;
+            t.built = false;
+        }
+        if (tree.IsEmpty() || ++t.steady < kSteadySymbols) return nullptr;
     }
-    if (!frozenTableValid_[slot]) {
-        if (!frozenTables_.Reserve(2)) return nullptr;
-        frozenTables_[slot].Build(*tree);
-        frozenTableValid_[slot] = true;
-    }
-    return &frozenTables_[slot];
+    tree.WatchFrom(t.table.Build(tree));
+    t.built = true;
+    return &t.table;
 }
 
 std::int32_t JVKOPDecodeContext::WalkTree(const JVKOPHuffmanTree& tree, std::int32_t firstChild) {
-    // Bit by bit: in trees that adapt, the walk waits on the nodes, not on the bits.
     std::int32_t k = firstChild;
     for (;;) {
         std::uint32_t bit;
@@ -51,29 +59,20 @@ std::int32_t JVKOPDecodeContext::WalkTree(const JVKOPHuffmanTree& tree, std::int
     }
 }
 
-std::int32_t JVKOPDecodeContext::LookUpTree(const JVKOPHuffmanTree& tree, const JVKOPHuffmanTable& table) {
-    std::int32_t available;
-    const std::uint32_t coming = PeekBits(&available);
-    if (available < kHuffmanTableBits) return WalkTree(tree, tree.GetChild(kHuffmanRoot));
-    const JVKOPHuffmanTableEntry& entry = table.Look(coming >> (32 - kHuffmanTableBits));
-    SkipBits(entry.length);
-    const std::int32_t child = tree.GetChild(entry.node);
-    return child < 0 ? entry.node : WalkTree(tree, child);
-}
-
 std::uint32_t JVKOPDecodeContext::DecodeTreeSymbol(JVKOPHuffmanTree* tree, bool gammaValues) {
-    std::uint32_t value;
     if (!tree->IsEmpty()) {
-        const JVKOPHuffmanTable* table = GetFrozenTable(tree);
-        const std::int32_t k =
-            table != nullptr ? LookUpTree(*tree, *table) : WalkTree(*tree, tree->GetChild(kHuffmanRoot));
+        const std::int32_t k = WalkTree(*tree, tree->GetChild(kHuffmanRoot));
         if (k < 0) return kHuffmanNoInput;
         // The update may move the leaf: its code is taken first.
         const std::uint32_t code = GetHuffmanLeafCode(tree->GetNode(k));
         if (treePerByte_ || tree->GetRootWeight() < kHuffmanFreezeWeight) tree->IncreaseWeight(k);
         if (code != kHuffmanEscapeCode) return code;
     }
-    // A value new to the tree.
+    return AddNewValue(tree, gammaValues);
+}
+
+std::uint32_t JVKOPDecodeContext::AddNewValue(JVKOPHuffmanTree* tree, bool gammaValues) {
+    std::uint32_t value;
     if (gammaValues) {
         const std::int64_t length = ReadGammaCode();
         if (length < 0 || length > kHuffmanLongestLength) return kHuffmanNoInput;
@@ -82,11 +81,6 @@ std::uint32_t JVKOPDecodeContext::DecodeTreeSymbol(JVKOPHuffmanTree* tree, bool 
         return kHuffmanNoInput;
     }
     tree->AddSymbol(value);
-    // The new leaf changes the codes of a frozen tree.
-    if (trees_.Get() != nullptr) {
-        if (tree == &trees_[0]) frozenTableValid_[0] = false;
-        if (tree == &trees_[256]) frozenTableValid_[1] = false;
-    }
     return value;
 }
 
@@ -98,20 +92,105 @@ std::uint32_t JVKOPDecodeContext::DecodeHuffmanLength(JVKOPHuffmanTree* tree) {
     return DecodeTreeSymbol(tree, true);
 }
 
+JVKOPDecodeContext::BitCursor JVKOPDecodeContext::TakeBitWord() {
+    const BitCursor cursor{std::uint64_t{word_} << 32, bitsLeft_};
+    word_ = 0;
+    bitsLeft_ = 0;
+    return cursor;
+}
+
+void JVKOPDecodeContext::ReturnBitWord(const BitCursor& cursor) {
+    std::int32_t count = cursor.count;
+    if (count > 32) {
+        // The last word taken is still whole: it goes back to the buffer.
+        readPointer_ -= 4;
+        bytesAvailable_ += 4;
+        count -= 32;
+    }
+    bitsLeft_ = count;
+    word_ = count == 0 ? 0 : static_cast<std::uint32_t>(cursor.bits >> 32) & ~0u << (32 - count);
+}
+
+std::uint32_t JVKOPDecodeContext::DecodeOwnTreeSymbol(std::uint32_t index, bool gammaValues,
+                                                      BitCursor* cursor) {
+    JVKOPHuffmanTree& tree = trees_[index];
+    // Only a tree that is not empty has a table.
+    const JVKOPHuffmanTable* table = FindTable(index);
+    if (FillCursor(cursor) && (table != nullptr || !tree.IsEmpty())) {
+        const bool adapts = treePerByte_ || tree.GetRootWeight() < kHuffmanFreezeWeight;
+        BitCursor c = *cursor;
+        std::int32_t k = kHuffmanRoot;
+        if (table != nullptr) {
+            const JVKOPHuffmanTableEntry& entry = table->Look(c.bits);
+            c.bits <<= entry.GetLength();
+            c.count -= entry.GetLength();
+            k = entry.GetNode();
+            if (entry.IsByteLeaf()) {
+                *cursor = c;
+                if (adapts) tree.IncreaseWeightAlong(entry.GetPath(), entry.GetLength());
+                return entry.GetByteCode();
+            }
+        }
+        // Down from the node reached, a bit at a time.
+        std::int32_t child = tree.GetChild(k);
+        while (child >= 0 && c.count > 0) {
+            k = child + static_cast<std::int32_t>(c.bits >> 63);
+            c.bits <<= 1;
+            --c.count;
+            child = tree.GetChild(k);
+        }
+        if (child < 0) {
+            *cursor = c;
+            // The update may move the leaf: its code is taken first.
+            if (adapts) tree.IncreaseWeight(k);
+            if (static_cast<std::uint32_t>(child) != (kHuffmanEscapeCode | 0x80000000u))
+                return static_cast<std::uint32_t>(child) & 0x7FFFFFFF;
+            ReturnBitWord(*cursor);
+            const std::uint32_t value = AddNewValue(&tree, gammaValues);
+            *cursor = TakeBitWord();
+            return value;
+        }
+        // A code longer than the cursor holds: read the bit word's way from its start.
+    }
+    ReturnBitWord(*cursor);
+    const std::uint32_t value = DecodeTreeSymbol(&tree, gammaValues);
+    *cursor = TakeBitWord();
+    return value;
+}
+
+inline bool JVKOPDecodeContext::DecodeTableSymbol(std::uint32_t index, BitCursor* cursor,
+                                                  std::uint32_t* value) {
+    const TreeTable& t = tables_[index];
+    JVKOPHuffmanTree& tree = trees_[index];
+    if (!t.built || t.shape != tree.GetShape() || !FillCursor(cursor)) return false;
+    const JVKOPHuffmanTableEntry& entry = t.table.Look(cursor->bits);
+    if (!entry.IsByteLeaf()) return false;
+    cursor->bits <<= entry.GetLength();
+    cursor->count -= entry.GetLength();
+    if (treePerByte_ || tree.GetRootWeight() < kHuffmanFreezeWeight)
+        tree.IncreaseWeightAlong(entry.GetPath(), entry.GetLength());
+    *value = entry.GetByteCode();
+    return true;
+}
+
 std::uint32_t JVKOPDecodeContext::DecodeHuffmanBytes(void* destination, std::uint32_t count) {
     auto* out = static_cast<std::uint8_t*>(destination);
     std::uint32_t produced = runCount_ < count ? runCount_ : count;
     if (produced != 0) std::memset(out, 0, produced);
     runCount_ -= produced;
+    auto current = static_cast<std::uint32_t>(currentTree_ - trees_.Get());
+    BitCursor cursor = TakeBitWord();
     while (produced < count) {
-        const std::uint32_t s = DecodeHuffmanSymbol(currentTree_);
+        std::uint32_t s;
+        if (!DecodeTableSymbol(current, &cursor, &s)) s = DecodeOwnTreeSymbol(current, false, &cursor);
         // A byte tree holds only byte values; anything else is the end of the input.
-        if (s > 0xFF) return produced;
+        if (s > 0xFF) break;
         out[produced++] = static_cast<std::uint8_t>(s);
         if (s == 0) {
             // The run length counts the zero just produced.
-            const std::uint32_t run = DecodeHuffmanLength(&trees_[256]);
-            if (run == kHuffmanNoInput) return produced;
+            std::uint32_t run;
+            if (!DecodeTableSymbol(256, &cursor, &run)) run = DecodeOwnTreeSymbol(256, true, &cursor);
+            if (run == kHuffmanNoInput) break;
             const std::uint32_t further = run == 0 ? 0 : run - 1;
             const std::uint32_t wanted = count - produced;
             const std::uint32_t t = further < wanted ? further : wanted;
@@ -119,8 +198,10 @@ std::uint32_t JVKOPDecodeContext::DecodeHuffmanBytes(void* destination, std::uin
             produced += t;
             runCount_ = further - t;
         }
-        currentTree_ = treePerByte_ ? &trees_[s] : &trees_[0];
+        current = treePerByte_ ? s : 0;
     }
+    ReturnBitWord(cursor);
+    currentTree_ = &trees_[current];
     return produced;
 }
 

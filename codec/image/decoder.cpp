@@ -4,39 +4,10 @@
 #include <cstring>
 
 #include "codec/frame/frame_arithmetic.h"
+#include "codec/image/byte_lanes.h"
 #include "codec/image/image_records.h"
-
-namespace {
-
-// Byte-wise addition of eight lanes without carries between them.
-inline std::uint64_t AddBytes(std::uint64_t a, std::uint64_t b) {
-    constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
-    return ((a & kLow) + (b & kLow)) ^ ((a ^ b) & ~kLow);
-}
-
-// row[x] = start + row[0] + ... + row[x] modulo 256; rows of 8 or more bytes are summed eight
-// lanes at a time.
-void RunningSum(std::uint8_t* row, std::uint32_t side, std::uint8_t start) {
-    if (side % 8 != 0) {
-        std::uint8_t v = start;
-        for (std::uint32_t x = 0; x < side; ++x) row[x] = v = static_cast<std::uint8_t>(v + row[x]);
-        return;
-    }
-    assert(side >= 8);
-    std::uint8_t v = start;
-    for (std::uint32_t x = 0; x < side; x += 8) {
-        std::uint64_t lanes;
-        std::memcpy(&lanes, row + x, 8);
-        lanes = AddBytes(lanes, lanes << 8);
-        lanes = AddBytes(lanes, lanes << 16);
-        lanes = AddBytes(lanes, lanes << 32);
-        lanes = AddBytes(lanes, v * 0x0101010101010101ull);
-        std::memcpy(row + x, &lanes, 8);
-        v = row[x + 7];
-    }
-}
-
-}  // namespace
+#include "codec/image/lossless_sse2.h"
+#include "foundation/system/processor.h"
 
 JVKOPDecoder::~JVKOPDecoder() {
     Release();
@@ -277,20 +248,13 @@ void JVKOPDecoder::RestoreLosslessBlock(std::uint32_t opCode, std::uint8_t* line
     }
     if (g.channels >= 3) UndoColourTransform(work, g.area, opCode & kOpColourMask);
     std::uint8_t* carry = carry_.Get();
-    for (std::uint32_t r = 0; r < g.channels * g.side; ++r) {
-        std::uint8_t* row = work + r * g.side;
-        if ((opCode & kOpHorizontal) != 0) RunningSum(row, g.side, carry[r]);
-        carry[r] = row[g.side - 1];
-    }
-    if ((opCode & kOpVertical) == 0) return;
+    const bool horizontal = (opCode & kOpHorizontal) != 0, vertical = (opCode & kOpVertical) != 0;
+    const bool vector = g.side == kLosslessVectorSide && (GetProcessorFlags() & kProcessorSSE2) != 0;
     for (std::uint32_t c = 0; c < g.channels; ++c) {
         std::uint8_t* plane = work + c * g.area;
-        std::uint8_t* above = line + c * g.side;
-        for (std::uint32_t y = 0; y < g.side; ++y) {
-            std::uint8_t* row = plane + y * g.side;
-            for (std::uint32_t x = 0; x < g.side; ++x) row[x] = static_cast<std::uint8_t>(row[x] + above[x]);
-            above = row;
-        }
-        std::memcpy(line + c * g.side, plane + (g.side - 1) * g.side, g.side);
+        if (vector)
+            RestorePlane8SSE2(plane, carry + c * g.side, line + c * g.side, horizontal, vertical);
+        else
+            RestorePlane(plane, g.side, carry + c * g.side, line + c * g.side, horizontal, vertical);
     }
 }

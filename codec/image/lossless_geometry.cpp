@@ -1,5 +1,7 @@
 #include "codec/image/lossless_geometry.h"
 
+#include "codec/image/byte_lanes.h"
+
 namespace {
 
 // The reference plane of a colour-transform code and the two planes it changes, or false.
@@ -90,8 +92,11 @@ void MakeSampleOrderTables(const LosslessGeometry& g, std::uint32_t* tables) {
 }
 
 void UndoColourTransform(std::uint8_t* planes, std::uint32_t area, std::uint32_t code) {
-    ForColourTransform(planes, area, code,
-                       [](std::uint8_t v, std::uint8_t r) { return static_cast<std::uint8_t>(v + r); });
+    std::uint32_t reference, first, second;
+    if (!ColourTransformPlanes(code, &reference, &first, &second)) return;
+    const std::uint8_t* r = planes + reference * area;
+    if ((code & 1) != 0) AddBytes(planes + first * area, r, area);
+    if ((code & 2) != 0) AddBytes(planes + second * area, r, area);
 }
 
 void ApplyColourTransform(std::uint8_t* planes, std::uint32_t area, std::uint32_t code) {

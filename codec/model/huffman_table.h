@@ -1,25 +1,46 @@
-// A lookup table over the first levels of a Huffman tree that has stopped changing: the next
-// kHuffmanTableBits bits of the input name the leaf they reach, or the inner node from which a
-// longer code goes on, with the number of bits used. It describes the tree as it was when built.
+// A lookup table over the first levels of a Huffman tree: the next bits of the input name the leaf
+// they reach, with a byte code and the leaf's ancestors at hand, or the inner node from which a
+// longer code goes on, with the number of bits used. It describes the tree as it was when built;
+// the tree's shape count tells when that no longer holds.
 #pragma once
 #include <cstdint>
 
 #include "codec/model/huffman_tree.h"
 
-constexpr std::int32_t kHuffmanTableBits = 10;
+// Bits the table looks at: enough for the usual codes of adaptive trees, few enough for the table
+// to be rebuilt cheaply when the tree's first levels change.
+constexpr std::int32_t kHuffmanTableBits = 6;
 
-struct JVKOPHuffmanTableEntry {
-    // The leaf reached, or the inner node reached after kHuffmanTableBits bits.
-    std::uint16_t node;
-    std::uint16_t length;
+class JVKOPHuffmanTableEntry {
+public:
+    // The leaf reached, or the inner node reached after all the table's bits.
+    std::int32_t GetNode() const { return node_ & ~kGoOn; }
+    std::int32_t GetLength() const { return length_; }
+    // A leaf of a byte code: the code is at hand. Else the node's child field tells.
+    bool IsByteLeaf() const { return (node_ & kGoOn) == 0; }
+    std::uint32_t GetByteCode() const { return code_; }
+    // For a leaf: the leaf and its ancestors below the root, leaf first, GetLength() of them.
+    const std::uint16_t* GetPath() const { return path_; }
+
+private:
+    friend class JVKOPHuffmanTable;
+    // Laid out as JVKOPHuffmanTable::Build puts entries together: node, length, code, path.
+    static constexpr std::uint16_t kGoOn = 0x8000;
+    std::uint16_t node_;
+    std::uint8_t length_;
+    std::uint8_t code_;
+    std::uint16_t path_[kHuffmanTableBits];
 };
 
 class JVKOPHuffmanTable {
 public:
-    // The tree must not be empty.
-    void Build(const JVKOPHuffmanTree& tree);
-    // The entry for the next kHuffmanTableBits bits, first bit most significant.
-    const JVKOPHuffmanTableEntry& Look(std::uint32_t bits) const { return entries_[bits]; }
+    // Over the first levels of the tree, which must not be empty: the lowest index of the nodes it
+    // was read from, the nodes whose changes make it stale.
+    std::int32_t Build(const JVKOPHuffmanTree& tree);
+    // The entry for the coming bits, left-aligned in 64 bits.
+    const JVKOPHuffmanTableEntry& Look(std::uint64_t coming) const {
+        return entries_[coming >> (64 - kHuffmanTableBits)];
+    }
 
 private:
     JVKOPHuffmanTableEntry entries_[1u << kHuffmanTableBits];

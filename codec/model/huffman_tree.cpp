@@ -16,6 +16,8 @@ void JVKOPHuffmanTree::Initialize() {
     for (std::int32_t& leaf : symbolLeaves_) leaf = kHuffmanNone;
     escapeLeaf_ = kHuffmanNone;
     lowestUsed_ = kHuffmanRoot;
+    shape_ = 0;
+    watchFrom_ = 0;
     SetNode(kHuffmanRoot, {0, kHuffmanNone, kHuffmanNone});
 }
 
@@ -40,6 +42,7 @@ void JVKOPHuffmanTree::AddSymbol(std::uint32_t code) {
         assert(children_[leaf] < 0);
         children_[leaf] = LeafChild(code);
         symbolLeaves_[code & 0xFF] = leaf;
+        ShapeChanged(leaf);
         return;
     }
     const std::int32_t k = lowestUsed_ - 2;
@@ -52,6 +55,7 @@ void JVKOPHuffmanTree::AddSymbol(std::uint32_t code) {
         SetNode(k + 1, {1, kHuffmanRoot, kEscapeChild});
         escapeLeaf_ = k + 1;
         SetNode(kHuffmanRoot, {2, kHuffmanNone, k});
+        ShapeChanged(kHuffmanRoot);
         return;
     }
     // The former lowest node, always a leaf, moves down beside the new one under a new parent.
@@ -64,36 +68,39 @@ void JVKOPHuffmanTree::AddSymbol(std::uint32_t code) {
     children_[b] = k;
     links_[k].parent = static_cast<std::uint16_t>(b);
     links_[b - 1].parent = static_cast<std::uint16_t>(b);
+    ShapeChanged(b);
     PropagateWeight(b);
 }
 
-void JVKOPHuffmanTree::Propagate(std::int32_t k, std::uint32_t weight) {
-    while (k < kHuffmanRoot) {
-        if (links_[k + 1].weight < weight) {
-            // Exchange with the last node that is still lighter, so that the order holds.
-            std::int32_t m = k + 1;
-            while (m < kHuffmanRoot - 1 && links_[m + 1].weight < weight) ++m;
-            const std::uint16_t movedWeight = links_[k].weight;
-            const std::int32_t movedChild = children_[k];
-            links_[k].weight = links_[m].weight;
-            children_[k] = children_[m];
-            links_[m].weight = movedWeight;
-            children_[m] = movedChild;
-            Repoint(k);
-            Repoint(m);
-            k = links_[m].parent;
-        } else {
-            k = links_[k].parent;
-        }
-        assert(k <= kHuffmanRoot);
-        weight = ++links_[k].weight;
+std::int32_t JVKOPHuffmanTree::Exchange(std::int32_t k, std::uint32_t weight) {
+    // The nodes above k keep their weight order, so the last one still lighter is found in
+    // doubling steps and then by halving: long runs of equal weights are common.
+    assert(k + 1 < kHuffmanRoot && links_[k + 1].weight < weight);
+    std::int32_t m = k + 1;  // lighter
+    std::int32_t step = 1;
+    while (m + step < kHuffmanRoot && links_[m + step].weight < weight) {
+        m += step;
+        step *= 2;
     }
-}
-
-void JVKOPHuffmanTree::IncreaseWeight(std::int32_t node) {
-    assert(node >= lowestUsed_ && node < kHuffmanRoot);
-    Propagate(node, ++links_[node].weight);
-    if (links_[kHuffmanRoot].weight >= kHuffmanRebuildWeight) Rebuild();
+    // Not lighter, or beyond the nodes that may move.
+    std::int32_t beyond = m + step < kHuffmanRoot ? m + step : kHuffmanRoot;
+    while (beyond - m > 1) {
+        const std::int32_t middle = (m + beyond) / 2;
+        if (links_[middle].weight < weight)
+            m = middle;
+        else
+            beyond = middle;
+    }
+    const std::uint16_t movedWeight = links_[k].weight;
+    const std::int32_t movedChild = children_[k];
+    links_[k].weight = links_[m].weight;
+    children_[k] = children_[m];
+    links_[m].weight = movedWeight;
+    children_[m] = movedChild;
+    Repoint(k);
+    Repoint(m);
+    ShapeChanged(m);
+    return links_[m].parent;
 }
 
 void JVKOPHuffmanTree::PropagateWeight(std::int32_t node) {
@@ -102,6 +109,7 @@ void JVKOPHuffmanTree::PropagateWeight(std::int32_t node) {
 }
 
 void JVKOPHuffmanTree::Rebuild() {
+    ShapeChanged(kHuffmanRoot);
     // The leaves, halved, move to the top in their order, which is also their weight order.
     std::int32_t top = kHuffmanRoot;
     for (std::int32_t i = kHuffmanRoot - 1; i >= lowestUsed_; --i) {

@@ -2,6 +2,7 @@
 // property), node 512 the root, leaves for the coded values and one escape leaf that introduces a
 // value not yet in the tree. Coder and decoder make the same calls in the same order.
 #pragma once
+#include <cassert>
 #include <cstdint>
 
 constexpr std::int32_t kHuffmanNodeCount = 513;
@@ -31,8 +32,31 @@ public:
     // leaf that is not the escape takes the code instead.
     void AddSymbol(std::uint32_t code);
     // Adds one to a leaf's weight and to its ancestors', exchanging nodes to keep the order;
-    // rebuilds the tree when the root reaches the rebuild weight.
-    void IncreaseWeight(std::int32_t node);
+    // rebuilds the tree when the root reaches the rebuild weight. Inline: both coders call it for
+    // every symbol, and an exchange is rare.
+    void IncreaseWeight(std::int32_t node) {
+        assert(node >= lowestUsed_ && node < kHuffmanRoot);
+        Propagate(node, ++links_[node].weight);
+        if (links_[kHuffmanRoot].weight >= kHuffmanRebuildWeight) Rebuild();
+    }
+    // The same for a leaf whose ancestors below the root are known, leaf first: while no node on
+    // the way must be exchanged, which is the rule, the weights go up without walking the parents.
+    void IncreaseWeightAlong(const std::uint16_t* path, std::int32_t count) {
+        assert(count >= 1 && path[0] >= lowestUsed_ && path[count - 1] < kHuffmanRoot);
+        for (std::int32_t i = 0; i < count; ++i) {
+            // A node must be exchanged when the node above it in the order is as heavy (nodes are
+            // never lighter than the one below them, and a parent is heavier than its child):
+            // the weights already raised go back, and the walk takes over.
+            Link& link = links_[path[i]];
+            if (links_[path[i] + 1].weight == link.weight) {
+                while (--i >= 0) --links_[path[i]].weight;
+                IncreaseWeight(path[0]);
+                return;
+            }
+            ++link.weight;
+        }
+        if (++links_[kHuffmanRoot].weight >= kHuffmanRebuildWeight) Rebuild();
+    }
     // The same walk above a node whose own weight is already final, without the rebuild.
     void PropagateWeight(std::int32_t node);
     // Halves every leaf's weight and builds the tree anew from the leaves.
@@ -50,10 +74,27 @@ public:
     std::int32_t GetChild(std::int32_t index) const { return children_[index]; }
     std::uint32_t GetRootWeight() const { return links_[kHuffmanRoot].weight; }
 
+    // Counts the changes to the child fields of the nodes from the watched index up: a lookup
+    // table read from those nodes describes the tree while the count stays the same.
+    std::uint32_t GetShape() const { return shape_; }
+    void WatchFrom(std::int32_t index) { watchFrom_ = index; }
+
 private:
     // Points the node's subtree at its position: its children's parent, or its leaf entry.
     void Repoint(std::int32_t index);
-    void Propagate(std::int32_t node, std::uint32_t weight);
+    void Propagate(std::int32_t k, std::uint32_t weight) {
+        while (k < kHuffmanRoot) {
+            k = links_[k + 1].weight < weight ? Exchange(k, weight) : links_[k].parent;
+            assert(k <= kHuffmanRoot);
+            weight = ++links_[k].weight;
+        }
+    }
+    // Exchanges node k, of the new weight, with the last node that is still lighter, so that the
+    // order holds: the parent of k's new place.
+    std::int32_t Exchange(std::int32_t k, std::uint32_t weight);
+    void ShapeChanged(std::int32_t highest) {
+        if (highest >= watchFrom_) ++shape_;
+    }
 
     void SetNode(std::int32_t index, const JVKOPHuffmanNode& node) {
         links_[index] = {node.weight, node.parent};
@@ -65,11 +106,14 @@ private:
         std::uint16_t weight;
         std::uint16_t parent;
     };
+    // The small fields sit beside the heaviest nodes, which every symbol reaches.
     Link links_[kHuffmanNodeCount];
-    std::int32_t children_[kHuffmanNodeCount];
-    std::int32_t symbolLeaves_[256];
     std::int32_t escapeLeaf_;
     std::int32_t lowestUsed_;
+    std::uint32_t shape_;
+    std::int32_t watchFrom_;
+    std::int32_t children_[kHuffmanNodeCount];
+    std::int32_t symbolLeaves_[256];
 };
 
 inline bool IsHuffmanLeaf(const JVKOPHuffmanNode& node) {

@@ -1,6 +1,8 @@
 // The packed adaptive Huffman tree against the plain reference: the same symbol streams, driven
-// as the coders drive them, must give the same code for every symbol and the same tree after
-// every update, through additions, swaps, rebuilds and the recoding of a full tree.
+// as the coders drive them (the packed tree raising shallow leaves along their known path, as the
+// decoder does), must give the same code for every symbol and the same tree after
+// every update, through additions, swaps, rebuilds and the recoding of a full tree; and the shape
+// count must move whenever a child field of the watched nodes does.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,8 +10,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "codec/model/huffman_table.h"
 #include "codec/model/huffman_tree.h"
 #include "tests/codec/reference_huffman_tree.h"
 
@@ -34,6 +38,23 @@ Code CodeOf(const Tree& tree, std::int32_t node) {
     return code;
 }
 
+// Adds one to a leaf's weight; the packed tree takes the decoder's way, along the known path of a
+// shallow leaf, where it can.
+template <typename Tree>
+void Increase(Tree& tree, std::int32_t leaf) {
+    if constexpr (std::is_same_v<Tree, JVKOPHuffmanTree>) {
+        std::uint16_t path[kHuffmanNodeCount];
+        std::int32_t depth = 0;
+        for (std::int32_t k = leaf; k != kHuffmanRoot; k = tree.GetNode(k).parent)
+            path[depth++] = static_cast<std::uint16_t>(k);
+        if (depth <= kHuffmanTableBits) {
+            tree.IncreaseWeightAlong(path, depth);
+            return;
+        }
+    }
+    tree.IncreaseWeight(leaf);
+}
+
 // Codes a symbol the way both coders do and returns the code written for it (the escape's code
 // for a new value, none for the first value of an empty tree).
 template <typename Tree>
@@ -41,13 +62,13 @@ Code Step(Tree& tree, std::uint32_t value) {
     const std::int32_t leaf = tree.FindLeaf(value);
     if (leaf >= 0) {
         const Code code = CodeOf(tree, leaf);
-        tree.IncreaseWeight(leaf);
+        Increase(tree, leaf);
         return code;
     }
     Code code{0, 0};
     if (!tree.IsEmpty()) {
         code = CodeOf(tree, tree.GetEscapeLeaf());
-        tree.IncreaseWeight(tree.GetEscapeLeaf());
+        Increase(tree, tree.GetEscapeLeaf());
     }
     tree.AddSymbol(value);
     return code;
@@ -109,19 +130,37 @@ TEST(HuffmanTreeDifferential, MatchesTheReferenceCodeForCodeAndNodeForNode) {
         ReferenceHuffmanTree reference;
         packed.Initialize();
         reference.Initialize();
-        std::int32_t rebuilds = 0;
+        std::int32_t rebuilds = 0, unchangedShapes = 0;
+        std::int32_t watched = kHuffmanRoot;
         for (std::int32_t n = 0; n < stream.count; ++n) {
             const std::uint32_t value = stream.draw(random);
             const std::uint32_t before = reference.GetRootWeight();
+            // Now and then another part of the tree is watched, as a new lookup table would.
+            if (n % 1000 == 0) {
+                watched = packed.GetLowestUsed() +
+                          static_cast<std::int32_t>(random() % (kHuffmanNodeCount - packed.GetLowestUsed()));
+                packed.WatchFrom(watched);
+            }
+            const std::uint32_t shape = packed.GetShape();
+            std::vector<std::int32_t> children;
+            for (std::int32_t i = watched; i <= kHuffmanRoot; ++i) children.push_back(packed.GetChild(i));
             const Code packedCode = Step(packed, value);
             const Code referenceCode = Step(reference, value);
             ASSERT_EQ(packedCode, referenceCode) << "symbol " << n << " value " << value;
             const std::string difference = Difference(packed, reference);
             ASSERT_EQ(difference, "") << "after symbol " << n << " value " << value;
             if (reference.GetRootWeight() < before) ++rebuilds;
+            // An unchanged shape count promises unchanged child fields from the watched node up.
+            if (packed.GetShape() == shape) {
+                ++unchangedShapes;
+                for (std::int32_t i = watched; i <= kHuffmanRoot; ++i)
+                    ASSERT_EQ(packed.GetChild(i), children[i - watched])
+                        << "node " << i << " after symbol " << n;
+            }
         }
         // Each stream must cross the rebuild weight many times to test anything about it.
         EXPECT_GT(rebuilds, 5);
+        EXPECT_GT(unchangedShapes, stream.count / 4);
     }
 }
 
