@@ -134,15 +134,12 @@ void VQSExecutionImage::AddResolvedReference(Space space, std::int32_t position)
 }
 
 bool VQSExecutionImage::AddUnresolvedReference(Space space, const char16_t* name, std::int32_t position) {
-    VQSTagEntryArray& table = GetUnresolved(space);
-    std::int32_t index = 0;
-    if (!table.FindTag(name, &index)) return false;
-    return AddListNumber(*GetPositions(*table.GetAt(index)), position);
+    const VQSTagEntry* entry = GetUnresolved(space).Find(name);
+    return entry != nullptr && AddListNumber(*GetPositions(*entry), position);
 }
 
 void VQSExecutionImage::DeclareUnresolvedName(Space space, const char16_t* name) {
-    VQSTagEntryArray& table = GetUnresolved(space);
-    std::int32_t index = 0;
-    if (table.FindTag(name, &index)) return;
-    if (auto* positions = new VPtrArray) table.InsertSorted(name, positions);
+    VQSImageNameTable& table = GetUnresolved(space);
+    if (table.Find(name) != nullptr) return;
+    if (auto* positions = new VPtrArray) table.Put(name, positions);
 }
