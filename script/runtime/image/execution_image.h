@@ -10,6 +10,7 @@
 #include "foundation/object/ptr_array.h"
 #include "foundation/stream/stream_buffer.h"
 #include "foundation/object/typed_ptr_array.h"
+#include "script/runtime/image/image_name_table.h"
 #include "script/runtime/values/qs_global.h"
 #include "script/runtime/values/qs_tag_entry.h"
 
@@ -96,16 +97,17 @@ private:
 
     // Parts of Link after the variables and the code.
     TZKError MergeFunctions(const VQSExecutionImage& other, std::uint32_t codeOffset);
-    TZKError MergeUnresolved(VQSTagEntryArray& mine, const VQSTagEntryArray& other, std::uint32_t codeOffset);
+    TZKError MergeUnresolved(VQSImageNameTable& mine, const VQSImageNameTable& other,
+                             std::uint32_t codeOffset);
     TZKError MergeConstStringRefs(const VQSExecutionImage& other, std::uint32_t codeOffset);
     // Binds the entries whose names the space declares; the found ones leave the table.
-    TZKError BindNames(VQSTagEntryArray& unresolved, const VQSGlobal& space, VPtrArray& resolved);
+    TZKError BindNames(VQSImageNameTable& unresolved, const VQSGlobal& space, VPtrArray& resolved);
     // The position list of the text in the constant-string references, made (with its string at
     // the same index of the table) when the text is new; null when memory runs out.
     VPtrArray* FindOrAddConstString(const VWideString& text, std::int32_t* number);
 
     VPtrArray& GetResolved(Space space) { return space == kGlobalSpace ? resolvedGlobals_ : resolvedData_; }
-    VQSTagEntryArray& GetUnresolved(Space space) {
+    VQSImageNameTable& GetUnresolved(Space space) {
         return space == kGlobalSpace ? unresolvedGlobals_ : unresolvedData_;
     }
     // The whole 4-byte slot at the position lies inside the code view.
@@ -147,8 +149,8 @@ private:
     VQSTagEntryArray functions_;  // value: a cell holding the entry address
     VPtrArray resolvedGlobals_;
     VPtrArray resolvedData_;
-    VQSTagEntryArray unresolvedGlobals_;  // value: a position list
-    VQSTagEntryArray unresolvedData_;
+    VQSImageNameTable unresolvedGlobals_;  // value: a position list
+    VQSImageNameTable unresolvedData_;
     VQSTagEntryArray constStringRefs_;  // value: a position list, in text order
     VString errorText_;
 };

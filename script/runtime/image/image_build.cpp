@@ -18,6 +18,23 @@ constexpr std::int32_t kLargestPosition = 0x7FFFFFFF;
 // Code chunks grow with the code up to this size.
 constexpr std::uint32_t kLargestCodeChunk = 1u << 20;
 
+// Inserts a new entry at the index where a failed search placed the name, so that adding a name
+// takes one search; false when memory cannot be had (the value is then deleted).
+bool InsertEntryAt(VQSTagEntryArray& table, std::int32_t index, const char16_t* name, TZKObject* value) {
+    auto* entry = new VQSTagEntry(name, value);
+    if (entry == nullptr) {
+        delete value;
+        return false;
+    }
+    // The copy of the name must be whole, or the entry would sit out of order.
+    const bool whole = name == nullptr || name[0] == 0 || entry->GetTag().GetLength() > 0;
+    if (!whole || !table.InsertAt(index, entry)) {
+        delete entry;
+        return false;
+    }
+    return true;
+}
+
 // Room for count bytes at the end of the code. A chunk added for them is made in proportion to the
 // code so far: a patch finds its place by walking the chunks from the first, and so a compiler that
 // patches every block's jumps would otherwise take time quadratic in the size of the code.
@@ -104,8 +121,7 @@ VPtrArray* VQSExecutionImage::FindOrAddConstString(const VWideString& text, std:
         delete string;
         return nullptr;
     }
-    index = constStringRefs_.InsertSorted(text.GetText(), positions);
-    if (index < 0) {
+    if (!InsertEntryAt(constStringRefs_, index, text.GetText(), positions)) {
         delete string;
         return nullptr;
     }
@@ -124,7 +140,7 @@ TZKError VQSExecutionImage::AddFunction(const char16_t* name, std::int32_t addre
     std::int32_t index = 0;
     if (functions_.FindTag(name, &index)) return "既に定義されている関数を追加しようとしました。";
     auto* cell = new VQSAddressCell(address);
-    if (cell == nullptr || functions_.InsertSorted(name, cell) < 0) return "内部エラーが発生しました。";
+    if (cell == nullptr || !InsertEntryAt(functions_, index, name, cell)) return "内部エラーが発生しました。";
     MarkCodeChanged();
     return nullptr;
 }
@@ -134,15 +150,12 @@ void VQSExecutionImage::AddResolvedReference(Space space, std::int32_t position)
 }
 
 bool VQSExecutionImage::AddUnresolvedReference(Space space, const char16_t* name, std::int32_t position) {
-    VQSTagEntryArray& table = GetUnresolved(space);
-    std::int32_t index = 0;
-    if (!table.FindTag(name, &index)) return false;
-    return AddListNumber(*GetPositions(*table.GetAt(index)), position);
+    const VQSTagEntry* entry = GetUnresolved(space).Find(name);
+    return entry != nullptr && AddListNumber(*GetPositions(*entry), position);
 }
 
 void VQSExecutionImage::DeclareUnresolvedName(Space space, const char16_t* name) {
-    VQSTagEntryArray& table = GetUnresolved(space);
-    std::int32_t index = 0;
-    if (table.FindTag(name, &index)) return;
-    if (auto* positions = new VPtrArray) table.InsertSorted(name, positions);
+    VQSImageNameTable& table = GetUnresolved(space);
+    if (table.Find(name) != nullptr) return;
+    if (auto* positions = new VPtrArray) table.Put(name, positions);
 }

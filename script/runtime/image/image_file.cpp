@@ -77,7 +77,7 @@ bool WriteNamedValue(TZKFileObject* record, std::int32_t integerWidth, const VQS
 }
 
 // Entries of names with position lists; a repeated name keeps its place and takes the new list.
-bool ReadNamedLists(TZKFileObject* record, VQSTagEntryArray& table) {
+bool ReadNamedLists(TZKFileObject* record, VQSImageNameTable& table) {
     std::int32_t count = 0;
     if (!ReadImageCount(record, kNamedEntryBytes, &count)) return false;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -87,12 +87,12 @@ bool ReadNamedLists(TZKFileObject* record, VQSTagEntryArray& table) {
             delete positions;
             return false;
         }
-        if (table.InsertSorted(name.GetText(), positions) < 0) return false;
+        if (table.Put(name.GetText(), positions) == nullptr) return false;
     }
     return true;
 }
 
-bool WriteNamedLists(TZKFileObject* record, const VQSTagEntryArray& table) {
+bool WriteNamedLists(TZKFileObject* record, const VQSImageNameTable& table) {
     if (!WriteRecordInt32(record, table.GetCount())) return false;
     for (std::int32_t i = 0; i < table.GetCount(); ++i) {
         const VQSTagEntry* entry = table.GetAt(i);

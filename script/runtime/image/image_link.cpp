@@ -141,19 +141,19 @@ TZKError VQSExecutionImage::RelocateReferences(VPtrArray& mine, const VPtrArray&
 }
 
 // The names stay unresolved; only their positions move with the other code.
-TZKError VQSExecutionImage::MergeUnresolved(VQSTagEntryArray& mine, const VQSTagEntryArray& other,
+TZKError VQSExecutionImage::MergeUnresolved(VQSImageNameTable& mine, const VQSImageNameTable& other,
                                             std::uint32_t codeOffset) {
     for (std::int32_t i = 0; i < other.GetCount(); ++i) {
         const VQSTagEntry* entry = other.GetAt(i);
         const char16_t* name = entry->GetTag().GetText();
-        std::int32_t index = 0;
-        if (!mine.FindTag(name, &index)) {
+        const VQSTagEntry* target = mine.Find(name);
+        if (target == nullptr) {
             auto* positions = new VPtrArray;
-            if (positions == nullptr || (index = mine.InsertSorted(name, positions)) < 0)
+            if (positions == nullptr || (target = mine.Put(name, positions)) == nullptr)
                 return kInternalError;
         }
         if (TZKError error =
-                RelocateReferences(*GetPositions(*mine.GetAt(index)), *GetPositions(*entry), codeOffset, 0)) {
+                RelocateReferences(*GetPositions(*target), *GetPositions(*entry), codeOffset, 0)) {
             return error;
         }
     }
@@ -206,7 +206,7 @@ TZKError VQSExecutionImage::ResolveLinks() {
 }
 
 // An entry is bound whole or not at all: its positions are checked before any slot is written.
-TZKError VQSExecutionImage::BindNames(VQSTagEntryArray& unresolved, const VQSGlobal& space,
+TZKError VQSExecutionImage::BindNames(VQSImageNameTable& unresolved, const VQSGlobal& space,
                                       VPtrArray& resolved) {
     for (std::int32_t i = unresolved.GetCount() - 1; i >= 0; --i) {
         const VQSTagEntry* entry = unresolved.GetAt(i);
@@ -221,7 +221,7 @@ TZKError VQSExecutionImage::BindNames(VQSTagEntryArray& unresolved, const VQSGlo
             if (!AddListNumber(resolved, p)) return kInternalError;
             WriteSlot(p, number);
         }
-        unresolved.DeleteRange(i, 1);
+        unresolved.DeleteAt(i);
     }
     return nullptr;
 }

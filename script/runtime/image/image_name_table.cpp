@@ -1,0 +1,75 @@
+#include "script/runtime/image/image_name_table.h"
+
+#include <algorithm>
+
+namespace {
+
+std::u16string_view KeyOf(const char16_t* name) {
+    return name != nullptr ? std::u16string_view(name) : std::u16string_view();
+}
+
+std::u16string_view KeyOf(const VQSTagEntry& entry) {
+    const VWideString& tag = entry.GetTag();
+    return std::u16string_view(tag.GetData(), static_cast<std::size_t>(tag.GetLength()));
+}
+
+}  // namespace
+
+VQSTagEntry* VQSImageNameTable::Find(const char16_t* name) const {
+    const auto found = index_.find(KeyOf(name));
+    return found != index_.end() ? found->second : nullptr;
+}
+
+VQSTagEntry* VQSImageNameTable::Put(const char16_t* name, TZKObject* value) {
+    if (VQSTagEntry* entry = Find(name)) {
+        entry->SetValue(value);
+        return entry;
+    }
+    auto* entry = new VQSTagEntry(name, value);
+    if (entry == nullptr) {
+        delete value;
+        return nullptr;
+    }
+    // The copy of the name must be whole, or the entry would be filed under another name.
+    if (entry->GetTag().GetLength() != static_cast<std::int32_t>(KeyOf(name).size()) ||
+        entries_.Add(entry) < 0) {
+        delete entry;
+        return nullptr;
+    }
+    index_.emplace(KeyOf(*entry), entry);
+    return entry;
+}
+
+const VQSTagEntry* VQSImageNameTable::GetAt(std::int32_t index) const {
+    Sort();
+    return entries_.GetAt(index);
+}
+
+void VQSImageNameTable::DeleteAt(std::int32_t index) {
+    Sort();
+    const VQSTagEntry* entry = entries_.GetAt(index);
+    if (entry == nullptr) return;
+    index_.erase(KeyOf(*entry));
+    entries_.DeleteRange(index, 1);
+    --sortedCount_;
+}
+
+void VQSImageNameTable::DeleteAll() {
+    index_.clear();
+    entries_.DeleteAll();
+    sortedCount_ = 0;
+}
+
+// Names are unique, so the order is total and the result the one that insertion at the sorted
+// place would have given.
+void VQSImageNameTable::Sort() const {
+    const std::int32_t count = entries_.GetCount();
+    if (sortedCount_ == count) return;
+    void** first = entries_.GetData();
+    const auto before = [](const void* a, const void* b) {
+        return KeyOf(*static_cast<const VQSTagEntry*>(a)) < KeyOf(*static_cast<const VQSTagEntry*>(b));
+    };
+    std::sort(first + sortedCount_, first + count, before);
+    std::inplace_merge(first, first + sortedCount_, first + count, before);
+    sortedCount_ = count;
+}

@@ -1,0 +1,43 @@
+// A name-sorted table of tag entries that is cheap to grow while an image is built: a new name is
+// appended, found again through a hash index, and takes its sorted place when the table is next
+// read in order, all waiting names at once. Read in order, it is the sorted, duplicate-free array
+// of VQSTagEntryArray (exact UTF-16 order), so files and links see the same entries at the same
+// indices as with insertion at the sorted place.
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+
+#include "foundation/object/object.h"
+#include "script/runtime/values/qs_tag_entry.h"
+
+class VQSImageNameTable {
+public:
+    VQSImageNameTable() = default;
+    VQSImageNameTable(const VQSImageNameTable&) = delete;
+    VQSImageNameTable& operator=(const VQSImageNameTable&) = delete;
+
+    // The entry holding the name (null counts as empty), or null. Never reorders the table.
+    VQSTagEntry* Find(const char16_t* name) const;
+    // The name's entry: a present name keeps its entry and its old value is deleted and
+    // replaced; otherwise a new entry is added. Null when memory cannot be had (the value is
+    // then deleted).
+    VQSTagEntry* Put(const char16_t* name, TZKObject* value);
+
+    // The entries in name order; reading in order sorts the names added since.
+    std::int32_t GetCount() const { return entries_.GetCount(); }
+    const VQSTagEntry* GetAt(std::int32_t index) const;
+    // Deletes entry number index (in name order) with its value.
+    void DeleteAt(std::int32_t index);
+    void DeleteAll();
+
+private:
+    // Brings the names added since the last sort to their places.
+    void Sort() const;
+
+    // Sorted up to sortedCount_; the entries after it wait in the order they were added.
+    mutable VQSTagEntryArray entries_;
+    mutable std::int32_t sortedCount_ = 0;
+    // Every entry by its name; the keys view the entries' own names, which never change.
+    std::unordered_map<std::u16string_view, VQSTagEntry*> index_;
+};

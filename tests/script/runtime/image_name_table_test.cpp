@@ -1,0 +1,83 @@
+// The image's growable name table against the sorted array it stands in for: whatever the order of
+// additions, replacements and deletions, reading it in order gives the same names at the same
+// indices with the same values.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/object/ptr_array.h"
+#include "script/runtime/image/image_name_table.h"
+#include "script/runtime/image/image_tables.h"
+
+namespace {
+
+// A value the tables own that tells which call put it there.
+VPtrArray* Marked(std::int32_t mark) {
+    auto* list = new VPtrArray;
+    AddListNumber(*list, mark);
+    return list;
+}
+
+std::int32_t MarkOf(const VQSTagEntry& entry) {
+    return GetListNumber(*GetPositions(entry), 0);
+}
+
+void ExpectSame(const VQSImageNameTable& table, const VQSTagEntryArray& expected, int step) {
+    ASSERT_EQ(table.GetCount(), expected.GetCount()) << "step " << step;
+    for (std::int32_t i = 0; i < expected.GetCount(); ++i) {
+        const VQSTagEntry* entry = table.GetAt(i);
+        ASSERT_NE(entry, nullptr) << "step " << step;
+        EXPECT_EQ(entry->GetTag().Compare(expected.GetAt(i)->GetTag().GetText()), 0) << "step " << step;
+        EXPECT_EQ(MarkOf(*entry), MarkOf(*expected.GetAt(i))) << "step " << step;
+        EXPECT_EQ(table.Find(entry->GetTag().GetText()), entry) << "step " << step;
+    }
+}
+
+// An operation: put the name, delete the entry at an index of the name order (when the name is
+// null), or read the whole table in order.
+struct Step {
+    const char16_t* name;
+    std::int32_t deleteIndex;
+    bool read;
+};
+
+TEST(ImageNameTableTest, ReadsInOrderAsInsertionAtTheSortedPlaceWould) {
+    const std::vector<std::vector<Step>> cases = {
+        // Numbered names out of text order, as a compiler declares them.
+        {{u"total0"}, {u"title0"}, {u"total1"}, {u"title1"}, {u"total10"}, {u"total2"}, {nullptr, -1, true}},
+        // Additions after a read merge with the sorted part; a repeated name keeps its place.
+        {{u"m"}, {u"c"}, {nullptr, -1, true}, {u"a"}, {u"z"}, {u"m"}, {u"d"}, {nullptr, -1, true}},
+        // Deletion by index between additions, and a deleted name added again.
+        {{u"b"}, {u"a"}, {u"c"}, {nullptr, 1}, {u"bb"}, {u"b"}, {nullptr, 0}, {u"a"}, {nullptr, -1, true}},
+        // Exact unit order: capitals first, a prefix before its extensions, units above 0x7FFF last.
+        {{u"\u00e9"}, {u"\uff21"}, {u"ab"}, {u"a"}, {u"B"}, {u""}, {u"\u00e9"}, {nullptr, -1, true}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(testing::Message() << "case " << c);
+        VQSImageNameTable table;
+        VQSTagEntryArray expected;
+        std::int32_t mark = 0;
+        int step = 0;
+        for (const Step& s : cases[c]) {
+            ++step;
+            if (s.read) {
+                ExpectSame(table, expected, step);
+            } else if (s.name == nullptr) {
+                table.DeleteAt(s.deleteIndex);
+                expected.DeleteRange(s.deleteIndex, 1);
+            } else {
+                ++mark;
+                ASSERT_NE(table.Put(s.name, Marked(mark)), nullptr);
+                ASSERT_GE(expected.InsertSorted(s.name, Marked(mark)), 0);
+            }
+        }
+        ExpectSame(table, expected, step);
+        table.DeleteAll();
+        EXPECT_EQ(table.GetCount(), 0);
+        EXPECT_EQ(table.Find(u"a"), nullptr);
+    }
+}
+
+}  // namespace
