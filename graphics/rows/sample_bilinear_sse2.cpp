@@ -160,6 +160,17 @@ private:
     __m128i acrossLimit_, downLimit_;
 };
 
+// Copies n < 4 pixels with fixed-size moves: the short tails of transformed spans are too small
+// for a call to the library's copy.
+void CopyTail(std::uint8_t* d, const std::uint8_t* s, std::uint32_t n) {
+    std::size_t done = 0;
+    if ((n & 2) != 0) {
+        std::memcpy(d, s, 8);
+        done = 8;
+    }
+    if ((n & 1) != 0) std::memcpy(d + done, s + done, 4);
+}
+
 // Runs the row four pixels at a time: put(pointer to four destination pixels, four sampled
 // pixels). The last group of fewer than four goes through a copy of its destination pixels.
 template <typename Put>
@@ -175,9 +186,9 @@ void SampleRow(TransferRowState& s, std::uint8_t* d, std::int32_t count, Put put
     if (x < count) {
         const auto n = static_cast<std::uint32_t>(count - x);
         alignas(16) std::uint8_t part[16] = {};
-        std::memcpy(part, d + 4 * x, 4 * n);
+        CopyTail(part, d + 4 * x, n);
         put(part, sampler.Sample(u, v));
-        std::memcpy(d + 4 * x, part, 4 * n);
+        CopyTail(d + 4 * x, part, n);
         u += n * sampler.du();
         v += n * sampler.dv();
     }
