@@ -11,23 +11,12 @@
 
 #include "foundation/system/processor.h"
 #include "tests/graphics/test_images.h"
+#include "tests/support/processor_flags.h"
 
 namespace {
 
 constexpr std::uint32_t kAlphaRGB = kImageFormatAlpha | kImageFormatRGB;
 constexpr std::uint32_t kVector = kProcessorMMX | kProcessorSSE | kProcessorSSE2;
-
-// Restores the processor flags when it leaves scope.
-class FlagsScope {
-public:
-    explicit FlagsScope(std::uint32_t flags) : saved_(GetProcessorFlags()) { g_processorFlags.store(flags); }
-    ~FlagsScope() { g_processorFlags.store(saved_); }
-    FlagsScope(const FlagsScope&) = delete;
-    FlagsScope& operator=(const FlagsScope&) = delete;
-
-private:
-    std::uint32_t saved_;
-};
 
 struct Canvas {
     TestImage image;
@@ -227,7 +216,7 @@ TEST(ImageTransfer, GreyRampAddsOrComposesItsValue) {
     grey.SetPixel(0, 0, 128);
     grey.SetPixel(1, 0, 0);
     for (std::uint32_t flags : {kVector, 0u}) {
-        FlagsScope scope(flags);
+        ScopedProcessorFlags scope(flags);
         for (bool alpha : {true, false}) {
             Canvas canvas(2, 1, 24);
             canvas.image.FillBytes(100);
@@ -256,7 +245,7 @@ TEST(ImageTransfer, RampOverRoutingFollowsTheSseFlag) {
         {0, 0x80B2B2B2u},              // 50 + 128
     };
     for (const Case& c : cases) {
-        FlagsScope scope(c.flags);
+        ScopedProcessorFlags scope(c.flags);
         Canvas canvas(1, 1, 32, kAlphaRGB);
         canvas.image.SetPixel(0, 0, 0x00646464u);
         ImageTransferParam p = Param(grey.Info(), 0, 0, kTransferRamp);
@@ -295,7 +284,7 @@ TEST(ImageTransfer, SuccessiveRampsMatchAFreshContext) {
     };
     Canvas shared(3, 1, 32, kAlphaRGB);
     for (const Step& step : steps) {
-        FlagsScope scope(step.processor);
+        ScopedProcessorFlags scope(step.processor);
         Canvas fresh(3, 1, 32, kAlphaRGB);
         ImageTransferParam p = Param(step.source, 0, 0, step.flags);
         p.colour1 = step.colour1;
@@ -356,7 +345,7 @@ TEST(ImageTransfer, AddColourStageFollowsTheForm) {
     TestImage source(1, 1, 32, kAlphaRGB);
     source.SetPixel(0, 0, 0xFE000000u);
     for (std::uint32_t flags : {0u, kProcessorMMX, kVector}) {
-        FlagsScope scope(flags);
+        ScopedProcessorFlags scope(flags);
         Canvas canvas(1, 1, 32, kAlphaRGB);
         ImageTransferParam p = Param(source.Info(), 0, 0, kTransferAlpha | 0x00800000u);
         p.colour = 0x000001u;
@@ -383,7 +372,7 @@ TEST(ImageTransfer, BilinearSamplingNeedsTheVectorFormAndTheSmoothFlag) {
         {kVector, 0, {0, 0, 0, 0, 255, 255, 255, 255}},
     };
     for (const Case& c : cases) {
-        FlagsScope scope(c.processor);
+        ScopedProcessorFlags scope(c.processor);
         Canvas canvas(8, 8);
         canvas.ctx->operations.setBlendFlags(canvas.ctx, c.blend);
         ImageTransferParam p = Param(source.Info());
@@ -413,7 +402,7 @@ TEST(ImageTransfer, StoreModesWithTransparency) {
     };
     for (const Case& c : cases) {
         for (std::uint32_t flags : {kVector, kProcessorMMX | kProcessorSSE, 0u}) {
-            FlagsScope scope(flags);
+            ScopedProcessorFlags scope(flags);
             TestImage source(1, 1, 32);  // no alpha channel: fetched opaque
             source.SetPixel(0, 0, c.source);
             Canvas canvas(1, 1, 32, kAlphaRGB);
@@ -457,7 +446,7 @@ TEST(ImageTransfer, ExtremeGeometryStaysInsideTheTarget) {
     White source(5, 5);
     for (const Case& c : cases) {
         for (std::uint32_t blend : {0u, kDrawSmooth}) {
-            FlagsScope scope(kVector);
+            ScopedProcessorFlags scope(kVector);
             Canvas canvas(8, 8);
             const ImagePoint origin{INT32_MAX, -7};
             if (c.x == INT32_MAX) canvas.ctx->operations.setOrigin(canvas.ctx, &origin);

@@ -10,22 +10,12 @@
 #include "foundation/system/processor.h"
 #include "graphics/draw/image_transfer.h"
 #include "tests/graphics/test_images.h"
+#include "tests/support/processor_flags.h"
 
 namespace {
 
 constexpr std::uint32_t kAlphaRGB = kImageFormatAlpha | kImageFormatRGB;
 constexpr std::uint32_t kVector = kProcessorMMX | kProcessorSSE | kProcessorSSE2;
-
-class FlagsScope {
-public:
-    explicit FlagsScope(std::uint32_t flags) : saved_(GetProcessorFlags()) { g_processorFlags.store(flags); }
-    ~FlagsScope() { g_processorFlags.store(saved_); }
-    FlagsScope(const FlagsScope&) = delete;
-    FlagsScope& operator=(const FlagsScope&) = delete;
-
-private:
-    std::uint32_t saved_;
-};
 
 std::uint64_t Fnv(const std::vector<std::uint8_t>& bytes, std::uint64_t hash = 0xCBF29CE484222325ull) {
     for (std::uint8_t b : bytes) hash = (hash ^ b) * 0x100000001B3ull;
@@ -133,7 +123,7 @@ const Case kCases[] = {
 // clang-format on
 
 std::uint64_t Draw(const Case& c, std::uint32_t processor) {
-    FlagsScope scope(processor);
+    ScopedProcessorFlags scope(processor);
     std::mt19937 random(7);
     TestImage source(c.sourceWidth, c.sourceHeight, c.sourceDepth, c.sourceFormat);
     FillPixels(source, random);
@@ -185,7 +175,7 @@ TEST(TransformedTransferPixels, KeepTheirHashInEveryForm) {
 // A context keeps what it built for one transfer (its tables) for the next: a run of transfers
 // with changing transparencies, stores, source parts and targets gives what a fresh context gives for each.
 TEST(TransformedTransferPixels, AReusedContextDrawsAsFreshOnes) {
-    FlagsScope scope(0);
+    ScopedProcessorFlags scope(0);
     std::mt19937 random(11);
     TestImage source(16, 16, 32, kAlphaRGB);
     FillPixels(source, random);

@@ -6,7 +6,7 @@
 
 #include "sound/device/sound_messages.h"
 #include "sound/mixer/wave_mixing_server.h"
-#include "tests/sound/processor_form.h"
+#include "tests/support/processor_flags.h"
 #include "tests/sound/test_source.h"
 
 namespace {

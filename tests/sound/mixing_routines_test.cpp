@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sound/mix/mix_forms.h"
-#include "tests/sound/processor_form.h"
+#include "tests/support/processor_flags.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "sound/mixer/wave_mixing_server.h"
 #include "sound/source/sound_effect_3d.h"
 #include "sound/source/wave_sound.h"
-#include "tests/sound/processor_form.h"
+#include "tests/support/processor_flags.h"
 #include "tests/sound/test_source.h"
 
 namespace {

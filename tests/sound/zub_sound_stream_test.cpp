@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "sound/mixer/wave_mixing_server.h"
 #include "sound/stream/zub_sound_stream.h"
-#include "tests/sound/processor_form.h"
+#include "tests/support/processor_flags.h"
 #include "tests/sound/test_source.h"
 #include "tests/sound/zub_test_support.h"
 

@@ -13,23 +13,13 @@
 #include "graphics/animation/vzr_animation.h"
 #include "script/objects/visual/particle/particle_system.h"
 #include "sprite/server/sprite_server.h"
+#include "tests/support/processor_flags.h"
 
 namespace {
 
 constexpr std::int32_t kWidth = 96;
 constexpr std::int32_t kHeight = 72;
 constexpr std::uint32_t kVector = kProcessorMMX | kProcessorSSE | kProcessorSSE2;
-
-class FlagsScope {
-public:
-    explicit FlagsScope(std::uint32_t flags) : saved_(GetProcessorFlags()) { g_processorFlags.store(flags); }
-    ~FlagsScope() { g_processorFlags.store(saved_); }
-    FlagsScope(const FlagsScope&) = delete;
-    FlagsScope& operator=(const FlagsScope&) = delete;
-
-private:
-    std::uint32_t saved_;
-};
 
 std::uint64_t Fnv(const ImageBufferInfo* image, std::uint64_t hash) {
     for (std::int32_t y = 0; y < image->height; ++y) {
@@ -166,7 +156,7 @@ const Case kCases[] = {
 };
 
 std::uint64_t DrawFrames(const Case& c, std::uint32_t processor) {
-    FlagsScope scope(processor);
+    ScopedProcessorFlags scope(processor);
     const std::unique_ptr<VZRAnimation> animation = MakeSpot(c.spot);
     OwnedImage mask(ImageCreateBuffer(kImageFormatRGB, 40, 30, 32, 0));
     VSpriteServer server;
