@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/core/text_compare.h"
+#include "script/runtime/values/qs_assert.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_string.h"
 #include "script/runtime/values/qs_value_services.h"
@@ -10,6 +11,19 @@
 namespace {
 
 constexpr const char* kUndefinedFunction = "定義されていない関数の呼び出しです。";
+
+// Whether the held name reads as the text, both up to their first NUL (as CompareWideText sees
+// them): the test a spare's name passes to be reused unchanged, made without a call on every
+// entered namespace and declared variable.
+bool HoldsText(const VWideString& held, const char16_t* text) {
+    const char16_t* units = held.GetData();
+    const std::int32_t length = held.GetLength();
+    for (std::int32_t i = 0;; ++i) {
+        const char16_t unit = i < length ? units[i] : u'\0';
+        if (unit != text[i]) return false;
+        if (unit == u'\0') return true;
+    }
+}
 
 }  // namespace
 
@@ -98,9 +112,12 @@ TZKError VQSStack::GetElementIndex(std::int32_t* index, VQSObject* indexObject) 
     return "スタック上に変数が見つかりませんでした。";
 }
 
+// Blocks, unnamed, take an unnamed spare as it is; a function's namespace takes a named spare,
+// renamed only when it belonged to another function.
 VQSStack::VNamespace* VQSStack::MakeNamespace(const char16_t* name) {
     if (name == nullptr) name = u"";
-    const std::int32_t last = spareNamespaces_.GetCount() - 1;
+    VObjArray<VNamespace>& spares = *name != u'\0' ? spareFunctions_ : spareBlocks_;
+    const std::int32_t last = spares.GetCount() - 1;
     if (last < 0) {
         auto* space = new VNamespace();
         if (space != nullptr && !space->name.AssignText(name)) {
@@ -109,9 +126,10 @@ VQSStack::VNamespace* VQSStack::MakeNamespace(const char16_t* name) {
         }
         return space;
     }
-    VNamespace* space = spareNamespaces_.GetAt(last);
-    spareNamespaces_.RemoveAt(last);
-    if (CompareWideText(space->name.GetText(), name) != 0 && !space->name.AssignText(name)) {
+    VNamespace* space = spares.GetAt(last);
+    spares.RemoveAt(last);
+    QS_ASSERT(space->name.IsEmpty() == (*name == u'\0'));
+    if (*name != u'\0' && !HoldsText(space->name, name) && !space->name.AssignText(name)) {
         delete space;
         return nullptr;
     }
@@ -123,7 +141,7 @@ VWideString* VQSStack::MakeName(const char16_t* name) {
     if (last < 0) return new VWideString(name);
     VWideString* spare = spareNames_.GetAt(last);
     spareNames_.RemoveAt(last);
-    if (CompareWideText(spare->GetText(), name) != 0 && !spare->AssignText(name)) {
+    if (!HoldsText(*spare, name) && !spare->AssignText(name)) {
         delete spare;
         return nullptr;
     }
@@ -149,6 +167,7 @@ TZKError VQSStack::PushNamespace(const char16_t* name) {
 // skipped, as DeleteRange does.
 void VQSStack::CutTo(std::int32_t height, VQSValueServices* context) {
     VQSElementArray& slots = GetElements();
+    if (height >= slots.GetCount()) return;  // a block left without values of its own
     for (std::int32_t i = slots.GetCount() - 1; i >= height; --i) {
         if (VQSObject* value = slots.GetAt(i)) value->ReleaseReference(context);
     }
@@ -173,7 +192,8 @@ TZKError VQSStack::PopNamespace(VWideString* name, VQSValueServices* context) {
     if (space == nullptr) return kNoNamespace;
     CutTo(space->base, context);
     if (name != nullptr) name->Assign(space->name);
-    if (spareNamespaces_.GetCount() >= kSpareNamespaces) {
+    VObjArray<VNamespace>& spares = space->name.IsEmpty() ? spareBlocks_ : spareFunctions_;
+    if (spares.GetCount() >= kSpareNamespaces) {
         delete space;
         return nullptr;
     }
@@ -184,7 +204,7 @@ TZKError VQSStack::PopNamespace(VWideString* name, VQSValueServices* context) {
     space->handlerAddress = 0;
     space->callDepth = 1;
     space->thisEntry = -1;
-    if (spareNamespaces_.Add(space) < 0) delete space;
+    if (spares.Add(space) < 0) delete space;
     return nullptr;
 }
 
@@ -214,8 +234,8 @@ TZKError VQSStack::AddVariable(const char16_t* name, VQSObject* value) {
         GetElements().RemoveAt(GetHeight() - 1);
         return kNoMemoryText;
     }
-    if (space->thisEntry < 0 && copy != nullptr && *copy->GetText() == u't' &&
-        CompareWideText(copy->GetText(), u"this") == 0)
+    // The copy reads as the name itself.
+    if (space->thisEntry < 0 && name != nullptr && *name == u't' && CompareWideText(name, u"this") == 0)
         space->thisEntry = entry;
     space->variableEnd = GetHeight();
     return nullptr;

@@ -118,18 +118,20 @@ private:
     // the slots and start at or above the previous namespace's base. Null when it does not.
     static VNamespace* LoadNamespace(TZKFileObject* file, std::int32_t height, std::int32_t lowestBase);
 
-    // A namespace for the name, taken from the spares when there are any.
+    // A namespace for the name, taken from the spares of its kind when there are any.
     VNamespace* MakeNamespace(const char16_t* name);
     // A copy of a variable's name, made of a spare name when there is one.
     VWideString* MakeName(const char16_t* name);
 
     // Blocks and functions are entered and left over and over, mostly with the same names in
     // the same order: popped namespaces and their names are kept for the next ones, so that
-    // entering a namespace and declaring its variables seldom goes to the heap.
-    static constexpr std::int32_t kSpareNamespaces = 32;
+    // entering a namespace and declaring its variables seldom goes to the heap. Blocks (unnamed)
+    // and functions keep apart, so that the two, entered in turn, never rename a spare.
+    static constexpr std::int32_t kSpareNamespaces = 32;  // of each kind
     static constexpr std::int32_t kSpareNames = 128;
 
     VObjArray<VNamespace> namespaces_;  // oldest first
-    VObjArray<VNamespace> spareNamespaces_;
+    VObjArray<VNamespace> spareBlocks_;
+    VObjArray<VNamespace> spareFunctions_;
     VObjArray<VWideString> spareNames_;  // the next one to use on top
 };

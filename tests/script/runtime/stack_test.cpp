@@ -381,3 +381,37 @@ TEST_F(StackTest, DumpAnnouncesNamespacesBeforeTheirSlots) {
 }
 
 }  // namespace
+
+// Popped namespaces are reused for the next ones: whatever was popped before, a pushed namespace
+// has exactly its own name, no variables, no flags and no handler, and saves as a new one would.
+TEST_F(StackTest, ReusedNamespacesStartClean) {
+    const std::vector<std::vector<const char16_t*>> rounds = {
+        {u"f", u"", u"g"},        {u"", u"", u"f"},        {u"g", u"f", u""},
+        {u"long_name", u"", u""}, {u"f", u"g", u"f", u""}, {u"", u"this", u"long_name"},
+    };
+    for (const auto& names : rounds) {
+        for (const char16_t* name : names) {
+            ASSERT_EQ(stack_.PushNamespace(name), nullptr);
+            VQSStack::VNamespace* space = stack_.GetCurrentNamespace();
+            EXPECT_EQ(Text(space->name), std::u16string(name));
+            EXPECT_EQ(space->GetCount(), 0);
+            EXPECT_EQ(space->flags, 0u);
+            EXPECT_EQ(space->handlerAddress, 0);
+            EXPECT_EQ(space->thisEntry, -1);
+            // Dirty it for whoever takes it next.
+            space->flags = VQSStack::kTryNamespace;
+            space->handlerAddress = 77;
+            ASSERT_EQ(stack_.AddVariable(u"this", new VQSInteger(5)), nullptr);
+        }
+        VQSStack fresh;
+        for (const char16_t* name : names) {
+            ASSERT_EQ(fresh.PushNamespace(name), nullptr);
+            fresh.GetCurrentNamespace()->flags = VQSStack::kTryNamespace;
+            fresh.GetCurrentNamespace()->handlerAddress = 77;
+            ASSERT_EQ(fresh.AddVariable(u"this", new VQSInteger(5)), nullptr);
+        }
+        EXPECT_EQ(SaveRecord(stack_, context_), SaveRecord(fresh, context_));
+        for (std::size_t i = 0; i < names.size(); ++i)
+            ASSERT_EQ(stack_.PopNamespace(nullptr, &context_), nullptr);
+    }
+}
