@@ -1,6 +1,7 @@
 #include "script/runtime/image/image_name_table.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -31,12 +32,21 @@ VQSTagEntry* VQSImageNameTable::Put(const char16_t* name, TZKObject* value) {
         return nullptr;
     }
     // The copy of the name must be whole, or the entry would be filed under another name.
-    if (entry->GetTag().GetLength() != static_cast<std::int32_t>(KeyOf(name).size()) ||
-        entries_.Add(entry) < 0) {
+    const std::int32_t added = entry->GetTag().GetLength() == static_cast<std::int32_t>(KeyOf(name).size())
+                                   ? entries_.Add(entry)
+                                   : -1;
+    if (added < 0) {
         delete entry;
         return nullptr;
     }
-    index_.emplace(KeyOf(*entry), entry);
+    // The index grows through the standard allocator: without memory the name fails like the
+    // rest of the image's allocations instead of ending the program.
+    try {
+        index_.emplace(KeyOf(*entry), entry);
+    } catch (const std::bad_alloc&) {
+        entries_.DeleteRange(added, 1);
+        return nullptr;
+    }
     return entry;
 }
 
