@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "graphics/clip/polygon_clip.h"
 #include "render3d/context/render_context.h"
 
 struct AttributeSlot {
@@ -63,4 +64,23 @@ inline std::int32_t OpaqueStart(const VSpanState& span) {
 inline std::int32_t BlendStart(VRenderContext* ctx) {
     const VSpanState& span = ctx->drawing.span;
     return span.left + (span.leftFraction > 0 || span.left > ctx->draw.clip.left ? 1 : 0);
+}
+
+// The span record's ends: its columns, the column pairs it covers and its edge fractions.
+inline void LoadSpanEnds(VSpanState& span, const ImageSpan& record) {
+    span.left = record.left;
+    span.leftEven = record.left & ~1;
+    span.right = record.right;
+    span.pairEnd = ((record.right + 1) & ~1) + 2;
+    span.leftFraction = record.leftFraction;
+    span.rightFraction = record.rightFraction;
+}
+
+// Points the span at row y of the target and of the depth buffer.
+inline void PointSpanAtRow(VDrawingState& state, std::int32_t y) {
+    VSpanState& span = state.span;
+    span.y = y;
+    span.targetRow =
+        reinterpret_cast<std::uint32_t*>(state.target.pixels + std::int64_t{y} * state.target.pitch);
+    span.depthRow = reinterpret_cast<float*>(state.depth.pixels + std::int64_t{y} * state.depth.pitch);
 }

@@ -35,16 +35,8 @@ std::int32_t FadedTextureLoop(VRenderContext* ctx) {
     PrefetchRows(state.texture.description);
     for (std::int32_t y = header->firstRow; y <= header->lastRow; ++y) {
         const ImageSpan& record = records[y - header->firstRow];
-        span.left = record.left;
-        span.leftEven = record.left & ~1;
-        span.right = record.right;
-        span.pairEnd = ((record.right + 1) & ~1) + 2;
-        span.leftFraction = record.leftFraction;
-        span.rightFraction = record.rightFraction;
-        span.y = y;
-        span.targetRow =
-            reinterpret_cast<std::uint32_t*>(state.target.pixels + std::int64_t{y} * state.target.pitch);
-        span.depthRow = reinterpret_cast<float*>(state.depth.pixels + std::int64_t{y} * state.depth.pitch);
+        LoadSpanEnds(span, record);
+        PointSpanAtRow(state, y);
         if (y < header->lastRow) {
             const ImageSpan& next = records[y + 1 - header->firstRow];
             const std::uint8_t* row = state.target.pixels + std::int64_t{y + 1} * state.target.pitch;

@@ -14,12 +14,7 @@ enum class Form { kPlain, kSSE };
 // The span record's ends and colour steps: m = 32768 / n, each colour channel from its left
 // value × 128 by ((right − left) × m) >> 8 per pixel (9.7 fixed point).
 void LoadSpan(VSpanState& state, const ImageSpan& record, Form form, bool fog) {
-    state.left = record.left;
-    state.leftEven = record.left & ~1;
-    state.right = record.right;
-    state.pairEnd = ((record.right + 1) & ~1) + 2;
-    state.leftFraction = record.leftFraction;
-    state.rightFraction = record.rightFraction;
+    LoadSpanEnds(state, record);
     const std::int32_t n = record.right - record.left + 1;
     // The SSE form rounds 32768 / n where the plain form truncates.
     const std::int32_t m = form == Form::kSSE && n > 255 ? (32768 + n / 2) / n : 32768 / n;
@@ -86,10 +81,7 @@ std::int32_t RunSpanLoop(VRenderContext* ctx, DepthUse use, Form form) {
     for (std::int32_t y = header->firstRow; y <= header->lastRow; ++y) {
         VSpanState& span = state.span;
         LoadSpan(span, records[y - header->firstRow], form, use == DepthUse::kFog);
-        span.y = y;
-        span.targetRow =
-            reinterpret_cast<std::uint32_t*>(state.target.pixels + std::int64_t{y} * state.target.pitch);
-        span.depthRow = reinterpret_cast<float*>(state.depth.pixels + std::int64_t{y} * state.depth.pitch);
+        PointSpanAtRow(state, y);
         const std::int32_t pairCount = span.pairEnd - span.leftEven;
         if (use == DepthUse::kReadOnly) {
             // The writer tests and writes a copy: the depth buffer is read, never written. Only the
