@@ -45,6 +45,7 @@ TZKError VQSContext::AttachImage(VQSExecutionImage* image, bool initialize) {
     programModule_ = platform::GetProgramModule();
     image_ = image;
     stack_.RemoveAll();
+    ForgetFrameStart();
     DeleteArguments();
     instructionPointer_ = 0;
     state_.store(kStopped);
@@ -114,6 +115,7 @@ bool VQSContext::RunAttachCall(std::int32_t address, VQSObject* object, TZKError
 
 void VQSContext::Reset(bool release) {
     stack_.RemoveAll();
+    ForgetFrameStart();
     DeleteArguments();
     instructionPointer_ = 0;
     state_.store(kStopped);
@@ -169,6 +171,7 @@ TZKError VQSContext::CallFunction(std::int32_t address, const VQSObjectList* arg
         while (stack_.GetNamespaceCount() - 1 > caller) stack_.PopNamespace(nullptr, this);
         if (VQSStack::VNamespace* space = stack_.GetNamespace(caller))
             space->flags &= ~VQSStack::kCallBoundary;
+        ForgetFrameStart();
     }
     return error;
 }

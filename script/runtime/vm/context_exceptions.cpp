@@ -24,6 +24,7 @@ TZKError VQSContext::Throw() {
         if ((space->flags & VQSStack::kTryNamespace) != 0) break;
     }
     if (index < 0) return "処理されない例外が投げられました。";
+    ForgetFrameStart();
     // The thrown values that lead into what the unwinding deletes reach the handler as copies.
     VQSSlotExit exit(this, stack_.GetNamespace(index)->GetTemporaryBase());
     exit.KeepAll(GetArguments());
@@ -58,6 +59,7 @@ void VQSContext::MarkCallBoundary() {
 }
 
 void VQSContext::LeaveFunctionNamespaces() {
+    ForgetFrameStart();
     while (VQSStack::VNamespace* space = stack_.GetCurrentNamespace()) {
         if ((space->flags & VQSStack::kCallBoundary) != 0) {
             space->flags &= ~VQSStack::kCallBoundary;
@@ -67,23 +69,36 @@ void VQSContext::LeaveFunctionNamespaces() {
     }
 }
 
+namespace {
+
+// The first slot of the namespace at the index; 0 without namespaces.
+std::int32_t NamespaceBase(const VQSStack& stack, std::int32_t index) {
+    const VQSStack::VNamespace* space = stack.GetNamespace(index);
+    return space != nullptr ? space->base : 0;
+}
+
+}  // namespace
+
 // The current function's slots begin at the first namespace of its call frame: the namespace
 // just above the one the call was made from. Its blocks, try and catch namespaces (which carry
-// names of their own) lie above that and belong to the function as well.
-std::int32_t VQSContext::GetFrameSlotStart() const {
-    const std::int32_t top = stack_.GetNamespaceCount() - 1;
-    std::int32_t start = 0;
-    for (std::int32_t i = top; i >= 0; --i) {
+// names of their own) lie above that and belong to the function as well. The top namespace's own
+// boundary is a call that it is making: its callee's frame begins once the callee enters.
+std::int32_t VQSContext::FindFrameStart() const {
+    for (std::int32_t i = stack_.GetNamespaceCount() - 2; i >= 0; --i) {
         const VQSStack::VNamespace* space = stack_.GetNamespace(i);
-        if (space == nullptr || (i < top && (space->flags & VQSStack::kCallBoundary) != 0)) break;
-        start = space->base;
+        if (space != nullptr && (space->flags & VQSStack::kCallBoundary) != 0) return i + 1;
     }
-    QS_ASSERT(start >= 0 && start <= stack_.GetHeight());
-    return start;
+    return 0;
+}
+
+void VQSContext::FindFrameSlotStart() {
+    frame_.index = FindFrameStart();
+    frame_.slot = NamespaceBase(stack_, frame_.index);
+    frame_.count = stack_.GetNamespaceCount();
 }
 
 bool VQSContext::IsLocalObject(const VQSObject* object) const {
-    return VQSSlotExit::HoldsSlot(stack_, GetFrameSlotStart(), object);
+    return VQSSlotExit::HoldsSlot(stack_, NamespaceBase(stack_, FindFrameStart()), object);
 }
 
 VQSObject* VQSContext::GetThisObject() {

@@ -166,7 +166,9 @@ TZKError VQSContext::ExecuteFree() {
 TZKError VQSContext::ExecuteLoad(const VQSDecodedInstruction& instruction) {
     if (instruction.first == kQSStorageStack && instruction.second == kLoadSlot) {
         // The commonest load: the stack's numbered slot, without an index value or dispatch.
-        VQSObject* value = stack_.GetElements().GetAt(stack_.GetNumberedSlot(instruction.number));
+        const auto slot =
+            static_cast<std::uint32_t>(GetFrameSlotStart()) + static_cast<std::uint32_t>(instruction.number);
+        VQSObject* value = stack_.GetElements().GetAt(static_cast<std::int32_t>(slot));
         if (value == nullptr) return "変数が見つかりません。";
         // A value about to be the left operand of an operation is copied now rather than there.
         return PushValue(instruction.feedsOperation ? DuplicateValue(value) : NewReferenceTo(value));
@@ -275,7 +277,21 @@ TZKError VQSContext::ExecuteEnter(const VQSDecodedInstruction& instruction) {
     const char16_t* spaceName = instruction.name.GetText();
     // Only a function's entry goes deeper; its blocks stay at its depth.
     if (stack_.GetNextCallDepth() > GetCallDepthLimit()) return ComposeCallDepthError(spaceName);
+    const std::int32_t count = stack_.GetNamespaceCount();
+    const VQSStack::VNamespace* caller = stack_.GetCurrentNamespace();
+    // A namespace entered from one that made a call begins the callee's frame; any other stays in
+    // the current frame.
+    const bool call = caller != nullptr && (caller->flags & VQSStack::kCallBoundary) != 0;
     if (TZKError error = stack_.PushNamespace(spaceName)) return error;
+    if (frame_.count == count && count > 0) {
+        frame_.count = count + 1;
+        if (call) {
+            frame_.index = count;
+            frame_.slot = stack_.GetCurrentNamespace()->base;
+        }
+    } else {
+        ForgetFrameStart();
+    }
     if (instruction.number == kEnterTry) {
         VQSStack::VNamespace* space = stack_.GetCurrentNamespace();
         space->handlerAddress = instruction.target;
@@ -328,7 +344,15 @@ TZKError VQSContext::ExecuteEnter(const VQSDecodedInstruction& instruction) {
 }
 
 TZKError VQSContext::ExecuteLeave() {
-    return stack_.PopNamespace(nullptr, this);
+    const std::int32_t count = stack_.GetNamespaceCount();
+    const TZKError error = stack_.PopNamespace(nullptr, this);
+    // The frame stays when a namespace above its first one goes.
+    if (error == nullptr && frame_.count == count && frame_.index < count - 1) {
+        frame_.count = count - 1;
+    } else {
+        ForgetFrameStart();
+    }
+    return error;
 }
 
 TZKError VQSContext::ExecuteJump(const VQSDecodedInstruction& instruction) {

@@ -52,22 +52,23 @@ inline TZKError VQSContext::ExecuteNext() {
         SetState(kStopped);
         return "命令ポインタが不正です。";
     }
-    VQSDecodedInstruction& instruction = decoded_.At(*image_, ip, executing_ != 0);
+    VQSDecodedInstruction& instruction = decoded_.At(*image_, ip, runs_ > 1);
     instructionPointer_ = instruction.next;
     if (instruction.failure != nullptr) {
         return instruction.opcode < kOpcodeCount ? ThrowMessage(instruction.failure) : instruction.failure;
     }
-    ++executing_;
     const TZKError message = Execute(instruction);
-    --executing_;
     return message != nullptr ? ThrowMessage(message) : nullptr;
 }
 
 TZKError VQSContext::Run(std::int32_t state) {
+    ++runs_;
     CreateEvents();
     pauseEvent_->Reset();
     std::int32_t previous = SetState(state);
     PauseCheck();
+    // The stack may have changed since this context last ran.
+    ForgetFrameStart();
     TZKError message = nullptr;
     // Entered paused or stopped: the first pass looks at the state before it executes anything.
     for (;;) {
@@ -77,6 +78,8 @@ TZKError VQSContext::Run(std::int32_t state) {
             // the next pass looks once more. The acquire pairs with the release that raised it.
             attention_.exchange(false, std::memory_order_acquire);
             PauseCheck();
+            // A thread that held the run may have changed the stack meanwhile.
+            ForgetFrameStart();
             // A pause asked for after the check is no end of the run: the check then holds the
             // loop at the next pass, before anything is executed.
             const std::int32_t now = state_.load(std::memory_order_relaxed);
@@ -91,6 +94,9 @@ TZKError VQSContext::Run(std::int32_t state) {
     }
     pauseEvent_->Set();
     SetState(previous);
+    // A run inside an instruction hands the stack back changed to the run further out.
+    ForgetFrameStart();
+    --runs_;
     return message;
 }
 
@@ -108,5 +114,10 @@ void VQSContext::PauseCheck() {
 
 TZKError VQSContext::Step() {
     if (state_.load(std::memory_order_relaxed) != kRunning) return nullptr;
-    return ExecuteNext();
+    // The stack may have changed since the last step.
+    ForgetFrameStart();
+    ++runs_;
+    const TZKError message = ExecuteNext();
+    --runs_;
+    return message;
 }

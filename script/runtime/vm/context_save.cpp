@@ -133,6 +133,7 @@ TZKError VQSContext::LoadContext(TZKFileObject* file) {
     SuspendChildThreads(this);
     WaitForPausedChildThreads(this);
     TZKError error = ReadRecords(container, this);
+    ForgetFrameStart();
     if (error == nullptr) {
         if (const std::int32_t result = OnLoaded(&container)) error = MakeErrorCode(result);
     }

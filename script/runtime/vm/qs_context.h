@@ -195,8 +195,19 @@ private:
     // A pooled String holding a copy of a text operand, all its units.
     VQSObject* NewOperandString(const VQSDecodedText& text);
     VQSObject* FindReturnAddress() const;
+    // The index of the current function's first namespace: the one just above the nearest call
+    // boundary below the top, or 0 when there is none.
+    std::int32_t FindFrameStart() const;
     // The first stack slot of the current function: the base of its call frame's first namespace.
-    std::int32_t GetFrameSlotStart() const;
+    std::int32_t GetFrameSlotStart() {
+        if (frame_.count != stack_.GetNamespaceCount()) FindFrameSlotStart();
+        QS_ASSERT(frame_.slot >= 0 && frame_.slot <= stack_.GetHeight());
+        return frame_.slot;
+    }
+    void FindFrameSlotStart();
+    // Forgets the frame start kept for the stack's namespaces, after a change of them or of their
+    // call boundaries made elsewhere than by Enter and Leave.
+    void ForgetFrameStart() { frame_.count = -1; }
     // Pushes element number of the popped container (and frees the container); indirect chooses
     // the message for a container that leads to nothing.
     TZKError PushElement(VHeldValue container, std::int32_t number, const char16_t* name, bool indirect);
@@ -248,8 +259,20 @@ private:
     std::int32_t lockedState_ = kStopped;  // the state that the first Lock found
     VQSInteger indexValue_;                // the index object of element numbers in the code
     VQSThread* firstThread_ = nullptr;
-    // The code as decoded so far, and how many instructions of it are executing (an instruction
-    // that runs script code executes others inside it).
+    // The current function's first namespace and its first slot, found by a walk down to the
+    // nearest call boundary and then kept up to date by Enter and Leave (the loop's commonest
+    // namespace changes) instead of walked for every slot load; valid while the stack has count
+    // namespaces. Every other change of the namespaces or their call boundaries forgets it, and
+    // so does the run loop whenever the attention flag lets another thread in.
+    struct VFrameStart {
+        std::int32_t count = -1;
+        std::int32_t index = 0;
+        std::int32_t slot = 0;
+    };
+    VFrameStart frame_;
+    // The code as decoded so far, and how many run loops and single steps are in progress: beyond
+    // the first, each was started by an instruction that runs script code, which is still
+    // executing further out.
     VQSDecodedCode decoded_;
-    std::int32_t executing_ = 0;
+    std::int32_t runs_ = 0;
 };

@@ -61,6 +61,65 @@ void WriteAccumulation(Program& program) {
     ASSERT_EQ(code.Finish(), nullptr);
 }
 
+// weigh(n) gives 3n + 1, worked out in a block with a local of its own; main begins with
+// weigh(10) and adds weigh(i) for i below 5 in a block per pass (66): a function's stack stands
+// as deep in main's pass block as in the first weigh. Every variable is loaded by its slot number.
+void WriteFrames(Program& program) {
+    QSAssembler code(&program.image);
+    code.Function(u"weigh");
+    code.Enter(u"weigh", {{kInteger, u"n"}});
+    code.Enter(u"");
+    code.New(kStack, kInteger, u"k");
+    code.LoadNumber(kStack, 1);
+    code.LoadNumber(kStack, 0);
+    code.LoadInteger(3);
+    code.Binary(kQSBinaryMultiply);
+    code.Store();
+    code.Free();
+    code.LoadNumber(kStack, 1);
+    code.LoadInteger(1);
+    code.Binary(kQSBinaryAdd);
+    code.Return();
+    program.entry = static_cast<std::int32_t>(code.GetPosition());
+    const QSAssembler::Label loop = code.NewLabel();
+    const QSAssembler::Label done = code.NewLabel();
+    code.Function(u"main");
+    code.Enter(u"main");
+    code.New(kStack, kInteger, u"s");
+    code.LoadNumber(kStack, 0);
+    code.LoadInteger(10);
+    code.Call(kCallGlobal, 1, u"weigh");
+    code.Store();
+    code.Free();
+    code.New(kStack, kInteger, u"i");
+    code.Bind(loop);
+    code.LoadInteger(5);
+    code.LoadNumber(kStack, 1);
+    code.Compare(kQSCompareGreater);
+    code.JumpIf(false, done);
+    code.Enter(u"");
+    code.New(kStack, kInteger, u"t");
+    code.LoadNumber(kStack, 2);
+    code.LoadNumber(kStack, 1);
+    code.Call(kCallGlobal, 1, u"weigh");
+    code.Store();
+    code.Free();
+    code.LoadNumber(kStack, 0);
+    code.LoadNumber(kStack, 2);
+    code.Store(kQSBinaryAdd);
+    code.Free();
+    code.Leave();
+    code.LoadNumber(kStack, 1);
+    code.LoadInteger(1);
+    code.Store(kQSBinaryAdd);
+    code.Free();
+    code.Jump(loop);
+    code.Bind(done);
+    code.LoadNumber(kStack, 0);
+    code.Return();
+    ASSERT_EQ(code.Finish(), nullptr);
+}
+
 // main starts the child, which waits for the gate (again after each interruption) and then
 // gives sum(100) + 1; main opens the gate and gives the child's result. The save point lies
 // between the start and the opening.
@@ -187,6 +246,37 @@ TEST(ContextSave, ARunSavedAtAnyStepEndsAsTheUninterruptedRun) {
         VMemoryFile file;
         SaveAfterSteps(program, steps, &file);
         EXPECT_EQ(LoadAndFinish(program, file), expected) << steps;
+    }
+}
+
+// A context part way through the run that loads a file saved elsewhere in the same run goes on
+// from the saved point: its slot loads find the loaded frames, also where its stack stood as
+// deep before the load but its current function began at another namespace.
+TEST(ContextSave, ALoadIntoAContextPartWayThroughGoesOnFromTheSavedPoint) {
+    const std::int64_t expected = RunWhole(&WriteFrames);
+    ASSERT_EQ(expected, 66);
+    Program program;
+    WriteFrames(program);
+    std::int32_t total = 0;
+    {
+        VQSContext context;
+        ASSERT_EQ(context.AttachImage(&program.image, true), nullptr);
+        EnterMain(context, program);
+        for (; context.GetState() == VQSContext::kRunning; ++total) ASSERT_EQ(context.Step(), nullptr);
+    }
+    for (std::int32_t saveAt = 1; saveAt < total; saveAt += 7) {
+        VMemoryFile file;
+        SaveAfterSteps(program, saveAt, &file);
+        for (std::int32_t loadAt = 1; loadAt < total; loadAt += 5) {
+            VQSContext context;
+            ASSERT_EQ(context.AttachImage(&program.image, true), nullptr);
+            EnterMain(context, program);
+            for (std::int32_t i = 0; i < loadAt; ++i) ASSERT_EQ(context.Step(), nullptr);
+            file.Seek(0, kSeekBegin);
+            ASSERT_EQ(context.LoadContext(&file), nullptr);
+            while (context.GetState() == VQSContext::kRunning) ASSERT_EQ(context.Step(), nullptr);
+            EXPECT_EQ(IntegerOf(context.GetResult()), expected) << saveAt << " " << loadAt;
+        }
     }
 }
 
