@@ -91,7 +91,8 @@ VQSObject* VQSContext::NewOperandString(const VQSDecodedText& text) {
     return string;
 }
 
-TZKError VQSContext::PushValue(VQSObject* value) {
+// Forced inline: nearly every instruction pushes, and a call costs more than the push.
+[[gnu::always_inline]] inline TZKError VQSContext::PushValue(VQSObject* value) {
     if (value == nullptr) return OutOfMemory();
     const TZKError error = stack_.Push(value);
     if (error != nullptr) FreeObject(value);

@@ -4,8 +4,9 @@
 #include "script/runtime/image/qs_instructions.h"
 #include "script/runtime/vm/qs_context.h"
 
-// One switch over the opcodes, kept inline in the run loop: every handler is a direct call.
-inline TZKError VQSContext::Execute(VQSDecodedInstruction& instruction) {
+// One switch over the opcodes, kept inline in the run loop (forced: the compiler would otherwise
+// call it, which costs a call frame per instruction): every handler is a direct call.
+[[gnu::always_inline]] inline TZKError VQSContext::Execute(VQSDecodedInstruction& instruction) {
     switch (instruction.opcode) {
         case kOpNew:
             return ExecuteNew(instruction);
@@ -42,7 +43,7 @@ inline TZKError VQSContext::Execute(VQSDecodedInstruction& instruction) {
 }
 
 // Kept inline in the run loop: it is the whole of the loop's work per instruction.
-inline TZKError VQSContext::ExecuteNext() {
+[[gnu::always_inline]] inline TZKError VQSContext::ExecuteNext() {
     if (image_ == nullptr) {
         SetState(kStopped);
         return "実行イメージが設定されていません。";
