@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr const char* kImmediateWithoutMemory = "即値をロードできませんでした。\nメモリ確保に失敗しました。";
+
 // A value an instruction needed could not be allocated.
 TZKError OutOfMemory() {
     return kNoMemoryText;
@@ -165,16 +167,19 @@ TZKError VQSContext::ExecuteFree() {
 }
 
 TZKError VQSContext::ExecuteLoad(const VQSDecodedInstruction& instruction) {
-    if (instruction.first == kQSStorageStack && instruction.second == kLoadSlot) {
-        // The commonest load: the stack's numbered slot, without an index value or dispatch.
-        const auto slot =
-            static_cast<std::uint32_t>(GetFrameSlotStart()) + static_cast<std::uint32_t>(instruction.number);
-        VQSObject* value = stack_.GetElements().GetAt(static_cast<std::int32_t>(slot));
-        if (value == nullptr) return "変数が見つかりません。";
-        // A value about to be the left operand of an operation is copied now rather than there.
-        return PushValue(instruction.feedsOperation ? DuplicateValue(value) : NewReferenceTo(value));
-    }
     return instruction.first == kQSStorageImmediate ? LoadImmediate(instruction) : LoadVariable(instruction);
+}
+
+// The stack's numbered slot, without an index value or a look at the space.
+TZKError VQSContext::ExecuteLoadSlot(const VQSDecodedInstruction& instruction) {
+    const auto slot =
+        static_cast<std::uint32_t>(GetFrameSlotStart()) + static_cast<std::uint32_t>(instruction.number);
+    return PushVariable(stack_.GetElements().GetAt(static_cast<std::int32_t>(slot)), instruction);
+}
+
+TZKError VQSContext::ExecuteLoadInteger(const VQSDecodedInstruction& instruction) {
+    VQSObject* integer = NewIntegerValue(instruction.integer);
+    return integer != nullptr ? PushValue(integer) : kImmediateWithoutMemory;
 }
 
 TZKError VQSContext::LoadImmediate(const VQSDecodedInstruction& instruction) {
@@ -192,22 +197,17 @@ TZKError VQSContext::LoadImmediate(const VQSDecodedInstruction& instruction) {
                           std::int32_t{kLoadArray} == kQSTypeArray && std::int32_t{kLoadHash} == kQSTypeHash);
             object = AllocateObject(kind);
             break;
-        case kLoadInteger:
-        case kLoadInteger64:
-            object = NewIntegerValue(instruction.integer);
-            break;
         case kLoadReal:
             object = NewRealValue(instruction.real);
             break;
         case kLoadString:
-        default:  // decoding lets no other kind through
+        default:  // decoding lets no other kind through, and dispatches Integers elsewhere
             object = NewOperandString(instruction.name);
             break;
     }
     // Only a class object can be missing for another reason than memory.
     if (object == nullptr) {
-        return kind == kQSTypeObject ? "即値をロードできませんでした。"
-                                     : "即値をロードできませんでした。\nメモリ確保に失敗しました。";
+        return kind == kQSTypeObject ? "即値をロードできませんでした。" : kImmediateWithoutMemory;
     }
     if (TZKError error = PushValue(object)) return error;
     return constructor != -1 ? EnterConstructor(object, constructor) : nullptr;
@@ -246,9 +246,13 @@ TZKError VQSContext::LoadVariable(const VQSDecodedInstruction& instruction) {
             return ComposeLookupError(this, "変数参照：", name.isConstant ? name.GetText() : nullptr, error);
         value = space->GetElementAt(number);
     }
-    if (value == nullptr) return "変数が見つかりません。";
+    return PushVariable(value, instruction);
+}
+
+TZKError VQSContext::PushVariable(VQSObject* variable, const VQSDecodedInstruction& load) {
+    if (variable == nullptr) return "変数が見つかりません。";
     // A value about to be the left operand of an operation is copied now rather than there.
-    return PushValue(instruction.feedsOperation ? DuplicateValue(value) : NewReferenceTo(value));
+    return PushValue(load.feedsOperation ? DuplicateValue(variable) : NewReferenceTo(variable));
 }
 
 TZKError VQSContext::ExecuteStore(const VQSDecodedInstruction& instruction) {

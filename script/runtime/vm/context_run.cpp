@@ -4,10 +4,16 @@
 #include "script/runtime/image/qs_instructions.h"
 #include "script/runtime/vm/qs_context.h"
 
-// One switch over the opcodes, kept inline in the run loop (forced: the compiler would otherwise
+// One switch over the dispatch forms, kept inline in the run loop (forced: the compiler would otherwise
 // call it, which costs a call frame per instruction): every handler is a direct call.
 [[gnu::always_inline]] inline TZKError VQSContext::Execute(VQSDecodedInstruction& instruction) {
-    switch (instruction.opcode) {
+    switch (instruction.dispatch) {
+        case kDispatchLoadSlot:
+            return ExecuteLoadSlot(instruction);
+        case kDispatchLoadInteger:
+            return ExecuteLoadInteger(instruction);
+        case kDispatchFailure:
+            return instruction.failure;
         case kOpNew:
             return ExecuteNew(instruction);
         case kOpFree:
@@ -37,7 +43,7 @@
         case kOpUnaryOperate:
             return ExecuteUnaryOperate(instruction);
         case kOpCompare:
-        default:  // decoding lets no byte past the last opcode through
+        default:  // decoding dispatches no byte past the last opcode to a handler
             return ExecuteCompare(instruction);
     }
 }
@@ -55,11 +61,10 @@
     }
     VQSDecodedInstruction& instruction = decoded_.At(*image_, ip, runs_ > 1);
     instructionPointer_ = instruction.next;
-    if (instruction.failure != nullptr) {
-        return instruction.opcode < kOpcodeCount ? ThrowMessage(instruction.failure) : instruction.failure;
-    }
     const TZKError message = Execute(instruction);
-    return message != nullptr ? ThrowMessage(message) : nullptr;
+    if (message == nullptr) return nullptr;
+    // A byte that is no opcode gives its message back unthrown.
+    return instruction.opcode < kOpcodeCount ? ThrowMessage(message) : message;
 }
 
 TZKError VQSContext::Run(std::int32_t state) {

@@ -205,6 +205,19 @@ TZKError ReadOperands(VOperandReader& reader, VQSDecodedInstruction* instruction
     }
 }
 
+static_assert(kDispatchLoadSlot == kOpcodeCount, "the forms follow the opcodes");
+
+// The form the run loop dispatches the read instruction on.
+std::uint8_t DispatchFormOf(const VQSDecodedInstruction& in) {
+    if (in.failure != nullptr) return kDispatchFailure;
+    if (in.opcode == kOpLoad) {
+        if (in.first == kQSStorageStack && in.second == kLoadSlot) return kDispatchLoadSlot;
+        if (in.first == kQSStorageImmediate && (in.second == kLoadInteger || in.second == kLoadInteger64))
+            return kDispatchLoadInteger;
+    }
+    return in.opcode;
+}
+
 }  // namespace
 
 VQSDecodedInstruction& VQSDecodedCode::Decode(const VQSExecutionImage& image, std::uint32_t offset,
@@ -225,6 +238,7 @@ VQSDecodedInstruction& VQSDecodedCode::Decode(const VQSExecutionImage& image, st
     } else {
         instruction.failure = ReadOperands(reader, &instruction);
     }
+    instruction.dispatch = DispatchFormOf(instruction);
     instruction.next = static_cast<std::int32_t>(reader.GetPosition());
     table_->byOffset[offset] = &instruction;
     return instruction;

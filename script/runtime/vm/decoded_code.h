@@ -35,8 +35,16 @@ struct VQSDecodedParameter {
     VQSDecodedText name;
 };
 
+// What the run loop dispatches on: the opcode, or one of these forms that decoding picked out.
+enum VQSDispatchForm : std::uint8_t {
+    kDispatchLoadSlot = 15,  // Load of a numbered slot of the current function; the first past the opcodes
+    kDispatchLoadInteger,    // Load of an immediate Integer of either width
+    kDispatchFailure,        // an instruction that cannot run (see failure)
+};
+
 struct VQSDecodedInstruction {
     std::uint8_t opcode = 0;
+    std::uint8_t dispatch = 0;  // the opcode or a VQSDispatchForm
     // The byte operands in code order: New's class and type, Load's class and kind, Store's and
     // the operations' code, ConditionalJump's sense, Call's kind, Return's mode, Element's kind.
     std::uint8_t first = 0;

@@ -158,7 +158,7 @@ private:
     // A temporary value held until it goes back to this context's pools.
     using VHeldValue = VQSValueHolder<VQSContext>;
     VHeldValue Hold(VQSObject* value) { return VHeldValue(value, VQSPoolReturn<VQSContext>{this}); }
-    // Runs the handler of the decoded instruction's opcode (below 15).
+    // Runs the handler of the decoded instruction's dispatch form.
     TZKError Execute(VQSDecodedInstruction& instruction);
     // The instruction handlers, one per opcode, in opcode order.
     TZKError ExecuteNew(const VQSDecodedInstruction& instruction);
@@ -176,6 +176,9 @@ private:
     TZKError ExecuteBinaryOperate(const VQSDecodedInstruction& instruction);
     TZKError ExecuteUnaryOperate(const VQSDecodedInstruction& instruction);
     TZKError ExecuteCompare(const VQSDecodedInstruction& instruction);
+    // The commonest loads, picked out by decoding: a slot of the current function, an Integer.
+    TZKError ExecuteLoadSlot(const VQSDecodedInstruction& instruction);
+    TZKError ExecuteLoadInteger(const VQSDecodedInstruction& instruction);
     // Calls the global function that the call instruction names: an image function is found once
     // per call site and entered from then on without a look-up by name.
     TZKError CallGlobalFunctionAt(VQSDecodedInstruction& site);
@@ -190,6 +193,8 @@ private:
     // Instruction helpers.
     TZKError LoadImmediate(const VQSDecodedInstruction& instruction);
     TZKError LoadVariable(const VQSDecodedInstruction& instruction);
+    // Pushes what the load gives of the variable (null: there is none).
+    TZKError PushVariable(VQSObject* variable, const VQSDecodedInstruction& load);
     TZKError EnterConstructor(VQSObject* object, std::int32_t constructor);
     TZKError PushReturnAddress();
     // A pooled String holding a copy of a text operand, all its units.
