@@ -51,10 +51,11 @@ VQSObject* VQSSlotExit::Keep(VQSObject* value) {
     // still exists. Without memory for it the reference is handed on alone.
     VQSObject* spare = target->Duplicate();
     if (spare == nullptr) return value;
-    if (kept_.Add(value) < 0) {
+    if (!spares_) spares_.emplace();
+    if (spares_->kept.Add(value) < 0) {
         delete spare;
-    } else if (spares_.Add(spare) < 0) {
-        kept_.RemoveAt(kept_.GetCount() - 1);
+    } else if (spares_->copies.Add(spare) < 0) {
+        spares_->kept.RemoveAt(spares_->kept.GetCount() - 1);
         delete spare;
     }
     return value;
@@ -65,17 +66,17 @@ void VQSSlotExit::KeepAll(VQSElementArray* values) {
 }
 
 VQSObject* VQSSlotExit::Settle(VQSObject* value) {
-    if (value == nullptr) return value;
-    const std::int32_t i = kept_.Find(value);
+    if (value == nullptr || !spares_) return value;
+    const std::int32_t i = spares_->kept.Find(value);
     if (i < 0 || static_cast<VQSReference*>(value)->GetTarget() != nullptr) return value;
-    VQSObject* spare = spares_.GetAt(i);
-    spares_.SetAt(i, nullptr);
-    kept_.SetAt(i, nullptr);
+    VQSObject* spare = spares_->copies.GetAt(i);
+    spares_->copies.SetAt(i, nullptr);
+    spares_->kept.SetAt(i, nullptr);
     context_->FreeObject(value);
     return spare;
 }
 
 void VQSSlotExit::SettleAll(VQSElementArray* values) {
-    if (kept_.GetCount() == 0) return;
+    if (!spares_) return;
     for (std::int32_t i = 0; i < values->GetCount(); ++i) values->SetAt(i, Settle(values->GetAt(i)));
 }

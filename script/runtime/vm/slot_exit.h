@@ -7,6 +7,7 @@
 // references.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "foundation/object/typed_ptr_array.h"
 #include "script/runtime/values/qs_element_array.h"
@@ -39,9 +40,15 @@ private:
     // Reference that owns no object): then only the slots themselves go.
     bool SlotsMayOwnValues();
 
+    // The references that have a spare. Made with the first spare: most exits take none, and a
+    // return or a tail call makes one exit per call.
+    struct VSpares {
+        VTypedPtrArray<VQSObject> kept;  // references that have a spare (not owned)
+        VQSElementArray copies;          // copies[i] belongs to kept[i]; unused ones are deleted
+    };
+
     VQSContext* context_;
     std::int32_t first_;
-    std::int32_t mayOwn_ = -1;        // -1 until SlotsMayOwnValues has looked
-    VTypedPtrArray<VQSObject> kept_;  // references that have a spare (not owned)
-    VQSElementArray spares_;          // spares_[i] belongs to kept_[i]; unused ones are deleted
+    std::int32_t mayOwn_ = -1;  // -1 until SlotsMayOwnValues has looked
+    std::optional<VSpares> spares_;
 };
