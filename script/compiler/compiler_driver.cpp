@@ -169,8 +169,9 @@ void TrimEnd(VQSSourceStream* statement) {
 
 std::int32_t VQSCompiler::FindDirective(const VWideString& word) {
     // Every directive starts with "@", which ordinary statements never do.
-    return word.CharAt(0) == u'@' ? FindNoCase(kDirectiveNames, kDirectivesByLength, kDirectivesByUnit, 1, word)
-                                  : -1;
+    return word.CharAt(0) == u'@'
+               ? FindNoCase(kDirectiveNames, kDirectivesByLength, kDirectivesByUnit, 1, word)
+               : -1;
 }
 
 std::int32_t VQSCompiler::FindStatementKeyword(const VWideString& word) {

@@ -178,7 +178,7 @@ TZKError VQSCompiler::CompileNameUse(VQSSourceStream* stream, const VWideString&
 std::int32_t VQSCompiler::FindSpaceName(VQSExecutionImage* image, std::int32_t space, const char16_t* name) {
     const VQSGlobal& names =
         space == VQSExecutionImage::kGlobalSpace ? image->GetDeclaredGlobals() : image->GetDataObjects();
-    SpaceNameIndex* indexes = image == targetImage_          ? targetSpaces_
+    SpaceNameIndex* indexes = image == targetImage_         ? targetSpaces_
                               : image == &initializerImage_ ? initializerSpaces_
                                                             : nullptr;
     if (indexes == nullptr) return names.GetNames().FindTag(name);

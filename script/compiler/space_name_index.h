@@ -30,7 +30,9 @@ private:
     // Looked up by a view of the name: a search makes no copy.
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
+        std::size_t operator()(std::u16string_view text) const {
+            return std::hash<std::u16string_view>{}(text);
+        }
     };
     std::unordered_map<std::u16string, std::int32_t, Hash, std::equal_to<>> numbers_;
 };
