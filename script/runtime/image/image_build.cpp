@@ -49,15 +49,15 @@ std::uint8_t* ReserveCode(VStreamBuffer& code, std::uint32_t count) {
 }  // namespace
 
 std::uint8_t* VQSExecutionImage::AppendCode(std::uint32_t count) {
-    // The buffer's own limit on its length is checked where it finds room.
-    if (count > codeTailRoom_ || count > 0xFFFFFFFFu - GetCodeLength()) {
+    if (count > codeTailRoom_) {
         ForgetCodeTail();
         std::uint8_t* area = ReserveCode(codeBuffer_, count);
         if (area == nullptr) return nullptr;
         codeTail_ = area;
-        codeTailRoom_ = codeBuffer_.GetTailRoom();
+        // The tail ends where the buffer's limit on its length does.
+        codeTailRoom_ = std::min(codeBuffer_.GetTailRoom(), 0xFFFFFFFFu - codeBuffer_.GetLength());
     }
-    assert(codeBuffer_.GetTailRoom() == codeTailRoom_ + codeTailUsed_ && count <= codeTailRoom_);
+    assert(codeBuffer_.GetTailRoom() >= codeTailRoom_ + codeTailUsed_ && count <= codeTailRoom_);
     std::uint8_t* area = codeTail_;
     codeTail_ += count;
     codeTailRoom_ -= count;
