@@ -10,6 +10,7 @@
 #include "script/compiler/code_writer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
+#include "script/compiler/token_text.h"
 #include "script/runtime/image/image_tables.h"
 
 namespace {
@@ -399,10 +400,12 @@ TZKError VQSCompiler::CompileFor(VQSSourceStream* statement) {
     VWideString counter;
     VWideString reference;
     std::int32_t kind = kTokenNone;
-    const VWideString first = statement->GetToken(&kind);
+    const TokenText firstToken(statement, &kind);
+    const VWideString& first = firstToken.Get();
     if (kind != kTokenNone) {
         if (kind != kTokenWord) return "For 文の中で参照変数名に不正な文字が用いられています。";
-        const VWideString separator = statement->GetToken(nullptr);
+        const TokenText separatorToken(statement, nullptr);
+        const VWideString& separator = separatorToken.Get();
         if (separator.Compare(u"|") == 0) {
             reference = first;
         } else if (separator.Compare(u":=") == 0 || separator.Compare(u"=") == 0) {

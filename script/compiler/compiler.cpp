@@ -43,6 +43,8 @@ TZKError VQSCompiler::Initialize(VQSExecutionImage* target, const char* sourceNa
     currentBlockKind_ = -1;
     targetImage_ = target;
     initializerImage_.Clear();
+    for (SpaceNameIndex& index : targetSpaces_) index.Clear();
+    for (SpaceNameIndex& index : initializerSpaces_) index.Clear();
     currentImage_ = &initializerImage_;
 
     // The initialiser code opens its namespace; Finish closes it.

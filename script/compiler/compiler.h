@@ -13,6 +13,7 @@
 #include "foundation/object/object.h"
 #include "script/compiler/compiler_records.h"
 #include "script/compiler/source_stream.h"
+#include "script/compiler/space_name_index.h"
 #include "script/runtime/image/execution_image.h"
 #include "script/runtime/vm/qs_context.h"
 #include "script/runtime/values/qs_integer.h"
@@ -207,6 +208,8 @@ private:
     // The slot of a global (space 0) or data object (space 1) of the current image for a Load
     // whose operand lies at the position, with the reference recorded; -1 when there is none.
     std::int32_t ResolveImageSlot(std::int32_t space, const VWideString& name, std::int32_t position);
+    // The number of the name in the image's global (space 0) or data (space 1) names, or -1.
+    std::int32_t FindSpaceName(VQSExecutionImage* image, std::int32_t space, const char16_t* name);
     // 1 to 5 for a storage-class word (ASCII case ignored), else -1.
     std::int32_t FindStorageClass(const VWideString& word) const;
     bool FunctionHasThis();
@@ -239,6 +242,9 @@ private:
 
     std::int32_t expressionNesting_ = 0;
     VQSContext* operationContext_ = &evaluationContext_;
+    // The name indexes of the spaces of the target image and of the initialiser (global, data).
+    SpaceNameIndex targetSpaces_[2];
+    SpaceNameIndex initializerSpaces_[2];
 
     // --- directives: messages, conditional lines, compile-time variables and loops, macros ---
 public:

@@ -52,18 +52,33 @@ constexpr NamesByLength MakeNamesByLength(const char16_t* const (&names)[N]) {
     return masks;
 }
 
+// For each of 32 classes of a unit (its low five bits, the same for a capital and a small letter),
+// a bit for every name whose significant unit (its second for the directives, after "@", else its
+// first) falls in the class.
+using NamesByUnit = std::array<std::uint64_t, 32>;
+
+template <std::size_t N>
+constexpr NamesByUnit MakeNamesByUnit(const char16_t* const (&names)[N], std::size_t unit) {
+    NamesByUnit masks{};
+    for (std::size_t i = 0; i < N; ++i) masks.at(names[i][unit] & 31u) |= std::uint64_t{1} << i;
+    return masks;
+}
+
 constexpr NamesByLength kDirectivesByLength = MakeNamesByLength(kDirectiveNames);
 constexpr NamesByLength kStatementKeywordsByLength = MakeNamesByLength(kStatementKeywords);
+constexpr NamesByUnit kDirectivesByUnit = MakeNamesByUnit(kDirectiveNames, 1);
+constexpr NamesByUnit kStatementKeywordsByUnit = MakeNamesByUnit(kStatementKeywords, 0);
 
-// Every statement is looked up in both tables: only the names of the word's length are looked at,
-// and their first letter settles most of them cheaply.
+// Every statement is looked up in both tables: only the names of the word's length whose
+// significant unit is like the word's are compared, which leaves one name or none for most words.
 template <std::size_t N>
 std::int32_t FindNoCase(const char16_t* const (&names)[N], const NamesByLength& byLength,
-                        const VWideString& word) {
+                        const NamesByUnit& byUnit, std::size_t unit, const VWideString& word) {
     const std::int32_t length = word.GetLength();
-    if (length > kLongestName) return -1;
+    if (length > kLongestName || static_cast<std::size_t>(length) <= unit) return -1;
     const char16_t* units = word.GetText();
-    for (std::uint64_t candidates = byLength[length]; candidates != 0; candidates &= candidates - 1) {
+    const std::uint64_t alike = byUnit[units[unit] & 31u];
+    for (std::uint64_t candidates = byLength[length] & alike; candidates != 0; candidates &= candidates - 1) {
         const int i = std::countr_zero(candidates);
         // The name has the word's length: the units alone settle it.
         std::int32_t k = 0;
@@ -154,11 +169,13 @@ void TrimEnd(VQSSourceStream* statement) {
 
 std::int32_t VQSCompiler::FindDirective(const VWideString& word) {
     // Every directive starts with "@", which ordinary statements never do.
-    return word.CharAt(0) == u'@' ? FindNoCase(kDirectiveNames, kDirectivesByLength, word) : -1;
+    return word.CharAt(0) == u'@'
+               ? FindNoCase(kDirectiveNames, kDirectivesByLength, kDirectivesByUnit, 1, word)
+               : -1;
 }
 
 std::int32_t VQSCompiler::FindStatementKeyword(const VWideString& word) {
-    return FindNoCase(kStatementKeywords, kStatementKeywordsByLength, word);
+    return FindNoCase(kStatementKeywords, kStatementKeywordsByLength, kStatementKeywordsByUnit, 0, word);
 }
 
 TZKError VQSCompiler::Compile(VQSSourceStream* source, const char* sourceName) {

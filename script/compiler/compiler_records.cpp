@@ -32,6 +32,15 @@ std::uint64_t InitialBit(char16_t first) {
 
 }  // namespace
 
+CompilerBlock::CompilerBlock(std::int32_t blockKind) : kind(blockKind) {
+    // A block has few jumps and locals: their arrays take room for several at the first entry
+    // instead of growing by one slot at each of the first few.
+    constexpr std::int32_t kFewEntries = 4;
+    fixups.SetLimit(0, kFewEntries);
+    localPrototypes.SetLimit(0, kFewEntries);
+    localNames.SetLimit(0, kFewEntries);
+}
+
 std::int32_t CompilerBlock::AddLocalName(VWideString* localName) {
     if (localName != nullptr) {
         if (!repeatedName_ && FindLocalName(localName->GetText()) >= 0) repeatedName_ = true;

@@ -117,7 +117,7 @@ enum VQSStatementKind : std::int32_t {
 class CompilerBlock : public TZKObject {
     TZK_DECLARE_CLASS(CompilerBlock, TZKObject)
 public:
-    explicit CompilerBlock(std::int32_t blockKind) : kind(blockKind) {}
+    explicit CompilerBlock(std::int32_t blockKind);
 
     std::int32_t kind;
     VWideString name;

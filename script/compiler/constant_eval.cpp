@@ -7,6 +7,7 @@
 #include "foundation/core/text_compare.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
+#include "script/compiler/token_text.h"
 #include "script/runtime/values/qs_array.h"
 #include "script/runtime/values/qs_real.h"
 #include "script/runtime/values/qs_reference.h"
@@ -157,8 +158,8 @@ TZKError VQSCompiler::EvaluateOperand(std::unique_ptr<VQSObject>* value, VQSSour
             break;
     }
     std::int32_t kind = kTokenNone;
-    const VWideString word = stream->GetToken(&kind);
-    return EvaluateWord(value, stream, word, kind, terminators);
+    const TokenText word(stream, &kind);
+    return EvaluateWord(value, stream, word.Get(), kind, terminators);
 }
 
 TZKError VQSCompiler::EvaluateWord(std::unique_ptr<VQSObject>* value, VQSSourceStream* stream,

@@ -251,7 +251,7 @@ TZKError VQSCompiler::CompileVariable(VQSSourceStream* statement) {
 TZKError VQSCompiler::DeclareGlobal(const VWideString& name, VQSObject* value, bool hasText) {
     std::unique_ptr<VQSObject> owned(value);
     VQSGlobal& globals = targetImage_->GetDeclaredGlobals();
-    if (globals.GetNames().FindTag(name.GetText()) >= 0) {
+    if (FindSpaceName(targetImage_, VQSExecutionImage::kGlobalSpace, name.GetText()) >= 0) {
         return ComposeMessage(ComposeNameText("大域変数 '", name, "' は既に定義されています。"));
     }
     if (TZKError error = globals.AddVariable(name.GetText(), owned.get())) return error;
@@ -363,7 +363,7 @@ TZKError VQSCompiler::CompileData(VQSSourceStream* statement) {
     const VWideString name = statement->GetToken(&kind);
     if (kind != kTokenWord) return "定数テーブル名に不正な文字が使用されています。";
     VQSGlobal& data = targetImage_->GetDataObjects();
-    if (data.GetNames().FindTag(name.GetText()) >= 0) {
+    if (FindSpaceName(targetImage_, VQSExecutionImage::kDataSpace, name.GetText()) >= 0) {
         return ComposeMessage(ComposeNameText("定数テーブル名 '", name, "' は既に定義されています。"));
     }
 

@@ -175,12 +175,20 @@ TZKError VQSCompiler::CompileNameUse(VQSSourceStream* stream, const VWideString&
     return code.Byte(kOpLoad).Byte(storageClass).Byte(kLoadSlot).Int32(slot).GetResult();
 }
 
+std::int32_t VQSCompiler::FindSpaceName(VQSExecutionImage* image, std::int32_t space, const char16_t* name) {
+    const VQSGlobal& names =
+        space == VQSExecutionImage::kGlobalSpace ? image->GetDeclaredGlobals() : image->GetDataObjects();
+    SpaceNameIndex* indexes = image == targetImage_         ? targetSpaces_
+                              : image == &initializerImage_ ? initializerSpaces_
+                                                            : nullptr;
+    if (indexes == nullptr) return names.GetNames().FindTag(name);
+    return indexes[space].Find(names.GetNames(), name);
+}
+
 std::int32_t VQSCompiler::ResolveImageSlot(std::int32_t space, const VWideString& name,
                                            std::int32_t position) {
     const auto imageSpace = static_cast<VQSExecutionImage::Space>(space);
-    VQSGlobal& names = imageSpace == VQSExecutionImage::kGlobalSpace ? currentImage_->GetDeclaredGlobals()
-                                                                     : currentImage_->GetDataObjects();
-    const std::int32_t number = names.GetNames().FindTag(name.GetText());
+    const std::int32_t number = FindSpaceName(currentImage_, space, name.GetText());
     if (number >= 0) {
         currentImage_->AddResolvedReference(imageSpace, position);
         return number;

@@ -2,10 +2,12 @@
 // structure's body is its constructor "S::S"; member functions and operator overloads of a type T
 // are functions named "T::m". While a definition is open, code goes to the target image.
 #include <memory>
+#include <optional>
 
 #include "script/compiler/code_writer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
+#include "script/compiler/token_text.h"
 #include "script/runtime/image/image_tables.h"
 
 namespace {
@@ -117,8 +119,8 @@ TZKError VQSCompiler::CompileFunction(VQSSourceStream* statement) {
 
     VPtrArray types;
     VWideStringArray names;
-    VWideString token = statement->GetToken(nullptr);
-    if (token.Compare(u"::") == 0) {
+    std::optional<TokenText> token(std::in_place, statement, nullptr);
+    if (token->Get().Compare(u"::") == 0) {
         if (FindTypeTag(name.GetText()) < 0)
             return "宣言されていない構造体のメンバ関数を定義しようとしています。";
         const VWideString member = statement->GetToken(&kind);
@@ -127,9 +129,9 @@ TZKError VQSCompiler::CompileFunction(VQSSourceStream* statement) {
         // A member function receives its object first, as "this".
         if (!names.AddCopy(VWideString(u"this"))) return kNoMemoryMessage;
         if (!AddListNumber(types, kQSTypeReference)) return kNoMemoryMessage;
-        token = statement->GetToken(nullptr);
+        token.emplace(statement, nullptr);
     }
-    if (token.Compare(u"(") != 0) return "関数の引数が指定されていません。";
+    if (token->Get().Compare(u"(") != 0) return "関数の引数が指定されていません。";
     VPtrArray parameterTypes;
     VWideStringArray parameterNames;
     if (TZKError error = ParseParameterList(statement, &parameterTypes, &parameterNames)) return error;

@@ -3,6 +3,7 @@
 #include "script/compiler/code_writer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_text.h"
+#include "script/compiler/token_text.h"
 #include "script/runtime/image/image_tables.h"
 
 namespace {
@@ -25,7 +26,7 @@ TZKError VQSCompiler::CompileReturn(VQSSourceStream* statement) {
     std::int32_t mode = kReturnValue;
     const std::uint32_t position = statement->GetPosition();
     std::int32_t kind = kTokenNone;
-    if (statement->GetToken(&kind).CompareNoCase(u"LEAVE") == 0 && kind == kTokenWord) {
+    if (TokenText(statement, &kind).Get().CompareNoCase(u"LEAVE") == 0 && kind == kTokenWord) {
         mode = kReturnLeaving;
     } else {
         statement->SetPosition(position);

@@ -48,6 +48,7 @@ void VQSExecutionImage::Clear() {
     dataObjects_.RemoveAll();
     declaredGlobals_.RemoveAll();
     constStrings_.DeleteAll();
+    ForgetCodeTail();
     codeBuffer_.RemoveAll();
     initializers_.RemoveAll();
     secondaryEntries_.RemoveAll();
@@ -82,11 +83,12 @@ std::int32_t VQSExecutionImage::GetConstStringCount() const {
 }
 
 std::uint32_t VQSExecutionImage::GetCodeLength() const {
-    return codeBuffer_.GetLength();
+    return codeBuffer_.GetLength() + codeTailUsed_;
 }
 
 // A view that cannot be made contiguous is left empty rather than claiming bytes it cannot show.
 void VQSExecutionImage::UpdateCodeView() {
+    ForgetCodeTail();
     const std::uint32_t length = codeBuffer_.GetLength();
     code_ = length != 0 ? codeBuffer_.GetRangePointer(0, length) : nullptr;
     codeSize_ = code_ != nullptr ? length : 0;

@@ -94,6 +94,13 @@ private:
     TZKError ComposeError(const VString& text);
     // Gives the code a new stamp (see GetCodeStamp).
     void MarkCodeChanged();
+    // Room for count bytes at the end of the code, counted in the code length at once; null
+    // (nothing added) when memory runs out.
+    std::uint8_t* AppendCode(std::uint32_t count);
+    // Hands the bytes appended in the tail to the code buffer and forgets the tail: anything but
+    // AppendCode that changes the buffer, or reads a range of it (which may move bytes between
+    // chunks), calls this first.
+    void ForgetCodeTail();
 
     // Parts of Link after the variables and the code.
     TZKError MergeFunctions(const VQSExecutionImage& other, std::uint32_t codeOffset);
@@ -143,6 +150,12 @@ private:
     VQSGlobal dataObjects_;
     VObjArray<VQSString> constStrings_;
     VStreamBuffer codeBuffer_;
+    // The free room of the code buffer's last chunk, where the next bytes go, and the bytes put
+    // there that the buffer does not count yet: a compiler writes a few bytes at a time, and
+    // appending there spares the buffer's search for room and its bookkeeping each time.
+    std::uint8_t* codeTail_ = nullptr;
+    std::uint32_t codeTailRoom_ = 0;
+    std::uint32_t codeTailUsed_ = 0;
     VPtrArray initializers_;
     VPtrArray secondaryEntries_;
     VQSGlobal declaredGlobals_;

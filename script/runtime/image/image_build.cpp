@@ -1,6 +1,7 @@
 // Building an image: code bytes and operands, function entries and the link information by which
 // references are renumbered and bound later.
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -45,28 +46,49 @@ std::uint8_t* ReserveCode(VStreamBuffer& code, std::uint32_t count) {
     return area != nullptr || room == count ? area : code.GetWriteBuffer(count);
 }
 
-// The whole operand goes in at once, so a failure leaves no half operand in the code.
-bool AppendOperand(VStreamBuffer& code, const std::uint8_t* bytes, std::uint32_t count) {
-    std::uint8_t* area = ReserveCode(code, count);
-    if (area == nullptr) return false;
-    std::memcpy(area, bytes, count);
-    code.CommitWriteBuffer(count);
-    return true;
-}
-
 }  // namespace
 
-bool VQSExecutionImage::WriteByte(std::uint8_t byte) {
-    return AppendOperand(codeBuffer_, &byte, 1);
+std::uint8_t* VQSExecutionImage::AppendCode(std::uint32_t count) {
+    if (count > codeTailRoom_) {
+        ForgetCodeTail();
+        std::uint8_t* area = ReserveCode(codeBuffer_, count);
+        if (area == nullptr) return nullptr;
+        codeTail_ = area;
+        // The tail ends where the buffer's limit on its length does.
+        codeTailRoom_ = std::min(codeBuffer_.GetTailRoom(), 0xFFFFFFFFu - codeBuffer_.GetLength());
+    }
+    assert(codeBuffer_.GetTailRoom() >= codeTailRoom_ + codeTailUsed_ && count <= codeTailRoom_);
+    std::uint8_t* area = codeTail_;
+    codeTail_ += count;
+    codeTailRoom_ -= count;
+    codeTailUsed_ += count;
+    return area;
 }
 
+void VQSExecutionImage::ForgetCodeTail() {
+    if (codeTailUsed_ != 0) codeBuffer_.CommitWriteBuffer(codeTailUsed_);
+    codeTail_ = nullptr;
+    codeTailRoom_ = 0;
+    codeTailUsed_ = 0;
+}
+
+bool VQSExecutionImage::WriteByte(std::uint8_t byte) {
+    return WriteBytes(&byte, 1);
+}
+
+// The whole operand goes in at once, so a failure leaves no half operand in the code.
 bool VQSExecutionImage::WriteBytes(const void* bytes, std::uint32_t count) {
-    return count == 0 || AppendOperand(codeBuffer_, static_cast<const std::uint8_t*>(bytes), count);
+    if (count == 0) return true;
+    std::uint8_t* area = AppendCode(count);
+    if (area == nullptr) return false;
+    std::memcpy(area, bytes, count);
+    return true;
 }
 
 bool VQSExecutionImage::PatchInt32(std::uint32_t position, std::int32_t value) {
     const std::uint32_t length = GetCodeLength();
     if (position > length || length - position < 4) return false;
+    ForgetCodeTail();
     std::uint8_t* slot = codeBuffer_.GetRangePointer(position, 4);
     if (slot == nullptr) return false;
     WriteLittleEndian32(slot, static_cast<std::uint32_t>(value));
@@ -78,7 +100,7 @@ bool VQSExecutionImage::WriteString(const VWideString& text) {
     const auto units = static_cast<std::uint32_t>(text.GetLength());
     const std::uint64_t size = 4 + std::uint64_t{units} * 2;
     if (size > 0xFFFFFFFFu - GetCodeLength()) return false;  // the code stays within 32-bit sizes
-    std::uint8_t* area = ReserveCode(codeBuffer_, static_cast<std::uint32_t>(size));
+    std::uint8_t* area = AppendCode(static_cast<std::uint32_t>(size));
     if (area == nullptr) return false;
     WriteLittleEndian32(area, units);
     const char16_t* data = text.GetData();
@@ -86,7 +108,6 @@ bool VQSExecutionImage::WriteString(const VWideString& text) {
         area[4 + 2 * i] = static_cast<std::uint8_t>(data[i]);
         area[5 + 2 * i] = static_cast<std::uint8_t>(data[i] >> 8);
     }
-    codeBuffer_.CommitWriteBuffer(static_cast<std::uint32_t>(size));
     return true;
 }
 
@@ -101,7 +122,7 @@ bool VQSExecutionImage::WriteConstStringRef(const VWideString& text) {
     std::uint8_t operand[8];
     WriteLittleEndian32(operand, kConstStringMarker);
     WriteLittleEndian32(operand + 4, static_cast<std::uint32_t>(number));
-    if (!AppendOperand(codeBuffer_, operand, sizeof operand)) {
+    if (!WriteBytes(operand, sizeof operand)) {
         positions->RemoveAt(positions->GetCount() - 1);
         return false;
     }

@@ -163,6 +163,7 @@ bool VQSExecutionImage::ReadHeaderRecord(TZKFileObject* record) {
 bool VQSExecutionImage::ReadCodeRecord(TZKFileObject* record) {
     const std::uint64_t length = record->GetLargeLength();
     if (length > kLargestCode) return false;
+    ForgetCodeTail();
     codeBuffer_.RemoveAll();
     UpdateCodeView();
     if (length == 0) return true;

@@ -59,6 +59,7 @@ TZKError VQSExecutionImage::Link(const VQSExecutionImage& other) {
     if (TZKError error = MergeVariables(declaredGlobals_, other.declaredGlobals_)) return error;
     if (TZKError error = MergeVariables(dataObjects_, other.dataObjects_)) return error;
 
+    ForgetCodeTail();
     if (other.codeSize_ != 0 && codeBuffer_.Write(other.code_, other.codeSize_) != other.codeSize_) {
         return kInternalError;
     }

@@ -30,6 +30,23 @@ TEST(TextMacros, OperatorsAndLiteralsBecomeText) {
     directive_test::ExpectResults(programs);
 }
 
+// The operator is found wherever it stands in the statement, its "@" and "<" in the same or in
+// neighbouring groups of units, and in the statement's last units; an "@" alone expands nothing.
+TEST(TextMacros, AnOperatorIsFoundAtEveryPlaceInTheStatement) {
+    for (int spaces = 0; spaces < 9; ++spaces) {
+        const std::u16string indent(static_cast<std::size_t>(spaces), u' ');
+        const std::u16string lines[] = {
+            u"  Return " + indent + u"@<'42'>\n",
+            u"  Return 40 +" + indent + u" @<'2'>\n",
+            u"  Return " + indent + u"\"@ <\".GetLength() + 39\n",
+        };
+        for (const std::u16string& line : lines) {
+            const script_harness::RunResult run = RunSource(Main(line));
+            EXPECT_TRUE(run.IsInteger(42)) << spaces << " spaces: " << run.Describe();
+        }
+    }
+}
+
 TEST(TextMacros, TheModeDecidesWhetherAndWhenTextMacrosApply) {
     // The pattern matches the statement only while the literal's name is not yet replaced.
     const std::u16string definitions =

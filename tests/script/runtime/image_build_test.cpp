@@ -52,6 +52,41 @@ TEST(ImageBuildTest, PatchesAcrossALongCodeLandWhereTheyPoint) {
     EXPECT_EQ(CodeBytes(image), expected);
 }
 
+// Writes, patches and views taken in turn, as a compiler does while it patches jumps: the bytes
+// written after a patch or a view follow those before it, and a clear drops the bytes not yet
+// seen by any view.
+TEST(ImageBuildTest, WritesBetweenPatchesAndViewsFollowOneAnother) {
+    VQSExecutionImage image;
+    std::vector<std::uint8_t> expected;
+    for (std::uint32_t i = 0; expected.size() < 200000; ++i) {
+        const std::uint8_t operand[] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8),
+                                        0x5A};
+        ASSERT_TRUE(image.WriteBytes(operand, 1 + i % 3));
+        expected.insert(expected.end(), operand, operand + 1 + i % 3);
+        ASSERT_EQ(image.GetCodeLength(), expected.size());
+        if (i % 97 == 0 && expected.size() >= 4) {
+            // Now the latest bytes, now some far back.
+            const std::uint32_t position =
+                i % 2 == 0 ? static_cast<std::uint32_t>(expected.size() - 4) : i / 3;
+            ASSERT_TRUE(image.PatchInt32(position, static_cast<std::int32_t>(i)));
+            for (int k = 0; k < 4; ++k) expected[position + k] = static_cast<std::uint8_t>(i >> (8 * k));
+        }
+        if (i % 1009 == 0) {
+            image.UpdateCodeView();
+            ASSERT_EQ(CodeBytes(image), expected);
+        }
+    }
+    image.UpdateCodeView();
+    EXPECT_EQ(CodeBytes(image), expected);
+
+    image.WriteByte(0x11);
+    image.Clear();
+    EXPECT_EQ(image.GetCodeLength(), 0u);
+    image.WriteByte(0x22);
+    image.UpdateCodeView();
+    EXPECT_EQ(CodeBytes(image), std::vector<std::uint8_t>{0x22});
+}
+
 // References made in one order end up numbered in text order, one entry and one number per text.
 TEST(ImageBuildTest, ConstStringsShareOneEntryAndAreNumberedInTextOrder) {
     VQSExecutionImage image;
