@@ -1,5 +1,7 @@
 #include "script/runtime/values/qs_str_tag_array.h"
 
+#include <cstring>
+
 #include "foundation/stream/file_object.h"
 #include "foundation/heap/heap.h"
 #include "script/runtime/values/qs_record_io.h"
@@ -52,12 +54,18 @@ std::int32_t VQSStrTagArray::AddTag(VWideString* name) {
             lo = mid + 1;
         }
     }
-    // A namespace's names mostly come in order, or alone: they go at the index's end.
+    // The index grows at its end, which mostly has room, and the entries after the place move up.
     void* entry = reinterpret_cast<void*>(static_cast<std::intptr_t>(number));
-    if (lo == index_.GetCount() ? index_.Add(entry) < 0 : !index_.InsertAt(lo, entry)) {
+    const std::int32_t last = index_.Add(entry);
+    if (last < 0) {
         RemoveAt(number);
         delete name;
         return -1;
+    }
+    if (lo < last) {
+        void** entries = index_.GetData();
+        std::memmove(entries + lo + 1, entries + lo, static_cast<std::size_t>(last - lo) * sizeof(void*));
+        entries[lo] = entry;
     }
     return number;
 }
@@ -89,8 +97,9 @@ void VQSStrTagArray::HandNamesTo(VObjArray<VWideString>* pile, std::int32_t limi
         VWideString* name = GetAt(i);
         if (name != nullptr && (pile->GetCount() >= limit || pile->Add(name) < 0)) delete name;
     }
-    RemoveAt(0, GetCount());
-    index_.RemoveAt(0, index_.GetCount());
+    // Taken off from the top, which keeps the storage and moves nothing.
+    for (std::int32_t last = GetCount() - 1; last >= 0; --last) RemoveAt(last);
+    for (std::int32_t last = index_.GetCount() - 1; last >= 0; --last) index_.RemoveAt(last);
 }
 
 std::int32_t VQSStrTagArray::Write(TZKFileObject* file) const {
