@@ -4,6 +4,7 @@
 
 #include "foundation/stream/file_object.h"
 #include "foundation/heap/heap.h"
+#include "script/runtime/values/qs_assert.h"
 #include "script/runtime/values/qs_record_io.h"
 #include "script/runtime/values/qurello_script.h"
 
@@ -92,14 +93,17 @@ void VQSStrTagArray::RemoveAll() {
     index_.RemoveAll();
 }
 
+// Entries leave from the top, which keeps the storage and moves nothing; each name has one index
+// entry, which goes with it.
 void VQSStrTagArray::HandNamesTo(VObjArray<VWideString>* pile, std::int32_t limit) {
-    for (std::int32_t i = GetCount() - 1; i >= 0; --i) {
-        VWideString* name = GetAt(i);
-        if (name != nullptr && (pile->GetCount() >= limit || pile->Add(name) < 0)) delete name;
+    for (std::int32_t last = GetCount() - 1; last >= 0; --last) {
+        VWideString* name = GetAt(last);
+        RemoveAt(last);
+        if (name == nullptr) continue;
+        index_.RemoveAt(index_.GetCount() - 1);
+        if (pile->GetCount() >= limit || pile->Add(name) < 0) delete name;
     }
-    // Taken off from the top, which keeps the storage and moves nothing.
-    for (std::int32_t last = GetCount() - 1; last >= 0; --last) RemoveAt(last);
-    for (std::int32_t last = index_.GetCount() - 1; last >= 0; --last) index_.RemoveAt(last);
+    QS_ASSERT(index_.GetCount() == 0);
 }
 
 std::int32_t VQSStrTagArray::Write(TZKFileObject* file) const {
