@@ -239,8 +239,7 @@ TZKError VQSStack::AddVariable(const char16_t* name, VQSObject* value) {
         return kNoMemoryText;
     }
     // The copy reads as the name itself.
-    if (space->thisEntry < 0 && name != nullptr && IsThisName(name))
-        space->thisEntry = entry;
+    if (space->thisEntry < 0 && name != nullptr && IsThisName(name)) space->thisEntry = entry;
     space->variableEnd = GetHeight();
     return nullptr;
 }

@@ -104,14 +104,14 @@ TEST(StrTagArray, ShortAndDamagedRecords) {
 // Names arriving out of order and repeated: which of the equal names a search meets depends on
 // where each joined the index, so the numbers found pin the index order.
 TEST(StrTagArray, ScrambledAndRepeatedNamesAreFoundThroughTheIndexOrder) {
-    auto table = TableOf({u"m", u"c", u"x", u"c", u"a", u"m", u"z", u"b", u"a", u"c", u"y", u"m", u"b", u"c"});
+    auto table =
+        TableOf({u"m", u"c", u"x", u"c", u"a", u"m", u"z", u"b", u"a", u"c", u"y", u"m", u"b", u"c"});
     struct Case {
         const char16_t* text;
         std::int32_t number;
     };
     const Case cases[] = {
-        {u"a", 4}, {u"b", 7}, {u"c", 9}, {u"m", 11},
-        {u"x", 2}, {u"y", 10}, {u"z", 6}, {u"d", -1},
+        {u"a", 4}, {u"b", 7}, {u"c", 9}, {u"m", 11}, {u"x", 2}, {u"y", 10}, {u"z", 6}, {u"d", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(table->FindTag(c.text), c.number) << static_cast<char>(c.text[0]);
 }
