@@ -4,12 +4,15 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+// Over repeated runs (--benchmark_repetitions), the best of each figure: the highest rates, the
+// lowest times and other counters, as a busy machine disturbs them least.
 struct BenchMeasure {
     double rate = 0;      // items per second, else bytes per second
     double cpuTime = 0;   // per iteration, in the run's unit
@@ -27,17 +30,29 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred) continue;
+            // The mean, median and spread rows of repeated runs carry the same name.
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
             std::string name = run.benchmark_name();
             for (const char* suffix : {"/iterations:", "/real_time"})
                 name = name.substr(0, name.find(suffix));
+            const bool first = measures_.count(name) == 0;
             BenchMeasure& measure = measures_[name];
-            measure.cpuTime = run.GetAdjustedCPUTime();
-            measure.realTime = run.GetAdjustedRealTime();
-            for (const auto& [counter, value] : run.counters) measure.counters[counter] = value.value;
+            const auto lower = [first](double& kept, double value) {
+                if (first || value < kept) kept = value;
+            };
+            lower(measure.cpuTime, run.GetAdjustedCPUTime());
+            lower(measure.realTime, run.GetAdjustedRealTime());
+            for (const auto& [counter, value] : run.counters) {
+                const bool seen = measure.counters.count(counter) != 0;
+                double& kept = measure.counters[counter];
+                // A rate counter (per second) is best when highest; a time or size when lowest.
+                const bool higherIsBetter = (value.flags & benchmark::Counter::kIsRate) != 0 &&
+                                            (value.flags & benchmark::Counter::kInvert) == 0;
+                if (!seen || (higherIsBetter ? value.value > kept : value.value < kept)) kept = value.value;
+            }
             for (const char* counter : {"bytes_per_second", "items_per_second"}) {
                 const auto rate = run.counters.find(counter);
-                if (rate != run.counters.end()) measure.rate = rate->second.value;
+                if (rate != run.counters.end()) measure.rate = std::max(measure.rate, rate->second.value);
             }
         }
     }

@@ -141,12 +141,22 @@ HeapBlockHeader* TakeBlock(TZKHeapChunk* chunk, HeapBlockHeader* block, std::uin
     return taken;
 }
 
-// The first chunk in chain order with a fit, as far as the chunks with free lists go.
+// The first chunk in chain order with a fit, as far as the chunks with free lists go. The walk
+// stops early where the chunks left are known to be too small; a walk that finds nothing remembers
+// how large the chunks after the head can be at most.
 HeapBlockHeader* SearchChunks(TZKHeap head, std::uint64_t n, TZKHeapChunk*& chunk) {
-    for (chunk = head; chunk != nullptr && chunk->freeList != nullptr; chunk = chunk->next) {
-        if (chunk->largestFreeHint < n) continue;
-        if (HeapBlockHeader* block = FindFit(chunk, n)) return block;
+    HeapState* state = head->state;
+    TZKHeapChunk* stop = n > state->barrenHint ? state->barren : nullptr;
+    std::uint32_t largest = stop != nullptr ? state->barrenHint : 0;
+    for (chunk = head; chunk != stop && chunk != nullptr && chunk->freeList != nullptr; chunk = chunk->next) {
+        if (chunk->largestFreeHint >= n) {
+            if (HeapBlockHeader* block = FindFit(chunk, n)) return block;
+        }
+        if (chunk != head) largest = std::max(largest, chunk->largestFreeHint);
     }
+    chunk = nullptr;
+    state->barren = head->next;
+    state->barrenHint = largest;
     return nullptr;
 }
 
@@ -349,6 +359,7 @@ void ReleaseBlock(TZKHeap head, TZKHeapChunk* chunk, HeapBlockHeader* block) {
         }
     }
     chunk->largestFreeHint = std::max(chunk->largestFreeHint, merged->PayloadSize());
+    if (chunk->largestFreeHint > head->state->barrenHint) head->state->barren = nullptr;
     if (chunk != head) TidyChain(head, chunk, merged);
 }
 

@@ -96,6 +96,8 @@ void ReturnHeapChunkMemory(TZKHeapChunk* chunk) {
 }
 
 void AppendHeapChunk(TZKHeap head, TZKHeapChunk* chunk) {
+    // Behind the ordinary chunks only a chunk without a free list stays outside every search.
+    if (chunk->freeList != nullptr) head->state->barren = nullptr;
     TZKHeapChunk* last = head->lastChunk != nullptr ? head->lastChunk : head;
     chunk->previous = last;
     chunk->next = nullptr;
@@ -115,6 +117,10 @@ void InsertHeapChunkAfterHead(TZKHeap head, TZKHeapChunk* chunk) {
 }
 
 void UnlinkHeapChunk(TZKHeap head, TZKHeapChunk* chunk) {
+    // The chunks behind a large one are past every search until it goes.
+    HeapState* state = head->state;
+    if (chunk == state->barren) state->barren = chunk->next;
+    if (chunk->freeList == nullptr) state->barren = nullptr;
     chunk->previous->next = chunk->next;
     if (chunk->next != nullptr) {
         chunk->next->previous = chunk->previous;
@@ -132,6 +138,8 @@ void ReleaseHeapChunk(TZKHeap head, TZKHeapChunk* chunk) {
 
 void MoveHeapChunkForward(TZKHeap head, TZKHeapChunk* chunk) {
     TZKHeapChunk* before = chunk->previous;
+    // Passing the first of the chunks known to be small brings its predecessor among them.
+    if (chunk == head->state->barren) head->state->barren = nullptr;
     TZKHeapChunk* after = chunk->next;
     before->previous->next = chunk;
     chunk->previous = before->previous;

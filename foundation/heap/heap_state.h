@@ -18,6 +18,12 @@ struct HeapState {
     std::uint64_t serial = 0;
     TZKHeap head = nullptr;
     std::int32_t flushers = 0;  // threads giving cached blocks back to the heap just now
+    // What the last search that found no room learnt, so that the next ones need not walk every
+    // chunk again: no chunk from `barren` to the end of the ordinary chunks has a largest-free hint
+    // above `barrenHint`. The chain changes that could break this clear `barren`; a chunk put after
+    // the head leaves it true.
+    TZKHeapChunk* barren = nullptr;
+    std::uint32_t barrenHint = 0;
 
     // Makes the chunk's memory known to the heap; false when memory for the entry cannot be had.
     bool AddChunk(TZKHeapChunk* chunk);

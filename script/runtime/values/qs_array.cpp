@@ -141,6 +141,8 @@ VQSObject* VQSArray::GetElementAt(std::int32_t index) {
 
 VQSObject* VQSArray::SetElementAt(std::int32_t index, VQSObject* object) {
     if (index < 0) return nullptr;
+    // An append, the common store past the end, grows the slots as a store would.
+    if (index == elements_.GetCount()) return elements_.Add(object) >= 0 ? object : nullptr;
     VQSObject* old = elements_.GetAt(index);
     if (old == object) return object;
     if (old != nullptr) {

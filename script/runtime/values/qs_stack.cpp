@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "foundation/core/text_compare.h"
 #include "script/runtime/values/qs_assert.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/values/qs_string.h"
@@ -23,6 +22,11 @@ bool HoldsText(const VWideString& held, const char16_t* text) {
         if (unit != text[i]) return false;
         if (unit == u'\0') return true;
     }
+}
+
+// Whether the name is exactly "this", decided mostly at its first unit.
+bool IsThisName(const char16_t* name) {
+    return name[0] == u't' && name[1] == u'h' && name[2] == u'i' && name[3] == u's' && name[4] == u'\0';
 }
 
 }  // namespace
@@ -235,8 +239,7 @@ TZKError VQSStack::AddVariable(const char16_t* name, VQSObject* value) {
         return kNoMemoryText;
     }
     // The copy reads as the name itself.
-    if (space->thisEntry < 0 && name != nullptr && *name == u't' && CompareWideText(name, u"this") == 0)
-        space->thisEntry = entry;
+    if (space->thisEntry < 0 && name != nullptr && IsThisName(name)) space->thisEntry = entry;
     space->variableEnd = GetHeight();
     return nullptr;
 }

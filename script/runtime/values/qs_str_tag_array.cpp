@@ -1,7 +1,10 @@
 #include "script/runtime/values/qs_str_tag_array.h"
 
+#include <cstring>
+
 #include "foundation/stream/file_object.h"
 #include "foundation/heap/heap.h"
+#include "script/runtime/values/qs_assert.h"
 #include "script/runtime/values/qs_record_io.h"
 #include "script/runtime/values/qurello_script.h"
 
@@ -52,12 +55,18 @@ std::int32_t VQSStrTagArray::AddTag(VWideString* name) {
             lo = mid + 1;
         }
     }
-    // A namespace's names mostly come in order, or alone: they go at the index's end.
+    // The index grows at its end, which mostly has room, and the entries after the place move up.
     void* entry = reinterpret_cast<void*>(static_cast<std::intptr_t>(number));
-    if (lo == index_.GetCount() ? index_.Add(entry) < 0 : !index_.InsertAt(lo, entry)) {
+    const std::int32_t last = index_.Add(entry);
+    if (last < 0) {
         RemoveAt(number);
         delete name;
         return -1;
+    }
+    if (lo < last) {
+        void** entries = index_.GetData();
+        std::memmove(entries + lo + 1, entries + lo, static_cast<std::size_t>(last - lo) * sizeof(void*));
+        entries[lo] = entry;
     }
     return number;
 }
@@ -84,13 +93,17 @@ void VQSStrTagArray::RemoveAll() {
     index_.RemoveAll();
 }
 
+// Entries leave from the top, which keeps the storage and moves nothing; each name has one index
+// entry, which goes with it.
 void VQSStrTagArray::HandNamesTo(VObjArray<VWideString>* pile, std::int32_t limit) {
-    for (std::int32_t i = GetCount() - 1; i >= 0; --i) {
-        VWideString* name = GetAt(i);
-        if (name != nullptr && (pile->GetCount() >= limit || pile->Add(name) < 0)) delete name;
+    for (std::int32_t last = GetCount() - 1; last >= 0; --last) {
+        VWideString* name = GetAt(last);
+        RemoveAt(last);
+        if (name == nullptr) continue;
+        index_.RemoveAt(index_.GetCount() - 1);
+        if (pile->GetCount() >= limit || pile->Add(name) < 0) delete name;
     }
-    RemoveAt(0, GetCount());
-    index_.RemoveAt(0, index_.GetCount());
+    QS_ASSERT(index_.GetCount() == 0);
 }
 
 std::int32_t VQSStrTagArray::Write(TZKFileObject* file) const {

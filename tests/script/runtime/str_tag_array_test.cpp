@@ -101,4 +101,36 @@ TEST(StrTagArray, ShortAndDamagedRecords) {
     }
 }
 
+// Names arriving out of order and repeated: which of the equal names a search meets depends on
+// where each joined the index, so the numbers found pin the index order.
+TEST(StrTagArray, ScrambledAndRepeatedNamesAreFoundThroughTheIndexOrder) {
+    auto table =
+        TableOf({u"m", u"c", u"x", u"c", u"a", u"m", u"z", u"b", u"a", u"c", u"y", u"m", u"b", u"c"});
+    struct Case {
+        const char16_t* text;
+        std::int32_t number;
+    };
+    const Case cases[] = {
+        {u"a", 4}, {u"b", 7}, {u"c", 9}, {u"m", 11}, {u"x", 2}, {u"y", 10}, {u"z", 6}, {u"d", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(table->FindTag(c.text), c.number) << static_cast<char>(c.text[0]);
+}
+
+TEST(StrTagArray, HandingNamesOnEmptiesTheTableForNewEntries) {
+    auto table = TableOf({u"p", nullptr, u"q", u"r"});
+    VObjArray<VWideString> pile;
+    table->HandNamesTo(&pile, 2);
+    EXPECT_EQ(table->GetCount(), 0);
+    EXPECT_EQ(table->FindTag(u"p"), -1);
+    // The last names go first, up to the limit; the rest are deleted.
+    ASSERT_EQ(pile.GetCount(), 2);
+    EXPECT_EQ(std::u16string(pile.GetAt(0)->GetText()), u"r");
+    EXPECT_EQ(std::u16string(pile.GetAt(1)->GetText()), u"q");
+    EXPECT_EQ(table->AddTag(new VWideString(u"s")), 0);
+    EXPECT_EQ(table->AddTag(new VWideString(u"p")), 1);
+    EXPECT_EQ(table->FindTag(u"s"), 0);
+    EXPECT_EQ(table->FindTag(u"p"), 1);
+    EXPECT_EQ(table->FindTag(u"q"), -1);
+}
+
 }  // namespace
