@@ -10,25 +10,27 @@ namespace {
 constexpr std::int32_t kShift[kContextTreeMaxDepth] = {1, 3, 4, 5};
 constexpr std::uint32_t kThreshold[kContextTreeMaxDepth] = {1, 8, 16, 32};
 
-// Copies n bytes between places that do not overlap; the usual short copy inline, as two loads
-// and two stores of one width that may overlap each other.
+// Copies n bytes, from one to two words' worth, as two loads and two stores of a word that may
+// overlap each other.
+template <typename Word>
+void CopyAsTwoWords(std::uint8_t* to, const std::uint8_t* from, std::uint32_t n) {
+    assert(n >= sizeof(Word) && n <= 2 * sizeof(Word));
+    Word head;
+    Word tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
+// Copies n bytes between places that do not overlap; the usual short copy inline.
 void CopyBytes(std::uint8_t* to, const std::uint8_t* from, std::uint32_t n) {
     if (n > 16) {
         std::memcpy(to, from, n);
     } else if (n >= 8) {
-        std::uint64_t head;
-        std::uint64_t tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + n - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + n - 8, &tail, 8);
+        CopyAsTwoWords<std::uint64_t>(to, from, n);
     } else if (n >= 4) {
-        std::uint32_t head;
-        std::uint32_t tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + n - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + n - 4, &tail, 4);
+        CopyAsTwoWords<std::uint32_t>(to, from, n);
     } else {
         for (std::uint32_t i = 0; i < n; ++i) to[i] = from[i];
     }
