@@ -10,6 +10,32 @@ namespace {
 constexpr std::int32_t kShift[kContextTreeMaxDepth] = {1, 3, 4, 5};
 constexpr std::uint32_t kThreshold[kContextTreeMaxDepth] = {1, 8, 16, 32};
 
+// Copies n bytes, from one to two words' worth, as two loads and two stores of a word that may
+// overlap each other.
+template <typename Word>
+void CopyAsTwoWords(std::uint8_t* to, const std::uint8_t* from, std::uint32_t n) {
+    assert(n >= sizeof(Word) && n <= 2 * sizeof(Word));
+    Word head;
+    Word tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
+// Copies n bytes between places that do not overlap; the usual short copy inline.
+void CopyBytes(std::uint8_t* to, const std::uint8_t* from, std::uint32_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        CopyAsTwoWords<std::uint64_t>(to, from, n);
+    } else if (n >= 4) {
+        CopyAsTwoWords<std::uint32_t>(to, from, n);
+    } else {
+        for (std::uint32_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+}
+
 }  // namespace
 
 bool JVKOPContextTree::Prepare(bool pairIndex) {
@@ -64,13 +90,15 @@ void JVKOPContextTree::AppendBytes(const std::uint8_t* bytes, std::uint32_t coun
     std::uint8_t* history = history_.Get();
     // The history in at most two pieces around its end, and the mirror of its first bytes past it.
     const std::uint32_t first = count < kHistorySize - start ? count : kHistorySize - start;
-    std::memcpy(history + start, bytes, first);
-    std::memcpy(history, bytes + first, count - first);
+    CopyBytes(history + start, bytes, first);
     if (start < kMaxMatchLength) {
         const std::uint32_t mirrored = kMaxMatchLength - start;
-        std::memcpy(history + kHistorySize + start, bytes, first < mirrored ? first : mirrored);
+        CopyBytes(history + kHistorySize + start, bytes, first < mirrored ? first : mirrored);
     }
-    std::memcpy(history + kHistorySize, bytes + first, count - first);
+    if (first < count) {
+        CopyBytes(history, bytes + first, count - first);
+        CopyBytes(history + kHistorySize, bytes + first, count - first);
+    }
     // The position index and the pair index, through locals: the stores below may alias any member.
     std::uint16_t* positions = positions_.Get();
     std::uint16_t length = start;
@@ -135,7 +163,7 @@ void JVKOPContextTree::CopyOut(std::uint32_t position, std::uint8_t* out, std::u
     if (distance == 0) distance = kHistorySize;
     const std::uint32_t direct = count < distance ? count : distance;
     // The mirror past the end holds what a wrapped read needs.
-    std::memcpy(out, history_.Get() + position, direct);
+    CopyBytes(out, history_.Get() + position, direct);
     // Past the end of the history the copy reads the bytes it stores itself.
     for (std::uint32_t i = direct; i < count; ++i) out[i] = out[i - distance];
 }

@@ -61,8 +61,10 @@ JVKOPMatch ScanOccurrences(const JVKOPContextTree& tree, const std::uint8_t* inp
 // The same candidates through the pair index: only the occurrences of the last byte that the
 // input's first byte follows can give a copy. The scan's other candidates are the places that
 // left the history, which either end it or repeat a position already weighed with a smaller
-// kind, and so never win; the pair chain meets the occurrences in the same order.
-JVKOPMatch WalkPairs(const JVKOPContextTree& tree, const std::uint8_t* input, std::uint32_t limit) {
+// kind, and so never win; the pair chain meets the occurrences in the same order. No candidate
+// gives more than `reach` bytes: the first that does ends the walk, as no later one can pass it.
+JVKOPMatch WalkPairs(const JVKOPContextTree& tree, const std::uint8_t* input, std::uint32_t limit,
+                     std::uint32_t reach) {
     const std::uint8_t* history = tree.GetHistory();
     const std::uint64_t end = tree.GetAppendedCount();
     const std::uint8_t g = tree.GetLastByte();
@@ -77,7 +79,8 @@ JVKOPMatch WalkPairs(const JVKOPContextTree& tree, const std::uint8_t* input, st
         const auto kind = static_cast<std::uint16_t>(stored - entry.countBefore);
         if (kind == 0 || kind > 255) break;
         if (TryCandidate(history, position, static_cast<std::uint32_t>(end - place - 1), input, limit, kind,
-                         &best))
+                         &best) ||
+            best.length >= reach)
             break;
         if (entry.link == 0) break;
         place -= entry.link;
@@ -120,11 +123,10 @@ JVKOPMatch FindLongestCopy(const JVKOPContextTree& tree, const std::uint8_t* inp
     if (limit == 0) return {0, 0};
     // Before the first byte the last byte is the empty history's zero, which no pair records.
     if (!tree.HasPairIndex() || tree.GetAppendedCount() == 0) return ScanOccurrences(tree, input, limit);
-    if (limit >= 3) {
-        const JVKOPMatch copy = WalkQuads(tree, input, limit);
-        if (copy.length >= 3) return copy;
-    }
-    return WalkPairs(tree, input, limit);
+    if (limit < 3) return WalkPairs(tree, input, limit, limit);
+    const JVKOPMatch copy = WalkQuads(tree, input, limit);
+    // Short of three bytes, no candidate gives more than two.
+    return copy.length >= 3 ? copy : WalkPairs(tree, input, limit, 2);
 }
 
 std::int32_t JVKOPEncodeContext::PrepareJVKOPCodeEncoding(std::uint32_t options) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "codec/context/decode_context.h"
@@ -64,28 +66,41 @@ bool WritePayload(QPXFile* container, VMemoryFile* payload) {
     return coder.Finish() == 0;
 }
 
-// Decodes the open record's payload into a new memory file, rewound; memory grows with the
-// bytes that really decode, never from the claimed length alone.
-TZKError ReadPayload(QPXFile* container, std::unique_ptr<VMemoryFile>* out) {
+// A decoded payload: its bytes and a read-only file over them.
+struct DecodedPayload {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    VMemoryFile file;
+};
+
+// Decodes the open record's payload straight into memory that doubles as the bytes decode, never
+// sized from the claimed length alone.
+TZKError ReadPayload(QPXFile* container, std::unique_ptr<DecodedPayload>* out) {
     std::int32_t claimed = 0;
     if (!ReadRecordInt32(container, &claimed)) return kExpandFailed;
     const auto n = static_cast<std::uint32_t>(claimed);
     if (n > kLargestSavePayload) return kExpandFailed;
-    auto payload = std::make_unique<VMemoryFile>();
-    payload->Create(n < kSaveCodingBlock ? n : kSaveCodingBlock);
     JVKOPDecodeContext coder(kSaveCodingBlock);
     coder.SetInputFile(container);
     if (coder.PrepareJVKOPCodeDecoding() != 0) return kExpandFailed;
-    const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[kSaveCodingBlock]);
+    auto payload = std::make_unique<DecodedPayload>();
+    std::uint32_t capacity = 0;
     std::uint32_t done = 0;
     while (done < n) {
-        const std::uint32_t want = n - done < kSaveCodingBlock ? n - done : kSaveCodingBlock;
-        const std::uint32_t got = coder.Decode(block.get(), want);
-        if (got != want || payload->Write(block.get(), got) != got) return kExpandFailed;
-        done += got;
+        // The cap keeps twice the capacity within 32 bits.
+        static_assert(kLargestSavePayload <= 0x80000000u);
+        const std::uint32_t room = capacity == 0 ? kSaveCodingBlock : 2 * capacity;
+        const std::uint32_t grown = room < n ? room : n;
+        std::unique_ptr<std::uint8_t[]> larger(new (std::nothrow) std::uint8_t[grown]);
+        if (larger == nullptr) return kExpandFailed;
+        if (done != 0) std::memcpy(larger.get(), payload->bytes.get(), done);
+        payload->bytes = std::move(larger);
+        capacity = grown;
+        const std::uint32_t want = capacity - done;
+        if (coder.Decode(payload->bytes.get() + done, want) != want) return kExpandFailed;
+        done = capacity;
     }
-    payload->Seek(0, kSeekBegin);
-    *out = static_cast<std::unique_ptr<VMemoryFile>&&>(payload);
+    if (payload->file.Open(payload->bytes.get(), n) != 0) return kExpandFailed;
+    *out = std::move(payload);
     return nullptr;
 }
 
@@ -212,9 +227,9 @@ TZKError VQSFile::ReadSavedObject(VQSObject** out, VQSContext* context) {
     QPXFile container;
     if (!OpenSaveRecordFile(&container, current_)) return kRefused;
     if (container.DescendRecord(kObjectRecordTag) != 0) return kNoObjectRecord;
-    std::unique_ptr<VMemoryFile> payload;
+    std::unique_ptr<DecodedPayload> payload;
     if (TZKError error = ReadPayload(&container, &payload)) return error;
-    if (TZKError error = LoadCommitted(payload.get(), context, out, kObjectReadFailed)) return error;
+    if (TZKError error = LoadCommitted(&payload->file, context, out, kObjectReadFailed)) return error;
     container.Close();
     current_->Seek(static_cast<std::int32_t>(start), kSeekBegin);
     return nullptr;
@@ -230,9 +245,9 @@ TZKError VQSFile::CloseAndLoadContext(VQSContext* context) {
     QPXFile container;
     if (!OpenSaveRecordFile(&container, file.get())) return kRefused;
     if (container.DescendRecord(kContextRecordTag) != 0) return kNoContextRecord;
-    std::unique_ptr<VMemoryFile> payload;
+    std::unique_ptr<DecodedPayload> payload;
     if (TZKError error = ReadPayload(&container, &payload)) return error;
-    if (context->LoadContext(payload.get()) != nullptr) return kContextReadFailed;
+    if (context->LoadContext(&payload->file) != nullptr) return kContextReadFailed;
     container.Close();
     file->Seek(static_cast<std::int32_t>(start), kSeekBegin);
     return nullptr;
