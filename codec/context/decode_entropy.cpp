@@ -17,12 +17,8 @@ constexpr std::uint32_t kSteadySymbols = 8;
 std::int32_t JVKOPDecodeContext::PrepareHuffmanDecoding(std::int32_t treePerByte) {
     decode_ = nullptr;
     treePerByte_ = treePerByte != 0;
-    if (!PrepareHuffmanTrees(trees_, treePerByte_) || !tables_.Reserve(257)) return 1;
-    for (std::uint32_t i = 0; i < 257; ++i) {
-        tables_[i].shape = 0;
-        tables_[i].steady = 0;
-        tables_[i].built = false;
-    }
+    if (!PrepareHuffmanTrees(trees_, treePerByte_) || !tables_.Reserve(257) || !waits_.Reserve(257)) return 1;
+    for (std::uint32_t i = 0; i < 257; ++i) waits_[i] = {0, 0};
     runCount_ = 0;
     currentTree_ = &trees_[0];
     decode_ = &JVKOPDecodeContext::DecodeHuffmanBytes;
@@ -31,19 +27,15 @@ std::int32_t JVKOPDecodeContext::PrepareHuffmanDecoding(std::int32_t treePerByte
 
 const JVKOPHuffmanTable* JVKOPDecodeContext::MakeTable(std::uint32_t index) {
     JVKOPHuffmanTree& tree = trees_[index];
-    TreeTable& t = tables_[index];
+    TableWait& wait = waits_[index];
     const std::uint32_t shape = tree.GetShape();
-    if (t.shape != shape || !t.built) {
-        if (t.shape != shape) {
-            t.shape = shape;
-            t.steady = 0;
-            t.built = false;
-        }
-        if (tree.IsEmpty() || ++t.steady < kSteadySymbols) return nullptr;
+    if (wait.shape != shape) {
+        wait.shape = shape;
+        wait.steady = 0;
     }
-    tree.WatchFrom(t.table.Build(tree));
-    t.built = true;
-    return &t.table;
+    if (tree.IsEmpty() || ++wait.steady < kSteadySymbols) return nullptr;
+    tree.WatchFrom(tables_[index].Build(tree));
+    return &tables_[index];
 }
 
 std::int32_t JVKOPDecodeContext::WalkTree(const JVKOPHuffmanTree& tree, std::int32_t firstChild) {
@@ -99,7 +91,7 @@ JVKOPDecodeContext::BitCursor JVKOPDecodeContext::TakeBitWord() {
     return cursor;
 }
 
-void JVKOPDecodeContext::ReturnBitWord(const BitCursor& cursor) {
+void JVKOPDecodeContext::ReturnBitWord(BitCursor cursor) {
     std::int32_t count = cursor.count;
     if (count > 32) {
         // The last word taken is still whole: it goes back to the buffer.
@@ -158,16 +150,14 @@ std::uint32_t JVKOPDecodeContext::DecodeOwnTreeSymbol(std::uint32_t index, bool 
     return value;
 }
 
-inline bool JVKOPDecodeContext::DecodeTableSymbol(std::uint32_t index, BitCursor* cursor,
-                                                  std::uint32_t* value) {
-    const TreeTable& t = tables_[index];
-    JVKOPHuffmanTree& tree = trees_[index];
-    if (!t.built || t.shape != tree.GetShape() || !FillCursor(cursor)) return false;
-    const JVKOPHuffmanTableEntry& entry = t.table.Look(cursor->bits);
+inline bool JVKOPDecodeContext::DecodeTableSymbol(JVKOPHuffmanTree& tree, const JVKOPHuffmanTable& table,
+                                                  bool perByte, BitCursor* cursor, std::uint32_t* value) {
+    if (!tree.IsShapeKept() || !FillCursor(cursor)) return false;
+    const JVKOPHuffmanTableEntry& entry = table.Look(cursor->bits);
     if (!entry.IsByteLeaf()) return false;
     cursor->bits <<= entry.GetLength();
     cursor->count -= entry.GetLength();
-    if (treePerByte_ || tree.GetRootWeight() < kHuffmanFreezeWeight)
+    if (perByte || tree.GetRootWeight() < kHuffmanFreezeWeight)
         tree.IncreaseWeightAlong(entry.GetPath(), entry.GetLength());
     *value = entry.GetByteCode();
     return true;
@@ -178,18 +168,30 @@ std::uint32_t JVKOPDecodeContext::DecodeHuffmanBytes(void* destination, std::uin
     std::uint32_t produced = runCount_ < count ? runCount_ : count;
     if (produced != 0) std::memset(out, 0, produced);
     runCount_ -= produced;
-    auto current = static_cast<std::uint32_t>(currentTree_ - trees_.Get());
+    // The loop keeps what it reads every symbol in locals: a store through `out` could alias any
+    // member, which would then be loaded again. Only copies of the cursor have their address
+    // taken, so that it lives in registers.
+    JVKOPHuffmanTree* const trees = trees_.Get();
+    const JVKOPHuffmanTable* const tables = tables_.Get();
+    const bool perByte = treePerByte_;
+    auto current = static_cast<std::uint32_t>(currentTree_ - trees);
     BitCursor cursor = TakeBitWord();
-    while (produced < count) {
+    const auto symbol = [&](std::uint32_t index, bool gammaValues) {
         std::uint32_t s;
-        if (!DecodeTableSymbol(current, &cursor, &s)) s = DecodeOwnTreeSymbol(current, false, &cursor);
+        if (DecodeTableSymbol(trees[index], tables[index], perByte, &cursor, &s)) return s;
+        BitCursor c = cursor;
+        s = DecodeOwnTreeSymbol(index, gammaValues, &c);
+        cursor = c;
+        return s;
+    };
+    while (produced < count) {
+        const std::uint32_t s = symbol(current, false);
         // A byte tree holds only byte values; anything else is the end of the input.
         if (s > 0xFF) break;
         out[produced++] = static_cast<std::uint8_t>(s);
         if (s == 0) {
             // The run length counts the zero just produced.
-            std::uint32_t run;
-            if (!DecodeTableSymbol(256, &cursor, &run)) run = DecodeOwnTreeSymbol(256, true, &cursor);
+            const std::uint32_t run = symbol(256, true);
             if (run == kHuffmanNoInput) break;
             const std::uint32_t further = run == 0 ? 0 : run - 1;
             const std::uint32_t wanted = count - produced;
@@ -198,10 +200,10 @@ std::uint32_t JVKOPDecodeContext::DecodeHuffmanBytes(void* destination, std::uin
             produced += t;
             runCount_ = further - t;
         }
-        current = treePerByte_ ? s : 0;
+        current = perByte ? s : 0;
     }
     ReturnBitWord(cursor);
-    currentTree_ = &trees_[current];
+    currentTree_ = &trees[current];
     return produced;
 }
 

@@ -18,6 +18,7 @@ void JVKOPHuffmanTree::Initialize() {
     lowestUsed_ = kHuffmanRoot;
     shape_ = 0;
     watchFrom_ = 0;
+    shapeKept_ = false;
     SetNode(kHuffmanRoot, {0, kHuffmanNone, kHuffmanNone});
 }
 
@@ -101,6 +102,11 @@ std::int32_t JVKOPHuffmanTree::Exchange(std::int32_t k, std::uint32_t weight) {
     Repoint(m);
     ShapeChanged(m);
     return links_[m].parent;
+}
+
+void JVKOPHuffmanTree::IncreaseWeightAfter(const std::uint16_t* path, std::int32_t stop) {
+    for (std::int32_t i = 0; i < stop; ++i) --links_[path[i]].weight;
+    IncreaseWeight(path[0]);
 }
 
 void JVKOPHuffmanTree::PropagateWeight(std::int32_t node) {

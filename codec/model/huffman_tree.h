@@ -41,16 +41,15 @@ public:
     }
     // The same for a leaf whose ancestors below the root are known, leaf first: while no node on
     // the way must be exchanged, which is the rule, the weights go up without walking the parents.
+    // Small enough to inline into a decoder's loop; the rest is out of line.
     void IncreaseWeightAlong(const std::uint16_t* path, std::int32_t count) {
         assert(count >= 1 && path[0] >= lowestUsed_ && path[count - 1] < kHuffmanRoot);
         for (std::int32_t i = 0; i < count; ++i) {
             // A node must be exchanged when the node above it in the order is as heavy (nodes are
-            // never lighter than the one below them, and a parent is heavier than its child):
-            // the weights already raised go back, and the walk takes over.
+            // never lighter than the one below them, and a parent is heavier than its child).
             Link& link = links_[path[i]];
             if (links_[path[i] + 1].weight == link.weight) {
-                while (--i >= 0) --links_[path[i]].weight;
-                IncreaseWeight(path[0]);
+                IncreaseWeightAfter(path, i);
                 return;
             }
             ++link.weight;
@@ -77,9 +76,17 @@ public:
     // Counts the changes to the child fields of the nodes from the watched index up: a lookup
     // table read from those nodes describes the tree while the count stays the same.
     std::uint32_t GetShape() const { return shape_; }
-    void WatchFrom(std::int32_t index) { watchFrom_ = index; }
+    void WatchFrom(std::int32_t index) {
+        watchFrom_ = index;
+        shapeKept_ = true;
+    }
+    // No such change since WatchFrom: one test per symbol for a decoder that reads a table.
+    bool IsShapeKept() const { return shapeKept_; }
 
 private:
+    // IncreaseWeightAlong where the path's node `stop` must be exchanged: the weights raised below
+    // it go back, and the walk takes over.
+    void IncreaseWeightAfter(const std::uint16_t* path, std::int32_t stop);
     // Points the node's subtree at its position: its children's parent, or its leaf entry.
     void Repoint(std::int32_t index);
     void Propagate(std::int32_t k, std::uint32_t weight) {
@@ -93,7 +100,10 @@ private:
     // order holds: the parent of k's new place.
     std::int32_t Exchange(std::int32_t k, std::uint32_t weight);
     void ShapeChanged(std::int32_t highest) {
-        if (highest >= watchFrom_) ++shape_;
+        if (highest >= watchFrom_) {
+            ++shape_;
+            shapeKept_ = false;
+        }
     }
 
     void SetNode(std::int32_t index, const JVKOPHuffmanNode& node) {
@@ -112,6 +122,7 @@ private:
     std::int32_t lowestUsed_;
     std::uint32_t shape_;
     std::int32_t watchFrom_;
+    bool shapeKept_;
     std::int32_t children_[kHuffmanNodeCount];
     std::int32_t symbolLeaves_[256];
 };

@@ -2,7 +2,7 @@
 // as the coders drive them (the packed tree raising shallow leaves along their known path, as the
 // decoder does), must give the same code for every symbol and the same tree after
 // every update, through additions, swaps, rebuilds and the recoding of a full tree; and the shape
-// count must move whenever a child field of the watched nodes does.
+// count must move, and the kept-shape flag fall, whenever a child field of the watched nodes does.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -132,6 +132,7 @@ TEST(HuffmanTreeDifferential, MatchesTheReferenceCodeForCodeAndNodeForNode) {
         reference.Initialize();
         std::int32_t rebuilds = 0, unchangedShapes = 0;
         std::int32_t watched = kHuffmanRoot;
+        std::uint32_t shapeWatched = packed.GetShape();
         for (std::int32_t n = 0; n < stream.count; ++n) {
             const std::uint32_t value = stream.draw(random);
             const std::uint32_t before = reference.GetRootWeight();
@@ -140,6 +141,7 @@ TEST(HuffmanTreeDifferential, MatchesTheReferenceCodeForCodeAndNodeForNode) {
                 watched = packed.GetLowestUsed() +
                           static_cast<std::int32_t>(random() % (kHuffmanNodeCount - packed.GetLowestUsed()));
                 packed.WatchFrom(watched);
+                shapeWatched = packed.GetShape();
             }
             const std::uint32_t shape = packed.GetShape();
             std::vector<std::int32_t> children;
@@ -150,6 +152,8 @@ TEST(HuffmanTreeDifferential, MatchesTheReferenceCodeForCodeAndNodeForNode) {
             const std::string difference = Difference(packed, reference);
             ASSERT_EQ(difference, "") << "after symbol " << n << " value " << value;
             if (reference.GetRootWeight() < before) ++rebuilds;
+            // The flag a decoder tests tells the same as the count.
+            ASSERT_EQ(packed.IsShapeKept(), packed.GetShape() == shapeWatched) << "after symbol " << n;
             // An unchanged shape count promises unchanged child fields from the watched node up.
             if (packed.GetShape() == shape) {
                 ++unchangedShapes;
