@@ -187,8 +187,8 @@ private:
     // nothing taken, for anything else.
     bool DecodeTableSymbol(JVKOPHuffmanTree& tree, const JVKOPHuffmanTable& table, bool perByte,
                            BitCursor* cursor, std::uint32_t* value);
-    // The lookup table of the context's own tree `index` while it describes the tree, built once
-    // the tree has kept its shape for a while; null before.
+    // The lookup table of the context's own tree `index`, built again where the tree has changed;
+    // null for an empty tree.
     const JVKOPHuffmanTable* FindTable(std::uint32_t index) {
         return trees_[index].IsShapeKept() ? &tables_[index] : MakeTable(index);
     }
@@ -218,12 +218,6 @@ private:
     VHeapBlock<JVKOPHuffmanTree> trees_;
     // A lookup table per tree, valid while the tree keeps the shape it was built from.
     VHeapBlock<JVKOPHuffmanTable> tables_;
-    // For each tree: the shape count last seen, and the symbols decoded since it changed.
-    struct TableWait {
-        std::uint32_t shape;
-        std::uint32_t steady;
-    };
-    VHeapBlock<TableWait> waits_;
 
     // Arithmetic codes: order-1 models 0..256, then the low-byte, high-byte and run models.
     std::uint32_t code_ = 0;

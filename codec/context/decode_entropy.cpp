@@ -8,17 +8,14 @@
 
 namespace {
 
-// A table is built once its tree has kept its shape for this many symbols: a tree that still
-// changes at every symbol is walked instead.
-constexpr std::uint32_t kSteadySymbols = 8;
+constexpr std::uint8_t kZeros[16] = {};
 
 }  // namespace
 
 std::int32_t JVKOPDecodeContext::PrepareHuffmanDecoding(std::int32_t treePerByte) {
     decode_ = nullptr;
     treePerByte_ = treePerByte != 0;
-    if (!PrepareHuffmanTrees(trees_, treePerByte_) || !tables_.Reserve(257) || !waits_.Reserve(257)) return 1;
-    for (std::uint32_t i = 0; i < 257; ++i) waits_[i] = {0, 0};
+    if (!PrepareHuffmanTrees(trees_, treePerByte_) || !tables_.Reserve(257)) return 1;
     runCount_ = 0;
     currentTree_ = &trees_[0];
     decode_ = &JVKOPDecodeContext::DecodeHuffmanBytes;
@@ -27,13 +24,9 @@ std::int32_t JVKOPDecodeContext::PrepareHuffmanDecoding(std::int32_t treePerByte
 
 const JVKOPHuffmanTable* JVKOPDecodeContext::MakeTable(std::uint32_t index) {
     JVKOPHuffmanTree& tree = trees_[index];
-    TableWait& wait = waits_[index];
-    const std::uint32_t shape = tree.GetShape();
-    if (wait.shape != shape) {
-        wait.shape = shape;
-        wait.steady = 0;
-    }
-    if (tree.IsEmpty() || ++wait.steady < kSteadySymbols) return nullptr;
+    // Built again at once: the build costs less than the symbols a stale table would send the
+    // slow way, even for a tree whose first levels go on changing.
+    if (tree.IsEmpty()) return nullptr;
     tree.WatchFrom(tables_[index].Build(tree));
     return &tables_[index];
 }
@@ -196,7 +189,12 @@ std::uint32_t JVKOPDecodeContext::DecodeHuffmanBytes(void* destination, std::uin
             const std::uint32_t further = run == 0 ? 0 : run - 1;
             const std::uint32_t wanted = count - produced;
             const std::uint32_t t = further < wanted ? further : wanted;
-            std::memset(out + produced, 0, t);
+            // Most runs are short: zeros up to a fixed size go in one store, without a call and
+            // its branches on the size. The bytes beyond the run are the output's and come later.
+            if (t <= sizeof kZeros && wanted >= sizeof kZeros)
+                std::memcpy(out + produced, kZeros, sizeof kZeros);
+            else
+                std::memset(out + produced, 0, t);
             produced += t;
             runCount_ = further - t;
         }

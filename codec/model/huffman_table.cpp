@@ -11,48 +11,47 @@ std::int32_t JVKOPHuffmanTable::Build(const JVKOPHuffmanTree& tree) {
                   offsetof(JVKOPHuffmanTableEntry, length_) == 2 &&
                   offsetof(JVKOPHuffmanTableEntry, code_) == 3 &&
                   offsetof(JVKOPHuffmanTableEntry, path_) == 4);
+    // Depth first; each level leaves at most one sibling waiting. A node waits with the path of
+    // its parent, leaf first as the entries hold it: four slots of 16 bits in `low`, two in
+    // `high`, and zeros beyond the root. A child's path is its parent's moved up by a slot.
     struct Pending {
-        std::int32_t firstChild;
-        std::int32_t depth;
+        std::uint64_t low, high;
+        std::int32_t node, parent, depth;
         std::uint32_t prefix;
     };
-    // Depth first; each level leaves at most one sibling waiting.
     Pending stack[2 * kHuffmanTableBits];
     std::int32_t top = 0;
     std::int32_t lowest = kHuffmanRoot;
-    stack[top++] = {tree.GetChild(kHuffmanRoot), 0, 0};
+    const std::int32_t first = tree.GetChild(kHuffmanRoot);
+    stack[top++] = {0, 0, first + 1, kHuffmanRoot, 1, 1};
+    stack[top++] = {0, 0, first, kHuffmanRoot, 1, 0};
     while (top > 0) {
         const Pending p = stack[--top];
-        for (std::uint32_t bit = 0; bit < 2; ++bit) {
-            const std::int32_t node = p.firstChild + static_cast<std::int32_t>(bit);
-            const std::int32_t depth = p.depth + 1;
-            const std::uint32_t prefix = p.prefix << 1 | bit;
-            const std::int32_t child = tree.GetChild(node);
-            if (node < lowest) lowest = node;
-            if (child >= 0 && depth < kHuffmanTableBits) {
-                assert(top < 2 * kHuffmanTableBits);
-                stack[top++] = {child, depth, prefix};
-                continue;
-            }
-            // Every continuation of the prefix leads to this node. The entry is put together in
-            // two words: written field by field and copied whole, it would stall every copy.
-            const bool byteLeaf = child < 0 && (child & 0x7FFFFF00) == 0;
-            std::uint64_t path[kHuffmanTableBits] = {};
-            std::int32_t k = node;
-            for (std::int32_t i = 0; i < depth; ++i, k = tree.GetNode(k).parent)
-                path[i] = static_cast<std::uint64_t>(k);
-            assert(k == kHuffmanRoot);
-            const std::uint64_t head =
-                static_cast<std::uint64_t>(node | (byteLeaf ? 0 : JVKOPHuffmanTableEntry::kGoOn)) |
-                static_cast<std::uint64_t>(depth) << 16 | static_cast<std::uint64_t>(child & 0xFF) << 24 |
-                path[0] << 32 | path[1] << 48;
-            const std::uint64_t tail = path[2] | path[3] << 16 | path[4] << 32 | path[5] << 48;
-            const std::int32_t spare = kHuffmanTableBits - depth;
-            for (std::uint32_t i = prefix << spare, end = (prefix + 1) << spare; i < end; ++i) {
-                auto* bytes = reinterpret_cast<unsigned char*>(&entries_[i]);
-                std::memcpy(bytes, &head, 8);
-                std::memcpy(bytes + 8, &tail, 8);
-            }
+        const std::int32_t node = p.node;
+        assert(tree.GetNode(node).parent == p.parent);
+        const std::uint64_t low = p.low << 16 | static_cast<std::uint64_t>(node);
+        const std::uint64_t high = (p.high << 16 | p.low >> 48) & 0xFFFFFFFFu;
+        const std::int32_t child = tree.GetChild(node);
+        if (node < lowest) lowest = node;
+        if (child >= 0 && p.depth < kHuffmanTableBits) {
+            assert(top + 2 <= 2 * kHuffmanTableBits);
+            stack[top++] = {low, high, child + 1, node, p.depth + 1, p.prefix << 1 | 1};
+            stack[top++] = {low, high, child, node, p.depth + 1, p.prefix << 1};
+            continue;
+        }
+        // Every continuation of the prefix leads to this node. The entry is put together in two
+        // words: written field by field and copied whole, it would stall every copy.
+        const bool byteLeaf = child < 0 && (child & 0x7FFFFF00) == 0;
+        const std::uint64_t head =
+            static_cast<std::uint64_t>(node | (byteLeaf ? 0 : JVKOPHuffmanTableEntry::kGoOn)) |
+            static_cast<std::uint64_t>(p.depth) << 16 | static_cast<std::uint64_t>(child & 0xFF) << 24 |
+            low << 32;
+        const std::uint64_t tail = low >> 32 | high << 32;
+        const std::int32_t spare = kHuffmanTableBits - p.depth;
+        for (std::uint32_t i = p.prefix << spare, end = (p.prefix + 1) << spare; i < end; ++i) {
+            auto* bytes = reinterpret_cast<unsigned char*>(&entries_[i]);
+            std::memcpy(bytes, &head, 8);
+            std::memcpy(bytes + 8, &tail, 8);
         }
     }
     return lowest;

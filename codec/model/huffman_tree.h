@@ -43,7 +43,8 @@ public:
     // the way must be exchanged, which is the rule, the weights go up without walking the parents.
     // Small enough to inline into a decoder's loop; the rest is out of line.
     void IncreaseWeightAlong(const std::uint16_t* path, std::int32_t count) {
-        assert(count >= 1 && path[0] >= lowestUsed_ && path[count - 1] < kHuffmanRoot);
+        // The rest of the path's validity is asserted where the path is read from the tree.
+        assert(count >= 1);
         for (std::int32_t i = 0; i < count; ++i) {
             // A node must be exchanged when the node above it in the order is as heavy (nodes are
             // never lighter than the one below them, and a parent is heavier than its child).
