@@ -24,11 +24,13 @@ std::int32_t JVKOPDecodeContext::PrepareHuffmanDecoding(std::int32_t treePerByte
 
 const JVKOPHuffmanTable* JVKOPDecodeContext::MakeTable(std::uint32_t index) {
     JVKOPHuffmanTree& tree = trees_[index];
-    // Built again at once: the build costs less than the symbols a stale table would send the
-    // slow way, even for a tree whose first levels go on changing.
+    // Made again at once: that costs less than the symbols a stale table would send the slow way,
+    // even for a tree whose first levels go on changing. Where few subtrees changed, only their
+    // entries are.
     if (tree.IsEmpty()) return nullptr;
-    tree.WatchFrom(tables_[index].Build(tree));
-    return &tables_[index];
+    JVKOPHuffmanTable& table = tables_[index];
+    tree.WatchFrom(table.Mend(tree));
+    return &table;
 }
 
 std::int32_t JVKOPDecodeContext::WalkTree(const JVKOPHuffmanTree& tree, std::int32_t firstChild) {

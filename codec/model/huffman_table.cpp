@@ -6,25 +6,59 @@
 
 std::int32_t JVKOPHuffmanTable::Build(const JVKOPHuffmanTree& tree) {
     assert(!tree.IsEmpty());
+    const std::int32_t first = tree.GetChild(kHuffmanRoot);
+    const std::int32_t left = Enter(tree, {0, 0, first, kHuffmanRoot, 1, 0});
+    const std::int32_t right = Enter(tree, {0, 0, first + 1, kHuffmanRoot, 1, 1});
+    return left < right ? left : right;
+}
+
+std::int32_t JVKOPHuffmanTable::Mend(const JVKOPHuffmanTree& tree) {
+    assert(!tree.IsEmpty());
+    const std::int16_t* changed;
+    const std::int32_t count = tree.GetChangedNodes(&changed);
+    if (count < 0) return Build(tree);
+    std::int32_t lowest = tree.GetWatchedFrom();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t from = EnterFrom(tree, changed[i]);
+        if (from < lowest) lowest = from;
+    }
+    return lowest;
+}
+
+std::int32_t JVKOPHuffmanTable::EnterFrom(const JVKOPHuffmanTree& tree, std::int32_t node) {
+    assert(!tree.IsEmpty() && node >= tree.GetLowestUsed() && node < kHuffmanRoot);
+    // Up to the root: the node's depth and prefix, and the path of its parent.
+    Pending start{0, 0, node, tree.GetNode(node).parent, 0, 0};
+    std::int32_t ancestors = 0;
+    for (std::int32_t k = node; k != kHuffmanRoot; ++start.depth) {
+        if (start.depth == kHuffmanTableBits) return kHuffmanRoot;
+        const std::int32_t parent = tree.GetNode(k).parent;
+        start.prefix |= static_cast<std::uint32_t>(k - tree.GetChild(parent)) << start.depth;
+        if (parent != kHuffmanRoot) {
+            const std::uint64_t slot = static_cast<std::uint64_t>(parent);
+            if (ancestors < 4)
+                start.low |= slot << (16 * ancestors);
+            else
+                start.high |= slot << (16 * (ancestors - 4));
+            ++ancestors;
+        }
+        k = parent;
+    }
+    return Enter(tree, start);
+}
+
+std::int32_t JVKOPHuffmanTable::Enter(const JVKOPHuffmanTree& tree, const Pending& start) {
     // The layout the entries are put together in below.
     static_assert(kHuffmanTableBits == 6 && sizeof(JVKOPHuffmanTableEntry) == 16 &&
                   offsetof(JVKOPHuffmanTableEntry, length_) == 2 &&
                   offsetof(JVKOPHuffmanTableEntry, code_) == 3 &&
                   offsetof(JVKOPHuffmanTableEntry, path_) == 4);
-    // Depth first; each level leaves at most one sibling waiting. A node waits with the path of
-    // its parent, leaf first as the entries hold it: four slots of 16 bits in `low`, two in
-    // `high`, and zeros beyond the root. A child's path is its parent's moved up by a slot.
-    struct Pending {
-        std::uint64_t low, high;
-        std::int32_t node, parent, depth;
-        std::uint32_t prefix;
-    };
+    // Each level leaves at most one sibling waiting. A child's path is its parent's moved up by a
+    // slot.
     Pending stack[2 * kHuffmanTableBits];
     std::int32_t top = 0;
     std::int32_t lowest = kHuffmanRoot;
-    const std::int32_t first = tree.GetChild(kHuffmanRoot);
-    stack[top++] = {0, 0, first + 1, kHuffmanRoot, 1, 1};
-    stack[top++] = {0, 0, first, kHuffmanRoot, 1, 0};
+    stack[top++] = start;
     while (top > 0) {
         const Pending p = stack[--top];
         const std::int32_t node = p.node;

@@ -19,6 +19,7 @@ void JVKOPHuffmanTree::Initialize() {
     shape_ = 0;
     watchFrom_ = 0;
     shapeKept_ = false;
+    changeCount_ = -1;
     SetNode(kHuffmanRoot, {0, kHuffmanNone, kHuffmanNone});
 }
 
@@ -56,7 +57,7 @@ void JVKOPHuffmanTree::AddSymbol(std::uint32_t code) {
         SetNode(k + 1, {1, kHuffmanRoot, kEscapeChild});
         escapeLeaf_ = k + 1;
         SetNode(kHuffmanRoot, {2, kHuffmanNone, k});
-        ShapeChanged(kHuffmanRoot);
+        ShapeChangedEverywhere();
         return;
     }
     // The former lowest node, always a leaf, moves down beside the new one under a new parent.
@@ -100,6 +101,7 @@ std::int32_t JVKOPHuffmanTree::Exchange(std::int32_t k, std::uint32_t weight) {
     children_[m] = movedChild;
     Repoint(k);
     Repoint(m);
+    ShapeChanged(k);
     ShapeChanged(m);
     return links_[m].parent;
 }
@@ -115,7 +117,7 @@ void JVKOPHuffmanTree::PropagateWeight(std::int32_t node) {
 }
 
 void JVKOPHuffmanTree::Rebuild() {
-    ShapeChanged(kHuffmanRoot);
+    ShapeChangedEverywhere();
     // The leaves, halved, move to the top in their order, which is also their weight order.
     std::int32_t top = kHuffmanRoot;
     for (std::int32_t i = kHuffmanRoot - 1; i >= lowestUsed_; --i) {

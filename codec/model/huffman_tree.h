@@ -80,9 +80,18 @@ public:
     void WatchFrom(std::int32_t index) {
         watchFrom_ = index;
         shapeKept_ = true;
+        changeCount_ = 0;
     }
+    std::int32_t GetWatchedFrom() const { return watchFrom_; }
     // No such change since WatchFrom: one test per symbol for a decoder that reads a table.
     bool IsShapeKept() const { return shapeKept_; }
+    // The nodes from the watched index up whose subtrees are new since WatchFrom, so that a table
+    // can be mended where it went stale: their count, or -1 when there were too many to keep, or
+    // a rebuild, or no watch.
+    std::int32_t GetChangedNodes(const std::int16_t** nodes) const {
+        *nodes = changes_;
+        return changeCount_;
+    }
 
 private:
     // IncreaseWeightAlong where the path's node `stop` must be exchanged: the weights raised below
@@ -100,11 +109,21 @@ private:
     // Exchanges node k, of the new weight, with the last node that is still lighter, so that the
     // order holds: the parent of k's new place.
     std::int32_t Exchange(std::int32_t k, std::uint32_t weight);
-    void ShapeChanged(std::int32_t highest) {
-        if (highest >= watchFrom_) {
-            ++shape_;
-            shapeKept_ = false;
-        }
+    // The subtree at the node changed.
+    void ShapeChanged(std::int32_t node) {
+        if (node < watchFrom_) return;
+        ++shape_;
+        shapeKept_ = false;
+        if (changeCount_ >= 0 && changeCount_ < kChangeLogSize)
+            changes_[changeCount_++] = static_cast<std::int16_t>(node);
+        else
+            changeCount_ = -1;
+    }
+    // Every subtree changed.
+    void ShapeChangedEverywhere() {
+        ++shape_;
+        shapeKept_ = false;
+        changeCount_ = -1;
     }
 
     void SetNode(std::int32_t index, const JVKOPHuffmanNode& node) {
@@ -124,6 +143,10 @@ private:
     std::uint32_t shape_;
     std::int32_t watchFrom_;
     bool shapeKept_;
+    // ShapeChanged's nodes since WatchFrom, or -1.
+    static constexpr std::int32_t kChangeLogSize = 4;
+    std::int32_t changeCount_;
+    std::int16_t changes_[kChangeLogSize];
     std::int32_t children_[kHuffmanNodeCount];
     std::int32_t symbolLeaves_[256];
 };
