@@ -167,7 +167,8 @@ private:
     };
     BitCursor TakeBitWord();
     // Hands the bits back to the bit word and the buffer.
-    void ReturnBitWord(const BitCursor& cursor);
+    // By value: a cursor whose address is taken would be kept in memory.
+    void ReturnBitWord(BitCursor cursor);
     // Tops the cursor up to 32 bits or more from the buffer: false where the buffer must be
     // refilled first.
     bool FillCursor(BitCursor* cursor) {
@@ -184,13 +185,12 @@ private:
     std::uint32_t DecodeOwnTreeSymbol(std::uint32_t index, bool gammaValues, BitCursor* cursor);
     // The usual case of the same, inline: a byte code that the tree's table resolves. False, with
     // nothing taken, for anything else.
-    bool DecodeTableSymbol(std::uint32_t index, BitCursor* cursor, std::uint32_t* value);
-    // The lookup table of the context's own tree `index` while it describes the tree, built once
-    // the tree has kept its shape for a while; null before.
+    bool DecodeTableSymbol(JVKOPHuffmanTree& tree, const JVKOPHuffmanTable& table, bool perByte,
+                           BitCursor* cursor, std::uint32_t* value);
+    // The lookup table of the context's own tree `index`, built again where the tree has changed;
+    // null for an empty tree.
     const JVKOPHuffmanTable* FindTable(std::uint32_t index) {
-        const TreeTable& t = tables_[index];
-        if (t.built && t.shape == trees_[index].GetShape()) return &t.table;
-        return MakeTable(index);
+        return trees_[index].IsShapeKept() ? &tables_[index] : MakeTable(index);
     }
     // The same where the table must first be built, or the tree has changed.
     const JVKOPHuffmanTable* MakeTable(std::uint32_t index);
@@ -216,15 +216,8 @@ private:
     bool treePerByte_ = false;
     JVKOPHuffmanTree* currentTree_ = nullptr;
     VHeapBlock<JVKOPHuffmanTree> trees_;
-    // A lookup table per tree, and what each was built for.
-    struct TreeTable {
-        std::uint32_t shape;
-        // Symbols decoded since the shape last changed, while no table is built.
-        std::uint32_t steady;
-        bool built;
-        JVKOPHuffmanTable table;
-    };
-    VHeapBlock<TreeTable> tables_;
+    // A lookup table per tree, valid while the tree keeps the shape it was built from.
+    VHeapBlock<JVKOPHuffmanTable> tables_;
 
     // Arithmetic codes: order-1 models 0..256, then the low-byte, high-byte and run models.
     std::uint32_t code_ = 0;

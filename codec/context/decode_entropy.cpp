@@ -8,9 +8,7 @@
 
 namespace {
 
-// A table is built once its tree has kept its shape for this many symbols: a tree that still
-// changes at every symbol is walked instead.
-constexpr std::uint32_t kSteadySymbols = 8;
+constexpr std::uint8_t kZeros[16] = {};
 
 }  // namespace
 
@@ -18,11 +16,6 @@ std::int32_t JVKOPDecodeContext::PrepareHuffmanDecoding(std::int32_t treePerByte
     decode_ = nullptr;
     treePerByte_ = treePerByte != 0;
     if (!PrepareHuffmanTrees(trees_, treePerByte_) || !tables_.Reserve(257)) return 1;
-    for (std::uint32_t i = 0; i < 257; ++i) {
-        tables_[i].shape = 0;
-        tables_[i].steady = 0;
-        tables_[i].built = false;
-    }
     runCount_ = 0;
     currentTree_ = &trees_[0];
     decode_ = &JVKOPDecodeContext::DecodeHuffmanBytes;
@@ -31,19 +24,13 @@ std::int32_t JVKOPDecodeContext::PrepareHuffmanDecoding(std::int32_t treePerByte
 
 const JVKOPHuffmanTable* JVKOPDecodeContext::MakeTable(std::uint32_t index) {
     JVKOPHuffmanTree& tree = trees_[index];
-    TreeTable& t = tables_[index];
-    const std::uint32_t shape = tree.GetShape();
-    if (t.shape != shape || !t.built) {
-        if (t.shape != shape) {
-            t.shape = shape;
-            t.steady = 0;
-            t.built = false;
-        }
-        if (tree.IsEmpty() || ++t.steady < kSteadySymbols) return nullptr;
-    }
-    tree.WatchFrom(t.table.Build(tree));
-    t.built = true;
-    return &t.table;
+    // Made again at once: that costs less than the symbols a stale table would send the slow way,
+    // even for a tree whose first levels go on changing. Where few subtrees changed, only their
+    // entries are.
+    if (tree.IsEmpty()) return nullptr;
+    JVKOPHuffmanTable& table = tables_[index];
+    tree.WatchFrom(table.Mend(tree));
+    return &table;
 }
 
 std::int32_t JVKOPDecodeContext::WalkTree(const JVKOPHuffmanTree& tree, std::int32_t firstChild) {
@@ -99,7 +86,7 @@ JVKOPDecodeContext::BitCursor JVKOPDecodeContext::TakeBitWord() {
     return cursor;
 }
 
-void JVKOPDecodeContext::ReturnBitWord(const BitCursor& cursor) {
+void JVKOPDecodeContext::ReturnBitWord(BitCursor cursor) {
     std::int32_t count = cursor.count;
     if (count > 32) {
         // The last word taken is still whole: it goes back to the buffer.
@@ -158,16 +145,14 @@ std::uint32_t JVKOPDecodeContext::DecodeOwnTreeSymbol(std::uint32_t index, bool 
     return value;
 }
 
-inline bool JVKOPDecodeContext::DecodeTableSymbol(std::uint32_t index, BitCursor* cursor,
-                                                  std::uint32_t* value) {
-    const TreeTable& t = tables_[index];
-    JVKOPHuffmanTree& tree = trees_[index];
-    if (!t.built || t.shape != tree.GetShape() || !FillCursor(cursor)) return false;
-    const JVKOPHuffmanTableEntry& entry = t.table.Look(cursor->bits);
+inline bool JVKOPDecodeContext::DecodeTableSymbol(JVKOPHuffmanTree& tree, const JVKOPHuffmanTable& table,
+                                                  bool perByte, BitCursor* cursor, std::uint32_t* value) {
+    if (!tree.IsShapeKept() || !FillCursor(cursor)) return false;
+    const JVKOPHuffmanTableEntry& entry = table.Look(cursor->bits);
     if (!entry.IsByteLeaf()) return false;
     cursor->bits <<= entry.GetLength();
     cursor->count -= entry.GetLength();
-    if (treePerByte_ || tree.GetRootWeight() < kHuffmanFreezeWeight)
+    if (perByte || tree.GetRootWeight() < kHuffmanFreezeWeight)
         tree.IncreaseWeightAlong(entry.GetPath(), entry.GetLength());
     *value = entry.GetByteCode();
     return true;
@@ -178,30 +163,47 @@ std::uint32_t JVKOPDecodeContext::DecodeHuffmanBytes(void* destination, std::uin
     std::uint32_t produced = runCount_ < count ? runCount_ : count;
     if (produced != 0) std::memset(out, 0, produced);
     runCount_ -= produced;
-    auto current = static_cast<std::uint32_t>(currentTree_ - trees_.Get());
+    // The loop keeps what it reads every symbol in locals: a store through `out` could alias any
+    // member, which would then be loaded again. Only copies of the cursor have their address
+    // taken, so that it lives in registers.
+    JVKOPHuffmanTree* const trees = trees_.Get();
+    const JVKOPHuffmanTable* const tables = tables_.Get();
+    const bool perByte = treePerByte_;
+    auto current = static_cast<std::uint32_t>(currentTree_ - trees);
     BitCursor cursor = TakeBitWord();
-    while (produced < count) {
+    const auto symbol = [&](std::uint32_t index, bool gammaValues) {
         std::uint32_t s;
-        if (!DecodeTableSymbol(current, &cursor, &s)) s = DecodeOwnTreeSymbol(current, false, &cursor);
+        if (DecodeTableSymbol(trees[index], tables[index], perByte, &cursor, &s)) return s;
+        BitCursor c = cursor;
+        s = DecodeOwnTreeSymbol(index, gammaValues, &c);
+        cursor = c;
+        return s;
+    };
+    while (produced < count) {
+        const std::uint32_t s = symbol(current, false);
         // A byte tree holds only byte values; anything else is the end of the input.
         if (s > 0xFF) break;
         out[produced++] = static_cast<std::uint8_t>(s);
         if (s == 0) {
             // The run length counts the zero just produced.
-            std::uint32_t run;
-            if (!DecodeTableSymbol(256, &cursor, &run)) run = DecodeOwnTreeSymbol(256, true, &cursor);
+            const std::uint32_t run = symbol(256, true);
             if (run == kHuffmanNoInput) break;
             const std::uint32_t further = run == 0 ? 0 : run - 1;
             const std::uint32_t wanted = count - produced;
             const std::uint32_t t = further < wanted ? further : wanted;
-            std::memset(out + produced, 0, t);
+            // Most runs are short: zeros up to a fixed size go in one store, without a call and
+            // its branches on the size. The bytes beyond the run are the output's and come later.
+            if (t <= sizeof kZeros && wanted >= sizeof kZeros)
+                std::memcpy(out + produced, kZeros, sizeof kZeros);
+            else
+                std::memset(out + produced, 0, t);
             produced += t;
             runCount_ = further - t;
         }
-        current = treePerByte_ ? s : 0;
+        current = perByte ? s : 0;
     }
     ReturnBitWord(cursor);
-    currentTree_ = &trees_[current];
+    currentTree_ = &trees[current];
     return produced;
 }
 

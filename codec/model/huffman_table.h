@@ -37,11 +37,28 @@ public:
     // Over the first levels of the tree, which must not be empty: the lowest index of the nodes it
     // was read from, the nodes whose changes make it stale.
     std::int32_t Build(const JVKOPHuffmanTree& tree);
+    // Brings a table built from the tree, watched from the index Build or Mend gave, up to date
+    // after the tree changed: only the entries under the subtrees the tree names as new, or all
+    // where it names none. The index to watch from.
+    std::int32_t Mend(const JVKOPHuffmanTree& tree);
     // The entry for the coming bits, left-aligned in 64 bits.
     const JVKOPHuffmanTableEntry& Look(std::uint64_t coming) const {
         return entries_[coming >> (64 - kHuffmanTableBits)];
     }
 
 private:
+    // A node waiting to be entered, with the path of its parent leaf first as the entries hold it:
+    // four slots of 16 bits in `low`, two in `high`, and zeros beyond the root.
+    struct Pending {
+        std::uint64_t low, high;
+        std::int32_t node, parent, depth;
+        std::uint32_t prefix;
+    };
+    // Enters the subtree of the pending node, depth first: the lowest index read.
+    std::int32_t Enter(const JVKOPHuffmanTree& tree, const Pending& start);
+    // The same for the subtree of a node found from its place in the tree; kHuffmanRoot for a
+    // node deeper than the table looks.
+    std::int32_t EnterFrom(const JVKOPHuffmanTree& tree, std::int32_t node);
+
     JVKOPHuffmanTableEntry entries_[1u << kHuffmanTableBits];
 };

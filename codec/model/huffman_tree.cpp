@@ -18,6 +18,8 @@ void JVKOPHuffmanTree::Initialize() {
     lowestUsed_ = kHuffmanRoot;
     shape_ = 0;
     watchFrom_ = 0;
+    shapeKept_ = false;
+    changeCount_ = -1;
     SetNode(kHuffmanRoot, {0, kHuffmanNone, kHuffmanNone});
 }
 
@@ -55,7 +57,7 @@ void JVKOPHuffmanTree::AddSymbol(std::uint32_t code) {
         SetNode(k + 1, {1, kHuffmanRoot, kEscapeChild});
         escapeLeaf_ = k + 1;
         SetNode(kHuffmanRoot, {2, kHuffmanNone, k});
-        ShapeChanged(kHuffmanRoot);
+        ShapeChangedEverywhere();
         return;
     }
     // The former lowest node, always a leaf, moves down beside the new one under a new parent.
@@ -99,8 +101,14 @@ std::int32_t JVKOPHuffmanTree::Exchange(std::int32_t k, std::uint32_t weight) {
     children_[m] = movedChild;
     Repoint(k);
     Repoint(m);
+    ShapeChanged(k);
     ShapeChanged(m);
     return links_[m].parent;
+}
+
+void JVKOPHuffmanTree::IncreaseWeightAfter(const std::uint16_t* path, std::int32_t stop) {
+    for (std::int32_t i = 0; i < stop; ++i) --links_[path[i]].weight;
+    IncreaseWeight(path[0]);
 }
 
 void JVKOPHuffmanTree::PropagateWeight(std::int32_t node) {
@@ -109,7 +117,7 @@ void JVKOPHuffmanTree::PropagateWeight(std::int32_t node) {
 }
 
 void JVKOPHuffmanTree::Rebuild() {
-    ShapeChanged(kHuffmanRoot);
+    ShapeChangedEverywhere();
     // The leaves, halved, move to the top in their order, which is also their weight order.
     std::int32_t top = kHuffmanRoot;
     for (std::int32_t i = kHuffmanRoot - 1; i >= lowestUsed_; --i) {

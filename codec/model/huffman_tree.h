@@ -41,16 +41,16 @@ public:
     }
     // The same for a leaf whose ancestors below the root are known, leaf first: while no node on
     // the way must be exchanged, which is the rule, the weights go up without walking the parents.
+    // Small enough to inline into a decoder's loop; the rest is out of line.
     void IncreaseWeightAlong(const std::uint16_t* path, std::int32_t count) {
-        assert(count >= 1 && path[0] >= lowestUsed_ && path[count - 1] < kHuffmanRoot);
+        // The rest of the path's validity is asserted where the path is read from the tree.
+        assert(count >= 1);
         for (std::int32_t i = 0; i < count; ++i) {
             // A node must be exchanged when the node above it in the order is as heavy (nodes are
-            // never lighter than the one below them, and a parent is heavier than its child):
-            // the weights already raised go back, and the walk takes over.
+            // never lighter than the one below them, and a parent is heavier than its child).
             Link& link = links_[path[i]];
             if (links_[path[i] + 1].weight == link.weight) {
-                while (--i >= 0) --links_[path[i]].weight;
-                IncreaseWeight(path[0]);
+                IncreaseWeightAfter(path, i);
                 return;
             }
             ++link.weight;
@@ -77,9 +77,26 @@ public:
     // Counts the changes to the child fields of the nodes from the watched index up: a lookup
     // table read from those nodes describes the tree while the count stays the same.
     std::uint32_t GetShape() const { return shape_; }
-    void WatchFrom(std::int32_t index) { watchFrom_ = index; }
+    void WatchFrom(std::int32_t index) {
+        watchFrom_ = index;
+        shapeKept_ = true;
+        changeCount_ = 0;
+    }
+    std::int32_t GetWatchedFrom() const { return watchFrom_; }
+    // No such change since WatchFrom: one test per symbol for a decoder that reads a table.
+    bool IsShapeKept() const { return shapeKept_; }
+    // The nodes from the watched index up whose subtrees are new since WatchFrom, so that a table
+    // can be mended where it went stale: their count, or -1 when there were too many to keep, or
+    // a rebuild, or no watch.
+    std::int32_t GetChangedNodes(const std::int16_t** nodes) const {
+        *nodes = changes_;
+        return changeCount_;
+    }
 
 private:
+    // IncreaseWeightAlong where the path's node `stop` must be exchanged: the weights raised below
+    // it go back, and the walk takes over.
+    void IncreaseWeightAfter(const std::uint16_t* path, std::int32_t stop);
     // Points the node's subtree at its position: its children's parent, or its leaf entry.
     void Repoint(std::int32_t index);
     void Propagate(std::int32_t k, std::uint32_t weight) {
@@ -92,8 +109,21 @@ private:
     // Exchanges node k, of the new weight, with the last node that is still lighter, so that the
     // order holds: the parent of k's new place.
     std::int32_t Exchange(std::int32_t k, std::uint32_t weight);
-    void ShapeChanged(std::int32_t highest) {
-        if (highest >= watchFrom_) ++shape_;
+    // The subtree at the node changed.
+    void ShapeChanged(std::int32_t node) {
+        if (node < watchFrom_) return;
+        ++shape_;
+        shapeKept_ = false;
+        if (changeCount_ >= 0 && changeCount_ < kChangeLogSize)
+            changes_[changeCount_++] = static_cast<std::int16_t>(node);
+        else
+            changeCount_ = -1;
+    }
+    // Every subtree changed.
+    void ShapeChangedEverywhere() {
+        ++shape_;
+        shapeKept_ = false;
+        changeCount_ = -1;
     }
 
     void SetNode(std::int32_t index, const JVKOPHuffmanNode& node) {
@@ -112,6 +142,11 @@ private:
     std::int32_t lowestUsed_;
     std::uint32_t shape_;
     std::int32_t watchFrom_;
+    bool shapeKept_;
+    // ShapeChanged's nodes since WatchFrom, or -1.
+    static constexpr std::int32_t kChangeLogSize = 4;
+    std::int32_t changeCount_;
+    std::int16_t changes_[kChangeLogSize];
     std::int32_t children_[kHuffmanNodeCount];
     std::int32_t symbolLeaves_[256];
 };

@@ -2,9 +2,10 @@
 // as the coders drive them (the packed tree raising shallow leaves along their known path, as the
 // decoder does), must give the same code for every symbol and the same tree after
 // every update, through additions, swaps, rebuilds and the recoding of a full tree; and the shape
-// count must move whenever a child field of the watched nodes does.
+// count must move, and the kept-shape flag fall, whenever a child field of the watched nodes does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -106,8 +107,9 @@ std::uint32_t Skewed(std::mt19937& random, double p, std::uint32_t limit) {
     return v < limit ? v : limit;
 }
 
-TEST(HuffmanTreeDifferential, MatchesTheReferenceCodeForCodeAndNodeForNode) {
-    const Stream streams[] = {
+// Fresh streams: some draw functions count what they drew.
+std::vector<Stream> MakeStreams() {
+    return {
         // Byte trees: every byte equally likely keeps the tree full and shallow in weight.
         {"uniform bytes", 120000, [](std::mt19937& r) { return static_cast<std::uint32_t>(r() & 0xFF); }},
         // Residues of a predicted image: few values common, long runs of swaps near the top.
@@ -123,7 +125,10 @@ TEST(HuffmanTreeDifferential, MatchesTheReferenceCodeForCodeAndNodeForNode) {
         {"wide lengths", 60000,
          [](std::mt19937& r) { return 1 + (r() & 1 ? Skewed(r, 0.3, 64) : r() % kHuffmanLongestLength); }},
     };
-    for (const Stream& stream : streams) {
+}
+
+TEST(HuffmanTreeDifferential, MatchesTheReferenceCodeForCodeAndNodeForNode) {
+    for (const Stream& stream : MakeStreams()) {
         SCOPED_TRACE(stream.name);
         std::mt19937 random(20261218);
         JVKOPHuffmanTree packed;
@@ -132,6 +137,7 @@ TEST(HuffmanTreeDifferential, MatchesTheReferenceCodeForCodeAndNodeForNode) {
         reference.Initialize();
         std::int32_t rebuilds = 0, unchangedShapes = 0;
         std::int32_t watched = kHuffmanRoot;
+        std::uint32_t shapeWatched = packed.GetShape();
         for (std::int32_t n = 0; n < stream.count; ++n) {
             const std::uint32_t value = stream.draw(random);
             const std::uint32_t before = reference.GetRootWeight();
@@ -140,6 +146,7 @@ TEST(HuffmanTreeDifferential, MatchesTheReferenceCodeForCodeAndNodeForNode) {
                 watched = packed.GetLowestUsed() +
                           static_cast<std::int32_t>(random() % (kHuffmanNodeCount - packed.GetLowestUsed()));
                 packed.WatchFrom(watched);
+                shapeWatched = packed.GetShape();
             }
             const std::uint32_t shape = packed.GetShape();
             std::vector<std::int32_t> children;
@@ -150,6 +157,8 @@ TEST(HuffmanTreeDifferential, MatchesTheReferenceCodeForCodeAndNodeForNode) {
             const std::string difference = Difference(packed, reference);
             ASSERT_EQ(difference, "") << "after symbol " << n << " value " << value;
             if (reference.GetRootWeight() < before) ++rebuilds;
+            // The flag a decoder tests tells the same as the count.
+            ASSERT_EQ(packed.IsShapeKept(), packed.GetShape() == shapeWatched) << "after symbol " << n;
             // An unchanged shape count promises unchanged child fields from the watched node up.
             if (packed.GetShape() == shape) {
                 ++unchangedShapes;
@@ -161,6 +170,38 @@ TEST(HuffmanTreeDifferential, MatchesTheReferenceCodeForCodeAndNodeForNode) {
         // Each stream must cross the rebuild weight many times to test anything about it.
         EXPECT_GT(rebuilds, 5);
         EXPECT_GT(unchangedShapes, stream.count / 4);
+    }
+}
+
+// A stale lookup table is mended where the tree names the subtrees that changed: after every
+// symbol it must hold what a table built afresh holds.
+TEST(HuffmanTreeDifferential, MendedTablesMatchFreshOnes) {
+    for (const Stream& stream : MakeStreams()) {
+        SCOPED_TRACE(stream.name);
+        std::mt19937 random(20261219);
+        JVKOPHuffmanTree tree;
+        tree.Initialize();
+        JVKOPHuffmanTable mended, fresh;
+        std::int32_t partial = 0;
+        for (std::int32_t n = 0; n < stream.count / 4; ++n) {
+            Step(tree, stream.draw(random));
+            if (tree.IsEmpty() || tree.IsShapeKept()) continue;
+            const std::int16_t* changed;
+            partial += tree.GetChangedNodes(&changed) >= 0 ? 1 : 0;
+            const std::int32_t watch = mended.Mend(tree);
+            tree.WatchFrom(watch);
+            ASSERT_LE(watch, fresh.Build(tree)) << "after symbol " << n;
+            for (std::uint64_t bits = 0; bits < 64; ++bits) {
+                const JVKOPHuffmanTableEntry& a = mended.Look(bits << 58);
+                const JVKOPHuffmanTableEntry& b = fresh.Look(bits << 58);
+                ASSERT_TRUE(a.GetNode() == b.GetNode() && a.GetLength() == b.GetLength() &&
+                            a.IsByteLeaf() == b.IsByteLeaf() && a.GetByteCode() == b.GetByteCode() &&
+                            std::equal(a.GetPath(), a.GetPath() + kHuffmanTableBits, b.GetPath()))
+                    << "entry " << bits << " after symbol " << n;
+            }
+        }
+        // Most changes must have been mended, not built again, for this to test the mending.
+        EXPECT_GT(partial, 100);
     }
 }
 

@@ -61,6 +61,9 @@ const PinnedFrame kFrames[] = {
      0x3c93c485d9a0c722u, 0x50879fdab5548fe0u},
     {"photo 24 gamma d3", 61, 47, 24, 1, kJVKGammaCode, 3, false, 0x2f1bcabae1371d5du, 0x6365b2993e43f146u},
     {"flat 32 gamma d2", 48, 30, 32, 1, kJVKGammaCode, 2, true, 0xdd54dd819f361d07u, 0x458191c3cce73cbau},
+    // Large enough for the busiest byte trees to be rebuilt and read through their lookup tables.
+    {"photo 32 huffman d3 large", 320, 200, 32, 1, kJVKHuffmanCode, 3, false, 0x4f2a1bbefb9cb633u,
+     0xfa722518b871e49cu},
 };
 
 // Runs with the flags of the plain forms or with everything the processor has; restores the
