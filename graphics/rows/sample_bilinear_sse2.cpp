@@ -2,10 +2,14 @@
 // 32-bit destination row by the copy, over and faded stores in one pass. Each gives the bytes of
 // SampleBilinear32 (followed by the store of the same name) and leaves (u, v) where it does.
 //
-// Pixels go four at a time. A group whose positions all have their four neighbours inside the
-// source reads each neighbour pair with one load; the others, at the edges, clamp every
-// neighbour as the reference does. A last group of fewer than four pixels samples clamped
-// positions past the row's end and keeps only its own pixels.
+// Pixels go four at a time, without a branch on where they lie. In a source at least two pixels
+// wide each neighbour pair is read with one load, at the nearest column inside where the pair
+// starts, from rows clamped as the reference clamps them; in a pixel left of the first column
+// (right of the last) the pair's left (right) pixel then stands for both, and a blend of equal
+// neighbours gives that neighbour whatever its weight. A source one pixel wide clamps every
+// neighbour as the reference does. A row's last group ends at its last pixel, overlapping the
+// group before, and composes over the destination as it was before that group was stored: the
+// pixels both hold come out the same.
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -47,10 +51,14 @@ struct Group {
     Neighbours top[2], bottom[2];
 };
 
-// The pixel at p and its right neighbour, for two pixels: both pairs in one load each.
-__m128i AdjacentPairs(const std::uint8_t* a, const std::uint8_t* b) {
-    const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
-                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+// The pixel at p and its right neighbour, for two pixels: both pairs in one load each. In each
+// 32-bit lane of `doubled` (left of a, right of a, left of b, right of b) set, that lane takes
+// its partner's pixel.
+__m128i AdjacentPairs(const std::uint8_t* a, const std::uint8_t* b, __m128i doubled) {
+    __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+    const __m128i partners = _mm_shuffle_epi32(both, _MM_SHUFFLE(2, 3, 0, 1));
+    both = _mm_xor_si128(both, _mm_and_si128(_mm_xor_si128(both, partners), doubled));
     return _mm_shuffle_epi32(both, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
@@ -71,19 +79,16 @@ public:
           fill_(_mm_set1_epi32(static_cast<int>(s.alphaFill))),
           acrossSteps_(Steps(du_)),
           downSteps_(Steps(dv_)),
-          // Positions in [0, limit) have both neighbours inside; compared unsigned through the bias.
-          acrossLimit_(Biased(Limit(s.sourceWidth))),
-          downLimit_(Biased(Limit(s.sourceHeight))) {}
+          lastPairColumn_(_mm_set1_epi32(lastColumn_ - 1)),
+          paired_(s.sourceWidth >= 2) {}
 
     // Four pixels from (u, v) on, stepping as the reference does.
     __m128i Sample(std::uint32_t u, std::uint32_t v) const {
         const __m128i across = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(u)), acrossSteps_);
         const __m128i down = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v)), downSteps_);
-        const __m128i inside = _mm_and_si128(_mm_cmplt_epi32(Biased(across), acrossLimit_),
-                                             _mm_cmplt_epi32(Biased(down), downLimit_));
         Group g;
-        if (_mm_movemask_epi8(inside) == 0xFFFF)
-            Inside(u, v, g);
+        if (paired_)
+            Pairs(u, v, across, g);
         else
             Clamped(u, v, g);
         __m128i fx01, fx23, fy01, fy23;
@@ -104,29 +109,25 @@ private:
         return _mm_setr_epi32(0, static_cast<int>(step), static_cast<int>(2 * step),
                               static_cast<int>(3 * step));
     }
-    static __m128i Biased(__m128i v) {
-        return _mm_xor_si128(v, _mm_set1_epi32(static_cast<int>(0x80000000u)));
-    }
-    // (size − 1) · 65536, and no more than 2^31: every non-negative position is below it then.
-    static __m128i Limit(std::int32_t size) {
-        const std::int64_t limit =
-            std::min<std::int64_t>(std::int64_t{size - 1} << 16, std::int64_t{1} << 31);
-        return _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(limit)));
-    }
-
-    void Inside(std::uint32_t u, std::uint32_t v, Group& g) const {
+    // The pairs of four pixels in a source at least two columns wide.
+    void Pairs(std::uint32_t u, std::uint32_t v, __m128i across, Group& g) const {
         const std::uint8_t* top[4];
         const std::uint8_t* bottom[4];
         for (std::uint32_t k = 0; k < 4; ++k) {
-            const std::int32_t column = static_cast<std::int32_t>(u + k * du_) >> 16;
+            const std::int32_t column =
+                std::clamp(static_cast<std::int32_t>(u + k * du_) >> 16, 0, lastColumn_ - 1);
             const std::int32_t row = static_cast<std::int32_t>(v + k * dv_) >> 16;
-            top[k] = rows_[row] + 4 * static_cast<std::ptrdiff_t>(column);
-            bottom[k] = rows_[row + 1] + 4 * static_cast<std::ptrdiff_t>(column);
+            top[k] = rows_[std::clamp(row, 0, lastRow_)] + 4 * static_cast<std::ptrdiff_t>(column);
+            bottom[k] = rows_[std::clamp(row + 1, 0, lastRow_)] + 4 * static_cast<std::ptrdiff_t>(column);
         }
-        g.top[0] = Widen(AdjacentPairs(top[0], top[1]));
-        g.top[1] = Widen(AdjacentPairs(top[2], top[3]));
-        g.bottom[0] = Widen(AdjacentPairs(bottom[0], bottom[1]));
-        g.bottom[1] = Widen(AdjacentPairs(bottom[2], bottom[3]));
+        const __m128i before = _mm_srai_epi32(across, 31);
+        const __m128i after = _mm_cmpgt_epi32(_mm_srai_epi32(across, 16), lastPairColumn_);
+        const __m128i doubled01 = _mm_unpacklo_epi32(after, before);
+        const __m128i doubled23 = _mm_unpackhi_epi32(after, before);
+        g.top[0] = Widen(AdjacentPairs(top[0], top[1], doubled01));
+        g.top[1] = Widen(AdjacentPairs(top[2], top[3], doubled23));
+        g.bottom[0] = Widen(AdjacentPairs(bottom[0], bottom[1], doubled01));
+        g.bottom[1] = Widen(AdjacentPairs(bottom[2], bottom[3], doubled23));
     }
 
     void Clamped(std::uint32_t u, std::uint32_t v, Group& g) const {
@@ -157,63 +158,68 @@ private:
     std::uint32_t du_, dv_;
     __m128i fill_;
     __m128i acrossSteps_, downSteps_;
-    __m128i acrossLimit_, downLimit_;
+    __m128i lastPairColumn_;  // the last column at which a pair starts
+    bool paired_;             // pairs can be read: at least two columns
 };
 
-// Copies n < 4 pixels with fixed-size moves: the short tails of transformed spans are too small
-// for a call to the library's copy.
-void CopyTail(std::uint8_t* d, const std::uint8_t* s, std::uint32_t n) {
-    std::size_t done = 0;
-    if ((n & 2) != 0) {
-        std::memcpy(d, s, 8);
-        done = 8;
-    }
-    if ((n & 1) != 0) std::memcpy(d + done, s + done, 4);
+// The first n < 4 pixels at p, and the rest zero.
+__m128i LoadPart(const std::uint8_t* p, std::uint32_t n) {
+    if (n == 1) return _mm_cvtsi32_si128(static_cast<int>(Load32(p)));
+    const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    if (n == 2) return two;
+    return _mm_unpacklo_epi64(two, _mm_cvtsi32_si128(static_cast<int>(Load32(p + 8))));
 }
 
-// Runs the row four pixels at a time: put(pointer to four destination pixels, four sampled
-// pixels). The last group of fewer than four goes through a copy of its destination pixels.
-template <typename Put>
-void SampleRow(TransferRowState& s, std::uint8_t* d, std::int32_t count, Put put) {
+void StorePart(std::uint8_t* p, __m128i pixels, std::uint32_t n) {
+    if ((n & 2) != 0) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), pixels);
+        pixels = _mm_srli_si128(pixels, 8);
+    }
+    if ((n & 1) != 0) {
+        const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(pixels));
+        std::memcpy(p + 4 * (n & 2), &last, 4);
+    }
+}
+
+// Runs the row four pixels at a time: compose(four destination pixels, four sampled pixels) gives
+// the four to store. The last group ends at the row's last pixel; a row of fewer than four pixels
+// moves only its own.
+template <typename Compose>
+void SampleRow(TransferRowState& s, std::uint8_t* d, std::int32_t count, Compose compose) {
     const BilinearSampler sampler(s);
-    auto u = static_cast<std::uint32_t>(s.u), v = static_cast<std::uint32_t>(s.v);
-    std::int32_t x = 0;
-    for (; x + 4 <= count; x += 4) {
-        put(d + 4 * x, sampler.Sample(u, v));
-        u += 4 * sampler.du();
-        v += 4 * sampler.dv();
+    const auto u = static_cast<std::uint32_t>(s.u), v = static_cast<std::uint32_t>(s.v);
+    const auto n = static_cast<std::uint32_t>(count);
+    s.u = static_cast<std::int32_t>(u + n * sampler.du());
+    s.v = static_cast<std::int32_t>(v + n * sampler.dv());
+    if (n < 4) {
+        StorePart(d, compose(LoadPart(d, n), sampler.Sample(u, v)), n);
+        return;
     }
-    if (x < count) {
-        const auto n = static_cast<std::uint32_t>(count - x);
-        alignas(16) std::uint8_t part[16] = {};
-        CopyTail(part, d + 4 * x, n);
-        put(part, sampler.Sample(u, v));
-        CopyTail(d + 4 * x, part, n);
-        u += n * sampler.du();
-        v += n * sampler.dv();
-    }
-    s.u = static_cast<std::int32_t>(u);
-    s.v = static_cast<std::int32_t>(v);
+    const std::uint32_t last = n - 4;
+    const __m128i under = LoadPixels(d + 4 * last);
+    for (std::uint32_t x = 0; x < last; x += 4)
+        StorePixels(d + 4 * x,
+                    compose(LoadPixels(d + 4 * x), sampler.Sample(u + x * sampler.du(), v + x * sampler.dv())));
+    StorePixels(d + 4 * last, compose(under, sampler.Sample(u + last * sampler.du(), v + last * sampler.dv())));
 }
 
 }  // namespace
 
 void SampleBilinear32Sse2(TransferRowState& state, std::uint32_t* out, const std::uint8_t*,
                           std::int32_t count) {
-    SampleRow(state, reinterpret_cast<std::uint8_t*>(out), count,
-              [](std::uint8_t* p, __m128i four) { StorePixels(p, four); });
+    SampleRow(state, reinterpret_cast<std::uint8_t*>(out), count, [](__m128i, __m128i four) { return four; });
 }
 
 void SampleBilinearCopy32Sse2(TransferRowState& state, std::uint8_t* d, std::int32_t count) {
-    SampleRow(state, d, count, [](std::uint8_t* p, __m128i four) { StorePixels(p, four); });
+    SampleRow(state, d, count, [](__m128i, __m128i four) { return four; });
 }
 
 void SampleBilinearOver32Sse2(TransferRowState& state, std::uint8_t* d, std::int32_t count) {
-    SampleRow(state, d, count, [](std::uint8_t* p, __m128i four) { StoreOverPixels(p, four); });
+    SampleRow(state, d, count, [](__m128i under, __m128i four) { return OverPixels(under, four); });
 }
 
 void SampleBilinearFaded32Sse2(TransferRowState& state, std::uint8_t* d, std::int32_t count) {
     const __m128i opacity = OpacityOf(state.storeTransparency);
     SampleRow(state, d, count,
-              [opacity](std::uint8_t* p, __m128i four) { StoreFadedPixels(p, four, opacity); });
+              [opacity](__m128i under, __m128i four) { return OverPixels(under, ScalePixels(four, opacity)); });
 }
