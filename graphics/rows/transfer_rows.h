@@ -153,3 +153,8 @@ void RampAdd32Sse2(const TransferRowState&, std::uint8_t* d, const std::uint8_t*
 void SampleBilinearCopy32Sse2(TransferRowState& state, std::uint8_t* d, std::int32_t count);
 void SampleBilinearOver32Sse2(TransferRowState& state, std::uint8_t* d, std::int32_t count);
 void SampleBilinearFaded32Sse2(TransferRowState& state, std::uint8_t* d, std::int32_t count);
+
+// --- AVX2 routines: the bytes of the SSE2 routine of the same name, eight pixels at a time ---
+void SampleBilinearCopy32Avx2(TransferRowState& state, std::uint8_t* d, std::int32_t count);
+void SampleBilinearOver32Avx2(TransferRowState& state, std::uint8_t* d, std::int32_t count);
+void SampleBilinearFaded32Avx2(TransferRowState& state, std::uint8_t* d, std::int32_t count);
