@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/rows/bilinear_groups.h"
 #include "graphics/rows/pixels_sse2.h"
 #include "graphics/rows/transfer_rows.h"
 
@@ -31,35 +32,18 @@ Neighbours Widen(__m128i sorted) {
     return {_mm_unpacklo_epi8(sorted, zero), _mm_unpackhi_epi8(sorted, zero)};
 }
 
-// a + ⌊(b − a)·f / 32768⌋ in each lane: the high half of 2(b − a)·f.
-__m128i Lerp(__m128i a, __m128i b, __m128i f) {
-    return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 1), f));
-}
-
-// Each pixel's 15-bit weight of four 16.16 positions over the 16-bit lanes of its channels:
-// pixels 0 and 1 in `low`, 2 and 3 in `high`.
-void Weights(__m128i positions, __m128i& low, __m128i& high) {
-    const __m128i fractions = _mm_srli_epi32(_mm_and_si128(positions, _mm_set1_epi32(0xFFFF)), 1);
-    const __m128i packed = _mm_packs_epi32(fractions, fractions);
-    const __m128i pairs = _mm_unpacklo_epi16(packed, packed);
-    low = _mm_unpacklo_epi32(pairs, pairs);
-    high = _mm_unpackhi_epi32(pairs, pairs);
-}
-
 // The neighbours of four pixels: rows top and bottom, pixels 0 and 1 then 2 and 3.
 struct Group {
     Neighbours top[2], bottom[2];
 };
 
-// The pixel at p and its right neighbour, for two pixels: both pairs in one load each. In each
-// 32-bit lane of `doubled` (left of a, right of a, left of b, right of b) set, that lane takes
-// its partner's pixel.
+// The pixel at a and at b with its right neighbour, both pairs in one load each, sorted; in each
+// 32-bit lane of `doubled` (left of a, right of a, left of b, right of b) set, that lane takes its
+// partner's pixel.
 __m128i AdjacentPairs(const std::uint8_t* a, const std::uint8_t* b, __m128i doubled) {
-    __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
-                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
-    const __m128i partners = _mm_shuffle_epi32(both, _MM_SHUFFLE(2, 3, 0, 1));
-    both = _mm_xor_si128(both, _mm_and_si128(_mm_xor_si128(both, partners), doubled));
-    return _mm_shuffle_epi32(both, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+    return SortPairs<Lanes128>(both, doubled);
 }
 
 std::uint32_t Load32(const std::uint8_t* p) {
@@ -71,15 +55,11 @@ std::uint32_t Load32(const std::uint8_t* p) {
 class BilinearSampler {
 public:
     explicit BilinearSampler(const TransferRowState& s)
-        : rows_(s.sourceRows),
-          lastColumn_(s.sourceWidth - 1),
-          lastRow_(s.sourceHeight - 1),
-          du_(static_cast<std::uint32_t>(s.du)),
-          dv_(static_cast<std::uint32_t>(s.dv)),
+        : places_(s),
           fill_(_mm_set1_epi32(static_cast<int>(s.alphaFill))),
-          acrossSteps_(Steps(du_)),
-          downSteps_(Steps(dv_)),
-          lastPairColumn_(_mm_set1_epi32(lastColumn_ - 1)),
+          acrossSteps_(Steps(places_.du)),
+          downSteps_(Steps(places_.dv)),
+          lastPairColumn_(_mm_set1_epi32(places_.lastColumn - 1)),
           paired_(s.sourceWidth >= 2) {}
 
     // Four pixels from (u, v) on, stepping as the reference does.
@@ -92,34 +72,29 @@ public:
         else
             Clamped(u, v, g);
         __m128i fx01, fx23, fy01, fy23;
-        Weights(across, fx01, fx23);
-        Weights(down, fy01, fy23);
-        const __m128i pixels01 = Lerp(Lerp(g.top[0].left, g.top[0].right, fx01),
-                                      Lerp(g.bottom[0].left, g.bottom[0].right, fx01), fy01);
-        const __m128i pixels23 = Lerp(Lerp(g.top[1].left, g.top[1].right, fx23),
-                                      Lerp(g.bottom[1].left, g.bottom[1].right, fx23), fy23);
+        Weights<Lanes128>(across, fx01, fx23);
+        Weights<Lanes128>(down, fy01, fy23);
+        const __m128i pixels01 = Lerp<Lanes128>(Lerp<Lanes128>(g.top[0].left, g.top[0].right, fx01),
+                                                Lerp<Lanes128>(g.bottom[0].left, g.bottom[0].right, fx01), fy01);
+        const __m128i pixels23 = Lerp<Lanes128>(Lerp<Lanes128>(g.top[1].left, g.top[1].right, fx23),
+                                                Lerp<Lanes128>(g.bottom[1].left, g.bottom[1].right, fx23), fy23);
         return _mm_or_si128(_mm_packus_epi16(pixels01, pixels23), fill_);
     }
 
-    std::uint32_t du() const { return du_; }
-    std::uint32_t dv() const { return dv_; }
+    std::uint32_t du() const { return places_.du; }
+    std::uint32_t dv() const { return places_.dv; }
 
 private:
     static __m128i Steps(std::uint32_t step) {
         return _mm_setr_epi32(0, static_cast<int>(step), static_cast<int>(2 * step),
                               static_cast<int>(3 * step));
     }
+
     // The pairs of four pixels in a source at least two columns wide.
     void Pairs(std::uint32_t u, std::uint32_t v, __m128i across, Group& g) const {
         const std::uint8_t* top[4];
         const std::uint8_t* bottom[4];
-        for (std::uint32_t k = 0; k < 4; ++k) {
-            const std::int32_t column =
-                std::clamp(static_cast<std::int32_t>(u + k * du_) >> 16, 0, lastColumn_ - 1);
-            const std::int32_t row = static_cast<std::int32_t>(v + k * dv_) >> 16;
-            top[k] = rows_[std::clamp(row, 0, lastRow_)] + 4 * static_cast<std::ptrdiff_t>(column);
-            bottom[k] = rows_[std::clamp(row + 1, 0, lastRow_)] + 4 * static_cast<std::ptrdiff_t>(column);
-        }
+        places_.Pairs(u, v, top, bottom);
         const __m128i before = _mm_srai_epi32(across, 31);
         const __m128i after = _mm_cmpgt_epi32(_mm_srai_epi32(across, 16), lastPairColumn_);
         const __m128i doubled01 = _mm_unpacklo_epi32(after, before);
@@ -131,13 +106,14 @@ private:
     }
 
     void Clamped(std::uint32_t u, std::uint32_t v, Group& g) const {
+        const std::int32_t lastColumn = places_.lastColumn, lastRow = places_.lastRow;
         std::uint32_t p[4][4];  // per pixel: top left, top right, bottom left, bottom right
         for (std::uint32_t k = 0; k < 4; ++k) {
-            const std::int32_t iu = static_cast<std::int32_t>(u + k * du_) >> 16;
-            const std::int32_t iv = static_cast<std::int32_t>(v + k * dv_) >> 16;
-            const std::ptrdiff_t u0 = std::clamp(iu, 0, lastColumn_), u1 = std::clamp(iu + 1, 0, lastColumn_);
-            const std::uint8_t* upper = rows_[std::clamp(iv, 0, lastRow_)];
-            const std::uint8_t* lower = rows_[std::clamp(iv + 1, 0, lastRow_)];
+            const std::int32_t iu = static_cast<std::int32_t>(u + k * places_.du) >> 16;
+            const std::int32_t iv = static_cast<std::int32_t>(v + k * places_.dv) >> 16;
+            const std::ptrdiff_t u0 = std::clamp(iu, 0, lastColumn), u1 = std::clamp(iu + 1, 0, lastColumn);
+            const std::uint8_t* upper = places_.rows[std::clamp(iv, 0, lastRow)];
+            const std::uint8_t* lower = places_.rows[std::clamp(iv + 1, 0, lastRow)];
             p[k][0] = Load32(upper + 4 * u0);
             p[k][1] = Load32(upper + 4 * u1);
             p[k][2] = Load32(lower + 4 * u0);
@@ -153,9 +129,7 @@ private:
         g.bottom[1] = Widen(sorted(2, 3, 2, 3));
     }
 
-    std::uint8_t* const* rows_;
-    std::int32_t lastColumn_, lastRow_;
-    std::uint32_t du_, dv_;
+    BilinearPlaces<4> places_;
     __m128i fill_;
     __m128i acrossSteps_, downSteps_;
     __m128i lastPairColumn_;  // the last column at which a pair starts
@@ -182,25 +156,19 @@ void StorePart(std::uint8_t* p, __m128i pixels, std::uint32_t n) {
 }
 
 // Runs the row four pixels at a time: compose(four destination pixels, four sampled pixels) gives
-// the four to store. The last group ends at the row's last pixel; a row of fewer than four pixels
-// moves only its own.
+// the four to store. A row of fewer than four pixels moves only its own.
 template <typename Compose>
 void SampleRow(TransferRowState& s, std::uint8_t* d, std::int32_t count, Compose compose) {
     const BilinearSampler sampler(s);
-    const auto u = static_cast<std::uint32_t>(s.u), v = static_cast<std::uint32_t>(s.v);
     const auto n = static_cast<std::uint32_t>(count);
-    s.u = static_cast<std::int32_t>(u + n * sampler.du());
-    s.v = static_cast<std::int32_t>(v + n * sampler.dv());
-    if (n < 4) {
+    std::uint32_t u, v;
+    BilinearPlaces<4>::Pass(s, n, u, v);
+    if (n < 4)
         StorePart(d, compose(LoadPart(d, n), sampler.Sample(u, v)), n);
-        return;
-    }
-    const std::uint32_t last = n - 4;
-    const __m128i under = LoadPixels(d + 4 * last);
-    for (std::uint32_t x = 0; x < last; x += 4)
-        StorePixels(d + 4 * x,
-                    compose(LoadPixels(d + 4 * x), sampler.Sample(u + x * sampler.du(), v + x * sampler.dv())));
-    StorePixels(d + 4 * last, compose(under, sampler.Sample(u + last * sampler.du(), v + last * sampler.dv())));
+    else
+        RunGroups<4>(
+            sampler, d, n, u, v, [](const std::uint8_t* p) { return LoadPixels(p); },
+            [](std::uint8_t* p, __m128i pixels) { StorePixels(p, pixels); }, compose);
 }
 
 }  // namespace
