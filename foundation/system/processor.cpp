@@ -28,7 +28,8 @@ std::uint32_t DetectedFlags() {
         if (id.featuresEdx & kEdxSSE2) flags |= kProcessorSSE2;
         if (id.featuresEcx & kEcxSSE3) flags |= kProcessorSSE3;
     }
-    if ((flags & kProcessorSSE2) && (id.featuresEcx & kEcxAVX) && (id.extendedEbx & kEbxAVX2) && id.vectorState)
+    if ((flags & kProcessorSSE2) && (id.featuresEcx & kEcxAVX) && (id.extendedEbx & kEbxAVX2) &&
+        id.vectorState)
         flags |= kProcessorAVX2;
     return flags;
 }

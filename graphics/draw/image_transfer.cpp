@@ -26,8 +26,7 @@ struct Forms {
 Forms CurrentForms() {
     const std::uint32_t flags = GetProcessorFlags();
     return Forms{(flags & kProcessorMMX) != 0 ? TransferForm::kVector : TransferForm::kPlain,
-                 (flags & kProcessorSSE) != 0, (flags & kProcessorSSE2) != 0,
-                 (flags & kProcessorAVX2) != 0};
+                 (flags & kProcessorSSE) != 0, (flags & kProcessorSSE2) != 0, (flags & kProcessorAVX2) != 0};
 }
 
 bool HasAlpha(const ImageBufferInfo* image) {

@@ -58,6 +58,7 @@ void RunGroups(const Sampler& sampler, std::uint8_t* d, std::uint32_t n, std::ui
     const std::uint32_t last = n - Width;
     const auto under = load(d + 4 * last);
     for (std::uint32_t x = 0; x < last; x += Width)
-        store(d + 4 * x, compose(load(d + 4 * x), sampler.Sample(u + x * sampler.du(), v + x * sampler.dv())));
+        store(d + 4 * x,
+              compose(load(d + 4 * x), sampler.Sample(u + x * sampler.du(), v + x * sampler.dv())));
     store(d + 4 * last, compose(under, sampler.Sample(u + last * sampler.du(), v + last * sampler.dv())));
 }

@@ -109,7 +109,8 @@ public:
 
 private:
     static __m256i Steps(std::uint32_t step) {
-        return _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(step)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        return _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(step)),
+                                  _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     }
 
     BilinearPlaces<8> places_;

@@ -74,10 +74,12 @@ public:
         __m128i fx01, fx23, fy01, fy23;
         Weights<Lanes128>(across, fx01, fx23);
         Weights<Lanes128>(down, fy01, fy23);
-        const __m128i pixels01 = Lerp<Lanes128>(Lerp<Lanes128>(g.top[0].left, g.top[0].right, fx01),
-                                                Lerp<Lanes128>(g.bottom[0].left, g.bottom[0].right, fx01), fy01);
-        const __m128i pixels23 = Lerp<Lanes128>(Lerp<Lanes128>(g.top[1].left, g.top[1].right, fx23),
-                                                Lerp<Lanes128>(g.bottom[1].left, g.bottom[1].right, fx23), fy23);
+        const __m128i pixels01 =
+            Lerp<Lanes128>(Lerp<Lanes128>(g.top[0].left, g.top[0].right, fx01),
+                           Lerp<Lanes128>(g.bottom[0].left, g.bottom[0].right, fx01), fy01);
+        const __m128i pixels23 =
+            Lerp<Lanes128>(Lerp<Lanes128>(g.top[1].left, g.top[1].right, fx23),
+                           Lerp<Lanes128>(g.bottom[1].left, g.bottom[1].right, fx23), fy23);
         return _mm_or_si128(_mm_packus_epi16(pixels01, pixels23), fill_);
     }
 
@@ -188,6 +190,7 @@ void SampleBilinearOver32Sse2(TransferRowState& state, std::uint8_t* d, std::int
 
 void SampleBilinearFaded32Sse2(TransferRowState& state, std::uint8_t* d, std::int32_t count) {
     const __m128i opacity = OpacityOf(state.storeTransparency);
-    SampleRow(state, d, count,
-              [opacity](__m128i under, __m128i four) { return OverPixels(under, ScalePixels(four, opacity)); });
+    SampleRow(state, d, count, [opacity](__m128i under, __m128i four) {
+        return OverPixels(under, ScalePixels(four, opacity));
+    });
 }

@@ -64,7 +64,8 @@ TEST(ProcessorFlags, Avx2FollowsSse2AndStaysHidden) {
     const bool avx2 = (GetProcessorFlags() & kProcessorAVX2) != 0;
     platform::ProcessorIdentity id;
     ASSERT_TRUE(platform::IdentifyProcessor(&id));
-    EXPECT_EQ(avx2, (id.extendedEbx & (1u << 5)) != 0 && (id.featuresEcx & (1u << 28)) != 0 && id.vectorState);
+    EXPECT_EQ(avx2,
+              (id.extendedEbx & (1u << 5)) != 0 && (id.featuresEcx & (1u << 28)) != 0 && id.vectorState);
     EXPECT_EQ(zrmGetEnabledProcessorType() & kProcessorAVX2, 0u);
     zrmEnableProcessorType(kProcessorAVX2);
     EXPECT_EQ(GetProcessorFlags(), 0u) << "not asked for by name";
