@@ -467,6 +467,7 @@ std::int32_t PrepareTransformed(ImageDrawContext* ctx, const ImageTransferParam*
     rows.sourceRows = ctx->sourceRowTable;
     rows.sourceWidth = ctx->transferSource.width;
     rows.sourceHeight = ctx->transferSource.height;
+    rows.sourcePitch = ctx->transferSource.pitch;
 
     const std::int64_t positionX = (flags & kTransferFixed) != 0
                                        ? std::int64_t{ctx->origin.x} * 65536 + param->x

@@ -5,8 +5,8 @@
 //
 // Each 256-bit register holds two 128-bit parts that the byte and word instructions treat apart:
 // a register of neighbours holds pixels 0, 1 | 4, 5 or 2, 3 | 6, 7, so that packing the two gives
-// pixels 0 … 3 | 4 … 7 in order. Rows shorter than eight pixels, and sources one pixel wide, go to
-// the SSE2 routine.
+// pixels 0 … 3 | 4 … 7 in order. Rows shorter than eight pixels, and sources one pixel wide or
+// without an even pitch, go to the SSE2 routine.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -55,57 +55,68 @@ struct Lanes256 {
     }
 };
 
-// The pixel at each of a, b (low part) and c, d (high part) with its right neighbour, sorted.
-__m256i Pairs(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c, const std::uint8_t* d,
-              __m256i doubled) {
-    auto two = [](const std::uint8_t* p, const std::uint8_t* q) {
-        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
-    };
-    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(two(a, b)), two(c, d), 1);
-    return SortPairs<Lanes256>(both, doubled);
-}
-
 // The left and right neighbours of sorted pairs blended by the weights f.
 __m256i LerpPairs(__m256i sorted, __m256i f) {
     const __m256i zero = _mm256_setzero_si256();
     return Lerp<Lanes256>(_mm256_unpacklo_epi8(sorted, zero), _mm256_unpackhi_epi8(sorted, zero), f);
 }
 
+// Whether the sampler below can read the source: at least two columns, and every row a pitch on
+// from the first, each pixel's place from the first row within 32 bits.
+bool Readable(const TransferRowState& s) {
+    const std::int64_t span =
+        (std::int64_t{s.sourceHeight} - 1) * (s.sourcePitch < 0 ? -s.sourcePitch : s.sourcePitch);
+    return s.sourceWidth >= 2 && s.sourcePitch != 0 && span + 4 * std::int64_t{s.sourceWidth} <= INT32_MAX;
+}
+
 class Sampler {
 public:
     explicit Sampler(const TransferRowState& s)
-        : places_(s),
+        : first_(reinterpret_cast<const long long*>(s.sourceRows[0])),
+          du_(static_cast<std::uint32_t>(s.du)),
+          dv_(static_cast<std::uint32_t>(s.dv)),
+          pitch_(_mm256_set1_epi32(static_cast<int>(s.sourcePitch))),
           fill_(_mm256_set1_epi32(static_cast<int>(s.alphaFill))),
-          acrossSteps_(Steps(places_.du)),
-          downSteps_(Steps(places_.dv)),
-          lastPairColumn_(_mm256_set1_epi32(places_.lastColumn - 1)) {}
+          acrossSteps_(Steps(du_)),
+          downSteps_(Steps(dv_)),
+          lastPairColumn_(_mm256_set1_epi32(s.sourceWidth - 2)),
+          lastRow_(_mm256_set1_epi32(s.sourceHeight - 1)) {}
 
-    // Eight pixels from (u, v) on, in a source at least two columns wide.
+    // Eight pixels from (u, v) on. Each neighbour pair is gathered from the nearest column inside
+    // where a pair starts and from rows clamped as the reference clamps them.
     __m256i Sample(std::uint32_t u, std::uint32_t v) const {
+        const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
         const __m256i across = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u)), acrossSteps_);
         const __m256i down = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v)), downSteps_);
-        const std::uint8_t* top[8];
-        const std::uint8_t* bottom[8];
-        places_.Pairs(u, v, top, bottom);
+        const __m256i columns = _mm256_srai_epi32(across, 16), rows = _mm256_srai_epi32(down, 16);
+        const __m256i x =
+            _mm256_slli_epi32(_mm256_min_epi32(_mm256_max_epi32(columns, zero), lastPairColumn_), 2);
+        const __m256i upper = _mm256_min_epi32(_mm256_max_epi32(rows, zero), lastRow_);
+        const __m256i lower = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(rows, one), zero), lastRow_);
+        // Places in the order of the neighbour registers: pixels 0, 1, 4, 5 then 2, 3, 6, 7.
+        const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+        const __m256i top =
+            _mm256_permutevar8x32_epi32(_mm256_add_epi32(_mm256_mullo_epi32(upper, pitch_), x), order);
+        const __m256i bottom =
+            _mm256_permutevar8x32_epi32(_mm256_add_epi32(_mm256_mullo_epi32(lower, pitch_), x), order);
         const __m256i before = _mm256_srai_epi32(across, 31);
-        const __m256i after = _mm256_cmpgt_epi32(_mm256_srai_epi32(across, 16), lastPairColumn_);
+        const __m256i after = _mm256_cmpgt_epi32(columns, lastPairColumn_);
         const __m256i doubledA = _mm256_unpacklo_epi32(after, before);
         const __m256i doubledB = _mm256_unpackhi_epi32(after, before);
         __m256i fxA, fxB, fyA, fyB;
         Weights<Lanes256>(across, fxA, fxB);
         Weights<Lanes256>(down, fyA, fyB);
         const __m256i pixelsA =
-            Lerp<Lanes256>(LerpPairs(Pairs(top[0], top[1], top[4], top[5], doubledA), fxA),
-                           LerpPairs(Pairs(bottom[0], bottom[1], bottom[4], bottom[5], doubledA), fxA), fyA);
+            Lerp<Lanes256>(LerpPairs(Gather(_mm256_castsi256_si128(top), doubledA), fxA),
+                           LerpPairs(Gather(_mm256_castsi256_si128(bottom), doubledA), fxA), fyA);
         const __m256i pixelsB =
-            Lerp<Lanes256>(LerpPairs(Pairs(top[2], top[3], top[6], top[7], doubledB), fxB),
-                           LerpPairs(Pairs(bottom[2], bottom[3], bottom[6], bottom[7], doubledB), fxB), fyB);
+            Lerp<Lanes256>(LerpPairs(Gather(_mm256_extracti128_si256(top, 1), doubledB), fxB),
+                           LerpPairs(Gather(_mm256_extracti128_si256(bottom, 1), doubledB), fxB), fyB);
         return _mm256_or_si256(_mm256_packus_epi16(pixelsA, pixelsB), fill_);
     }
 
-    std::uint32_t du() const { return places_.du; }
-    std::uint32_t dv() const { return places_.dv; }
+    std::uint32_t du() const { return du_; }
+    std::uint32_t dv() const { return dv_; }
 
 private:
     static __m256i Steps(std::uint32_t step) {
@@ -113,18 +124,27 @@ private:
                                   _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     }
 
-    BilinearPlaces<8> places_;
+    // The pixel at each of four places and its right neighbour, sorted.
+    __m256i Gather(__m128i places, __m256i doubled) const {
+        return SortPairs<Lanes256>(_mm256_i32gather_epi64(first_, places, 1), doubled);
+    }
+
+    const long long* first_;  // the first row
+    std::uint32_t du_, dv_;
+    __m256i pitch_;
     __m256i fill_;
     __m256i acrossSteps_, downSteps_;
     __m256i lastPairColumn_;  // the last column at which a pair starts
+    __m256i lastRow_;
 };
 
 // Runs the row eight pixels at a time: compose(eight destination pixels, eight sampled pixels)
-// gives the eight to store. Short rows and sources one pixel wide go to the SSE2 routine `narrow`.
+// gives the eight to store. Short rows and sources the sampler cannot read go to the SSE2 routine
+// `narrow`.
 template <typename Compose>
 void SampleRow(TransferRowState& s, std::uint8_t* d, std::int32_t count, SampleStoreRow narrow,
                Compose compose) {
-    if (count < 8 || s.sourceWidth < 2) {
+    if (count < 8 || !Readable(s)) {
         narrow(s, d, count);
         return;
     }

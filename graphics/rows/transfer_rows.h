@@ -31,6 +31,9 @@ struct TransferRowState {
     std::uint8_t* const* sourceRows;
     std::int32_t sourceWidth;
     std::int32_t sourceHeight;
+    // Bytes from one source row to the next where every row lies that far on from sourceRows[0];
+    // 0 where only the table tells.
+    std::int64_t sourcePitch = 0;
     std::int32_t u, v;
     std::int32_t du, dv;
 };

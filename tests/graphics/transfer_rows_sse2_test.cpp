@@ -134,13 +134,17 @@ SamplingFixture RandomSampling(std::mt19937& random) {
                height = static_cast<std::int32_t>(1 + random() % 20);
     f.pixels.resize(static_cast<std::size_t>(width * height));
     for (auto& p : f.pixels) p = RandomPixel(random);
+    // Rows top down or bottom up in memory, with their pitch given or not.
+    const bool upward = random() % 4 == 0;
     for (std::int32_t y = 0; y < height; ++y)
-        f.rows.push_back(reinterpret_cast<std::uint8_t*>(f.pixels.data() + y * width));
+        f.rows.push_back(
+            reinterpret_cast<std::uint8_t*>(f.pixels.data() + (upward ? height - 1 - y : y) * width));
     f.state = RandomState(random);
     TransferRowState& s = *f.state;
     s.sourceRows = f.rows.data();
     s.sourceWidth = width;
     s.sourceHeight = height;
+    s.sourcePitch = random() % 4 == 0 ? 0 : (upward ? -4 : 4) * std::int64_t{width};
     s.alphaFill = random() % 2 == 0 ? 0 : 0xFF000000u;
     s.u = static_cast<std::int32_t>(random() % (0x10000u * (width + 6))) - 0x30000;
     s.v = static_cast<std::int32_t>(random() % (0x10000u * (height + 6))) - 0x30000;
