@@ -6,7 +6,7 @@
 // Each 256-bit register holds two 128-bit parts that the byte and word instructions treat apart:
 // a register of neighbours holds pixels 0, 1 | 4, 5 or 2, 3 | 6, 7, so that packing the two gives
 // pixels 0 … 3 | 4 … 7 in order. Rows shorter than eight pixels, and sources one pixel wide or
-// without an even pitch, go to the SSE2 routine.
+// without a pitch, go to the SSE2 routine.
 #include <immintrin.h>
 
 #include <cstdint>
