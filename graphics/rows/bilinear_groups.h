@@ -17,15 +17,22 @@ struct BilinearPlaces {
           dv(static_cast<std::uint32_t>(s.dv)) {}
 
     // For Width pixels from (u, v) on, in a source at least two columns wide: where each reads its
-    // pairs of neighbours in the upper and the lower row, at the nearest column inside where a
-    // pair starts, from rows clamped as the reference clamps them.
+    // pairs of neighbours in the upper and the lower row. AtEdges: at the nearest column inside
+    // where a pair starts, from rows clamped as the reference clamps them; otherwise every
+    // neighbour lies inside and the places are the positions' own.
+    template <bool AtEdges>
     void Pairs(std::uint32_t u, std::uint32_t v, const std::uint8_t* (&upper)[Width],
                const std::uint8_t* (&lower)[Width]) const {
         for (std::uint32_t k = 0; k < Width; ++k) {
-            const std::int32_t column = Clamp(static_cast<std::int32_t>(u + k * du) >> 16, 0, lastColumn - 1);
-            const std::int32_t row = static_cast<std::int32_t>(v + k * dv) >> 16;
-            upper[k] = rows[Clamp(row, 0, lastRow)] + 4 * static_cast<std::ptrdiff_t>(column);
-            lower[k] = rows[Clamp(row + 1, 0, lastRow)] + 4 * static_cast<std::ptrdiff_t>(column);
+            std::int32_t column = static_cast<std::int32_t>(u + k * du) >> 16;
+            std::int32_t row = static_cast<std::int32_t>(v + k * dv) >> 16, next = row + 1;
+            if constexpr (AtEdges) {
+                column = Clamp(column, 0, lastColumn - 1);
+                row = Clamp(row, 0, lastRow);
+                next = Clamp(next, 0, lastRow);
+            }
+            upper[k] = rows[row] + 4 * static_cast<std::ptrdiff_t>(column);
+            lower[k] = rows[next] + 4 * static_cast<std::ptrdiff_t>(column);
         }
     }
 

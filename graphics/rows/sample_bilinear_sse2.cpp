@@ -2,14 +2,14 @@
 // 32-bit destination row by the copy, over and faded stores in one pass. Each gives the bytes of
 // SampleBilinear32 (followed by the store of the same name) and leaves (u, v) where it does.
 //
-// Pixels go four at a time, without a branch on where they lie. In a source at least two pixels
-// wide each neighbour pair is read with one load, at the nearest column inside where the pair
-// starts, from rows clamped as the reference clamps them; in a pixel left of the first column
-// (right of the last) the pair's left (right) pixel then stands for both, and a blend of equal
-// neighbours gives that neighbour whatever its weight. A source one pixel wide clamps every
-// neighbour as the reference does. A row's last group ends at its last pixel, overlapping the
-// group before, and composes over the destination as it was before that group was stored: the
-// pixels both hold come out the same.
+// Pixels go four at a time, each neighbour pair read with one load: at the pixel's own place where
+// all four pixels have every neighbour inside; otherwise, in a source at least two pixels wide, at
+// the nearest column inside where the pair starts, from rows clamped as the reference clamps
+// them, and in a pixel left of the first column (right of the last) the pair's left (right) pixel
+// then stands for both: a blend of equal neighbours gives that neighbour whatever its weight. A
+// source one pixel wide clamps every neighbour as the reference does. A row's last group ends at
+// its last pixel, overlapping the group before, and composes over the destination as it was
+// before that group was stored: the pixels both hold come out the same.
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -59,6 +59,9 @@ public:
           fill_(_mm_set1_epi32(static_cast<int>(s.alphaFill))),
           acrossSteps_(Steps(places_.du)),
           downSteps_(Steps(places_.dv)),
+          // Positions in [0, limit) have both neighbours inside; compared unsigned through the bias.
+          acrossLimit_(Biased(Limit(s.sourceWidth))),
+          downLimit_(Biased(Limit(s.sourceHeight))),
           lastPairColumn_(_mm_set1_epi32(places_.lastColumn - 1)),
           paired_(s.sourceWidth >= 2) {}
 
@@ -66,11 +69,15 @@ public:
     __m128i Sample(std::uint32_t u, std::uint32_t v) const {
         const __m128i across = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(u)), acrossSteps_);
         const __m128i down = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v)), downSteps_);
+        const __m128i inside = _mm_and_si128(_mm_cmplt_epi32(Biased(across), acrossLimit_),
+                                             _mm_cmplt_epi32(Biased(down), downLimit_));
         Group g;
-        if (paired_)
-            Pairs(u, v, across, g);
-        else
+        if (!paired_)
             Clamped(u, v, g);
+        else if (_mm_movemask_epi8(inside) == 0xFFFF)
+            Inside(u, v, g);
+        else
+            AtEdges(u, v, across, g);
         __m128i fx01, fx23, fy01, fy23;
         Weights<Lanes128>(across, fx01, fx23);
         Weights<Lanes128>(down, fy01, fy23);
@@ -92,11 +99,32 @@ private:
                               static_cast<int>(3 * step));
     }
 
-    // The pairs of four pixels in a source at least two columns wide.
-    void Pairs(std::uint32_t u, std::uint32_t v, __m128i across, Group& g) const {
+    static __m128i Biased(__m128i v) {
+        return _mm_xor_si128(v, _mm_set1_epi32(static_cast<int>(0x80000000u)));
+    }
+    // (size − 1) · 65536, and no more than 2^31: every non-negative position is below it then.
+    static __m128i Limit(std::int32_t size) {
+        const std::int64_t limit =
+            std::min<std::int64_t>(std::int64_t{size - 1} << 16, std::int64_t{1} << 31);
+        return _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(limit)));
+    }
+
+    // The pairs of four pixels whose neighbours all lie inside.
+    void Inside(std::uint32_t u, std::uint32_t v, Group& g) const {
         const std::uint8_t* top[4];
         const std::uint8_t* bottom[4];
-        places_.Pairs(u, v, top, bottom);
+        places_.Pairs<false>(u, v, top, bottom);
+        g.top[0] = Widen(AdjacentPairs(top[0], top[1], _mm_setzero_si128()));
+        g.top[1] = Widen(AdjacentPairs(top[2], top[3], _mm_setzero_si128()));
+        g.bottom[0] = Widen(AdjacentPairs(bottom[0], bottom[1], _mm_setzero_si128()));
+        g.bottom[1] = Widen(AdjacentPairs(bottom[2], bottom[3], _mm_setzero_si128()));
+    }
+
+    // The pairs of four pixels, some at the edges, in a source at least two columns wide.
+    void AtEdges(std::uint32_t u, std::uint32_t v, __m128i across, Group& g) const {
+        const std::uint8_t* top[4];
+        const std::uint8_t* bottom[4];
+        places_.Pairs<true>(u, v, top, bottom);
         const __m128i before = _mm_srai_epi32(across, 31);
         const __m128i after = _mm_cmpgt_epi32(_mm_srai_epi32(across, 16), lastPairColumn_);
         const __m128i doubled01 = _mm_unpacklo_epi32(after, before);
@@ -134,6 +162,7 @@ private:
     BilinearPlaces<4> places_;
     __m128i fill_;
     __m128i acrossSteps_, downSteps_;
+    __m128i acrossLimit_, downLimit_;
     __m128i lastPairColumn_;  // the last column at which a pair starts
     bool paired_;             // pairs can be read: at least two columns
 };
