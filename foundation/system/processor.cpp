@@ -13,6 +13,9 @@ constexpr std::uint32_t kEdxMMX = 1u << 23;
 constexpr std::uint32_t kEdxSSE = 1u << 25;
 constexpr std::uint32_t kEdxSSE2 = 1u << 26;
 constexpr std::uint32_t kEcxSSE3 = 1u << 0;
+constexpr std::uint32_t kEcxAVX = 1u << 28;
+// Leaf 7 feature bits.
+constexpr std::uint32_t kEbxAVX2 = 1u << 5;
 
 // Every vendor is treated alike. SSE2 and SSE3 count only on top of SSE.
 std::uint32_t DetectedFlags() {
@@ -25,6 +28,9 @@ std::uint32_t DetectedFlags() {
         if (id.featuresEdx & kEdxSSE2) flags |= kProcessorSSE2;
         if (id.featuresEcx & kEcxSSE3) flags |= kProcessorSSE3;
     }
+    if ((flags & kProcessorSSE2) && (id.featuresEcx & kEcxAVX) && (id.extendedEbx & kEbxAVX2) &&
+        id.vectorState)
+        flags |= kProcessorAVX2;
     return flags;
 }
 
@@ -32,10 +38,14 @@ std::uint32_t DetectedFlags() {
 
 void DetectProcessorType(std::uint32_t flags) {
     const std::uint32_t present = DetectedFlags();
-    g_processorFlags.store(flags == 0 ? present : flags & present, std::memory_order_relaxed);
+    // AVX2 is never asked for by name: it comes with SSE2.
+    const std::uint32_t asked =
+        (flags & ~kProcessorAVX2) | ((flags & kProcessorSSE2) != 0 ? kProcessorAVX2 : 0);
+    g_processorFlags.store(flags == 0 ? present : asked & present, std::memory_order_relaxed);
 }
 
 void MaskProcessorType(std::uint32_t flags) {
+    if ((flags & kProcessorSSE2) != 0) flags |= kProcessorAVX2;
     g_processorFlags.fetch_and(~flags, std::memory_order_relaxed);
 }
 
@@ -50,7 +60,7 @@ void zrmDisableProcessorType(std::uint32_t flags) {
 }
 
 std::uint32_t zrmGetEnabledProcessorType() {
-    return GetProcessorFlags();
+    return GetProcessorFlags() & ~kProcessorAVX2;
 }
 
 void InitializeFPUState() {

@@ -10,6 +10,9 @@ constexpr std::uint32_t kProcessorMMX = 0x02;
 constexpr std::uint32_t kProcessorSSE = 0x08;
 constexpr std::uint32_t kProcessorSSE2 = 0x10;
 constexpr std::uint32_t kProcessorSSE3 = 0x20;
+// The engine's own bit, never shown outside: detection sets it with SSE2 where the processor and
+// the system run AVX2, and switching SSE2 off clears it. The exported flags leave it out.
+constexpr std::uint32_t kProcessorAVX2 = 0x40;
 
 // Sets the flags to those given, as far as the processor has them, and selects the vector-math
 // routines for them; 0 takes everything the processor has.

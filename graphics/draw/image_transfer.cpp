@@ -20,12 +20,13 @@ struct Forms {
     TransferForm form;
     bool sse;   // the SSE routing (ramp over through the general route)
     bool sse2;  // our SSE2 routines
+    bool avx2;  // our AVX2 routines
 };
 
 Forms CurrentForms() {
     const std::uint32_t flags = GetProcessorFlags();
     return Forms{(flags & kProcessorMMX) != 0 ? TransferForm::kVector : TransferForm::kPlain,
-                 (flags & kProcessorSSE) != 0, (flags & kProcessorSSE2) != 0};
+                 (flags & kProcessorSSE) != 0, (flags & kProcessorSSE2) != 0, (flags & kProcessorAVX2) != 0};
 }
 
 bool HasAlpha(const ImageBufferInfo* image) {
@@ -220,7 +221,7 @@ StoreRow StandardStore(std::uint32_t depth, std::uint32_t flags, std::int32_t t,
 // give the plain stores' bytes, and on the short spans of transformed transfers the one pass is
 // the faster, except nearest sampling against the SSE2 faded store: its four pixels at a time
 // outrun the faded blend of the one pass even with the fetch before it.
-SampleStoreRow SampleStore(FetchRow fetch, StoreRow store) {
+SampleStoreRow SampleStore(FetchRow fetch, StoreRow store, const Forms& forms) {
     const bool over = store == StoreOver32 || store == StoreOver32Sse2;
     const bool faded = store == StoreFaded32 || store == StoreFaded32Sse2;
     if (fetch == SampleNearest32) {
@@ -228,9 +229,9 @@ SampleStoreRow SampleStore(FetchRow fetch, StoreRow store) {
         if (over) return SampleNearestOver32;
         if (store == StoreFaded32) return SampleNearestFaded32;
     } else if (fetch == SampleBilinear32Sse2) {
-        if (store == StoreCopy32) return SampleBilinearCopy32Sse2;
-        if (over) return SampleBilinearOver32Sse2;
-        if (faded) return SampleBilinearFaded32Sse2;
+        if (store == StoreCopy32) return forms.avx2 ? SampleBilinearCopy32Avx2 : SampleBilinearCopy32Sse2;
+        if (over) return forms.avx2 ? SampleBilinearOver32Avx2 : SampleBilinearOver32Sse2;
+        if (faded) return forms.avx2 ? SampleBilinearFaded32Avx2 : SampleBilinearFaded32Sse2;
     }
     return nullptr;
 }
@@ -332,7 +333,7 @@ std::int32_t FinishPreparation(ImageDrawContext* ctx, const ImageTransferParam* 
     if (ctx->store == nullptr) return kDrawRefused;
     if ((flags & kTransferDepthMask) == 0) ClearMask(ctx);
     ctx->sampleStore = transformed && ctx->stage == nullptr && ctx->fade == nullptr
-                           ? SampleStore(ctx->fetch, ctx->store)
+                           ? SampleStore(ctx->fetch, ctx->store, forms)
                            : nullptr;
     ctx->transferFlags = flags;
     ctx->operations.transfer = driver;
@@ -466,6 +467,7 @@ std::int32_t PrepareTransformed(ImageDrawContext* ctx, const ImageTransferParam*
     rows.sourceRows = ctx->sourceRowTable;
     rows.sourceWidth = ctx->transferSource.width;
     rows.sourceHeight = ctx->transferSource.height;
+    rows.sourcePitch = ctx->transferSource.pitch;
 
     const std::int64_t positionX = (flags & kTransferFixed) != 0
                                        ? std::int64_t{ctx->origin.x} * 65536 + param->x

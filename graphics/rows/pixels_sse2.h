@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "graphics/rows/pixel_lanes.h"
+
 inline __m128i LoadPixels(const void* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(p));
 }
@@ -13,37 +15,54 @@ inline void StorePixels(void* p, __m128i v) {
     _mm_storeu_si128(static_cast<__m128i*>(p), v);
 }
 
-// Each pixel's alpha lane repeated over its four lanes.
-inline __m128i SpreadAlpha(__m128i lanes) {
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xFF), 0xFF);
-}
+// The SSE2 lane instructions of the shared pixel arithmetic (pixel_lanes.h).
+struct Lanes128 {
+    using V = __m128i;
+    static V Zero() { return _mm_setzero_si128(); }
+    static V Set32(std::uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+    static V Set16(std::int16_t v) { return _mm_set1_epi16(v); }
+    static V And(V a, V b) { return _mm_and_si128(a, b); }
+    static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
+    static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
+    static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V Subtract16(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V AddSaturated8(V a, V b) { return _mm_adds_epu8(a, b); }
+    static V Multiply16(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V MultiplyHigh16(V a, V b) { return _mm_mulhi_epi16(a, b); }
+    static V ShiftLeft16(V a, int n) { return _mm_slli_epi16(a, n); }
+    static V ShiftRight16(V a, int n) { return _mm_srli_epi16(a, n); }
+    static V ShiftRight32(V a, int n) { return _mm_srli_epi32(a, n); }
+    static V UnpackLow8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+    static V UnpackHigh8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+    static V UnpackLow16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+    static V UnpackLow32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
+    static V UnpackHigh32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
+    static V PackUnsigned16(V a, V b) { return _mm_packus_epi16(a, b); }
+    static V PackSigned32(V a, V b) { return _mm_packs_epi32(a, b); }
+    template <int M>
+    static V ShuffleLow16(V a) {
+        return _mm_shufflelo_epi16(a, M);
+    }
+    template <int M>
+    static V ShuffleHigh16(V a) {
+        return _mm_shufflehi_epi16(a, M);
+    }
+    template <int A, int B, int C, int D>
+    static V Shuffle32(V a) {
+        return _mm_shuffle_epi32(a, _MM_SHUFFLE(A, B, C, D));
+    }
+};
 
 inline __m128i OpacityOf(std::int32_t transparency) {
     return _mm_set1_epi16(static_cast<std::int16_t>(256 - transparency));
 }
 
-// Every byte × opacity / 256.
 inline __m128i ScalePixels(__m128i pixels, __m128i opacity) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), opacity), 8);
-    const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), opacity), 8);
-    return _mm_packus_epi16(low, high);
+    return ScaleLanes<Lanes128>(pixels, opacity);
 }
 
-// The over composition of four pixels: colour d × (256 − A) / 256 + s saturated, alpha
-// 255 − (255 − alpha) × (256 − A) / 256. It also gives the cases A = 0 (added) and A = 255
-// (replaced) and leaves d where s is 0.
 inline __m128i OverPixels(__m128i d, __m128i s) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i alphaByte = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i unit = _mm_set1_epi16(256);
-    const __m128i flipped = _mm_xor_si128(d, alphaByte);
-    const __m128i keepLow = _mm_sub_epi16(unit, SpreadAlpha(_mm_unpacklo_epi8(s, zero)));
-    const __m128i keepHigh = _mm_sub_epi16(unit, SpreadAlpha(_mm_unpackhi_epi8(s, zero)));
-    const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(flipped, zero), keepLow), 8);
-    const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(flipped, zero), keepHigh), 8);
-    const __m128i kept = _mm_xor_si128(_mm_packus_epi16(low, high), alphaByte);
-    return _mm_adds_epu8(kept, _mm_andnot_si128(alphaByte, s));
+    return OverLanes<Lanes128>(d, s);
 }
 
 // Whether all four pixels are 0 (they leave the destination as it is).

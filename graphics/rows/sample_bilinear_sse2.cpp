@@ -2,15 +2,20 @@
 // 32-bit destination row by the copy, over and faded stores in one pass. Each gives the bytes of
 // SampleBilinear32 (followed by the store of the same name) and leaves (u, v) where it does.
 //
-// Pixels go four at a time. A group whose positions all have their four neighbours inside the
-// source reads each neighbour pair with one load; the others, at the edges, clamp every
-// neighbour as the reference does. A last group of fewer than four pixels samples clamped
-// positions past the row's end and keeps only its own pixels.
+// Pixels go four at a time, each neighbour pair read with one load: at the pixel's own place where
+// all four pixels have every neighbour inside; otherwise, in a source at least two pixels wide, at
+// the nearest column inside where the pair starts, from rows clamped as the reference clamps
+// them, and in a pixel left of the first column (right of the last) the pair's left (right) pixel
+// then stands for both: a blend of equal neighbours gives that neighbour whatever its weight. A
+// source one pixel wide clamps every neighbour as the reference does. A row's last group ends at
+// its last pixel, overlapping the group before, and composes over the destination as it was
+// before that group was stored: the pixels both hold come out the same.
 #include <emmintrin.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/rows/bilinear_groups.h"
 #include "graphics/rows/pixels_sse2.h"
 #include "graphics/rows/transfer_rows.h"
 
@@ -27,31 +32,18 @@ Neighbours Widen(__m128i sorted) {
     return {_mm_unpacklo_epi8(sorted, zero), _mm_unpackhi_epi8(sorted, zero)};
 }
 
-// a + ⌊(b − a)·f / 32768⌋ in each lane: the high half of 2(b − a)·f.
-__m128i Lerp(__m128i a, __m128i b, __m128i f) {
-    return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 1), f));
-}
-
-// Each pixel's 15-bit weight of four 16.16 positions over the 16-bit lanes of its channels:
-// pixels 0 and 1 in `low`, 2 and 3 in `high`.
-void Weights(__m128i positions, __m128i& low, __m128i& high) {
-    const __m128i fractions = _mm_srli_epi32(_mm_and_si128(positions, _mm_set1_epi32(0xFFFF)), 1);
-    const __m128i packed = _mm_packs_epi32(fractions, fractions);
-    const __m128i pairs = _mm_unpacklo_epi16(packed, packed);
-    low = _mm_unpacklo_epi32(pairs, pairs);
-    high = _mm_unpackhi_epi32(pairs, pairs);
-}
-
 // The neighbours of four pixels: rows top and bottom, pixels 0 and 1 then 2 and 3.
 struct Group {
     Neighbours top[2], bottom[2];
 };
 
-// The pixel at p and its right neighbour, for two pixels: both pairs in one load each.
-__m128i AdjacentPairs(const std::uint8_t* a, const std::uint8_t* b) {
+// The pixel at a and at b with its right neighbour, both pairs in one load each, sorted; in each
+// 32-bit lane of `doubled` (left of a, right of a, left of b, right of b) set, that lane takes its
+// partner's pixel.
+__m128i AdjacentPairs(const std::uint8_t* a, const std::uint8_t* b, __m128i doubled) {
     const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
-    return _mm_shuffle_epi32(both, _MM_SHUFFLE(3, 1, 2, 0));
+    return SortPairs<Lanes128>(both, doubled);
 }
 
 std::uint32_t Load32(const std::uint8_t* p) {
@@ -63,17 +55,15 @@ std::uint32_t Load32(const std::uint8_t* p) {
 class BilinearSampler {
 public:
     explicit BilinearSampler(const TransferRowState& s)
-        : rows_(s.sourceRows),
-          lastColumn_(s.sourceWidth - 1),
-          lastRow_(s.sourceHeight - 1),
-          du_(static_cast<std::uint32_t>(s.du)),
-          dv_(static_cast<std::uint32_t>(s.dv)),
+        : places_(s),
           fill_(_mm_set1_epi32(static_cast<int>(s.alphaFill))),
-          acrossSteps_(Steps(du_)),
-          downSteps_(Steps(dv_)),
+          acrossSteps_(Steps(places_.du)),
+          downSteps_(Steps(places_.dv)),
           // Positions in [0, limit) have both neighbours inside; compared unsigned through the bias.
           acrossLimit_(Biased(Limit(s.sourceWidth))),
-          downLimit_(Biased(Limit(s.sourceHeight))) {}
+          downLimit_(Biased(Limit(s.sourceHeight))),
+          lastPairColumn_(_mm_set1_epi32(places_.lastColumn - 1)),
+          paired_(s.sourceWidth >= 2) {}
 
     // Four pixels from (u, v) on, stepping as the reference does.
     __m128i Sample(std::uint32_t u, std::uint32_t v) const {
@@ -82,28 +72,33 @@ public:
         const __m128i inside = _mm_and_si128(_mm_cmplt_epi32(Biased(across), acrossLimit_),
                                              _mm_cmplt_epi32(Biased(down), downLimit_));
         Group g;
-        if (_mm_movemask_epi8(inside) == 0xFFFF)
+        if (!paired_)
+            Clamped(u, v, g);
+        else if (_mm_movemask_epi8(inside) == 0xFFFF)
             Inside(u, v, g);
         else
-            Clamped(u, v, g);
+            AtEdges(u, v, across, g);
         __m128i fx01, fx23, fy01, fy23;
-        Weights(across, fx01, fx23);
-        Weights(down, fy01, fy23);
-        const __m128i pixels01 = Lerp(Lerp(g.top[0].left, g.top[0].right, fx01),
-                                      Lerp(g.bottom[0].left, g.bottom[0].right, fx01), fy01);
-        const __m128i pixels23 = Lerp(Lerp(g.top[1].left, g.top[1].right, fx23),
-                                      Lerp(g.bottom[1].left, g.bottom[1].right, fx23), fy23);
+        Weights<Lanes128>(across, fx01, fx23);
+        Weights<Lanes128>(down, fy01, fy23);
+        const __m128i pixels01 =
+            Lerp<Lanes128>(Lerp<Lanes128>(g.top[0].left, g.top[0].right, fx01),
+                           Lerp<Lanes128>(g.bottom[0].left, g.bottom[0].right, fx01), fy01);
+        const __m128i pixels23 =
+            Lerp<Lanes128>(Lerp<Lanes128>(g.top[1].left, g.top[1].right, fx23),
+                           Lerp<Lanes128>(g.bottom[1].left, g.bottom[1].right, fx23), fy23);
         return _mm_or_si128(_mm_packus_epi16(pixels01, pixels23), fill_);
     }
 
-    std::uint32_t du() const { return du_; }
-    std::uint32_t dv() const { return dv_; }
+    std::uint32_t du() const { return places_.du; }
+    std::uint32_t dv() const { return places_.dv; }
 
 private:
     static __m128i Steps(std::uint32_t step) {
         return _mm_setr_epi32(0, static_cast<int>(step), static_cast<int>(2 * step),
                               static_cast<int>(3 * step));
     }
+
     static __m128i Biased(__m128i v) {
         return _mm_xor_si128(v, _mm_set1_epi32(static_cast<int>(0x80000000u)));
     }
@@ -114,29 +109,41 @@ private:
         return _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(limit)));
     }
 
+    // The pairs of four pixels whose neighbours all lie inside.
     void Inside(std::uint32_t u, std::uint32_t v, Group& g) const {
         const std::uint8_t* top[4];
         const std::uint8_t* bottom[4];
-        for (std::uint32_t k = 0; k < 4; ++k) {
-            const std::int32_t column = static_cast<std::int32_t>(u + k * du_) >> 16;
-            const std::int32_t row = static_cast<std::int32_t>(v + k * dv_) >> 16;
-            top[k] = rows_[row] + 4 * static_cast<std::ptrdiff_t>(column);
-            bottom[k] = rows_[row + 1] + 4 * static_cast<std::ptrdiff_t>(column);
-        }
-        g.top[0] = Widen(AdjacentPairs(top[0], top[1]));
-        g.top[1] = Widen(AdjacentPairs(top[2], top[3]));
-        g.bottom[0] = Widen(AdjacentPairs(bottom[0], bottom[1]));
-        g.bottom[1] = Widen(AdjacentPairs(bottom[2], bottom[3]));
+        places_.Pairs<false>(u, v, top, bottom);
+        g.top[0] = Widen(AdjacentPairs(top[0], top[1], _mm_setzero_si128()));
+        g.top[1] = Widen(AdjacentPairs(top[2], top[3], _mm_setzero_si128()));
+        g.bottom[0] = Widen(AdjacentPairs(bottom[0], bottom[1], _mm_setzero_si128()));
+        g.bottom[1] = Widen(AdjacentPairs(bottom[2], bottom[3], _mm_setzero_si128()));
+    }
+
+    // The pairs of four pixels, some at the edges, in a source at least two columns wide.
+    void AtEdges(std::uint32_t u, std::uint32_t v, __m128i across, Group& g) const {
+        const std::uint8_t* top[4];
+        const std::uint8_t* bottom[4];
+        places_.Pairs<true>(u, v, top, bottom);
+        const __m128i before = _mm_srai_epi32(across, 31);
+        const __m128i after = _mm_cmpgt_epi32(_mm_srai_epi32(across, 16), lastPairColumn_);
+        const __m128i doubled01 = _mm_unpacklo_epi32(after, before);
+        const __m128i doubled23 = _mm_unpackhi_epi32(after, before);
+        g.top[0] = Widen(AdjacentPairs(top[0], top[1], doubled01));
+        g.top[1] = Widen(AdjacentPairs(top[2], top[3], doubled23));
+        g.bottom[0] = Widen(AdjacentPairs(bottom[0], bottom[1], doubled01));
+        g.bottom[1] = Widen(AdjacentPairs(bottom[2], bottom[3], doubled23));
     }
 
     void Clamped(std::uint32_t u, std::uint32_t v, Group& g) const {
+        const std::int32_t lastColumn = places_.lastColumn, lastRow = places_.lastRow;
         std::uint32_t p[4][4];  // per pixel: top left, top right, bottom left, bottom right
         for (std::uint32_t k = 0; k < 4; ++k) {
-            const std::int32_t iu = static_cast<std::int32_t>(u + k * du_) >> 16;
-            const std::int32_t iv = static_cast<std::int32_t>(v + k * dv_) >> 16;
-            const std::ptrdiff_t u0 = std::clamp(iu, 0, lastColumn_), u1 = std::clamp(iu + 1, 0, lastColumn_);
-            const std::uint8_t* upper = rows_[std::clamp(iv, 0, lastRow_)];
-            const std::uint8_t* lower = rows_[std::clamp(iv + 1, 0, lastRow_)];
+            const std::int32_t iu = static_cast<std::int32_t>(u + k * places_.du) >> 16;
+            const std::int32_t iv = static_cast<std::int32_t>(v + k * places_.dv) >> 16;
+            const std::ptrdiff_t u0 = std::clamp(iu, 0, lastColumn), u1 = std::clamp(iu + 1, 0, lastColumn);
+            const std::uint8_t* upper = places_.rows[std::clamp(iv, 0, lastRow)];
+            const std::uint8_t* lower = places_.rows[std::clamp(iv + 1, 0, lastRow)];
             p[k][0] = Load32(upper + 4 * u0);
             p[k][1] = Load32(upper + 4 * u1);
             p[k][2] = Load32(lower + 4 * u0);
@@ -152,68 +159,67 @@ private:
         g.bottom[1] = Widen(sorted(2, 3, 2, 3));
     }
 
-    std::uint8_t* const* rows_;
-    std::int32_t lastColumn_, lastRow_;
-    std::uint32_t du_, dv_;
+    BilinearPlaces<4> places_;
     __m128i fill_;
     __m128i acrossSteps_, downSteps_;
     __m128i acrossLimit_, downLimit_;
+    __m128i lastPairColumn_;  // the last column at which a pair starts
+    bool paired_;             // pairs can be read: at least two columns
 };
 
-// Copies n < 4 pixels with fixed-size moves: the short tails of transformed spans are too small
-// for a call to the library's copy.
-void CopyTail(std::uint8_t* d, const std::uint8_t* s, std::uint32_t n) {
-    std::size_t done = 0;
-    if ((n & 2) != 0) {
-        std::memcpy(d, s, 8);
-        done = 8;
-    }
-    if ((n & 1) != 0) std::memcpy(d + done, s + done, 4);
+// The first n < 4 pixels at p, and the rest zero.
+__m128i LoadPart(const std::uint8_t* p, std::uint32_t n) {
+    if (n == 1) return _mm_cvtsi32_si128(static_cast<int>(Load32(p)));
+    const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    if (n == 2) return two;
+    return _mm_unpacklo_epi64(two, _mm_cvtsi32_si128(static_cast<int>(Load32(p + 8))));
 }
 
-// Runs the row four pixels at a time: put(pointer to four destination pixels, four sampled
-// pixels). The last group of fewer than four goes through a copy of its destination pixels.
-template <typename Put>
-void SampleRow(TransferRowState& s, std::uint8_t* d, std::int32_t count, Put put) {
+void StorePart(std::uint8_t* p, __m128i pixels, std::uint32_t n) {
+    if ((n & 2) != 0) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), pixels);
+        pixels = _mm_srli_si128(pixels, 8);
+    }
+    if ((n & 1) != 0) {
+        const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(pixels));
+        std::memcpy(p + 4 * (n & 2), &last, 4);
+    }
+}
+
+// Runs the row four pixels at a time: compose(four destination pixels, four sampled pixels) gives
+// the four to store. A row of fewer than four pixels moves only its own.
+template <typename Compose>
+void SampleRow(TransferRowState& s, std::uint8_t* d, std::int32_t count, Compose compose) {
     const BilinearSampler sampler(s);
-    auto u = static_cast<std::uint32_t>(s.u), v = static_cast<std::uint32_t>(s.v);
-    std::int32_t x = 0;
-    for (; x + 4 <= count; x += 4) {
-        put(d + 4 * x, sampler.Sample(u, v));
-        u += 4 * sampler.du();
-        v += 4 * sampler.dv();
-    }
-    if (x < count) {
-        const auto n = static_cast<std::uint32_t>(count - x);
-        alignas(16) std::uint8_t part[16] = {};
-        CopyTail(part, d + 4 * x, n);
-        put(part, sampler.Sample(u, v));
-        CopyTail(d + 4 * x, part, n);
-        u += n * sampler.du();
-        v += n * sampler.dv();
-    }
-    s.u = static_cast<std::int32_t>(u);
-    s.v = static_cast<std::int32_t>(v);
+    const auto n = static_cast<std::uint32_t>(count);
+    std::uint32_t u, v;
+    BilinearPlaces<4>::Pass(s, n, u, v);
+    if (n < 4)
+        StorePart(d, compose(LoadPart(d, n), sampler.Sample(u, v)), n);
+    else
+        RunGroups<4>(
+            sampler, d, n, u, v, [](const std::uint8_t* p) { return LoadPixels(p); },
+            [](std::uint8_t* p, __m128i pixels) { StorePixels(p, pixels); }, compose);
 }
 
 }  // namespace
 
 void SampleBilinear32Sse2(TransferRowState& state, std::uint32_t* out, const std::uint8_t*,
                           std::int32_t count) {
-    SampleRow(state, reinterpret_cast<std::uint8_t*>(out), count,
-              [](std::uint8_t* p, __m128i four) { StorePixels(p, four); });
+    SampleRow(state, reinterpret_cast<std::uint8_t*>(out), count, [](__m128i, __m128i four) { return four; });
 }
 
 void SampleBilinearCopy32Sse2(TransferRowState& state, std::uint8_t* d, std::int32_t count) {
-    SampleRow(state, d, count, [](std::uint8_t* p, __m128i four) { StorePixels(p, four); });
+    SampleRow(state, d, count, [](__m128i, __m128i four) { return four; });
 }
 
 void SampleBilinearOver32Sse2(TransferRowState& state, std::uint8_t* d, std::int32_t count) {
-    SampleRow(state, d, count, [](std::uint8_t* p, __m128i four) { StoreOverPixels(p, four); });
+    SampleRow(state, d, count, [](__m128i under, __m128i four) { return OverPixels(under, four); });
 }
 
 void SampleBilinearFaded32Sse2(TransferRowState& state, std::uint8_t* d, std::int32_t count) {
     const __m128i opacity = OpacityOf(state.storeTransparency);
-    SampleRow(state, d, count,
-              [opacity](std::uint8_t* p, __m128i four) { StoreFadedPixels(p, four, opacity); });
+    SampleRow(state, d, count, [opacity](__m128i under, __m128i four) {
+        return OverPixels(under, ScalePixels(four, opacity));
+    });
 }

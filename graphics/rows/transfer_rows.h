@@ -31,6 +31,9 @@ struct TransferRowState {
     std::uint8_t* const* sourceRows;
     std::int32_t sourceWidth;
     std::int32_t sourceHeight;
+    // Bytes from one source row to the next where every row lies that far on from sourceRows[0];
+    // 0 where only the table tells.
+    std::int64_t sourcePitch = 0;
     std::int32_t u, v;
     std::int32_t du, dv;
 };
@@ -153,3 +156,8 @@ void RampAdd32Sse2(const TransferRowState&, std::uint8_t* d, const std::uint8_t*
 void SampleBilinearCopy32Sse2(TransferRowState& state, std::uint8_t* d, std::int32_t count);
 void SampleBilinearOver32Sse2(TransferRowState& state, std::uint8_t* d, std::int32_t count);
 void SampleBilinearFaded32Sse2(TransferRowState& state, std::uint8_t* d, std::int32_t count);
+
+// --- AVX2 routines: the bytes of the SSE2 routine of the same name, eight pixels at a time ---
+void SampleBilinearCopy32Avx2(TransferRowState& state, std::uint8_t* d, std::int32_t count);
+void SampleBilinearOver32Avx2(TransferRowState& state, std::uint8_t* d, std::int32_t count);
+void SampleBilinearFaded32Avx2(TransferRowState& state, std::uint8_t* d, std::int32_t count);

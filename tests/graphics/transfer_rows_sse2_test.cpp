@@ -15,6 +15,7 @@
 #include "graphics/draw/image_transfer.h"
 #include "graphics/rows/transfer_rows.h"
 #include "tests/graphics/test_images.h"
+#include "tests/support/processor_flags.h"
 
 namespace {
 
@@ -133,13 +134,17 @@ SamplingFixture RandomSampling(std::mt19937& random) {
                height = static_cast<std::int32_t>(1 + random() % 20);
     f.pixels.resize(static_cast<std::size_t>(width * height));
     for (auto& p : f.pixels) p = RandomPixel(random);
+    // Rows top down or bottom up in memory, with their pitch given or not.
+    const bool upward = random() % 4 == 0;
     for (std::int32_t y = 0; y < height; ++y)
-        f.rows.push_back(reinterpret_cast<std::uint8_t*>(f.pixels.data() + y * width));
+        f.rows.push_back(
+            reinterpret_cast<std::uint8_t*>(f.pixels.data() + (upward ? height - 1 - y : y) * width));
     f.state = RandomState(random);
     TransferRowState& s = *f.state;
     s.sourceRows = f.rows.data();
     s.sourceWidth = width;
     s.sourceHeight = height;
+    s.sourcePitch = random() % 4 == 0 ? 0 : (upward ? -4 : 4) * std::int64_t{width};
     s.alphaFill = random() % 2 == 0 ? 0 : 0xFF000000u;
     s.u = static_cast<std::int32_t>(random() % (0x10000u * (width + 6))) - 0x30000;
     s.v = static_cast<std::int32_t>(random() % (0x10000u * (height + 6))) - 0x30000;
@@ -169,23 +174,29 @@ TEST(TransferRowsSse2, BilinearSamplerMatchesItsReference) {
 }
 
 // Each one-pass routine gives the bytes of its sampler followed by its store, and leaves the
-// position where the sampler does.
+// position where the sampler does; the AVX2 ones where the processor runs them.
 TEST(TransferRowsSse2, OnePassSamplingMatchesSamplingThenStoring) {
     const struct {
         const char* name;
         FetchRow sampler;
         StoreRow store;
         SampleStoreRow onePass;
+        bool avx2;
     } routines[] = {
-        {"bilinear copy", SampleBilinear32, StoreCopy32, SampleBilinearCopy32Sse2},
-        {"bilinear over", SampleBilinear32, StoreOver32, SampleBilinearOver32Sse2},
-        {"bilinear faded", SampleBilinear32, StoreFaded32, SampleBilinearFaded32Sse2},
-        {"nearest copy", SampleNearest32, StoreCopy32, SampleNearestCopy32},
-        {"nearest over", SampleNearest32, StoreOver32, SampleNearestOver32},
-        {"nearest faded", SampleNearest32, StoreFaded32, SampleNearestFaded32},
+        {"bilinear copy", SampleBilinear32, StoreCopy32, SampleBilinearCopy32Sse2, false},
+        {"bilinear over", SampleBilinear32, StoreOver32, SampleBilinearOver32Sse2, false},
+        {"bilinear faded", SampleBilinear32, StoreFaded32, SampleBilinearFaded32Sse2, false},
+        {"bilinear copy, AVX2", SampleBilinear32, StoreCopy32, SampleBilinearCopy32Avx2, true},
+        {"bilinear over, AVX2", SampleBilinear32, StoreOver32, SampleBilinearOver32Avx2, true},
+        {"bilinear faded, AVX2", SampleBilinear32, StoreFaded32, SampleBilinearFaded32Avx2, true},
+        {"nearest copy", SampleNearest32, StoreCopy32, SampleNearestCopy32, false},
+        {"nearest over", SampleNearest32, StoreOver32, SampleNearestOver32, false},
+        {"nearest faded", SampleNearest32, StoreFaded32, SampleNearestFaded32, false},
     };
+    const bool avx2 = ProcessorRunsAvx2();
     std::mt19937 random(16);
     for (const auto& r : routines) {
+        if (r.avx2 && !avx2) continue;
         for (std::int64_t done = 0; done < kPixels / 4;) {
             SamplingFixture f = RandomSampling(random);
             const auto count = static_cast<std::int32_t>(1 + random() % 37);

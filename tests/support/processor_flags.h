@@ -16,3 +16,10 @@ public:
 private:
     std::uint32_t saved_;
 };
+
+// Whether this processor runs the engine's AVX2 routines.
+inline bool ProcessorRunsAvx2() {
+    ScopedProcessorFlags keep(GetProcessorFlags());
+    DetectProcessorType(0);
+    return (GetProcessorFlags() & kProcessorAVX2) != 0;
+}

@@ -56,6 +56,26 @@ TEST(ProcessorFlags, EnableKeepsOnlyWhatTheProcessorHasAndZeroDetectsAgain) {
     }
 }
 
+#if defined(__x86_64__)
+// The AVX2 bit is the engine's own: it comes and goes with SSE2 and never shows in the flags.
+TEST(ProcessorFlags, Avx2FollowsSse2AndStaysHidden) {
+    FlagsGuard guard;
+    zrmEnableProcessorType(0);
+    const bool avx2 = (GetProcessorFlags() & kProcessorAVX2) != 0;
+    platform::ProcessorIdentity id;
+    ASSERT_TRUE(platform::IdentifyProcessor(&id));
+    EXPECT_EQ(avx2,
+              (id.extendedEbx & (1u << 5)) != 0 && (id.featuresEcx & (1u << 28)) != 0 && id.vectorState);
+    EXPECT_EQ(zrmGetEnabledProcessorType() & kProcessorAVX2, 0u);
+    zrmEnableProcessorType(kProcessorAVX2);
+    EXPECT_EQ(GetProcessorFlags(), 0u) << "not asked for by name";
+    zrmEnableProcessorType(kProcessorSSE | kProcessorSSE2);
+    EXPECT_EQ((GetProcessorFlags() & kProcessorAVX2) != 0, avx2);
+    zrmDisableProcessorType(kProcessorSSE2);
+    EXPECT_EQ(GetProcessorFlags(), kProcessorSSE);
+}
+#endif
+
 TEST(ProcessorFlags, DisableClearsOnlyTheGivenBits) {
     FlagsGuard guard;
     zrmEnableProcessorType(0);

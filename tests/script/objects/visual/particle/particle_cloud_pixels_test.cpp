@@ -1,7 +1,8 @@
 // The exact pixels of particle clouds drawn through a sprite server, frame after frame, pinned by
-// hash in the plain and the vector processor forms: spinning and zoomed particles of an image with
-// alpha, still ones at fractional and whole places, fading ones, opaque images and a translucent
-// sprite. The particles' tick and their transfers are tuned for speed; these bytes must stay.
+// hash in the plain and the vector processor forms, the vector form with and without AVX2:
+// spinning and zoomed particles of an image with alpha, still ones at fractional and whole places,
+// fading ones, opaque images and a translucent sprite. The particles' tick and their transfers are
+// tuned for speed; these bytes must stay.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -182,9 +183,13 @@ std::uint64_t DrawFrames(const Case& c, std::uint32_t processor) {
 }
 
 TEST(ParticleCloudPixels, KeepTheirHashInEveryForm) {
+    const bool avx2 = ProcessorRunsAvx2();
     for (const Case& c : kCases) {
         EXPECT_EQ(DrawFrames(c, 0), c.hashPlain) << c.name << " (plain)";
         EXPECT_EQ(DrawFrames(c, kVector), c.hashVector) << c.name << " (vector)";
+        if (avx2) {
+            EXPECT_EQ(DrawFrames(c, kVector | kProcessorAVX2), c.hashVector) << c.name << " (AVX2)";
+        }
     }
 }
 
