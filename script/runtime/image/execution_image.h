@@ -85,7 +85,7 @@ public:
     std::int32_t GetConstStringCount() const;
     VPtrArray& GetInitializers() { return initializers_; }  // int32 code addresses
     VPtrArray& GetSecondaryEntries() { return secondaryEntries_; }
-    const VQSTagEntryArray& GetFunctions() const { return functions_; }
+    const VQSImageNameTable& GetFunctions() const { return functions_; }
 
 private:
     TZKError MergeVariables(VQSGlobal& mine, const VQSGlobal& other);
@@ -159,7 +159,7 @@ private:
     VPtrArray initializers_;
     VPtrArray secondaryEntries_;
     VQSGlobal declaredGlobals_;
-    VQSTagEntryArray functions_;  // value: a cell holding the entry address
+    VQSImageNameTable functions_;  // value: a cell holding the entry address
     VPtrArray resolvedGlobals_;
     VPtrArray resolvedData_;
     VQSImageNameTable unresolvedGlobals_;  // value: a position list

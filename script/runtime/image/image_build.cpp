@@ -158,10 +158,9 @@ VPtrArray* VQSExecutionImage::FindOrAddConstString(const VWideString& text, std:
 }
 
 TZKError VQSExecutionImage::AddFunction(const char16_t* name, std::int32_t address) {
-    std::int32_t index = 0;
-    if (functions_.FindTag(name, &index)) return "既に定義されている関数を追加しようとしました。";
+    if (functions_.Find(name) != nullptr) return "既に定義されている関数を追加しようとしました。";
     auto* cell = new VQSAddressCell(address);
-    if (cell == nullptr || !InsertEntryAt(functions_, index, name, cell)) return "内部エラーが発生しました。";
+    if (cell == nullptr || functions_.Put(name, cell) == nullptr) return "内部エラーが発生しました。";
     MarkCodeChanged();
     return nullptr;
 }
