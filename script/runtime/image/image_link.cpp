@@ -119,7 +119,7 @@ TZKError VQSExecutionImage::MergeFunctions(const VQSExecutionImage& other, std::
             return ComposeError(NamedMessage("", name, " : 不正な関数アドレスが指定されています。"));
         }
         auto* cell = new VQSAddressCell(shifted);
-        if (cell == nullptr || functions_.Put(name.GetText(), cell) == nullptr) return kInternalError;
+        if (cell == nullptr || functions_.Add(name.GetText(), cell) == nullptr) return kInternalError;
     }
     return nullptr;
 }
@@ -150,7 +150,7 @@ TZKError VQSExecutionImage::MergeUnresolved(VQSImageNameTable& mine, const VQSIm
         const VQSTagEntry* target = mine.Find(name);
         if (target == nullptr) {
             auto* positions = new VPtrArray;
-            if (positions == nullptr || (target = mine.Put(name, positions)) == nullptr)
+            if (positions == nullptr || (target = mine.Add(name, positions)) == nullptr)
                 return kInternalError;
         }
         if (TZKError error =

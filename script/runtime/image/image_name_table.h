@@ -23,6 +23,8 @@ public:
     // replaced; otherwise a new entry is added. Null when memory cannot be had (the value is
     // then deleted).
     VQSTagEntry* Put(const char16_t* name, TZKObject* value);
+    // Put for a name known to be absent, which spares the search.
+    VQSTagEntry* Add(const char16_t* name, TZKObject* value);
 
     // The entries in name order; reading in order sorts the names added since.
     std::int32_t GetCount() const { return entries_.GetCount(); }
