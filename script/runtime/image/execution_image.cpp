@@ -61,8 +61,8 @@ void VQSExecutionImage::Clear() {
 }
 
 std::int32_t* VQSExecutionImage::FindFunction(const char16_t* name) const {
-    auto* cell = static_cast<VQSAddressCell*>(functions_.FindValue(name));
-    return cell != nullptr ? cell->GetAddress() : nullptr;
+    const VQSTagEntry* entry = functions_.Find(name);
+    return entry != nullptr ? static_cast<VQSAddressCell*>(entry->GetValue())->GetAddress() : nullptr;
 }
 
 VQSObject* VQSExecutionImage::FindVariable(const char16_t* name) {

@@ -4,6 +4,7 @@
 // and named references bound. Stored as a record container described as "Qurello Image file".
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/text/narrow_string.h"
 #include "foundation/object/object.h"
@@ -42,7 +43,17 @@ public:
 
     // Code emission; the code view is stale until UpdateCodeView. False when memory runs out.
     bool WriteByte(std::uint8_t byte);
-    bool WriteBytes(const void* bytes, std::uint32_t count);
+    // The whole operand goes in at once, so a failure leaves no half operand in the code. Inline
+    // while the tail has room: a compiler writes every instruction through here.
+    bool WriteBytes(const void* bytes, std::uint32_t count) {
+        if (count == 0) return true;
+        if (count > codeTailRoom_) return WriteBytesInNewRoom(bytes, count);
+        std::memcpy(codeTail_, bytes, count);
+        codeTail_ += count;
+        codeTailRoom_ -= count;
+        codeTailUsed_ += count;
+        return true;
+    }
     // An inline string operand: int32 length in UTF-16 units, then the units.
     bool WriteString(const VWideString& text);
     // A constant-string operand: 0x80000000, then a slot holding the text's number (final once
@@ -85,7 +96,7 @@ public:
     std::int32_t GetConstStringCount() const;
     VPtrArray& GetInitializers() { return initializers_; }  // int32 code addresses
     VPtrArray& GetSecondaryEntries() { return secondaryEntries_; }
-    const VQSTagEntryArray& GetFunctions() const { return functions_; }
+    const VQSImageNameTable& GetFunctions() const { return functions_; }
 
 private:
     TZKError MergeVariables(VQSGlobal& mine, const VQSGlobal& other);
@@ -97,6 +108,8 @@ private:
     // Room for count bytes at the end of the code, counted in the code length at once; null
     // (nothing added) when memory runs out.
     std::uint8_t* AppendCode(std::uint32_t count);
+    // WriteBytes when the tail lacks the room.
+    bool WriteBytesInNewRoom(const void* bytes, std::uint32_t count);
     // Hands the bytes appended in the tail to the code buffer and forgets the tail: anything but
     // AppendCode that changes the buffer, or reads a range of it (which may move bytes between
     // chunks), calls this first.
@@ -159,7 +172,7 @@ private:
     VPtrArray initializers_;
     VPtrArray secondaryEntries_;
     VQSGlobal declaredGlobals_;
-    VQSTagEntryArray functions_;  // value: a cell holding the entry address
+    VQSImageNameTable functions_;  // value: a cell holding the entry address
     VPtrArray resolvedGlobals_;
     VPtrArray resolvedData_;
     VQSImageNameTable unresolvedGlobals_;  // value: a position list

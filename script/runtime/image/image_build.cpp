@@ -76,9 +76,7 @@ bool VQSExecutionImage::WriteByte(std::uint8_t byte) {
     return WriteBytes(&byte, 1);
 }
 
-// The whole operand goes in at once, so a failure leaves no half operand in the code.
-bool VQSExecutionImage::WriteBytes(const void* bytes, std::uint32_t count) {
-    if (count == 0) return true;
+bool VQSExecutionImage::WriteBytesInNewRoom(const void* bytes, std::uint32_t count) {
     std::uint8_t* area = AppendCode(count);
     if (area == nullptr) return false;
     std::memcpy(area, bytes, count);
@@ -158,10 +156,9 @@ VPtrArray* VQSExecutionImage::FindOrAddConstString(const VWideString& text, std:
 }
 
 TZKError VQSExecutionImage::AddFunction(const char16_t* name, std::int32_t address) {
-    std::int32_t index = 0;
-    if (functions_.FindTag(name, &index)) return "既に定義されている関数を追加しようとしました。";
+    if (functions_.Find(name) != nullptr) return "既に定義されている関数を追加しようとしました。";
     auto* cell = new VQSAddressCell(address);
-    if (cell == nullptr || !InsertEntryAt(functions_, index, name, cell)) return "内部エラーが発生しました。";
+    if (cell == nullptr || functions_.Add(name, cell) == nullptr) return "内部エラーが発生しました。";
     MarkCodeChanged();
     return nullptr;
 }
@@ -178,5 +175,5 @@ bool VQSExecutionImage::AddUnresolvedReference(Space space, const char16_t* name
 void VQSExecutionImage::DeclareUnresolvedName(Space space, const char16_t* name) {
     VQSImageNameTable& table = GetUnresolved(space);
     if (table.Find(name) != nullptr) return;
-    if (auto* positions = new VPtrArray) table.Put(name, positions);
+    if (auto* positions = new VPtrArray) table.Add(name, positions);
 }

@@ -189,7 +189,7 @@ bool VQSExecutionImage::ReadFunctionRecord(TZKFileObject* record) {
         VWideString name;
         if (!ReadRecordInt32(record, &address) || !ReadImageName(record, &name)) return false;
         auto* cell = new VQSAddressCell(address);
-        if (cell == nullptr || functions_.InsertSorted(name.GetText(), cell) < 0) return false;
+        if (cell == nullptr || functions_.Put(name.GetText(), cell) == nullptr) return false;
     }
     return true;
 }

@@ -108,8 +108,7 @@ TZKError VQSExecutionImage::MergeFunctions(const VQSExecutionImage& other, std::
     for (std::int32_t i = 0; i < other.functions_.GetCount(); ++i) {
         const VQSTagEntry* entry = other.functions_.GetAt(i);
         const VWideString& name = entry->GetTag();
-        std::int32_t index = 0;
-        if (functions_.FindTag(name.GetText(), &index)) {
+        if (functions_.Find(name.GetText()) != nullptr) {
             return ComposeError(
                 NamedMessage("関数 '", name, "' が異なるモジュールで二重に定義されています。"));
         }
@@ -120,7 +119,7 @@ TZKError VQSExecutionImage::MergeFunctions(const VQSExecutionImage& other, std::
             return ComposeError(NamedMessage("", name, " : 不正な関数アドレスが指定されています。"));
         }
         auto* cell = new VQSAddressCell(shifted);
-        if (cell == nullptr || functions_.InsertSorted(name.GetText(), cell) < 0) return kInternalError;
+        if (cell == nullptr || functions_.Add(name.GetText(), cell) == nullptr) return kInternalError;
     }
     return nullptr;
 }
@@ -141,16 +140,17 @@ TZKError VQSExecutionImage::RelocateReferences(VPtrArray& mine, const VPtrArray&
     return nullptr;
 }
 
-// The names stay unresolved; only their positions move with the other code.
+// The names stay unresolved; only their positions move with the other code. Each name comes once,
+// so the order of the walk changes nothing in this table, which sorts its names when it is read.
 TZKError VQSExecutionImage::MergeUnresolved(VQSImageNameTable& mine, const VQSImageNameTable& other,
                                             std::uint32_t codeOffset) {
     for (std::int32_t i = 0; i < other.GetCount(); ++i) {
-        const VQSTagEntry* entry = other.GetAt(i);
+        const VQSTagEntry* entry = other.GetUnorderedAt(i);
         const char16_t* name = entry->GetTag().GetText();
         const VQSTagEntry* target = mine.Find(name);
         if (target == nullptr) {
             auto* positions = new VPtrArray;
-            if (positions == nullptr || (target = mine.Put(name, positions)) == nullptr)
+            if (positions == nullptr || (target = mine.Add(name, positions)) == nullptr)
                 return kInternalError;
         }
         if (TZKError error =

@@ -1,6 +1,7 @@
 #include "script/runtime/image/image_name_table.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 namespace {
@@ -26,6 +27,10 @@ VQSTagEntry* VQSImageNameTable::Put(const char16_t* name, TZKObject* value) {
         entry->SetValue(value);
         return entry;
     }
+    return Add(name, value);
+}
+
+VQSTagEntry* VQSImageNameTable::Add(const char16_t* name, TZKObject* value) {
     auto* entry = new VQSTagEntry(name, value);
     if (entry == nullptr) {
         delete value;
@@ -42,7 +47,8 @@ VQSTagEntry* VQSImageNameTable::Put(const char16_t* name, TZKObject* value) {
     // The index grows through the standard allocator: without memory the name fails like the
     // rest of the image's allocations instead of ending the program.
     try {
-        index_.emplace(KeyOf(*entry), entry);
+        [[maybe_unused]] const bool absent = index_.emplace(KeyOf(*entry), entry).second;
+        assert(absent);
     } catch (const std::bad_alloc&) {
         entries_.DeleteRange(added, 1);
         return nullptr;

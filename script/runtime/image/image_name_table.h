@@ -23,10 +23,15 @@ public:
     // replaced; otherwise a new entry is added. Null when memory cannot be had (the value is
     // then deleted).
     VQSTagEntry* Put(const char16_t* name, TZKObject* value);
+    // Put for a name known to be absent, which spares the search.
+    VQSTagEntry* Add(const char16_t* name, TZKObject* value);
 
     // The entries in name order; reading in order sorts the names added since.
     std::int32_t GetCount() const { return entries_.GetCount(); }
     const VQSTagEntry* GetAt(std::int32_t index) const;
+    // Entry number index as the table holds it now, sorted or not: for walks whose outcome does
+    // not depend on the order, which then spare the sort.
+    const VQSTagEntry* GetUnorderedAt(std::int32_t index) const { return entries_.GetAt(index); }
     // Deletes entry number index (in name order) with its value.
     void DeleteAt(std::int32_t index);
     void DeleteAll();
