@@ -67,25 +67,28 @@ void VQSImageNameTable::DeleteAt(std::int32_t index) {
     if (entry == nullptr) return;
     index_.erase(KeyOf(*entry));
     entries_.DeleteRange(index, 1);
-    --sortedCount_;
+    sortedCount_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void VQSImageNameTable::DeleteAll() {
     index_.clear();
     entries_.DeleteAll();
-    sortedCount_ = 0;
+    sortedCount_.store(0, std::memory_order_relaxed);
 }
 
 // Names are unique, so the order is total and the result the one that insertion at the sorted
 // place would have given.
 void VQSImageNameTable::Sort() const {
     const std::int32_t count = entries_.GetCount();
-    if (sortedCount_ == count) return;
+    if (sortedCount_.load(std::memory_order_acquire) == count) return;
+    const std::lock_guard<std::mutex> hold(sortLock_);
+    const std::int32_t sorted = sortedCount_.load(std::memory_order_relaxed);
+    if (sorted == count) return;
     void** first = entries_.GetData();
     const auto before = [](const void* a, const void* b) {
         return KeyOf(*static_cast<const VQSTagEntry*>(a)) < KeyOf(*static_cast<const VQSTagEntry*>(b));
     };
-    std::sort(first + sortedCount_, first + count, before);
-    std::inplace_merge(first, first + sortedCount_, first + count, before);
-    sortedCount_ = count;
+    std::sort(first + sorted, first + count, before);
+    std::inplace_merge(first, first + sorted, first + count, before);
+    sortedCount_.store(count, std::memory_order_release);
 }

@@ -4,7 +4,9 @@
 // of VQSTagEntryArray (exact UTF-16 order), so files and links see the same entries at the same
 // indices as with insertion at the sorted place.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
@@ -40,9 +42,12 @@ private:
     // Brings the names added since the last sort to their places.
     void Sort() const;
 
-    // Sorted up to sortedCount_; the entries after it wait in the order they were added.
+    // Sorted up to sortedCount_; the entries after it wait in the order they were added. Readers
+    // in order may meet on one image (script threads share it), so the sort that a read brings
+    // about is taken under sortLock_.
     mutable VQSTagEntryArray entries_;
-    mutable std::int32_t sortedCount_ = 0;
+    mutable std::atomic<std::int32_t> sortedCount_ = 0;
+    mutable std::mutex sortLock_;
     // Every entry by its name; the keys view the entries' own names, which never change.
     std::unordered_map<std::u16string_view, VQSTagEntry*> index_;
 };

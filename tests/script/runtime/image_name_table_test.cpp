@@ -3,6 +3,7 @@
 // indices with the same values.
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,31 @@ TEST(ImageNameTableTest, ReadsInOrderAsInsertionAtTheSortedPlaceWould) {
         EXPECT_EQ(table.GetCount(), 0);
         EXPECT_EQ(table.Find(u"a"), nullptr);
     }
+}
+
+// Script threads share one image, so two of them may read a table in order while names still
+// wait for their places: both must see the finished order (run under ThreadSanitizer too).
+TEST(ImageNameTableTest, ReadersInOrderOnTwoThreadsSeeTheSameOrder) {
+    VQSImageNameTable table;
+    VQSTagEntryArray expected;
+    for (std::int32_t i = 0; i < 2000; ++i) {
+        const std::u16string name = u"n" + std::u16string(1, static_cast<char16_t>(u'a' + (i * 7919) % 26)) +
+                                    std::u16string(1, static_cast<char16_t>(0x4e00 + (i * 104729) % 5000));
+        ASSERT_NE(table.Put(name.c_str(), Marked(i)), nullptr);
+        ASSERT_GE(expected.InsertSorted(name.c_str(), Marked(i)), 0);
+    }
+    std::vector<const VQSTagEntry*> seen[2];
+    std::thread readers[2];
+    for (int r = 0; r < 2; ++r) {
+        readers[r] = std::thread([&table, &seen, r] {
+            for (std::int32_t i = 0; i < table.GetCount(); ++i) seen[r].push_back(table.GetAt(i));
+        });
+    }
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(seen[0], seen[1]);
+    ASSERT_EQ(static_cast<std::int32_t>(seen[0].size()), expected.GetCount());
+    for (std::int32_t i = 0; i < expected.GetCount(); ++i)
+        EXPECT_EQ(seen[0][i]->GetTag().Compare(expected.GetAt(i)->GetTag().GetText()), 0) << i;
 }
 
 }  // namespace
