@@ -272,8 +272,11 @@ private:
     TZKError PushOperationResult(VQSObject* operand);
     // Waits, between two instructions, while the state is paused.
     void PauseCheck();
-    // Executes the instruction at the instruction pointer; Step without its look at the state.
+    // Executes the instruction at the instruction pointer of the attached image; Step without its
+    // looks at the state and the image.
     TZKError ExecuteNext();
+    // Stops the context and gives the message when no image is attached.
+    TZKError CheckImage();
     // Raises the attention flag after a change of the state or the break event.
     void RaiseAttention() { attention_.store(true, std::memory_order_release); }
     void CreateEvents();
