@@ -64,7 +64,8 @@ bool TakeCallArguments(VQSContext* context, std::int32_t count) {
             ++moved;
         }
         if (moved == count) {
-            slots.RemoveAt(first, count);
+            // Off the top one at a time: the inline removal of the last slot.
+            for (std::int32_t left = count; left > 0; --left) slots.RemoveAt(slots.GetCount() - 1);
             return true;
         }
         arguments.RemoveAt(0, moved);
