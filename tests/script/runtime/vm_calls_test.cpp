@@ -416,7 +416,7 @@ TEST_F(CallTest, ThisFollowsTheFrameThroughCallsAndBlocks) {
     code_.Enter(u"Point::Sum", {{kReference, u"this"}, {kReference, u"other"}});
     code_.New(kStack, kInteger, u"t");
     addToT([&] { code_.Call(kCallThis, 0, u"probe"); });  // + 1: probe has no this
-    addToT(thisX);                                         // + 40: p's, after the callee returned
+    addToT(thisX);                                        // + 40: p's, after the callee returned
     code_.Enter(u"");
     addToT(thisX);  // + 40: the block sees p
     code_.New(kStack, kReference, u"this");
