@@ -1,4 +1,7 @@
 // Script exceptions and the call-frame operations that calls, returns and throws share.
+#include <algorithm>
+#include <new>
+
 #include "script/runtime/vm/qs_context.h"
 #include "script/runtime/values/qs_integer.h"
 #include "script/runtime/vm/slot_exit.h"
@@ -59,14 +62,29 @@ void VQSContext::MarkCallBoundary() {
 }
 
 void VQSContext::LeaveFunctionNamespaces() {
-    ForgetFrameStart();
+    frame_.count = -1;
     while (VQSStack::VNamespace* space = stack_.GetCurrentNamespace()) {
         if ((space->flags & VQSStack::kCallBoundary) != 0) {
             space->flags &= ~VQSStack::kCallBoundary;
-            return;
+            break;
         }
-        if (stack_.PopNamespace(nullptr, this) != nullptr) return;
+        if (stack_.PopNamespace(nullptr, this) != nullptr) break;
     }
+    RestoreCallerFrame();
+}
+
+void VQSContext::GrowCallerFrames() {
+    const std::int32_t capacity = callerCapacity_ > 0 ? 2 * callerCapacity_ : 64;
+    std::unique_ptr<VFrameStart[]> frames(new (std::nothrow) VFrameStart[capacity]);
+    if (frames == nullptr) {
+        // The callers' frames are then found by walking the namespaces.
+        callerCount_ = 0;
+        return;
+    }
+    std::copy(callerFrames_.get(), callerFrames_.get() + callerCount_, frames.get());
+    callerFrames_ = std::move(frames);
+    callerCapacity_ = capacity;
+    callerFrames_[callerCount_++] = frame_;
 }
 
 namespace {
@@ -91,9 +109,22 @@ std::int32_t VQSContext::FindFrameStart() const {
     return 0;
 }
 
+// The "this" variable is the one of the innermost of the frame's namespaces that declares one, as
+// a look-up by name finds it.
 void VQSContext::FindFrameSlotStart() {
-    frame_.index = FindFrameStart();
-    frame_.slot = NamespaceBase(stack_, frame_.index);
+    const std::int32_t start = FindFrameStart();
+    frame_.anchor = start;
+    frame_.slot = NamespaceBase(stack_, start);
+    frame_.thisSlot = -1;
+    for (std::int32_t i = stack_.GetNamespaceCount() - 1; i >= start; --i) {
+        const VQSStack::VNamespace* space = stack_.GetNamespace(i);
+        if (space == nullptr) break;
+        if (space->thisEntry >= 0) {
+            frame_.anchor = i;
+            frame_.thisSlot = space->base + space->thisEntry;
+            break;
+        }
+    }
     frame_.count = stack_.GetNamespaceCount();
 }
 
@@ -102,7 +133,7 @@ bool VQSContext::IsLocalObject(const VQSObject* object) const {
 }
 
 VQSObject* VQSContext::GetThisObject() {
-    const std::int32_t slot = stack_.FindThisSlot();
+    const std::int32_t slot = GetFrameThisSlot();
     return slot >= 0 ? VQSObject::GetRealObject(stack_.GetElementAt(slot)) : nullptr;
 }
 

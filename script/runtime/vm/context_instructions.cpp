@@ -64,7 +64,8 @@ bool TakeCallArguments(VQSContext* context, std::int32_t count) {
             ++moved;
         }
         if (moved == count) {
-            slots.RemoveAt(first, count);
+            // Off the top one at a time: the inline removal of the last slot.
+            for (std::int32_t left = count; left > 0; --left) slots.RemoveAt(slots.GetCount() - 1);
             return true;
         }
         arguments.RemoveAt(0, moved);
@@ -146,6 +147,7 @@ TZKError VQSContext::ExecuteNew(const VQSDecodedInstruction& instruction) {
     VHeldValue held = Hold(object);
     if (storage == kQSStorageStack) {
         if (TZKError error = stack_.AddVariable(name, object)) return error;
+        NoteDeclaredThis(*stack_.GetCurrentNamespace(), stack_.GetNamespaceCount() - 1);
     } else if (storage == kQSStorageThis) {
         VQSObject* self = GetThisObject();
         auto* structure =
@@ -289,13 +291,16 @@ TZKError VQSContext::ExecuteEnter(const VQSDecodedInstruction& instruction) {
     const bool call = caller != nullptr && (caller->flags & VQSStack::kCallBoundary) != 0;
     if (TZKError error = stack_.PushNamespace(spaceName)) return error;
     if (frame_.count == count && count > 0) {
-        frame_.count = count + 1;
         if (call) {
-            frame_.index = count;
+            PushCallerFrame();
+            frame_.anchor = count;
             frame_.slot = stack_.GetCurrentNamespace()->base;
+            frame_.thisSlot = -1;
         }
+        frame_.count = count + 1;
     } else {
         ForgetFrameStart();
+        if (call) PushCallerFrame();
     }
     if (instruction.number == kEnterTry) {
         VQSStack::VNamespace* space = stack_.GetCurrentNamespace();
@@ -344,6 +349,9 @@ TZKError VQSContext::ExecuteEnter(const VQSDecodedInstruction& instruction) {
         if (TZKError error = stack_.AddVariable(parameterName, variable)) return error;
         heldVariable.release();
     }
+    // A parameter named "this" is the member function's object. A failure above is thrown, which
+    // forgets the frame.
+    if (!instruction.parameters.empty()) NoteDeclaredThis(*stack_.GetCurrentNamespace(), count);
     if (*spaceName != u'\0') ReleaseArguments();
     return nullptr;
 }
@@ -351,8 +359,9 @@ TZKError VQSContext::ExecuteEnter(const VQSDecodedInstruction& instruction) {
 TZKError VQSContext::ExecuteLeave() {
     const std::int32_t count = stack_.GetNamespaceCount();
     const TZKError error = stack_.PopNamespace(nullptr, this);
-    // The frame stays when a namespace above its first one goes.
-    if (error == nullptr && frame_.count == count && frame_.index < count - 1) {
+    // The frame stays when a namespace above its first one goes, unless that namespace declared
+    // the "this" that covered any further out.
+    if (error == nullptr && frame_.count == count && frame_.anchor < count - 1) {
         frame_.count = count - 1;
     } else {
         ForgetFrameStart();

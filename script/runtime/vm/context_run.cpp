@@ -48,12 +48,16 @@
     }
 }
 
-// Kept inline in the run loop: it is the whole of the loop's work per instruction.
+// Without an image nothing runs: the context stops.
+TZKError VQSContext::CheckImage() {
+    if (image_ != nullptr) return nullptr;
+    SetState(kStopped);
+    return "実行イメージが設定されていません。";
+}
+
+// Kept inline in the run loop: it is the whole of the loop's work per instruction. The image is
+// there: the loop looks for it whenever the attention flag is up, which attaching raises.
 [[gnu::always_inline]] inline TZKError VQSContext::ExecuteNext() {
-    if (image_ == nullptr) {
-        SetState(kStopped);
-        return "実行イメージが設定されていません。";
-    }
     const auto ip = static_cast<std::uint32_t>(instructionPointer_);
     if (ip >= image_->GetCodeSize()) {
         SetState(kStopped);
@@ -91,6 +95,10 @@ TZKError VQSContext::Run(std::int32_t state) {
             const std::int32_t now = state_.load(std::memory_order_relaxed);
             if (now == kPaused) continue;
             if (now != kRunning) break;
+            if ((message = CheckImage()) != nullptr) {
+                previous = kStopped;
+                break;
+            }
         }
         message = ExecuteNext();
         if (message != nullptr) {
@@ -122,6 +130,7 @@ TZKError VQSContext::Step() {
     if (state_.load(std::memory_order_relaxed) != kRunning) return nullptr;
     // The stack may have changed since the last step.
     ForgetFrameStart();
+    if (TZKError error = CheckImage()) return error;
     ++runs_;
     const TZKError message = ExecuteNext();
     --runs_;

@@ -209,10 +209,47 @@ private:
         QS_ASSERT(frame_.slot >= 0 && frame_.slot <= stack_.GetHeight());
         return frame_.slot;
     }
+    // The slot of the current function's "this" variable, -1 when it has none.
+    std::int32_t GetFrameThisSlot() {
+        if (frame_.count != stack_.GetNamespaceCount()) FindFrameSlotStart();
+        QS_ASSERT(frame_.thisSlot >= -1 && frame_.thisSlot < stack_.GetHeight());
+        return frame_.thisSlot;
+    }
+    // Finds the frame's first namespace, its first slot and its "this" slot.
     void FindFrameSlotStart();
-    // Forgets the frame start kept for the stack's namespaces, after a change of them or of their
-    // call boundaries made elsewhere than by Enter and Leave.
-    void ForgetFrameStart() { frame_.count = -1; }
+    // Keeps the frame's "this" after variables were declared in the namespace at the index: the
+    // innermost namespace's "this" comes before any further out.
+    void NoteDeclaredThis(const VQSStack::VNamespace& space, std::int32_t index) {
+        if (space.thisEntry < 0) return;
+        frame_.anchor = index;
+        frame_.thisSlot = space.base + space.thisEntry;
+    }
+    // Forgets the frame start kept for the stack's namespaces, and those kept for the callers,
+    // after a change of them or of their call boundaries made elsewhere than by Enter, Leave and
+    // Return.
+    void ForgetFrameStart() {
+        frame_.count = -1;
+        callerCount_ = 0;
+    }
+    // Keeps the caller's frame, as known, while a callee's frame is entered.
+    [[gnu::always_inline]] void PushCallerFrame() {
+        if (callerCount_ < callerCapacity_) {
+            callerFrames_[callerCount_++] = frame_;
+        } else {
+            GrowCallerFrames();
+        }
+    }
+    // PushCallerFrame when the storage must grow.
+    void GrowCallerFrames();
+    // After the callee's namespaces went: the caller's frame again, when it was known and the
+    // namespaces are as many as the call left. A return that finds another count (code that
+    // returned without entering a frame of its own, or left namespaces below its frame) finds
+    // its frame by walking the namespaces.
+    void RestoreCallerFrame() {
+        if (callerCount_ == 0) return;
+        const VFrameStart& caller = callerFrames_[--callerCount_];
+        if (caller.count == stack_.GetNamespaceCount()) frame_ = caller;
+    }
     // Pushes element number of the popped container (and frees the container); indirect chooses
     // the message for a container that leads to nothing.
     TZKError PushElement(VHeldValue container, std::int32_t number, const char16_t* name, bool indirect);
@@ -235,8 +272,11 @@ private:
     TZKError PushOperationResult(VQSObject* operand);
     // Waits, between two instructions, while the state is paused.
     void PauseCheck();
-    // Executes the instruction at the instruction pointer; Step without its look at the state.
+    // Executes the instruction at the instruction pointer of the attached image; Step without its
+    // looks at the state and the image.
     TZKError ExecuteNext();
+    // Stops the context and gives the message when no image is attached.
+    TZKError CheckImage();
     // Raises the attention flag after a change of the state or the break event.
     void RaiseAttention() { attention_.store(true, std::memory_order_release); }
     void CreateEvents();
@@ -264,17 +304,27 @@ private:
     std::int32_t lockedState_ = kStopped;  // the state that the first Lock found
     VQSInteger indexValue_;                // the index object of element numbers in the code
     VQSThread* firstThread_ = nullptr;
-    // The current function's first namespace and its first slot, found by a walk down to the
-    // nearest call boundary and then kept up to date by Enter and Leave (the loop's commonest
-    // namespace changes) instead of walked for every slot load; valid while the stack has count
-    // namespaces. Every other change of the namespaces or their call boundaries forgets it, and
-    // so does the run loop whenever the attention flag lets another thread in.
+    // The current function's first slot and the slot of its "this" variable (-1 for none), found
+    // by a walk down to the nearest call boundary and then kept up to date by Enter, Leave (the
+    // loop's commonest namespace changes), the variables that they and New declare and Return
+    // (which finds the caller's frame kept), instead of walked for every slot load and unqualified
+    // call; valid while the stack has count namespaces. Every other change of the namespaces or
+    // their call boundaries forgets it, and so does the run loop whenever the attention flag lets
+    // another thread in.
     struct VFrameStart {
         std::int32_t count = -1;
-        std::int32_t index = 0;
+        // The innermost namespace whose leaving changes the frame: its first one, or the one
+        // above that declares its "this".
+        std::int32_t anchor = 0;
         std::int32_t slot = 0;
+        std::int32_t thisSlot = -1;
     };
     VFrameStart frame_;
+    // The frames of the callers, the innermost last: one per call frame entered since the frames
+    // were last forgotten, count -1 for one not known.
+    std::unique_ptr<VFrameStart[]> callerFrames_;
+    std::int32_t callerCount_ = 0;
+    std::int32_t callerCapacity_ = 0;
     // The code as decoded so far, and how many run loops and single steps are in progress: beyond
     // the first, each was started by an instruction that runs script code, which is still
     // executing further out.

@@ -387,6 +387,67 @@ TEST_F(CallTest, MemberCallsOnValuesAndStructures) {
     EXPECT_EQ(IntegerOf(Result()), 86 + 4);
 }
 
+// "this" is the innermost one the current function declares: a callee has none of its caller's, a
+// block's own "this" covers the function's until the block is left.
+TEST_F(CallTest, ThisFollowsTheFrameThroughCallsAndBlocks) {
+    const auto addToT = [&](auto pushValue) {
+        code_.LoadName(kStack, u"t");
+        pushValue();
+        code_.Store(0);
+        code_.Free();
+    };
+    const auto thisX = [&] { code_.LoadName(kThis, u"x"); };
+    const auto callWhich = [&] { code_.Call(kCallThis, 0, u"Which"); };
+    code_.Function(u"main");
+    code_.Enter(u"main");
+    code_.New(kStack, kObject, u"p", u"Point");
+    code_.New(kStack, kObject, u"q", u"Point");
+    code_.LoadName(kStack, u"q");
+    code_.Element(u"x");
+    code_.LoadInteger(5);
+    code_.Store();
+    code_.Free();
+    code_.LoadName(kStack, u"p");
+    code_.LoadName(kStack, u"q");
+    code_.Call(kCallMember, 2, u"Sum");
+    code_.Return();
+    WritePointConstructor(code_, 40);
+    code_.Function(u"Point::Sum");
+    code_.Enter(u"Point::Sum", {{kReference, u"this"}, {kReference, u"other"}});
+    code_.New(kStack, kInteger, u"t");
+    addToT([&] { code_.Call(kCallThis, 0, u"probe"); });  // + 1: probe has no this
+    addToT(thisX);                                        // + 40: p's, after the callee returned
+    code_.Enter(u"");
+    addToT(thisX);  // + 40: the block sees p
+    code_.New(kStack, kReference, u"this");
+    code_.LoadName(kStack, u"this");
+    code_.LoadName(kStack, u"other");
+    code_.Store();
+    code_.Free();
+    addToT(callWhich);  // + 100: q's member
+    addToT(thisX);      // + 5: the block's own this is q
+    code_.Leave();
+    addToT(thisX);  // + 40: p's again
+    code_.LoadName(kStack, u"t");
+    code_.Return();
+    code_.Function(u"probe");
+    code_.Enter(u"probe");
+    callWhich();
+    code_.Return();
+    for (const auto& [name, value] : {std::pair{u"Which", 1}, std::pair{u"Point::Which", 100}}) {
+        code_.Function(name);
+        if (name[0] == u'P') {
+            code_.Enter(name, {{kReference, u"this"}});
+        } else {
+            code_.Enter(name);
+        }
+        code_.LoadInteger(value);
+        code_.Return();
+    }
+    ASSERT_EQ(Run(u"main"), nullptr);
+    EXPECT_EQ(IntegerOf(Result()), 1 + 40 + 40 + 5 + 100 + 40);
+}
+
 TEST_F(CallTest, MemberCallWithoutObjectFails) {
     code_.Function(u"main");
     code_.Enter(u"main");

@@ -5,6 +5,14 @@
 #include "script/runtime/values/qs_stack.h"
 #include "tests/script/runtime/vm_test_support.h"
 
+// An export of the test program that detaches the image of the running context and lets it run on.
+extern "C" __attribute__((visibility("default"))) TZKError vqs_TestDetachImage(VQSContext* context,
+                                                                               VQSElementArray*) {
+    context->AttachImage(nullptr, false);
+    context->SetState(VQSContext::kRunning);
+    return nullptr;
+}
+
 namespace {
 
 using namespace vm_test;
@@ -158,6 +166,21 @@ TEST_F(EncodingTest, StepsOutsideARunningImage) {
     context_.SetState(VQSContext::kRunning);
     EXPECT_EQ(Message(context_.Step()), "実行イメージが設定されていません。");
     EXPECT_EQ(context_.GetState(), VQSContext::kStopped);
+}
+
+// A run without an image stops with the same message: one begun without it, and one whose image an
+// instruction took away while the state went on running.
+TEST_F(EncodingTest, RunsWithoutAnImageStop) {
+    EXPECT_EQ(Message(context_.Run(VQSContext::kRunning)), "実行イメージが設定されていません。");
+    EXPECT_EQ(context_.GetState(), VQSContext::kStopped);
+    code_.Function(u"main");
+    code_.Enter(u"main");
+    code_.Call(kCallGlobal, 0, u"TestDetachImage");
+    code_.LoadInteger(1);
+    code_.Return();
+    EXPECT_EQ(Message(Run(u"main")), "実行イメージが設定されていません。");
+    EXPECT_EQ(context_.GetState(), VQSContext::kStopped);
+    EXPECT_EQ(Result(), nullptr);
 }
 
 TEST_F(EncodingTest, JumpToTheCodeSizeStopsTheRun) {
