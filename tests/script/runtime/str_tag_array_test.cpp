@@ -116,6 +116,36 @@ TEST(StrTagArray, ScrambledAndRepeatedNamesAreFoundThroughTheIndexOrder) {
     for (const Case& c : cases) EXPECT_EQ(table->FindTag(c.text), c.number) << static_cast<char>(c.text[0]);
 }
 
+// Look-ups between the adds, in batches of changing size, over names that come back many times
+// and a few null entries: the digest of every answer pins which entry each search meets.
+TEST(StrTagArray, LookupsBetweenAddsMeetTheSameEntries) {
+    std::unique_ptr<VQSStrTagArray> table(new VQSStrTagArray);
+    std::uint32_t random = 12345;
+    const auto next = [&random] {
+        random = random * 1103515245u + 12345u;
+        return random >> 8;
+    };
+    const auto nameOf = [](std::uint32_t key) {
+        const std::string digits = std::to_string(key);
+        return std::u16string(u"v") + std::u16string(digits.begin(), digits.end());
+    };
+    std::uint64_t digest = 14695981039346656037ull;
+    const auto fold = [&digest](std::int32_t value) {
+        digest = (digest ^ static_cast<std::uint32_t>(value)) * 1099511628211ull;
+    };
+    const std::int32_t batches[] = {1, 1, 2, 3, 1, 17, 1, 250, 5, 1, 900, 2, 40, 1, 1800};
+    for (const std::int32_t batch : batches) {
+        for (std::int32_t i = 0; i < batch; ++i) {
+            const std::uint32_t key = next() % 1200;
+            const std::int32_t number = table->GetCount();
+            EXPECT_EQ(table->AddTag(key % 97 == 0 ? nullptr : new VWideString(nameOf(key).c_str())), number);
+        }
+        for (int i = 0; i < 60; ++i) fold(table->FindTag(nameOf(next() % 1300).c_str()));
+    }
+    for (std::uint32_t key = 0; key < 1300; ++key) fold(table->FindTag(nameOf(key).c_str()));
+    EXPECT_EQ(digest, 18321722480306193772ull);
+}
+
 TEST(StrTagArray, HandingNamesOnEmptiesTheTableForNewEntries) {
     auto table = TableOf({u"p", nullptr, u"q", u"r"});
     VObjArray<VWideString> pile;
