@@ -33,6 +33,16 @@ constexpr auto kBinCapacities = [] {
     return capacities;
 }();
 
+// Where an overflowing bin is cut, counted from its oldest block (1): the oldest block it keeps.
+constexpr auto kCutPlaces = [] {
+    std::array<std::uint8_t, kBins> places{};
+    for (std::uint32_t bin = 0; bin < kBins; ++bin) {
+        const std::uint32_t overflow = kBinCapacities[bin] + 1u;
+        places[bin] = static_cast<std::uint8_t>(overflow - overflow / 2 + 1);
+    }
+    return places;
+}();
+
 // The bin of a request: its size rounded up to 8 bytes, 0 counting as 8.
 constexpr std::uint32_t BinOfRequest(std::uint32_t size) {
     return (size != 0 ? size - 1 : 0) / 8;
@@ -48,9 +58,14 @@ void SetNextCached(HeapBlockHeader* block, HeapBlockHeader* next) {
     std::memcpy(block->Payload(), &next, sizeof next);
 }
 
+// The block at the cut place is noted as it arrives, so that cutting an overflowing bin walks
+// nothing: the chain runs through blocks that have mostly left the processor's caches since. A
+// block stays at its place until the count falls below it, and the count rises through that place
+// again only by a push, which notes the new one; null when unknown (a block left from the middle).
 struct CacheBin {
     HeapBlockHeader* top;
     std::uint32_t count;
+    HeapBlockHeader* cut;  // the oldest block that a cut keeps
 };
 
 // The fast paths know the heap by its head and check it against nothing in the head chunk, whose
@@ -165,11 +180,11 @@ std::uint32_t EffectiveFlags(const ThreadCache& cache, std::uint32_t flags) {
     return cache.heapFlags | g_globalFlags.load(std::memory_order_relaxed) | flags;
 }
 
-void Push(CacheBin& bin, HeapBlockHeader* block) {
+void Push(CacheBin& bin, std::uint32_t index, HeapBlockHeader* block) {
     block->SetCached(true);
     SetNextCached(block, bin.top);
     bin.top = block;
-    ++bin.count;
+    if (++bin.count == kCutPlaces[index]) bin.cut = block;
 }
 
 HeapBlockHeader* Pop(CacheBin& bin) {
@@ -197,19 +212,24 @@ HeapBlockHeader* Pop(CacheBin& bin) {
     ThreadCache& cache = t_cache;
     for (HeapBlockHeader* block = CutBlock(first, n); block != first; block = block->Preceding()) {
         const std::uint32_t payload = block->PayloadSize();
-        Push(cache.bins[(payload <= kThreadCachedMaxSize ? payload : n) / 8 - 1], block);
+        const std::uint32_t index = (payload <= kThreadCachedMaxSize ? payload : n) / 8 - 1;
+        Push(cache.bins[index], index, block);
     }
     return first;
 }
 
 // Keeps the newer half of an overflowing bin and gives the older half back under one hold.
-[[gnu::noinline]] void Trim(TZKHeap heap, CacheBin& bin, std::uint32_t effectiveFlags) {
+[[gnu::noinline]] void Trim(TZKHeap heap, CacheBin& bin, std::uint32_t index, std::uint32_t effectiveFlags) {
     const std::uint32_t keep = bin.count / 2;
-    HeapBlockHeader* last = bin.top;
-    for (std::uint32_t i = 1; i < keep; ++i) last = NextCached(last);
+    HeapBlockHeader* last = bin.cut;
+    if (last == nullptr || bin.count != kBinCapacities[index] + 1u) {
+        last = bin.top;
+        for (std::uint32_t i = 1; i < keep; ++i) last = NextCached(last);
+    }
     HeapBlockHeader* older = NextCached(last);
     SetNextCached(last, nullptr);
     bin.count = keep;
+    bin.cut = nullptr;  // the kept blocks move down, below the cut place
     HeapLockHold hold(heap, effectiveFlags);
     ReleaseChain(heap->state, older);
 }
@@ -307,10 +327,11 @@ void FreeThroughThreadCache(TZKHeap heap, void* address, std::uint32_t flags) {
         return FreeAttaching(heap, address, flags);
     const std::uint32_t payload = CacheablePayload(cache, address);
     if (payload == 0) return FreeWithLock(heap, address, flags);
-    CacheBin& bin = cache.bins[payload / 8 - 1];
-    Push(bin, HeaderOfPayload(address));
-    if (bin.count > kBinCapacities[payload / 8 - 1]) [[unlikely]]
-        Trim(heap, bin, EffectiveFlags(cache, flags));
+    const std::uint32_t index = payload / 8 - 1;
+    CacheBin& bin = cache.bins[index];
+    Push(bin, index, HeaderOfPayload(address));
+    if (bin.count > kBinCapacities[index]) [[unlikely]]
+        Trim(heap, bin, index, EffectiveFlags(cache, flags));
 }
 
 bool ReclaimCachedBlock(TZKHeap heap, HeapBlockHeader* block) {
@@ -330,6 +351,7 @@ bool ReclaimCachedBlock(TZKHeap heap, HeapBlockHeader* block) {
         bin.top = NextCached(block);
     }
     --bin.count;
+    bin.cut = nullptr;
     SetNextCached(block, nullptr);
     ReleaseChain(heap->state, block);
     return true;
