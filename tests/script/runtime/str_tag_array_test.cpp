@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core_test_support.h"
@@ -144,6 +145,28 @@ TEST(StrTagArray, LookupsBetweenAddsMeetTheSameEntries) {
     }
     for (std::uint32_t key = 0; key < 1300; ++key) fold(table->FindTag(nameOf(key).c_str()));
     EXPECT_EQ(digest, 18321722480306193772ull);
+}
+
+// A large table filled and then shared: the first look-ups, from several threads at once, put the
+// waiting names in order, and every thread meets the same entries.
+TEST(StrTagArray, ThreadsLookingUpAFreshlyFilledTableMeetTheSameEntries) {
+    std::unique_ptr<VQSStrTagArray> table(new VQSStrTagArray);
+    const auto nameOf = [](std::int32_t key) {
+        const std::string digits = std::to_string(key * 7919 % 2000);
+        return std::u16string(u"n") + std::u16string(digits.begin(), digits.end());
+    };
+    for (std::int32_t key = 0; key < 2000; ++key) table->AddTag(new VWideString(nameOf(key).c_str()));
+    std::vector<std::int32_t> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (std::int32_t key = 0; key < 2000; ++key) {
+                if (table->FindTag(nameOf(key).c_str()) != key) ++mismatches[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const std::int32_t count : mismatches) EXPECT_EQ(count, 0);
 }
 
 TEST(StrTagArray, HandingNamesOnEmptiesTheTableForNewEntries) {
