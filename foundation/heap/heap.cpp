@@ -363,25 +363,32 @@ void ReleaseBlock(TZKHeap head, TZKHeapChunk* chunk, HeapBlockHeader* block) {
     if (chunk != head) TidyChain(head, chunk, merged);
 }
 
-void* tzkHeapAllocate(TZKHeap heap, std::uint32_t size, std::uint32_t flags) {
-    heap = ResolveHeap(heap);
-    if (heap == nullptr) return nullptr;
-    void* block;
-    if (size <= kThreadCachedMaxSize && AllocateFromThreadCache(heap, size, flags, block)) return block;
+void* AllocateWithLock(TZKHeap heap, std::uint32_t size, std::uint32_t flags) {
     const std::uint32_t effective = HeapEffectiveFlags(heap, flags);
     HeapLockHold hold(heap, effective);
     return AllocateLocked(heap, size, effective);
+}
+
+void FreeWithLock(TZKHeap heap, void* address, std::uint32_t flags) {
+    HeapLockHold hold(heap, HeapEffectiveFlags(heap, flags));
+    HeapBlockHeader* block;
+    if (TZKHeapChunk* chunk = LocateBlock(heap, address, "tzkHeapFree", block))
+        ReleaseBlock(heap, chunk, block);
+}
+
+// Both end in a call that the compiler makes a jump, so that the common case builds no frame.
+void* tzkHeapAllocate(TZKHeap heap, std::uint32_t size, std::uint32_t flags) {
+    heap = ResolveHeap(heap);
+    if (heap == nullptr) return nullptr;
+    if (size <= kThreadCachedMaxSize) return AllocateFromThreadCache(heap, size, flags);
+    return AllocateWithLock(heap, size, flags);
 }
 
 void tzkHeapFree(TZKHeap heap, void* address, std::uint32_t flags) {
     if (address == nullptr) return;
     heap = ResolveHeap(heap);
     if (heap == nullptr) return ReportInvalidBlock("tzkHeapFree", address);
-    if (GiveToThreadCache(heap, address, flags)) return;
-    HeapLockHold hold(heap, HeapEffectiveFlags(heap, flags));
-    HeapBlockHeader* block;
-    if (TZKHeapChunk* chunk = LocateBlock(heap, address, "tzkHeapFree", block))
-        ReleaseBlock(heap, chunk, block);
+    FreeThroughThreadCache(heap, address, flags);
 }
 
 void* tzkHeapReallocate(TZKHeap heap, void* address, std::uint32_t size, std::uint32_t flags) {

@@ -12,6 +12,12 @@ inline std::uint64_t HeapRequestSize(std::uint32_t size) {
 
 // The whole allocation: a fit in the chain, else a new chunk; null when memory cannot be had.
 void* AllocateLocked(TZKHeap head, std::uint32_t size, std::uint32_t flags);
+// The same under the heap's lock (unless the effective flags ask for none), for a caller that holds
+// nothing.
+void* AllocateWithLock(TZKHeap head, std::uint32_t size, std::uint32_t flags);
+// Frees a block under the heap's lock after checking it thoroughly; an address that is no live
+// block of the heap is reported and changes nothing.
+void FreeWithLock(TZKHeap head, void* address, std::uint32_t flags);
 // Cuts a live block into live blocks of n bytes each, the last one keeping what is left over;
 // returns the last one.
 HeapBlockHeader* CutBlock(HeapBlockHeader* block, std::uint32_t n);

@@ -17,8 +17,10 @@ constexpr std::uint32_t kHeapNoRetry = 0x80000000u;
 // The heap's own flags OR the global flags OR the call's flags, without the heap's own ones.
 std::uint32_t HeapEffectiveFlags(TZKHeap heap, std::uint32_t flags);
 TZKNoMemoryHook HeapNoMemoryHook();
-// The global heap, null until its first use; read by the heap's own fast paths.
+// The global heap, null until its first use, and the global flags; read by the heap's own fast
+// paths.
 extern std::atomic<TZKHeap> g_globalHeap;
+extern std::atomic<std::uint32_t> g_globalFlags;
 // Clears the global heap pointer when it names this heap (which is being released).
 void ForgetGlobalHeap(TZKHeap heap);
 

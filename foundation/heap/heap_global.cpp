@@ -11,12 +11,12 @@ namespace {
 constexpr std::int32_t kLeakDumpLimit = 100;
 
 std::mutex g_globalHeapCreation;  // two first users must not both create it
-std::atomic<std::uint32_t> g_globalFlags{0};
 std::atomic<TZKNoMemoryHook> g_noMemoryHook{nullptr};
 
 }  // namespace
 
 std::atomic<TZKHeap> g_globalHeap{nullptr};
+std::atomic<std::uint32_t> g_globalFlags{0};
 
 std::uint32_t HeapEffectiveFlags(TZKHeap heap, std::uint32_t flags) {
     return (heap->flags | g_globalFlags.load(std::memory_order_relaxed) | flags) & ~kHeapNoRetry;

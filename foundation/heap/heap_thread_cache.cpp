@@ -1,6 +1,7 @@
 #include "foundation/heap/heap_thread_cache.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cassert>
 #include <condition_variable>
@@ -25,6 +26,28 @@ constexpr std::uint32_t BinCapacity(std::uint32_t payload) {
     return std::clamp<std::uint32_t>(kBinBytes / (payload + kHeapBlockHeaderSize), 8, 64);
 }
 
+// The capacity of each bin, so that a free divides nothing.
+constexpr auto kBinCapacities = [] {
+    std::array<std::uint8_t, kBins> capacities{};
+    for (std::uint32_t bin = 0; bin < kBins; ++bin) capacities[bin] = BinCapacity((bin + 1) * 8);
+    return capacities;
+}();
+
+// Where an overflowing bin is cut, counted from its oldest block (1): the oldest block it keeps.
+constexpr auto kCutPlaces = [] {
+    std::array<std::uint8_t, kBins> places{};
+    for (std::uint32_t bin = 0; bin < kBins; ++bin) {
+        const std::uint32_t overflow = kBinCapacities[bin] + 1u;
+        places[bin] = static_cast<std::uint8_t>(overflow - overflow / 2 + 1);
+    }
+    return places;
+}();
+
+// The bin of a request: its size rounded up to 8 bytes, 0 counting as 8.
+constexpr std::uint32_t BinOfRequest(std::uint32_t size) {
+    return (size != 0 ? size - 1 : 0) / 8;
+}
+
 // Cached blocks are chained through the first 8 bytes of their payload.
 HeapBlockHeader* NextCached(HeapBlockHeader* block) {
     HeapBlockHeader* next;
@@ -35,9 +58,14 @@ void SetNextCached(HeapBlockHeader* block, HeapBlockHeader* next) {
     std::memcpy(block->Payload(), &next, sizeof next);
 }
 
+// The block at the cut place is noted as it arrives, so that cutting an overflowing bin walks
+// nothing: the chain runs through blocks that have mostly left the processor's caches since. A
+// block stays at its place until the count falls below it, and the count rises through that place
+// again only by a push, which notes the new one; null when unknown (a block left from the middle).
 struct CacheBin {
     HeapBlockHeader* top;
     std::uint32_t count;
+    HeapBlockHeader* cut;  // the oldest block that a cut keeps
 };
 
 // The fast paths know the heap by its head and check it against nothing in the head chunk, whose
@@ -52,8 +80,9 @@ struct ThreadCache {
     CacheBin bins[kBins];
 };
 // Trivially made and ended, so that the fast paths reach it without a guard; the exit hook below
-// gives its blocks back.
-constinit thread_local ThreadCache t_cache{};
+// gives its blocks back. The heap is linked into programs only, never into a library loaded later,
+// so the cache can sit in the thread's initial block, which is reached without a call.
+constinit thread_local ThreadCache t_cache [[gnu::tls_model("initial-exec")]]{};
 
 // The thread-cached heaps alive, and how many threads are giving blocks back to each just now.
 // Never destroyed: a thread whose end was already waited for may still be giving its blocks back
@@ -135,23 +164,35 @@ thread_local ThreadCacheExit t_exit;
     return &cache;
 }
 
+// Whether the cache serves the heap just now, without taking it on.
+bool Serves(const ThreadCache& cache, TZKHeap heap) {
+    return heap == cache.head && cache.epoch == g_epoch.load(std::memory_order_relaxed);
+}
+
 // The calling thread's cache serving this heap, or null when the heap has none.
-[[gnu::always_inline]] inline ThreadCache* CacheFor(TZKHeap heap) {
+ThreadCache* CacheFor(TZKHeap heap) {
     ThreadCache& cache = t_cache;
-    if (heap == cache.head && cache.epoch == g_epoch.load(std::memory_order_relaxed)) [[likely]]
-        return &cache;
+    if (Serves(cache, heap)) return &cache;
     return Attach(cache, heap);
 }
 
 std::uint32_t EffectiveFlags(const ThreadCache& cache, std::uint32_t flags) {
-    return cache.heapFlags | tzkHeapGetGlobalFlag() | flags;
+    return cache.heapFlags | g_globalFlags.load(std::memory_order_relaxed) | flags;
 }
 
-void Push(CacheBin& bin, HeapBlockHeader* block) {
+void Push(CacheBin& bin, std::uint32_t index, HeapBlockHeader* block) {
     block->SetCached(true);
     SetNextCached(block, bin.top);
     bin.top = block;
-    ++bin.count;
+    if (++bin.count == kCutPlaces[index]) bin.cut = block;
+}
+
+HeapBlockHeader* Pop(CacheBin& bin) {
+    HeapBlockHeader* block = bin.top;
+    bin.top = NextCached(block);
+    --bin.count;
+    block->SetCached(false);
+    return block;
 }
 
 // Fills an empty bin under one hold of the lock with blocks cut from one run of memory (from the
@@ -171,19 +212,24 @@ void Push(CacheBin& bin, HeapBlockHeader* block) {
     ThreadCache& cache = t_cache;
     for (HeapBlockHeader* block = CutBlock(first, n); block != first; block = block->Preceding()) {
         const std::uint32_t payload = block->PayloadSize();
-        Push(cache.bins[(payload <= kThreadCachedMaxSize ? payload : n) / 8 - 1], block);
+        const std::uint32_t index = (payload <= kThreadCachedMaxSize ? payload : n) / 8 - 1;
+        Push(cache.bins[index], index, block);
     }
     return first;
 }
 
 // Keeps the newer half of an overflowing bin and gives the older half back under one hold.
-[[gnu::noinline]] void Trim(TZKHeap heap, CacheBin& bin, std::uint32_t effectiveFlags) {
+[[gnu::noinline]] void Trim(TZKHeap heap, CacheBin& bin, std::uint32_t index, std::uint32_t effectiveFlags) {
     const std::uint32_t keep = bin.count / 2;
-    HeapBlockHeader* last = bin.top;
-    for (std::uint32_t i = 1; i < keep; ++i) last = NextCached(last);
+    HeapBlockHeader* last = bin.cut;
+    if (last == nullptr || bin.count != kBinCapacities[index] + 1u) {
+        last = bin.top;
+        for (std::uint32_t i = 1; i < keep; ++i) last = NextCached(last);
+    }
     HeapBlockHeader* older = NextCached(last);
     SetNextCached(last, nullptr);
     bin.count = keep;
+    bin.cut = nullptr;  // the kept blocks move down, below the cut place
     HeapLockHold hold(heap, effectiveFlags);
     ReleaseChain(heap->state, older);
 }
@@ -192,6 +238,51 @@ void Push(CacheBin& bin, HeapBlockHeader* block) {
 bool OnPageOf(const void* address, const void* near, TZKHeapChunk* chunk) {
     const auto page = [](const void* at) { return reinterpret_cast<std::uintptr_t>(at) / kHeapPageSize; };
     return page(address) == page(near) || MappedHeapChunk(address).chunk == chunk;
+}
+
+// Everything but a ready block of a cache that serves the heap without zero-filling: taking the
+// heap on, refilling an empty bin, zero-filling.
+[[gnu::noinline]] void* AllocateFromThreadCacheSlowly(TZKHeap heap, std::uint32_t size, std::uint32_t flags) {
+    ThreadCache* cache = CacheFor(heap);
+    if (cache == nullptr) return AllocateWithLock(heap, size, flags);
+    const std::uint32_t effective = EffectiveFlags(*cache, flags);
+    const auto n = static_cast<std::uint32_t>(HeapRequestSize(size));
+    CacheBin& bin = cache->bins[n / 8 - 1];
+    HeapBlockHeader* block = bin.top != nullptr ? Pop(bin) : Refill(heap, n, effective);
+    if (block == nullptr) return nullptr;
+    if ((effective & kHeapZeroFill) != 0) std::memset(block->Payload(), 0, n);
+    return block->Payload();
+}
+
+// The payload size of a live block of the cache's heap that the cache may take, else 0: one of a
+// size the bins take, lying wholly inside its chunk, whose successor (which nobody else changes
+// while this block lives) agrees where it ends.
+std::uint32_t CacheablePayload(const ThreadCache& cache, void* address) {
+    if (reinterpret_cast<std::uintptr_t>(address) % 8 != 0) return 0;
+    HeapBlockHeader* block = HeaderOfPayload(address);
+    const MappedChunk mapped = MappedHeapChunk(block);
+    if (mapped.owner != cache.state) return 0;
+    const std::uint32_t word = block->Word();
+    if ((word & (kBlockValid | kBlockFirst | kBlockFree | kBlockCached)) != kBlockValid) return 0;
+    const std::uint32_t payload = (word & kBlockSizeMask) << 2;
+    if (payload > kThreadCachedMaxSize || mapped.chunk->OffsetOf(block) < kHeapChunkOverhead) return 0;
+    unsigned char* end = block->Payload() + payload;
+    if ((word & kBlockLast) != 0) {
+        // A chunk ends on a page boundary, and the page before it is the chunk's.
+        if (reinterpret_cast<std::uintptr_t>(end) % kHeapPageSize != 0 ||
+            !OnPageOf(end - 1, block, mapped.chunk))
+            return 0;
+    } else if (!OnPageOf(end + kHeapBlockHeaderSize - 1, block, mapped.chunk) ||
+               block->Following()->back != kHeapBlockHeaderSize + payload) {
+        return 0;
+    }
+    return payload;
+}
+
+// A free for a heap that the calling thread's cache does not serve just now: takes it on first.
+[[gnu::noinline]] void FreeAttaching(TZKHeap heap, void* address, std::uint32_t flags) {
+    if (Attach(t_cache, heap) == nullptr) return FreeWithLock(heap, address, flags);
+    FreeThroughThreadCache(heap, address, flags);
 }
 
 }  // namespace
@@ -219,54 +310,28 @@ void RetireThreadCachedHeap(HeapState* state) {
     Registry().flushEnded.wait(hold, [state] { return state->flushers == 0; });
 }
 
-bool AllocateFromThreadCache(TZKHeap heap, std::uint32_t size, std::uint32_t flags, void*& payload) {
-    ThreadCache* cache = CacheFor(heap);
-    if (cache == nullptr) return false;
-    const std::uint32_t effective = EffectiveFlags(*cache, flags);
-    const auto n = static_cast<std::uint32_t>(HeapRequestSize(size));
-    CacheBin& bin = cache->bins[n / 8 - 1];
-    HeapBlockHeader* block = bin.top;
-    if (block != nullptr) [[likely]] {
-        bin.top = NextCached(block);
-        --bin.count;
-        block->SetCached(false);
-    } else {
-        block = Refill(heap, n, effective);
-        payload = nullptr;
-        if (block == nullptr) return true;
-    }
-    if ((effective & kHeapZeroFill) != 0) std::memset(block->Payload(), 0, n);
-    payload = block->Payload();
-    return true;
+// The common case calls nothing, so that it keeps its few values in scratch registers.
+void* AllocateFromThreadCache(TZKHeap heap, std::uint32_t size, std::uint32_t flags) {
+    ThreadCache& cache = t_cache;
+    CacheBin& bin = cache.bins[BinOfRequest(size)];
+    const std::uint32_t zeroFill =
+        (cache.heapFlags | g_globalFlags.load(std::memory_order_relaxed) | flags) & kHeapZeroFill;
+    if (bin.top == nullptr || zeroFill != 0 || !Serves(cache, heap)) [[unlikely]]
+        return AllocateFromThreadCacheSlowly(heap, size, flags);
+    return Pop(bin)->Payload();
 }
 
-bool GiveToThreadCache(TZKHeap heap, void* address, std::uint32_t flags) {
-    if (reinterpret_cast<std::uintptr_t>(address) % 8 != 0) return false;
-    ThreadCache* cache = CacheFor(heap);
-    if (cache == nullptr) return false;
-    HeapBlockHeader* block = HeaderOfPayload(address);
-    const MappedChunk mapped = MappedHeapChunk(block);
-    if (mapped.owner != cache->state) return false;
-    // A live block of a size the bins take, lying wholly inside its chunk, whose successor (which
-    // nobody else changes while this block lives) agrees where it ends.
-    const std::uint32_t word = block->Word();
-    if ((word & (kBlockValid | kBlockFirst | kBlockFree | kBlockCached)) != kBlockValid) return false;
-    const std::uint32_t payload = (word & kBlockSizeMask) << 2;
-    if (payload > kThreadCachedMaxSize || mapped.chunk->OffsetOf(block) < kHeapChunkOverhead) return false;
-    unsigned char* end = block->Payload() + payload;
-    if ((word & kBlockLast) != 0) {
-        // A chunk ends on a page boundary, and the page before it is the chunk's.
-        if (reinterpret_cast<std::uintptr_t>(end) % kHeapPageSize != 0 ||
-            !OnPageOf(end - 1, block, mapped.chunk))
-            return false;
-    } else if (!OnPageOf(end + kHeapBlockHeaderSize - 1, block, mapped.chunk) ||
-               block->Following()->back != kHeapBlockHeaderSize + payload) {
-        return false;
-    }
-    CacheBin& bin = cache->bins[payload / 8 - 1];
-    Push(bin, block);
-    if (bin.count > BinCapacity(payload)) Trim(heap, bin, EffectiveFlags(*cache, flags));
-    return true;
+void FreeThroughThreadCache(TZKHeap heap, void* address, std::uint32_t flags) {
+    ThreadCache& cache = t_cache;
+    if (!Serves(cache, heap)) [[unlikely]]
+        return FreeAttaching(heap, address, flags);
+    const std::uint32_t payload = CacheablePayload(cache, address);
+    if (payload == 0) return FreeWithLock(heap, address, flags);
+    const std::uint32_t index = payload / 8 - 1;
+    CacheBin& bin = cache.bins[index];
+    Push(bin, index, HeaderOfPayload(address));
+    if (bin.count > kBinCapacities[index]) [[unlikely]]
+        Trim(heap, bin, index, EffectiveFlags(cache, flags));
 }
 
 bool ReclaimCachedBlock(TZKHeap heap, HeapBlockHeader* block) {
@@ -286,6 +351,7 @@ bool ReclaimCachedBlock(TZKHeap heap, HeapBlockHeader* block) {
         bin.top = NextCached(block);
     }
     --bin.count;
+    bin.cut = nullptr;
     SetNextCached(block, nullptr);
     ReleaseChain(heap->state, block);
     return true;

@@ -19,12 +19,13 @@ bool EnableThreadCaches(TZKHeap heap);
 void RetireThreadCachedHeap(HeapState* state);
 
 // Serves an allocation of up to 512 bytes from the calling thread's cache, refilled under the
-// heap's lock when empty: true with the block (null when memory cannot be had); false when the
-// heap has no caches.
-bool AllocateFromThreadCache(TZKHeap heap, std::uint32_t size, std::uint32_t flags, void*& block);
-// Keeps a live block of a thread-cached heap in the calling thread's cache; false (nothing done)
-// when the checks that need no lock cannot vouch for the address, which then takes the locked path.
-bool GiveToThreadCache(TZKHeap heap, void* address, std::uint32_t flags);
+// heap's lock when empty (null when memory cannot be had); a heap without caches allocates under
+// its lock.
+void* AllocateFromThreadCache(TZKHeap heap, std::uint32_t size, std::uint32_t flags);
+// Keeps a live block of a thread-cached heap in the calling thread's cache; an address that the
+// checks needing no lock cannot vouch for, or a block of a heap without caches, is freed under the
+// heap's lock.
+void FreeThroughThreadCache(TZKHeap heap, void* address, std::uint32_t flags);
 
 // For holders of the heap's lock: returns a block that the calling thread keeps in its cache to its
 // chunk, where it becomes free (so that a neighbour can grow into it); false when the calling

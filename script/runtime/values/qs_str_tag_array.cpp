@@ -1,6 +1,8 @@
 #include "script/runtime/values/qs_str_tag_array.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "foundation/stream/file_object.h"
 #include "foundation/heap/heap.h"
@@ -15,8 +17,17 @@ namespace {
 constexpr std::size_t kHeapHeaderSize = 8;
 static_assert(sizeof(TZKHeap) <= kHeapHeaderSize);
 
+// Up to this many indexed names a new one takes its place at once: the move is short.
+constexpr std::int32_t kOrderedAtOnce = 256;
+
+std::mutex g_orderGuard;
+
+std::int32_t NumberOf(void* entry) {
+    return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(entry));
+}
+
 std::int32_t NumberAt(const VPtrArray& index, std::int32_t position) {
-    return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(index.GetAt(position)));
+    return NumberOf(index.GetAt(position));
 }
 
 }  // namespace
@@ -45,8 +56,18 @@ std::int32_t VQSStrTagArray::AddTag(VWideString* name) {
         return -1;
     }
     if (name == nullptr) return number;
+    void* entry = reinterpret_cast<void*>(static_cast<std::intptr_t>(number));
+    const std::int32_t last = index_.Add(entry);
+    if (last < 0) {
+        RemoveAt(number);
+        delete name;
+        return -1;
+    }
+    const std::int32_t ordered = ordered_.load(std::memory_order_relaxed);
+    if (ordered != last || last >= kOrderedAtOnce) return number;
+    // After the equal names already there, so that they keep the order of their numbers.
     std::int32_t lo = 0;
-    std::int32_t hi = index_.GetCount() - 1;
+    std::int32_t hi = last - 1;
     while (hi >= lo) {
         const std::int32_t mid = lo + (hi - lo) / 2;
         if (CompareWideText(name->GetText(), GetAt(NumberAt(index_, mid))->GetText()) < 0) {
@@ -55,23 +76,33 @@ std::int32_t VQSStrTagArray::AddTag(VWideString* name) {
             lo = mid + 1;
         }
     }
-    // The index grows at its end, which mostly has room, and the entries after the place move up.
-    void* entry = reinterpret_cast<void*>(static_cast<std::intptr_t>(number));
-    const std::int32_t last = index_.Add(entry);
-    if (last < 0) {
-        RemoveAt(number);
-        delete name;
-        return -1;
-    }
     if (lo < last) {
         void** entries = index_.GetData();
         std::memmove(entries + lo + 1, entries + lo, static_cast<std::size_t>(last - lo) * sizeof(void*));
         entries[lo] = entry;
     }
+    ordered_.store(last + 1, std::memory_order_relaxed);
     return number;
 }
 
+// The waiting names are in number order and come after every ordered one: a stable sort and a
+// stable merge put equal names in number order, where one insertion at a time would have put them.
+void VQSStrTagArray::OrderWaitingNames() const {
+    std::lock_guard<std::mutex> hold(g_orderGuard);
+    const std::int32_t ordered = ordered_.load(std::memory_order_relaxed);
+    const std::int32_t count = index_.GetCount();
+    if (ordered == count) return;
+    const auto before = [this](void* left, void* right) {
+        return CompareWideText(GetAt(NumberOf(left))->GetText(), GetAt(NumberOf(right))->GetText()) < 0;
+    };
+    void** entries = index_.GetData();
+    std::stable_sort(entries + ordered, entries + count, before);
+    std::inplace_merge(entries, entries + ordered, entries + count, before);
+    ordered_.store(count, std::memory_order_release);
+}
+
 std::int32_t VQSStrTagArray::FindTag(const char16_t* text) const {
+    if (ordered_.load(std::memory_order_acquire) != index_.GetCount()) OrderWaitingNames();
     std::int32_t lo = 0;
     std::int32_t hi = index_.GetCount() - 1;
     while (hi >= lo) {
@@ -91,6 +122,7 @@ std::int32_t VQSStrTagArray::FindTag(const char16_t* text) const {
 void VQSStrTagArray::RemoveAll() {
     DeleteAll();
     index_.RemoveAll();
+    ordered_.store(0, std::memory_order_relaxed);
 }
 
 // Entries leave from the top, which keeps the storage and moves nothing; each name has one index
@@ -104,6 +136,7 @@ void VQSStrTagArray::HandNamesTo(VObjArray<VWideString>* pile, std::int32_t limi
         if (pile->GetCount() >= limit || pile->Add(name) < 0) delete name;
     }
     QS_ASSERT(index_.GetCount() == 0);
+    ordered_.store(0, std::memory_order_relaxed);
 }
 
 std::int32_t VQSStrTagArray::Write(TZKFileObject* file) const {

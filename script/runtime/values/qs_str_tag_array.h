@@ -1,8 +1,12 @@
 // The sorted name-to-number table: names keep the number of their insertion position, a separate
 // index keeps them in name order (exact UTF-16 comparison) for binary search. It holds every
 // script type's member names, the names of global spaces, and is the base of stack namespaces.
+// A small table puts each name in its index place at once; a large one lets new names wait at the
+// index's end and sorts them in at the next look-up, so that filling a space of thousands of names
+// moves the index once instead of once per name. Either way the index ends in the same order.
 // Objects of this class live in the script heap.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -40,5 +44,12 @@ public:
     static void operator delete(void* address) noexcept;
 
 private:
-    VPtrArray index_;  // entry numbers in name order
+    // Sorts the waiting names into the index; look-ups of one table from several threads may race
+    // here, so it works under a lock.
+    void OrderWaitingNames() const;
+
+    // Entry numbers: the first `ordered_` in name order (equal names by number), then the names
+    // waiting for their place, by number.
+    mutable VPtrArray index_;
+    mutable std::atomic<std::int32_t> ordered_{0};
 };

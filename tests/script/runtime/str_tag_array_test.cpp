@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core_test_support.h"
@@ -114,6 +115,58 @@ TEST(StrTagArray, ScrambledAndRepeatedNamesAreFoundThroughTheIndexOrder) {
         {u"a", 4}, {u"b", 7}, {u"c", 9}, {u"m", 11}, {u"x", 2}, {u"y", 10}, {u"z", 6}, {u"d", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(table->FindTag(c.text), c.number) << static_cast<char>(c.text[0]);
+}
+
+// Look-ups between the adds, in batches of changing size, over names that come back many times
+// and a few null entries: the digest of every answer pins which entry each search meets.
+TEST(StrTagArray, LookupsBetweenAddsMeetTheSameEntries) {
+    std::unique_ptr<VQSStrTagArray> table(new VQSStrTagArray);
+    std::uint32_t random = 12345;
+    const auto next = [&random] {
+        random = random * 1103515245u + 12345u;
+        return random >> 8;
+    };
+    const auto nameOf = [](std::uint32_t key) {
+        const std::string digits = std::to_string(key);
+        return std::u16string(u"v") + std::u16string(digits.begin(), digits.end());
+    };
+    std::uint64_t digest = 14695981039346656037ull;
+    const auto fold = [&digest](std::int32_t value) {
+        digest = (digest ^ static_cast<std::uint32_t>(value)) * 1099511628211ull;
+    };
+    const std::int32_t batches[] = {1, 1, 2, 3, 1, 17, 1, 250, 5, 1, 900, 2, 40, 1, 1800};
+    for (const std::int32_t batch : batches) {
+        for (std::int32_t i = 0; i < batch; ++i) {
+            const std::uint32_t key = next() % 1200;
+            const std::int32_t number = table->GetCount();
+            EXPECT_EQ(table->AddTag(key % 97 == 0 ? nullptr : new VWideString(nameOf(key).c_str())), number);
+        }
+        for (int i = 0; i < 60; ++i) fold(table->FindTag(nameOf(next() % 1300).c_str()));
+    }
+    for (std::uint32_t key = 0; key < 1300; ++key) fold(table->FindTag(nameOf(key).c_str()));
+    EXPECT_EQ(digest, 18321722480306193772ull);
+}
+
+// A large table filled and then shared: the first look-ups, from several threads at once, put the
+// waiting names in order, and every thread meets the same entries.
+TEST(StrTagArray, ThreadsLookingUpAFreshlyFilledTableMeetTheSameEntries) {
+    std::unique_ptr<VQSStrTagArray> table(new VQSStrTagArray);
+    const auto nameOf = [](std::int32_t key) {
+        const std::string digits = std::to_string(key * 7919 % 2000);
+        return std::u16string(u"n") + std::u16string(digits.begin(), digits.end());
+    };
+    for (std::int32_t key = 0; key < 2000; ++key) table->AddTag(new VWideString(nameOf(key).c_str()));
+    std::vector<std::int32_t> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (std::int32_t key = 0; key < 2000; ++key) {
+                if (table->FindTag(nameOf(key).c_str()) != key) ++mismatches[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const std::int32_t count : mismatches) EXPECT_EQ(count, 0);
 }
 
 TEST(StrTagArray, HandingNamesOnEmptiesTheTableForNewEntries) {
