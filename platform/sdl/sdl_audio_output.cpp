@@ -55,6 +55,19 @@ NullChoice& Choice() {
     return choice;
 }
 
+// SDL's audio subsystem is started once and stays up for the rest of the process, as the video
+// subsystem does: starting it probes every sound server and card, and stopping it joins a device
+// watcher that sleeps in steps of 100 ms. Starting and stopping it per output made a failed open
+// that falls back to another mode pay for both twice, and every exit pay for the stop. A failed
+// start is tried again by the next open.
+bool StartAudioSubsystem() {
+    static std::mutex lock;
+    static bool started = false;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!started) started = LoadSdlLibrary() != nullptr && Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return started;
+}
+
 class SdlPcmOutput final : public PcmOutput {
 public:
     SdlPcmOutput(const PcmFormat& format, PcmCompletion completion, void* user)
@@ -66,8 +79,7 @@ public:
 
     bool Start() {
         QuietAlsaMessages();
-        if (LoadSdlLibrary() == nullptr || Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        subsystem_ = true;
+        if (!StartAudioSubsystem()) return false;
         SDL_AudioSpec wanted{};
         wanted.freq = static_cast<int>(format_.samplesPerSec);
         wanted.format = format_.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
@@ -124,8 +136,6 @@ public:
         if (device_ != 0) Sdl().SDL_CloseAudioDevice(device_);
         device_ = 0;
         Reset();
-        if (subsystem_) Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        subsystem_ = false;
     }
 
 private:
@@ -163,7 +173,6 @@ private:
     void* const user_;
     std::atomic<std::uint32_t> gain_{0xFFFFFFFFu};
     SDL_AudioDeviceID device_ = 0;
-    bool subsystem_ = false;
     // Guarded by the device lock.
     std::deque<PcmBuffer*> queue_;
     std::uint32_t offset_ = 0;

@@ -48,7 +48,6 @@ namespace platform {
     X(SDL_OpenAudioDevice)                \
     X(SDL_PauseAudioDevice)               \
     X(SDL_PushEvent)                      \
-    X(SDL_QuitSubSystem)                  \
     X(SDL_RaiseWindow)                    \
     X(SDL_RegisterEvents)                 \
     X(SDL_RenderClear)                    \

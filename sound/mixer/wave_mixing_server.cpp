@@ -8,7 +8,13 @@
 #include "sound/mix/mixing_routines.h"
 
 VWaveMixingServer::~VWaveMixingServer() {
-    if (IsOpen()) Close();
+    // A failed open may have left the mixing thread running; it calls this mixer's thread
+    // procedure, so it ends here, before the device's destructor takes the mixer apart.
+    if (IsOpen()) {
+        Close();
+    } else {
+        VWaveOutDevice::Close();
+    }
     platform::CriticalSectionGuard guard(lock_);
     for (std::int32_t i = 0; i < records_.GetCount(); ++i) records_.GetAt(i)->mixer = nullptr;
     records_.RemoveAll();

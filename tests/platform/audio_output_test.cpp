@@ -135,20 +135,26 @@ TEST_F(NullAudioOutput, RefusesFormatsItCannotPlay) {
     }
 }
 
-TEST(SdlAudioOutput, PlaysABufferOnTheDummyDriver) {
+// Outputs opened one after another share the audio subsystem, which stays up between them: a
+// second output opened after the first was closed plays as the first did.
+TEST(SdlAudioOutput, PlaysABufferOnTheDummyDriverAgainAfterClosing) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     platform::UseAudioDevice();
-    Reports reports;
-    auto output = platform::OpenPcmOutput({44100, 2, 16}, &Reports::Completion, &reports);
-    if (output == nullptr) GTEST_SKIP() << "SDL has no dummy audio driver here: the SDL output is not tested";
-    std::vector<std::int16_t> samples(2 * 2048, 100);
-    platform::PcmBuffer buffer;
-    buffer.data = reinterpret_cast<const std::uint8_t*>(samples.data());
-    buffer.length = static_cast<std::uint32_t>(samples.size() * 2);
-    ASSERT_TRUE(output->Write(&buffer));
-    EXPECT_TRUE(reports.WaitFor(1)) << "the dummy driver never pulled the buffer";
-    EXPECT_TRUE(buffer.done.load());
-    EXPECT_GE(output->GetPosition(), 2048u);
-    output->Close();
-    EXPECT_FALSE(output->Write(&buffer));
+    for (int round = 0; round < 2; ++round) {
+        Reports reports;
+        auto output = platform::OpenPcmOutput({44100, 2, 16}, &Reports::Completion, &reports);
+        if (output == nullptr && round == 0)
+            GTEST_SKIP() << "SDL has no dummy audio driver here: the SDL output is not tested";
+        ASSERT_NE(output, nullptr) << "the second output did not open";
+        std::vector<std::int16_t> samples(2 * 2048, 100);
+        platform::PcmBuffer buffer;
+        buffer.data = reinterpret_cast<const std::uint8_t*>(samples.data());
+        buffer.length = static_cast<std::uint32_t>(samples.size() * 2);
+        ASSERT_TRUE(output->Write(&buffer)) << "round " << round;
+        EXPECT_TRUE(reports.WaitFor(1)) << "the dummy driver never pulled the buffer in round " << round;
+        EXPECT_TRUE(buffer.done.load()) << "round " << round;
+        EXPECT_GE(output->GetPosition(), 2048u) << "round " << round;
+        output->Close();
+        EXPECT_FALSE(output->Write(&buffer)) << "round " << round;
+    }
 }

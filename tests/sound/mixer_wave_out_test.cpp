@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -111,4 +112,27 @@ TEST(WaveOutMixerOpen, RefusesWhatItCannotMixAndStaysClosed) {
     EXPECT_FALSE(mixer.IsOpen());
     EXPECT_FALSE(mixer.IsDeviceOpen());
     platform::UseAudioDevice();
+}
+
+// A mixer whose output cannot open, in either mode, reports the failure and is deleted while the
+// mixing thread that the open started still runs: the thread must end before the mixer goes. In a
+// child process, since the sound library's driver choice lasts for the process.
+int OpenOnAMissingDriverAndDelete() {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    platform::UseAudioDevice();
+    using Open = TZKError (VWaveMixingServer::*)(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                                 std::uint32_t);
+    const Open opens[] = {&VWaveMixingServer::OpenDirectSound, &VWaveMixingServer::OpenWaveOut};
+    for (const Open open : opens) {
+        auto* mixer = new VWaveMixingServer;
+        const bool failed = (mixer->*open)(200, 33, kRate, 2, 16) != nullptr;
+        delete mixer;
+        if (!failed) return 1;
+    }
+    return 0;
+}
+
+TEST(WaveOutMixerOpen, AMixerWhoseOutputFailsToOpenIsDeletedCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(OpenOnAMissingDriverAndDelete()), testing::ExitedWithCode(0), "");
 }
