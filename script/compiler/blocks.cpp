@@ -150,7 +150,7 @@ TZKError SplitArrayIndex(const VWideString& leading, VWideString* array, VWideSt
 // --- shared by the block, loop and jump statements ---
 
 CompilerBlock* VQSCompiler::PushControlBlock(std::int32_t kind, bool lazyNamespace) {
-    auto* block = new CompilerBlock(kind);
+    auto* block = NewControlBlock(kind);
     if (block == nullptr) return nullptr;
     block->lazyNamespace = lazyNamespace;
     if (!AddControlBlock(block)) {

@@ -41,6 +41,22 @@ CompilerBlock::CompilerBlock(std::int32_t blockKind) : kind(blockKind) {
     localNames.SetLimit(0, kFewEntries);
 }
 
+void CompilerBlock::Reset() {
+    name.Assign(VWideString());
+    lazyNamespace = false;
+    gotoFlag = false;
+    argumentCount = 0;
+    anchor = 0;
+    fixups.RemoveAt(0, fixups.GetCount());
+    localPrototypes.DeleteRange(0, localPrototypes.GetCount());
+    RemoveLocalNames();
+    labels.DeleteRange(0, labels.GetCount());
+    outerScope = nullptr;
+    localBase = 0;
+    inDefinition = false;
+    inCatch = false;
+}
+
 std::int32_t CompilerBlock::AddLocalName(VWideString* localName) {
     if (localName != nullptr) {
         if (!repeatedName_ && FindLocalName(localName->GetText()) >= 0) repeatedName_ = true;
@@ -62,7 +78,9 @@ std::int32_t CompilerBlock::FindLocalName(const char16_t* text) const {
 }
 
 void CompilerBlock::RemoveLocalNames() {
-    localNames.RemoveAll();
+    // A pile that takes no name: every name is deleted, and the table keeps its storage.
+    VObjArray<VWideString> none;
+    localNames.HandNamesTo(&none, 0);
     localInitials_ = 0;
     repeatedName_ = false;
 }

@@ -118,6 +118,9 @@ class CompilerBlock : public TZKObject {
     TZK_DECLARE_CLASS(CompilerBlock, TZKObject)
 public:
     explicit CompilerBlock(std::int32_t blockKind);
+    // Empties the block as a new one is, the kind aside, keeping the storage of its arrays for
+    // the block that reuses it.
+    void Reset();
 
     std::int32_t kind;
     VWideString name;

@@ -388,7 +388,7 @@ TZKError VQSCompiler::CompileData(VQSSourceStream* statement) {
     if (single) return nullptr;
 
     // A table: the lines up to "EndData" append its elements.
-    auto* block = new CompilerBlock(kStatementData);
+    auto* block = NewControlBlock(kStatementData);
     if (block == nullptr || !block->name.Assign(name) || !AddControlBlock(block)) {
         delete block;
         return kNoMemoryMessage;
