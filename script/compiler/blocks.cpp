@@ -53,22 +53,6 @@ bool IsIfBranch(std::int32_t kind) {
     return kind == kStatementIf || kind == kStatementElseIf;
 }
 
-void ClearLocals(CompilerBlock* block) {
-    block->RemoveLocalNames();
-    block->localPrototypes.DeleteAll();
-}
-
-// Appends a local variable to the block: the n-th name is local number n of the block.
-TZKError AddLocal(CompilerBlock* block, VQSObject* prototype, const VWideString& name) {
-    if (prototype == nullptr || block->localPrototypes.Add(prototype) < 0) {
-        delete prototype;
-        return kNoMemoryMessage;
-    }
-    auto* text = new VWideString(name);
-    if (text == nullptr || block->AddLocalName(text) < 0) return kNoMemoryMessage;
-    return nullptr;
-}
-
 // The clauses of a For statement, by the position of their word.
 enum ForClause : std::int32_t { kFrom, kTo, kUntil, kWhile, kStep, kBy, kClauseCount };
 constexpr const char16_t* kClauseWords[kClauseCount] = {u"From", u"To", u"Until", u"While", u"Step", u"By"};
@@ -150,7 +134,7 @@ TZKError SplitArrayIndex(const VWideString& leading, VWideString* array, VWideSt
 // --- shared by the block, loop and jump statements ---
 
 CompilerBlock* VQSCompiler::PushControlBlock(std::int32_t kind, bool lazyNamespace) {
-    auto* block = new CompilerBlock(kind);
+    auto* block = NewControlBlock(kind);
     if (block == nullptr) return nullptr;
     block->lazyNamespace = lazyNamespace;
     if (!AddControlBlock(block)) {
@@ -289,7 +273,7 @@ TZKError VQSCompiler::CompileElseIf(VQSSourceStream* statement) {
     if (TZKError error = EndIfBranch(block)) return error;
     // The previous branch's locals are gone at run time, so its names must not reach this
     // condition.
-    ClearLocals(block);
+    block->RemoveLocals();
     block->kind = kStatementElseIf;
     block->lazyNamespace = true;
     currentBlockKind_ = kStatementElseIf;
@@ -301,7 +285,7 @@ TZKError VQSCompiler::CompileElse(VQSSourceStream*) {
     if (!IsIfBranch(currentBlockKind_)) return "Else 文が If 文と対応していません。";
     CompilerBlock* block = controlBlocks_.GetFromTop(0);
     if (TZKError error = EndIfBranch(block)) return error;
-    ClearLocals(block);
+    block->RemoveLocals();
     block->kind = kStatementElse;
     currentBlockKind_ = kStatementElse;
     return nullptr;
@@ -455,7 +439,7 @@ TZKError VQSCompiler::CompileFor(VQSSourceStream* statement) {
     if (TZKError error = EmitEnter(u"")) return error;  // the loop frame
 
     if (hasCounter) {
-        if (TZKError error = AddLocal(block, MakePrototype(kQSTypeInteger), counter)) return error;
+        if (TZKError error = AppendLocal(block, MakePrototype(kQSTypeInteger), counter)) return error;
         CodeWriter code(currentImage_);
         code.Byte(kOpNew).Byte(kQSStorageStack).Byte(kQSTypeInteger).String(counter);
         if (TZKError error = code.GetResult()) return error;
@@ -531,7 +515,7 @@ TZKError VQSCompiler::CompileFor(VQSSourceStream* statement) {
     if (!arrayForm) return nullptr;
 
     // The reference designates the current element in every pass.
-    if (TZKError error = AddLocal(block, MakePrototype(kQSTypeReference), reference)) return error;
+    if (TZKError error = AppendLocal(block, MakePrototype(kQSTypeReference), reference)) return error;
     CodeWriter code(currentImage_);
     code.Byte(kOpNew).Byte(kQSStorageStack).Byte(kQSTypeReference).String(reference);
     if (TZKError error = code.GetResult()) return error;

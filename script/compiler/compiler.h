@@ -146,6 +146,9 @@ protected:
     VQSInteger lineNumber_;
     VQSString fileName_;
     VObjArray<CompilerBlock> controlBlocks_;  // innermost last
+    // Popped blocks, emptied, for the blocks opened after them: a block's arrays are not made
+    // afresh for every loop or branch.
+    VObjArray<CompilerBlock> spareBlocks_;
     std::int32_t currentBlockKind_ = -1;
     VQSExecutionImage* targetImage_ = nullptr;
     VQSExecutionImage* currentImage_ = nullptr;
@@ -315,6 +318,9 @@ private:
     // Pops the innermost statement block; the block kind follows the new top, and code goes to the
     // target image while a Function or Structure block is still open, else to the initialiser.
     void PopControlBlock();
+    // A block of the kind as new, taken from the spare ones when there is one; null when memory
+    // runs out.
+    CompilerBlock* NewControlBlock(std::int32_t kind);
     // Pushes the block, fixing what it takes over from the block below it; false (the block not
     // taken) when memory runs out.
     bool AddControlBlock(CompilerBlock* block);

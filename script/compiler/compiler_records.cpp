@@ -41,12 +41,38 @@ CompilerBlock::CompilerBlock(std::int32_t blockKind) : kind(blockKind) {
     localNames.SetLimit(0, kFewEntries);
 }
 
-std::int32_t CompilerBlock::AddLocalName(VWideString* localName) {
-    if (localName != nullptr) {
-        if (!repeatedName_ && FindLocalName(localName->GetText()) >= 0) repeatedName_ = true;
-        localInitials_ |= InitialBit(localName->CharAt(0));
+void CompilerBlock::Reset() {
+    name.Assign(VWideString());
+    lazyNamespace = false;
+    gotoFlag = false;
+    argumentCount = 0;
+    anchor = 0;
+    fixups.RemoveAt(0, fixups.GetCount());
+    RemoveLocals();
+    labels.DeleteRange(0, labels.GetCount());
+    outerScope = nullptr;
+    localBase = 0;
+    inDefinition = false;
+    inCatch = false;
+}
+
+std::int32_t CompilerBlock::AddLocalName(const char16_t* localName) {
+    VWideString* copy = nullptr;
+    const std::int32_t last = spareNames_.GetCount() - 1;
+    if (last < 0) {
+        copy = new VWideString(localName);
+        if (copy == nullptr) return -1;
+    } else {
+        copy = spareNames_.GetAt(last);
+        spareNames_.RemoveAt(last);
+        if (!copy->AssignText(localName)) {
+            delete copy;
+            return -1;
+        }
     }
-    return localNames.AddTag(localName);
+    if (!repeatedName_ && FindLocalName(localName) >= 0) repeatedName_ = true;
+    localInitials_ |= InitialBit(localName[0]);
+    return localNames.AddTag(copy);
 }
 
 std::int32_t CompilerBlock::FindLocalName(const char16_t* text) const {
@@ -61,8 +87,11 @@ std::int32_t CompilerBlock::FindLocalName(const char16_t* text) const {
     return -1;
 }
 
-void CompilerBlock::RemoveLocalNames() {
-    localNames.RemoveAll();
+void CompilerBlock::RemoveLocals() {
+    localPrototypes.DeleteRange(0, localPrototypes.GetCount());
+    // Enough for the locals of most blocks; the table keeps its storage too.
+    constexpr std::int32_t kSpareNames = 8;
+    localNames.HandNamesTo(&spareNames_, kSpareNames);
     localInitials_ = 0;
     repeatedName_ = false;
 }

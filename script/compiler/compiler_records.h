@@ -118,6 +118,9 @@ class CompilerBlock : public TZKObject {
     TZK_DECLARE_CLASS(CompilerBlock, TZKObject)
 public:
     explicit CompilerBlock(std::int32_t blockKind);
+    // Empties the block as a new one is, the kind aside, keeping the storage of its arrays for
+    // the block that reuses it.
+    void Reset();
 
     std::int32_t kind;
     VWideString name;
@@ -128,12 +131,13 @@ public:
     VPtrArray fixups;  // int32 code positions of jump operands
     VObjArray<VQSObject> localPrototypes;
     VQSStrTagArray localNames;  // changed only through the three calls below
-    // Appends a local's name, taken by the table also when it cannot keep it (null: numbered but
-    // never found): its number, or -1.
-    std::int32_t AddLocalName(VWideString* localName);
+    // Appends a copy of a local's name (up to its first NUL): its number, or -1 when memory
+    // cannot be had.
+    std::int32_t AddLocalName(const char16_t* localName);
     // The number of the local with exactly this name, or -1.
     std::int32_t FindLocalName(const char16_t* text) const;
-    void RemoveLocalNames();
+    // Deletes the locals, names and prototypes, keeping the storage for the next ones.
+    void RemoveLocals();
     VQSCompilerRecordArray labels;  // "Function" blocks: LabelRecord values
 
     // Fixed when the block is pushed, from the blocks below it, which cannot change while this one
@@ -147,6 +151,8 @@ private:
     // A bit for the first unit (modulo 64) of every local name, so that a search passes over the
     // block for most names that are not its own.
     std::uint64_t localInitials_ = 0;
+    // Names of locals removed from the block, for the next ones to take over with their buffers.
+    VObjArray<VWideString> spareNames_;
     // Whether a name came twice: the table's own search then decides which one is found; without
     // one the few names of a block are read in order.
     bool repeatedName_ = false;

@@ -121,13 +121,11 @@ TZKError VQSCompiler::CompileInclude(VQSSourceStream* statement) {
 }
 
 TZKError VQSCompiler::AppendLocal(CompilerBlock* block, VQSObject* prototype, const VWideString& name) {
-    auto* text = new VWideString(name);
-    if (prototype == nullptr || text == nullptr || block->localPrototypes.Add(prototype) < 0) {
+    if (prototype == nullptr || block->localPrototypes.Add(prototype) < 0) {
         delete prototype;
-        delete text;
         return kNoMemoryMessage;
     }
-    if (block->AddLocalName(text) < 0) {  // the table has deleted the name
+    if (block->AddLocalName(name.GetText()) < 0) {
         block->localPrototypes.DeleteRange(block->localPrototypes.GetCount() - 1, 1);
         return kNoMemoryMessage;
     }
@@ -388,7 +386,7 @@ TZKError VQSCompiler::CompileData(VQSSourceStream* statement) {
     if (single) return nullptr;
 
     // A table: the lines up to "EndData" append its elements.
-    auto* block = new CompilerBlock(kStatementData);
+    auto* block = NewControlBlock(kStatementData);
     if (block == nullptr || !block->name.Assign(name) || !AddControlBlock(block)) {
         delete block;
         return kNoMemoryMessage;

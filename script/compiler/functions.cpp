@@ -47,8 +47,24 @@ bool VQSCompiler::AddControlBlock(CompilerBlock* block) {
     return controlBlocks_.Add(block) >= 0;
 }
 
+CompilerBlock* VQSCompiler::NewControlBlock(std::int32_t kind) {
+    const std::int32_t spares = spareBlocks_.GetCount();
+    if (spares == 0) return new CompilerBlock(kind);
+    CompilerBlock* block = spareBlocks_.GetAt(spares - 1);
+    spareBlocks_.RemoveAt(spares - 1);
+    block->kind = kind;
+    return block;
+}
+
 void VQSCompiler::PopControlBlock() {
-    controlBlocks_.DeleteRange(controlBlocks_.GetCount() - 1, 1);
+    const std::int32_t last = controlBlocks_.GetCount() - 1;
+    CompilerBlock* popped = controlBlocks_.GetAt(last);
+    controlBlocks_.RemoveAt(last);
+    if (popped != nullptr) {
+        // Its locals, labels and prototypes go now, as when a block was deleted here.
+        popped->Reset();
+        if (spareBlocks_.Add(popped) < 0) delete popped;
+    }
     const CompilerBlock* top = controlBlocks_.GetFromTop(0);
     currentBlockKind_ = top != nullptr ? top->kind : -1;
     // A definition that a refused nested one sat in keeps receiving its own code.
@@ -90,7 +106,7 @@ TZKError VQSCompiler::CompileStructure(VQSSourceStream* statement) {
     }
     if (TZKError error = code.GetResult()) return error;
 
-    std::unique_ptr<CompilerBlock> block(new CompilerBlock(kStatementStructure));
+    std::unique_ptr<CompilerBlock> block(NewControlBlock(kStatementStructure));
     if (block == nullptr || !block->name.Assign(name)) return kNoMemoryMessage;
     if (TZKError error = AppendLocal(block.get(), MakePrototype(kQSTypeReference), VWideString(u"this")))
         return error;
@@ -149,7 +165,7 @@ TZKError VQSCompiler::CompileFunction(VQSSourceStream* statement) {
         return error;
     }
 
-    auto* block = new CompilerBlock(kStatementFunction);
+    auto* block = NewControlBlock(kStatementFunction);
     if (block == nullptr || !block->name.Assign(name) || !AddControlBlock(block)) {
         delete block;
         return kNoMemoryMessage;

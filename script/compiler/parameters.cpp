@@ -39,8 +39,7 @@ TZKError VQSCompiler::DeclareParameters(CompilerBlock* block, const VPtrArray& t
             delete prototype;
             return kNoMemoryMessage;
         }
-        auto* localName = new VWideString(name != nullptr ? name->GetText() : u"");
-        if (localName == nullptr || block->AddLocalName(localName) < 0) return kNoMemoryMessage;
+        if (block->AddLocalName(name != nullptr ? name->GetText() : u"") < 0) return kNoMemoryMessage;
     }
     return code.GetResult();
 }

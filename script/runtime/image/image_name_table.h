@@ -5,10 +5,11 @@
 // indices as with insertion at the sorted place.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "foundation/object/object.h"
 #include "script/runtime/values/qs_tag_entry.h"
@@ -48,6 +49,18 @@ private:
     mutable VQSTagEntryArray entries_;
     mutable std::atomic<std::int32_t> sortedCount_ = 0;
     mutable std::mutex sortLock_;
-    // Every entry by its name; the keys view the entries' own names, which never change.
-    std::unordered_map<std::u16string_view, VQSTagEntry*> index_;
+    // Every entry by the hash of its name, open addressing with linear probing in a power-of-two
+    // number of slots at most half full: one array for all names instead of a node for each.
+    struct Slot {
+        std::size_t hash = 0;
+        VQSTagEntry* entry = nullptr;  // null: empty
+    };
+    // The slot holding the name, or the empty slot where it would go; the index must have slots.
+    std::size_t Probe(std::u16string_view name, std::size_t hash) const;
+    // Files an entry known to be absent; false when memory cannot be had.
+    bool Insert(VQSTagEntry* entry);
+    // Takes the entry's slot out, moving up the entries that probed past it.
+    void Erase(const VQSTagEntry* entry);
+    std::vector<Slot> index_;
+    std::size_t indexed_ = 0;
 };

@@ -107,6 +107,51 @@ TEST(CompilerRecords, EnclosingBlockIsTheInnermostOfTheRangeWithItsDepth) {
     EXPECT_NE(compiler.FindEnclosingBlock(kStatementCatch, kStatementCatch, nullptr), nullptr);
 }
 
+// A reset block, with the names it kept from its old locals, must answer as a new one: no old
+// local is found, the new ones are numbered from 0 and a name that came twice before no longer
+// hands the search to the table.
+TEST(CompilerRecords, AResetBlockAnswersAsANewOne) {
+    CompilerBlock used(kStatementFor);
+    for (const char16_t* name : {u"counter", u"a", u"counter", u"longer_name_than_any_new_one", u"b"}) {
+        ASSERT_GE(used.AddLocalName(name), 0);
+        used.localPrototypes.Add(new VQSInteger(1));
+    }
+    used.name.AssignText(u"F");
+    used.lazyNamespace = used.gotoFlag = used.inDefinition = used.inCatch = true;
+    used.argumentCount = 3;
+    used.anchor = 40;
+    used.localBase = 2;
+    used.outerScope = &used;
+    used.fixups.Add(nullptr);
+    used.labels.InsertSorted(u"L", new LabelRecord);
+    used.Reset();
+    used.kind = kStatementIf;
+
+    CompilerBlock fresh(kStatementIf);
+    const char16_t* const next[] = {u"b", u"x", u"counter_2", u"b"};
+    for (CompilerBlock* block : {&used, &fresh}) {
+        EXPECT_TRUE(block->name.IsEmpty());
+        EXPECT_FALSE(block->lazyNamespace || block->gotoFlag || block->inDefinition || block->inCatch);
+        EXPECT_EQ(block->argumentCount, 0);
+        EXPECT_EQ(block->anchor, 0);
+        EXPECT_EQ(block->localBase, 0);
+        EXPECT_EQ(block->outerScope, nullptr);
+        EXPECT_EQ(block->fixups.GetCount(), 0);
+        EXPECT_EQ(block->labels.GetCount(), 0);
+        EXPECT_EQ(block->localPrototypes.GetCount(), 0);
+        EXPECT_EQ(block->FindLocalName(u"counter"), -1);
+        EXPECT_EQ(block->FindLocalName(u"a"), -1);
+        for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(block->AddLocalName(next[i]), i);
+    }
+    for (const char16_t* name : {u"b", u"x", u"counter_2", u"counter", u"longer_name_than_any_new_one"}) {
+        EXPECT_EQ(used.FindLocalName(name), fresh.FindLocalName(name)) << std::u16string(name).size();
+    }
+    for (std::int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(std::u16string(used.localNames.GetTag(i)->GetText()), next[i]);
+        EXPECT_EQ(used.localNames.GetTag(i)->GetLength(), fresh.localNames.GetTag(i)->GetLength());
+    }
+}
+
 TEST(CompilerRecords, WideStringArrayGrowsToTheIndexAskedFor) {
     VWideStringArray array;
     VWideString* third = array.GetOrCreateAt(2);

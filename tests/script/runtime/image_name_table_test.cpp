@@ -81,6 +81,29 @@ TEST(ImageNameTableTest, ReadsInOrderAsInsertionAtTheSortedPlaceWould) {
     }
 }
 
+// Past the first sizes of the name index, and with entries leaving from everywhere in it (the
+// index closes each gap by moving later entries up), every name left is still found, under its
+// own entry, and no deleted one is.
+TEST(ImageNameTableTest, ManyNamesStayFoundThroughGrowthAndDeletions) {
+    VQSImageNameTable table;
+    VQSTagEntryArray expected;
+    constexpr std::int32_t kNames = 700;
+    for (std::int32_t i = 0; i < kNames; ++i) {
+        const std::u16string name = u"v" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                                    std::u16string(1, static_cast<char16_t>(0x100 + i * 7 % 509));
+        ASSERT_NE(table.Put(name.c_str(), Marked(i)), nullptr);
+        ASSERT_GE(expected.InsertSorted(name.c_str(), Marked(i)), 0);
+    }
+    std::vector<std::u16string> deleted;
+    for (std::int32_t index = expected.GetCount() - 1; index >= 0; index -= 3) {
+        deleted.emplace_back(expected.GetAt(index)->GetTag().GetText());
+        table.DeleteAt(index);
+        expected.DeleteRange(index, 1);
+    }
+    ExpectSame(table, expected, 0);
+    for (const std::u16string& name : deleted) EXPECT_EQ(table.Find(name.c_str()), nullptr);
+}
+
 // Script threads share one image, so two of them may read a table in order while names still
 // wait for their places: both must see the finished order (run under ThreadSanitizer too).
 TEST(ImageNameTableTest, ReadersInOrderOnTwoThreadsSeeTheSameOrder) {
