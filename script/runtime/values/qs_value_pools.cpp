@@ -27,8 +27,7 @@ std::int32_t LowestClearBit(std::uint32_t mask) {
 // debug build looks for a value in its pool only when it carries the mark.
 constexpr std::int32_t kPooledMark = INT32_MIN;
 
-// Gives a value the state of a new one (its container index marks it pooled until it is taken);
-// an Integer keeps its width mask.
+// Gives a value the state of a new one; an Integer keeps its width mask.
 void ResetValue(VQSObject* object, std::int32_t tag) {
     object->SetOperationResult(nullptr);
     switch (tag) {
@@ -57,7 +56,6 @@ void ResetValue(VQSObject* object, std::int32_t tag) {
         default:
             break;
     }
-    object->SetContainer(nullptr, kPooledMark);
 }
 
 }  // namespace
@@ -94,23 +92,46 @@ VQSObject* VQSValueServices::AllocateObject(std::int32_t type) {
     return NewQSValue(type);
 }
 
+inline void VQSValueServices::Keep(Pool& pool, std::int32_t slot, VQSObject* object) {
+    object->SetContainer(nullptr, kPooledMark);
+    pool.mask |= 1u << slot;
+    pool.slots[slot] = object;
+}
+
+// Most temporaries that come back are numbers that nothing points at: they are reset and kept in
+// a few loads and stores, without a call. Everything else goes on to PoolObject.
 void VQSValueServices::FreeObject(VQSObject* object) {
     if (object == nullptr) return;
-    const std::int32_t tag = object->GetTypeTag();
     // A pool hands out exactly the class that it makes: a Stack, a Global space or any other
     // derived class is never kept.
     if (!object->IsPoolable()) {
         delete object;
         return;
     }
+    const std::int32_t tag = object->GetTypeTag();
     Pool& pool = pools_[tag];
+    const std::int32_t slot = LowestClearBit(pool.mask);
+    if (slot < 0 || (tag != kQSTypeInteger && tag != kQSTypeReal) || object->GetFirstReferrer() != nullptr ||
+        object->GetOperationResult() != nullptr || object->GetContainerIndex() == kPooledMark) {
+        PoolObject(pool, slot, object);
+        return;
+    }
+    if (tag == kQSTypeInteger) {
+        static_cast<VQSInteger*>(object)->SetValue(0);
+    } else {
+        static_cast<VQSReal*>(object)->SetValue(0.0);
+    }
+    Keep(pool, slot, object);
+}
+
+void VQSValueServices::PoolObject(Pool& pool, std::int32_t slot, VQSObject* object) {
     // A value has one holder: one that the pool already keeps must not come back.
     QS_ASSERT(object->GetContainerIndex() != kPooledMark || !PoolHolds(pool, object));
-    const std::int32_t slot = LowestClearBit(pool.mask);
     if (slot < 0) {
         delete object;
         return;
     }
+    const std::int32_t tag = object->GetTypeTag();
     // References are shared between threads: their links change only under the lock. The
     // references pointing at a pooled reference go on to its target, as when it is deleted. An
     // object that no reference points at has nothing to tell or forward. Another thread may bind
@@ -124,8 +145,7 @@ void VQSValueServices::FreeObject(VQSObject* object) {
     // Elements are deleted outside the lock: their destructors may need the global lock, which
     // is always taken first.
     ResetValue(object, tag);
-    pool.mask |= 1u << slot;
-    pool.slots[slot] = object;
+    Keep(pool, slot, object);
 }
 
 VQSObject* VQSValueServices::NewIntegerValue(std::int64_t value) {

@@ -105,6 +105,12 @@ private:
 
     // True when a slot of the pool keeps the object.
     static bool PoolHolds(const Pool& pool, const VQSObject* object);
+    // Puts a value that is ready for reuse into the free slot; its container index marks it
+    // pooled until it is taken.
+    static void Keep(Pool& pool, std::int32_t slot, VQSObject* object);
+    // FreeObject's path for any value of the pool's class: deleted when no slot is free (slot -1),
+    // else its referrers are told (or, for a reference, passed on) and it is reset and kept.
+    [[gnu::noinline]] static void PoolObject(Pool& pool, std::int32_t slot, VQSObject* object);
 
     Pool pools_[kQSTypeCount];
 };

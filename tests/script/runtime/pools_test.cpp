@@ -110,6 +110,11 @@ TEST(Pools, PooledValuesAreReset) {
              ASSERT_EQ(hash->GetElementIndex(&index, &tag), nullptr);
              EXPECT_EQ(hash->GetElementAt(index), nullptr);
          }},
+        {kQSTypeInteger, [] { return new VQSInteger(-5, 0xFF); },
+         [](VQSObject* object) {
+             EXPECT_EQ(static_cast<VQSInteger*>(object)->GetValue(), 0);
+             EXPECT_EQ(static_cast<VQSInteger*>(object)->GetMask(), 0xFFu);
+         }},
         {kQSTypeReal, [] { return new VQSReal(3.5); },
          [](VQSObject* object) { EXPECT_EQ(static_cast<VQSReal*>(object)->GetValue(), 0.0); }},
         {kQSTypeString, [] { return new VQSString(u"text"); },
