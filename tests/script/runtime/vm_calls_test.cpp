@@ -1,6 +1,7 @@
 // Calls: image functions, System functions, exports of the program, member calls, tail calls, and
 // the native calls of plug-in exports with their argument conversions.
 #include <string>
+#include <utility>
 
 #include "platform/module.h"
 #include "script/runtime/plugin/plugin_export_call.h"
@@ -385,6 +386,47 @@ TEST_F(CallTest, MemberCallsOnValuesAndStructures) {
     WriteTwice(code_);
     ASSERT_EQ(Run(u"main"), nullptr);
     EXPECT_EQ(IntegerOf(Result()), 86 + 4);
+}
+
+// One member call site meets structures whose type names have the same length and differ only in
+// their units: each call runs the function of its own structure's type, also after the site has
+// found the other's.
+TEST_F(CallTest, MemberCallSiteTellsStructuresOfEqualLengthNamesApart) {
+    // KindOf(p) * 100 + KindOf(q) * 10 + KindOf(p), with Pear::Kind 1 and Plum::Kind 2.
+    code_.Function(u"main");
+    code_.Enter(u"main");
+    code_.New(kStack, kObject, u"p", u"Pear");
+    code_.New(kStack, kObject, u"q", u"Plum");
+    const std::pair<const char16_t*, std::int64_t> calls[] = {{u"p", 100}, {u"q", 10}, {u"p", 1}};
+    for (const auto& [name, scale] : calls) {
+        code_.LoadName(kStack, name);
+        code_.Call(kCallGlobal, 1, u"KindOf");
+        code_.LoadInteger(scale);
+        code_.Binary(2);
+    }
+    code_.Binary(0);
+    code_.Binary(0);
+    code_.Return();
+    code_.Function(u"KindOf");
+    code_.Enter(u"KindOf", {{kReference, u"fruit"}});
+    code_.LoadName(kStack, u"fruit");
+    code_.Call(kCallMember, 1, u"Kind");
+    code_.Return();
+    // A structure type is the one whose constructor the image has.
+    const std::pair<const char16_t*, std::int64_t> kinds[] = {{u"Pear", 1}, {u"Plum", 2}};
+    for (const auto& [type, kind] : kinds) {
+        const std::u16string constructor = std::u16string(type) + u"::" + type;
+        code_.Function(constructor.c_str());
+        code_.Enter(constructor.c_str(), {{kReference, u"this"}});
+        code_.Return(kReturnNothing);
+        const std::u16string function = std::u16string(type) + u"::Kind";
+        code_.Function(function.c_str());
+        code_.Enter(function.c_str(), {{kReference, u"this"}});
+        code_.LoadInteger(kind);
+        code_.Return();
+    }
+    ASSERT_EQ(Run(u"main"), nullptr);
+    EXPECT_EQ(IntegerOf(Result()), 121);
 }
 
 // "this" is the innermost one the current function declares: a callee has none of its caller's, a
