@@ -429,6 +429,43 @@ TEST_F(CallTest, MemberCallSiteTellsStructuresOfEqualLengthNamesApart) {
     EXPECT_EQ(IntegerOf(Result()), 121);
 }
 
+// Reference parameters reach the caller's variables, whether each argument is the newest
+// reference to its variable or another reference to the same variable was made after it.
+TEST_F(CallTest, ReferenceParametersReachTheCallersVariables) {
+    // Set(a, b) does a := 7, b += 1: Set(x, x) leaves x 8, then Set(y, x) y 7 and x 9.
+    code_.Function(u"main");
+    code_.Enter(u"main");
+    code_.New(kStack, kInteger, u"x");
+    code_.New(kStack, kInteger, u"y");
+    const std::pair<const char16_t*, const char16_t*> calls[] = {{u"x", u"x"}, {u"y", u"x"}};
+    for (const auto& [first, second] : calls) {
+        code_.LoadName(kStack, first);
+        code_.LoadName(kStack, second);
+        code_.Call(kCallGlobal, 2, u"Set");
+        code_.Free();
+    }
+    code_.LoadName(kStack, u"x");
+    code_.LoadInteger(10);
+    code_.Binary(2);
+    code_.LoadName(kStack, u"y");
+    code_.Binary(0);
+    code_.Return();
+    code_.Function(u"Set");
+    code_.Enter(u"Set", {{kReference, u"a"}, {kReference, u"b"}});
+    code_.LoadName(kStack, u"a");
+    code_.LoadInteger(7);
+    code_.Store();
+    code_.Free();
+    code_.LoadName(kStack, u"b");
+    code_.LoadInteger(1);
+    code_.Store(0);
+    code_.Free();
+    code_.LoadInteger(0);
+    code_.Return();
+    ASSERT_EQ(Run(u"main"), nullptr);
+    EXPECT_EQ(IntegerOf(Result()), 97);
+}
+
 // "this" is the innermost one the current function declares: a callee has none of its caller's, a
 // block's own "this" covers the function's until the block is left.
 TEST_F(CallTest, ThisFollowsTheFrameThroughCallsAndBlocks) {
