@@ -1,9 +1,9 @@
 // Global function calls: a function of the image, a System function, a native function that the
 // program exports as "vqs_" followed by the name, or one that a plug-in library exports under the
 // name itself; and what call sites keep of what they found.
+#include <cstring>
 #include <typeinfo>
 
-#include "foundation/core/text_compare.h"
 #include "platform/module.h"
 #include "script/runtime/environment/environment.h"
 #include "script/runtime/image/execution_image.h"
@@ -20,6 +20,16 @@ namespace {
 // A function the program exports for scripts: null or a message; it delivers its result with
 // VQSContext::PushObject.
 using ProgramFunction = TZKError (*)(VQSContext* context, VQSElementArray* arguments);
+
+// Whether a call site's structure type name is the structure's: the lengths first, then the units
+// as bytes, which the library compares many at a time. A name with a NUL inside compares as unequal,
+// which only makes the site look the function up again.
+bool SameTypeName(const VWideString& known, const VWideString& name) {
+    const std::int32_t length = known.GetLength();
+    return length == name.GetLength() &&
+           std::memcmp(known.GetText(), name.GetText(),
+                       sizeof(char16_t) * static_cast<std::size_t>(length)) == 0;
+}
 
 }  // namespace
 
@@ -66,7 +76,8 @@ TZKError VQSContext::FindMemberFunctionAt(VQSDecodedInstruction& site, VQSObject
     if (real == nullptr || !(structure || real->IsPoolable()))
         return target->GetMemberFunctionIndex(this, number, name);
     if (site.memberKnown && site.memberReferences == references && site.memberTag == real->GetTypeTag() &&
-        (!structure || CompareWideText(site.memberTypeName.GetText(), real->GetTypeName()) == 0)) {
+        (!structure ||
+         SameTypeName(site.memberTypeName, static_cast<VQSStructure*>(real)->GetTypeNameString()))) {
         *number = site.memberNumber;
         return nullptr;
     }

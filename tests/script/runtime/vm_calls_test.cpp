@@ -1,6 +1,7 @@
 // Calls: image functions, System functions, exports of the program, member calls, tail calls, and
 // the native calls of plug-in exports with their argument conversions.
 #include <string>
+#include <utility>
 
 #include "platform/module.h"
 #include "script/runtime/plugin/plugin_export_call.h"
@@ -385,6 +386,84 @@ TEST_F(CallTest, MemberCallsOnValuesAndStructures) {
     WriteTwice(code_);
     ASSERT_EQ(Run(u"main"), nullptr);
     EXPECT_EQ(IntegerOf(Result()), 86 + 4);
+}
+
+// One member call site meets structures whose type names have the same length and differ only in
+// their units: each call runs the function of its own structure's type, also after the site has
+// found the other's.
+TEST_F(CallTest, MemberCallSiteTellsStructuresOfEqualLengthNamesApart) {
+    // KindOf(p) * 100 + KindOf(q) * 10 + KindOf(p), with Pear::Kind 1 and Plum::Kind 2.
+    code_.Function(u"main");
+    code_.Enter(u"main");
+    code_.New(kStack, kObject, u"p", u"Pear");
+    code_.New(kStack, kObject, u"q", u"Plum");
+    const std::pair<const char16_t*, std::int64_t> calls[] = {{u"p", 100}, {u"q", 10}, {u"p", 1}};
+    for (const auto& [name, scale] : calls) {
+        code_.LoadName(kStack, name);
+        code_.Call(kCallGlobal, 1, u"KindOf");
+        code_.LoadInteger(scale);
+        code_.Binary(2);
+    }
+    code_.Binary(0);
+    code_.Binary(0);
+    code_.Return();
+    code_.Function(u"KindOf");
+    code_.Enter(u"KindOf", {{kReference, u"fruit"}});
+    code_.LoadName(kStack, u"fruit");
+    code_.Call(kCallMember, 1, u"Kind");
+    code_.Return();
+    // A structure type is the one whose constructor the image has.
+    const std::pair<const char16_t*, std::int64_t> kinds[] = {{u"Pear", 1}, {u"Plum", 2}};
+    for (const auto& [type, kind] : kinds) {
+        const std::u16string constructor = std::u16string(type) + u"::" + type;
+        code_.Function(constructor.c_str());
+        code_.Enter(constructor.c_str(), {{kReference, u"this"}});
+        code_.Return(kReturnNothing);
+        const std::u16string function = std::u16string(type) + u"::Kind";
+        code_.Function(function.c_str());
+        code_.Enter(function.c_str(), {{kReference, u"this"}});
+        code_.LoadInteger(kind);
+        code_.Return();
+    }
+    ASSERT_EQ(Run(u"main"), nullptr);
+    EXPECT_EQ(IntegerOf(Result()), 121);
+}
+
+// Reference parameters reach the caller's variables, whether each argument is the newest
+// reference to its variable or another reference to the same variable was made after it.
+TEST_F(CallTest, ReferenceParametersReachTheCallersVariables) {
+    // Set(a, b) does a := 7, b += 1: Set(x, x) leaves x 8, then Set(y, x) y 7 and x 9.
+    code_.Function(u"main");
+    code_.Enter(u"main");
+    code_.New(kStack, kInteger, u"x");
+    code_.New(kStack, kInteger, u"y");
+    const std::pair<const char16_t*, const char16_t*> calls[] = {{u"x", u"x"}, {u"y", u"x"}};
+    for (const auto& [first, second] : calls) {
+        code_.LoadName(kStack, first);
+        code_.LoadName(kStack, second);
+        code_.Call(kCallGlobal, 2, u"Set");
+        code_.Free();
+    }
+    code_.LoadName(kStack, u"x");
+    code_.LoadInteger(10);
+    code_.Binary(2);
+    code_.LoadName(kStack, u"y");
+    code_.Binary(0);
+    code_.Return();
+    code_.Function(u"Set");
+    code_.Enter(u"Set", {{kReference, u"a"}, {kReference, u"b"}});
+    code_.LoadName(kStack, u"a");
+    code_.LoadInteger(7);
+    code_.Store();
+    code_.Free();
+    code_.LoadName(kStack, u"b");
+    code_.LoadInteger(1);
+    code_.Store(0);
+    code_.Free();
+    code_.LoadInteger(0);
+    code_.Return();
+    ASSERT_EQ(Run(u"main"), nullptr);
+    EXPECT_EQ(IntegerOf(Result()), 97);
 }
 
 // "this" is the innermost one the current function declares: a callee has none of its caller's, a
