@@ -9,14 +9,9 @@
 
 #include "foundation/file/memory_file.h"
 #include "tests/codec/codec_corpus.h"
+#include "tests/support/fnv1a.h"
 
 namespace {
-
-std::uint64_t Fnv1a(const Bytes& bytes) {
-    std::uint64_t hash = 0xCBF29CE484222325u;
-    for (const std::uint8_t b : bytes) hash = (hash ^ b) * 0x100000001B3u;
-    return hash;
-}
 
 // Game text as a script string holds it: UTF-16 little endian, mostly ASCII with a share of
 // kana and kanji.

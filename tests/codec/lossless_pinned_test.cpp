@@ -14,13 +14,9 @@
 #include "codec/image/encoder.h"
 #include "foundation/system/processor.h"
 #include "image_fixtures.h"
+#include "tests/support/fnv1a.h"
 
 namespace {
-
-std::uint64_t Fnv1a(const std::uint8_t* bytes, std::size_t size, std::uint64_t hash = 0xCBF29CE484222325u) {
-    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001B3u;
-    return hash;
-}
 
 // Large areas of a few colours with hard edges: long zero runs after prediction.
 void FillFlat(TestImage& image) {

@@ -9,6 +9,7 @@
 #include "sound/midi/midi_messages.h"
 #include "tests/sound/midi_test_support.h"
 #include "tests/sound/test_source.h"
+#include "tests/support/fnv1a.h"
 
 // FluidSynth loads a soundfont's samples on OpenMP threads; the thread sanitizer cannot see that
 // runtime's own synchronisation, so what it reports inside it is not a race of ours.
@@ -25,13 +26,6 @@ protected:
     VStreamBuffer sink;
     VWaveMixingServer mixer;
 };
-
-// FNV-1a over the mixed bytes.
-std::uint64_t HashOf(const VByteBlock& bytes) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (std::uint32_t i = 0; i < bytes.length; ++i) hash = (hash ^ bytes.data[i]) * 1099511628211ull;
-    return hash;
-}
 
 // Eight channels for two seconds: General MIDI on, chords, a bass line with pitch bend, a string pad
 // and drums, with reverb and chorus sent from several channels.
@@ -128,7 +122,8 @@ TEST_F(MidiSynthesis, RendersTheSameSamples) {
             ASSERT_EQ(music.Play(c.loop), nullptr);
             mixer.AdvanceMemoryStream(c.halves * mixer.GetHalfLength());
             music.Stop();
-            EXPECT_EQ(HashOf(sink.GetReadBuffer(0)), c.hash);
+            const VByteBlock mixed = sink.GetReadBuffer(0);
+            EXPECT_EQ(Fnv1a(mixed.data, mixed.length), c.hash);
         }
     }
 }

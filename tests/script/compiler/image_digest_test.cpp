@@ -11,6 +11,7 @@
 #include "foundation/file/memory_file.h"
 #include "script/compiler/compiler.h"
 #include "tests/script/runtime/image_test_support.h"
+#include "tests/support/fnv1a.h"
 
 namespace {
 
@@ -183,15 +184,6 @@ public:
 
     std::vector<std::string> errors;
 };
-
-std::uint64_t Fnv1a(const std::string& bytes) {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
 
 TEST(ImageDigest, AVariedProgramCompilesToTheSameBytes) {
     VQSExecutionImage image;

@@ -14,6 +14,7 @@
 #include "script/runtime/image/execution_image.h"
 #include "tests/script/runtime/image_test_support.h"
 #include "tests/support/script_harness.h"
+#include "tests/support/fnv1a.h"
 
 namespace {
 
@@ -22,15 +23,6 @@ namespace fs = std::filesystem;
 fs::path RepositoryDirectory() {
     // This file lies in tests/script/compiler/.
     return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
-}
-
-std::uint64_t Fnv1a(const std::string& bytes) {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ULL;
-    }
-    return hash;
 }
 
 // The image file's bytes after the compiler's error and warnings, as one text to digest.
