@@ -1,8 +1,9 @@
 #include "script/runtime/image/image_name_table.h"
 
-#include <algorithm>
 #include <cassert>
 #include <new>
+
+#include "foundation/object/waiting_order.h"
 
 namespace {
 
@@ -131,16 +132,8 @@ void VQSImageNameTable::DeleteAll() {
 // Names are unique, so the order is total and the result the one that insertion at the sorted
 // place would have given.
 void VQSImageNameTable::Sort() const {
-    const std::int32_t count = entries_.GetCount();
-    if (sortedCount_.load(std::memory_order_acquire) == count) return;
-    const std::lock_guard<std::mutex> hold(sortLock_);
-    const std::int32_t sorted = sortedCount_.load(std::memory_order_relaxed);
-    if (sorted == count) return;
-    void** first = entries_.GetData();
-    const auto before = [](const void* a, const void* b) {
-        return KeyOf(*static_cast<const VQSTagEntry*>(a)) < KeyOf(*static_cast<const VQSTagEntry*>(b));
-    };
-    std::sort(first + sorted, first + count, before);
-    std::inplace_merge(first, first + sorted, first + count, before);
-    sortedCount_.store(count, std::memory_order_release);
+    OrderWaitingEntries(
+        entries_.GetData(), entries_.GetCount(), sortedCount_, sortLock_, [](const void* a, const void* b) {
+            return KeyOf(*static_cast<const VQSTagEntry*>(a)) < KeyOf(*static_cast<const VQSTagEntry*>(b));
+        });
 }

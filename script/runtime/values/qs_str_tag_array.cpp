@@ -1,11 +1,11 @@
 #include "script/runtime/values/qs_str_tag_array.h"
 
-#include <algorithm>
 #include <cstring>
 #include <mutex>
 
 #include "foundation/stream/file_object.h"
 #include "foundation/heap/heap.h"
+#include "foundation/object/waiting_order.h"
 #include "script/runtime/values/qs_assert.h"
 #include "script/runtime/values/qs_record_io.h"
 #include "script/runtime/values/qurello_script.h"
@@ -88,17 +88,10 @@ std::int32_t VQSStrTagArray::AddTag(VWideString* name) {
 // The waiting names are in number order and come after every ordered one: a stable sort and a
 // stable merge put equal names in number order, where one insertion at a time would have put them.
 void VQSStrTagArray::OrderWaitingNames() const {
-    std::lock_guard<std::mutex> hold(g_orderGuard);
-    const std::int32_t ordered = ordered_.load(std::memory_order_relaxed);
-    const std::int32_t count = index_.GetCount();
-    if (ordered == count) return;
-    const auto before = [this](void* left, void* right) {
-        return CompareWideText(GetAt(NumberOf(left))->GetText(), GetAt(NumberOf(right))->GetText()) < 0;
-    };
-    void** entries = index_.GetData();
-    std::stable_sort(entries + ordered, entries + count, before);
-    std::inplace_merge(entries, entries + ordered, entries + count, before);
-    ordered_.store(count, std::memory_order_release);
+    OrderWaitingEntries(
+        index_.GetData(), index_.GetCount(), ordered_, g_orderGuard, [this](void* left, void* right) {
+            return CompareWideText(GetAt(NumberOf(left))->GetText(), GetAt(NumberOf(right))->GetText()) < 0;
+        });
 }
 
 std::int32_t VQSStrTagArray::FindTag(const char16_t* text) const {
